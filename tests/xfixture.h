@@ -1,0 +1,55 @@
+// Shared fixture of the X tests: one private Xvfb per test executable, with
+// the generated Arabic fonts on its font path, the C locale and no window
+// manager; helpers for synthetic key events, pixel read-back and bells.
+#ifndef ZARVEX_TESTS_XFIXTURE_H
+#define ZARVEX_TESTS_XFIXTURE_H
+
+// gtest first: the X headers define macros (None, Bool, Status) that
+// clash with its templates.
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/Intrinsic.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zvtest {
+
+// Starts the server on first use (a free display number, DISPLAY set for
+// the process) and stops it at exit.  False when Xvfb is not installed.
+bool XAvailable();
+// The display name of the private server, e.g. ":57".
+const std::string &DisplayName();
+// One Xlib connection to the private server, shared by the process.
+Display *XDisplay();
+// The toolkit on the private server: an application context and a
+// top-level shell (created once, class "ZvTest").
+XtAppContext App();
+Widget TopLevel();
+// Runs the toolkit's event loop until no event is pending (and the server
+// has answered everything sent so far).
+void ProcessPending();
+
+// A key event with a serial number and time distinct from every earlier
+// one made here.  `keysym` is turned into the server's keycode.
+XKeyEvent KeyEvent(Display *dpy, Window w, KeySym keysym, unsigned int state,
+                   int type = KeyPress);
+
+// Pixels of a rectangle of a drawable, one 0xRRGGBB value per pixel,
+// row by row.
+std::vector<uint32_t> Pixels(Display *dpy, Drawable d, int x, int y,
+                             unsigned int width, unsigned int height);
+
+// Bells rung on the private server since the last reset.
+void ResetBells();
+int Bells();
+
+}  // namespace zvtest
+
+// Skips the current test with a clear message when Xvfb is absent.
+#define ZV_REQUIRE_X()                                                  \
+    do {                                                                \
+        if (!zvtest::XAvailable()) GTEST_SKIP() << "Xvfb is not installed"; \
+    } while (0)
+
+#endif
