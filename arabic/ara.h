@@ -217,12 +217,11 @@ int AraCntxSetFontMap(ArabCntx *c, unsigned char *map);
 /* ---- compiled map files ---- */
 int AraMapReadWord(int fd, long offset);
 int AraMapReadTable(int fd, unsigned char *table, int kind);
-/* Reads the map file named `name` below the context's root into `table`,
- * printing the warnings for the variable `var` ("AR_KBDMAPFILE" or
- * "AR_FONTMAPFILE"); returns the AraMapReadTable result, or -1 when the
- * file cannot be opened. */
-int AraMapReadFile(const ArabCntx *c, const char *var, const char *name,
-                   unsigned char *table, int kind);
+/* Reads the map file named `name` below the context's root into `table`
+ * (kind ARA_MAP_IMAP for AR_KBDMAPFILE, ARA_MAP_OMAP for AR_FONTMAPFILE),
+ * printing that variable's warnings; returns the AraMapReadTable result,
+ * or -1 when the file cannot be opened. */
+int AraMapReadFile(const ArabCntx *c, const char *name, unsigned char *table, int kind);
 
 /* ---- conversion engine and conversions ---- */
 int AraCntxProcess(ArabCntx *c, unsigned char *dest, const unsigned char *src, int n);
