@@ -295,26 +295,45 @@ TEST_F(XTextTest, NothingToDrawOrMeasure)
     EXPECT_EQ(XDrawString(dpy_, pixmap_, gc_, 0, kBaseline, nullptr, 0), 0);
 }
 
+// A proportional font of the misc directory, so that a width tells which
+// bytes were measured (the generated Arabic fonts are fixed-width).
+const char kProportional[] = "-mutt-clearlyu arabic extra-medium-r-normal--17-120-100-100-p-101-fontspecific-0";
+
 TEST_F(XTextTest, MeasuresAreThoseOfTheConvertedText)
 {
-    for (const std::string &text : {Ar("abARBcd"), Ar("SLAM ELYKM"), LongLine()}) {
-        const int n = static_cast<int>(text.size());
-        const std::string visual = Visual(text);
-        EXPECT_EQ(XTextWidth(font_, text.data(), n), LibTextWidth()(font_, visual.data(), n));
+    XFontStruct *prop = XLoadQueryFont(dpy_, kProportional);
+    ASSERT_NE(prop, nullptr) << kProportional;
+    ASSERT_NE(prop->min_bounds.width, prop->max_bounds.width);
+    int telling = 0; // texts whose shaped width differs from the logical one
+    for (XFontStruct *font : {prop, font_}) {
+        for (const std::string &text : {Ar("abARBcd"), Ar("SLAM ELYKM"), LongLine()}) {
+            const int n = static_cast<int>(text.size());
+            const std::string visual = Visual(text);
+            EXPECT_EQ(XTextWidth(font, text.data(), n), LibTextWidth()(font, visual.data(), n));
+            if (font == prop && LibTextWidth()(font, text.data(), n) != LibTextWidth()(font, visual.data(), n))
+                ++telling;
 
-        int dir[2], ascent[2], descent[2];
-        XCharStruct overall[2];
-        EXPECT_EQ(XTextExtents(font_, text.data(), n, &dir[0], &ascent[0], &descent[0], &overall[0]), 0);
-        LibTextExtents()(font_, visual.data(), n, &dir[1], &ascent[1], &descent[1], &overall[1]);
-        EXPECT_EQ(dir[0], dir[1]);
-        EXPECT_EQ(ascent[0], ascent[1]);
-        EXPECT_EQ(descent[0], descent[1]);
-        EXPECT_EQ(overall[0].width, overall[1].width);
-        EXPECT_EQ(overall[0].lbearing, overall[1].lbearing);
-        EXPECT_EQ(overall[0].rbearing, overall[1].rbearing);
-        EXPECT_EQ(overall[0].ascent, overall[1].ascent);
-        EXPECT_EQ(overall[0].descent, overall[1].descent);
+            int dir[2], ascent[2], descent[2];
+            XCharStruct overall[2];
+            EXPECT_EQ(XTextExtents(font, text.data(), n, &dir[0], &ascent[0], &descent[0], &overall[0]), 0);
+            LibTextExtents()(font, visual.data(), n, &dir[1], &ascent[1], &descent[1], &overall[1]);
+            EXPECT_EQ(dir[0], dir[1]);
+            EXPECT_EQ(ascent[0], ascent[1]);
+            EXPECT_EQ(descent[0], descent[1]);
+            EXPECT_EQ(overall[0].width, overall[1].width);
+            EXPECT_EQ(overall[0].lbearing, overall[1].lbearing);
+            EXPECT_EQ(overall[0].rbearing, overall[1].rbearing);
+            EXPECT_EQ(overall[0].ascent, overall[1].ascent);
+            EXPECT_EQ(overall[0].descent, overall[1].descent);
+        }
     }
+    EXPECT_GE(telling, 2);
+    // Contextual processing off: the bytes as given.
+    const std::string text = Ar("abARBcd");
+    AraContextOff();
+    EXPECT_EQ(XTextWidth(prop, text.data(), 7), LibTextWidth()(prop, text.data(), 7));
+    AraContextOn();
+    XFreeFont(dpy_, prop);
 }
 
 TEST_F(XTextTest, FixedWidthFontMeasuresLengthTimesWidth)
