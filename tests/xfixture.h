@@ -18,6 +18,9 @@ namespace zvtest {
 // Starts the server on first use (a free display number, DISPLAY set for
 // the process) and stops it at exit.  False when Xvfb is not installed.
 bool XAvailable();
+// True once the server runs; XStartError() says why it did not start.
+bool XStarted();
+const std::string &XStartError();
 // The display name of the private server, e.g. ":57".
 const std::string &DisplayName();
 // One Xlib connection to the private server, shared by the process.
@@ -46,10 +49,15 @@ int Bells();
 
 }  // namespace zvtest
 
-// Skips the current test with a clear message when Xvfb is absent.
+// Skips the current test with a clear message when Xvfb is absent; an
+// installed Xvfb that does not start fails the test.
 #define ZV_REQUIRE_X()                                                  \
     do {                                                                \
         if (!zvtest::XAvailable()) GTEST_SKIP() << "Xvfb is not installed"; \
+        ASSERT_TRUE(zvtest::XStarted())                                 \
+            << "Xvfb did not start: " << zvtest::XStartError();         \
+        ASSERT_NE(zvtest::XDisplay(), nullptr)                          \
+            << "cannot open " << zvtest::DisplayName();                 \
     } while (0)
 
 #endif
