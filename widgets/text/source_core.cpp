@@ -1,0 +1,360 @@
+// The gap buffer, scanning and search of a string source; no X here.
+#include "source_core.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace zvtext {
+
+namespace {
+
+bool IsWhite(unsigned char c) { return std::isspace(c) != 0; }
+
+long Clamp(long v, long lo, long hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Walks over the text in one direction: `step` +1 looks at the character
+// at a position, -1 at the one before it.  A missing character at either
+// edge is never looked at.
+struct Walker {
+    const StringSourceCore &src;
+    int step;
+    bool Has(long p) const { return step > 0 ? p < src.length : p > 0; }
+    unsigned char At(long p) const { return src.CharAt(step > 0 ? p : p - 1); }
+};
+
+}  // namespace
+
+void NormalizeRange(long *start, long *end, long length) {
+    *start = Clamp(*start, 0, length);
+    *end = Clamp(*end, 0, length);
+    if (*end < *start) {
+        long t = *start;
+        *start = *end;
+        *end = t;
+    }
+}
+
+int StringSourceCore::NextCapacity(int capacity) {
+    return capacity < 1024 ? capacity * 2 : capacity + 1024;
+}
+
+int StringSourceCore::CapacityFor(int needed) {
+    int m = kFirstCapacity;
+    while (m <= needed) m = NextCapacity(m);
+    return m;
+}
+
+StringSourceCore::StringSourceCore(const char *value, int count) {
+    if (value == nullptr || count < 0) count = 0;
+    maxlength = CapacityFor(count + 1);
+    ptr = new char[maxlength];
+    if (count > 0) std::memcpy(ptr, value, count);
+    length = count;
+    gap_start = ptr + count;
+    gap_end = ptr + maxlength - 1;
+}
+
+StringSourceCore::~StringSourceCore() { delete[] ptr; }
+
+unsigned char StringSourceCore::CharAt(long pos) const {
+    if (pos < 0 || pos >= length) return 0;
+    long before = gap_start - ptr;
+    return static_cast<unsigned char>(pos < before ? ptr[pos] : gap_end[pos - before]);
+}
+
+const char *StringSourceCore::GetChar(long pos) const {
+    if (pos < 0 || pos >= length) return "";
+    long before = gap_start - ptr;
+    return pos < before ? ptr + pos : gap_end + (pos - before);
+}
+
+void StringSourceCore::SetGappedBuffer(long pos) {
+    pos = Clamp(pos, 0, length);
+    char *target = ptr + pos;
+    if (target < gap_start) {
+        long n = gap_start - target;
+        std::memmove(gap_end - n, target, n);
+        gap_start -= n;
+        gap_end -= n;
+    } else if (target > gap_start) {
+        long n = target - gap_start;
+        std::memmove(gap_start, gap_end, n);
+        gap_start += n;
+        gap_end += n;
+    }
+}
+
+long StringSourceCore::Read(long pos, long last, TextBlock *block) const {
+    // A read that starts outside the text gets an empty block.
+    last = Clamp(last, 0, length);
+    block->ptr = "";
+    block->length = 0;
+    if (pos < 0 || pos >= last) return 0;
+    long before = gap_start - ptr;
+    if (pos < before) {
+        long end = last < before ? last : before;
+        block->ptr = ptr + pos;
+        block->length = static_cast<int>(end - pos);
+    } else {
+        block->ptr = gap_end + (pos - before);
+        block->length = static_cast<int>(last - pos);
+    }
+    return pos + block->length;
+}
+
+std::string StringSourceCore::Substring(long from, long to) const {
+    NormalizeRange(&from, &to, length);
+    std::string out;
+    out.reserve(to - from);
+    TextBlock b;
+    while (from < to) {
+        long next = Read(from, to, &b);
+        if (b.length == 0) break;
+        out.append(b.ptr, b.length);
+        from = next;
+    }
+    return out;
+}
+
+long StringSourceCore::CountLines(long start, long count) const {
+    start = Clamp(start, 0, length);
+    long end = count < 0 ? start : (count > length - start ? length : start + count);
+    long n = 0;
+    for (long p = start; p < end; ++p)
+        if (CharAt(p) == '\n') ++n;
+    return n;
+}
+
+int StringSourceCore::CheckReplace(long *start, long *end, int count) const {
+    if (*start == *end && count <= 0) return kReplaceNothing;
+    NormalizeRange(start, end, length);
+    long delta = count - (*end - *start);
+    if (!editable || (delta > 0 && length + delta > maxallowed)) return kReplaceRefused;
+    return kReplaceDone;
+}
+
+void StringSourceCore::Reallocate(int capacity) {
+    // Text before the gap keeps its offset; the part after it, with the
+    // spare slot, keeps its distance from the end.
+    long before = gap_start - ptr;
+    long after = (ptr + maxlength) - gap_end;
+    char *fresh = new char[capacity];
+    std::memcpy(fresh, ptr, before);
+    std::memcpy(fresh + capacity - after, gap_end, after);
+    delete[] ptr;
+    ptr = fresh;
+    gap_start = fresh + before;
+    gap_end = fresh + capacity - after;
+    maxlength = capacity;
+}
+
+void StringSourceCore::ApplyReplace(long start, long end, const char *bytes, int count) {
+    if (bytes == nullptr || count < 0) count = 0;
+    long delta = count - (end - start);
+    SetGappedBuffer(start);
+    if (length + delta >= maxlength) {
+        int m = maxlength;
+        while (m <= length + delta) m = NextCapacity(m);
+        Reallocate(m);
+    }
+    length += delta;
+
+    // Clip the selection against the replaced range.
+    if (hasselection && start < right && left < end) {
+        if (left < start)
+            right = right < end ? start : left;
+        else
+            left = end < right ? end : right;
+    }
+
+    gap_end += end - start;
+    if (count > 0) {
+        std::memcpy(gap_start, bytes, count);
+        gap_start += count;
+    }
+
+    if (hasselection && left != right) {
+        if (end <= left) {
+            left += delta;
+            right += delta;
+        }
+        if (right < left) right = left;
+    }
+    // A selection emptied by a replacement that covered it stays at its old
+    // right end, which may now lie past the text: keep it inside.
+    if (hasselection) {
+        if (left > length) left = length;
+        if (right > length) right = length;
+    }
+}
+
+void StringSourceCore::ShrinkIfSparse() {
+    if (maxlength == kFirstCapacity) return;
+    if ((maxlength > 1024 && length <= maxlength - 1024) || length <= maxlength / 2) {
+        SetGappedBuffer(length);
+        int m = CapacityFor(static_cast<int>(length));
+        char *fresh = new char[m];
+        std::memcpy(fresh, ptr, length);
+        delete[] ptr;
+        ptr = fresh;
+        maxlength = m;
+        gap_start = ptr + length;
+        gap_end = ptr + maxlength - 1;
+    }
+}
+
+int StringSourceCore::Replace(long start, long end, const char *bytes, int count) {
+    if (bytes == nullptr) count = 0;
+    int status = CheckReplace(&start, &end, count);
+    if (status != kReplaceDone) return status;
+    ApplyReplace(start, end, bytes, count);
+    ShrinkIfSparse();
+    return kReplaceDone;
+}
+
+long StringSourceCore::ScanParagraphOnce(long p, int step, long *recorded) const {
+    Walker w{*this, step};
+    *recorded = p;
+    while (w.Has(p)) {
+        unsigned char c = w.At(p);
+        if (!IsWhite(c)) {
+            p += step;
+            *recorded = p;
+            continue;
+        }
+        if (c == '\n') {
+            // A newline whose white run holds a second newline ends the
+            // paragraph: stop past that run.
+            long q = p;
+            int newlines = 0;
+            while (w.Has(q) && IsWhite(w.At(q))) {
+                if (w.At(q) == '\n') ++newlines;
+                q += step;
+            }
+            if (newlines >= 2) return q;
+        }
+        p += step;
+    }
+    return p;
+}
+
+long StringSourceCore::Scan(long pos, int type, int dir, int count, bool include) const {
+    const int step = dir == kScanRight ? 1 : -1;
+    Walker w{*this, step};
+    pos = Clamp(pos, 0, length);
+    switch (type) {
+    case kScanPosition: {
+        long n = count;
+        if (!include && n > 0) --n;
+        pos += step * n;
+        break;
+    }
+    case kScanWhiteSpace:
+    case kScanWord: {
+        // A word is any run of non-white bytes.
+        bool met = false;
+        long white_start = pos;
+        for (int i = 0; i < count; ++i) {
+            met = false;
+            while (w.Has(pos) && !IsWhite(w.At(pos))) pos += step;
+            if (w.Has(pos)) {
+                met = true;
+                white_start = pos;
+                while (w.Has(pos) && IsWhite(w.At(pos))) pos += step;
+            }
+        }
+        if (!include && count > 0) pos = met ? white_start : (step > 0 ? length : 0);
+        break;
+    }
+    case kScanLine:
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) pos += step;
+            while (w.Has(pos) && w.At(pos) != '\n') pos += step;
+        }
+        if (include) pos += step;
+        break;
+    case kScanAll:
+        pos = step > 0 ? length : 0;
+        break;
+    case kScanParagraph:
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) pos += step;
+            pos = Clamp(pos, 0, length);
+            long start = pos;
+            if (step > 0)
+                while (pos > 0 && pos < length && IsWhite(CharAt(pos))) --pos;
+            long recorded;
+            long stop = ScanParagraphOnce(pos, step, &recorded);
+            if (step > 0) {
+                pos = stop;
+            } else {
+                if (recorded == start) ScanParagraphOnce(stop, step, &recorded);
+                pos = recorded;
+            }
+        }
+        if (include) pos += step;
+        break;
+    default:
+        return pos;
+    }
+    return Clamp(pos, 0, length);
+}
+
+bool StringSourceCore::FindForwards(long start, const char *pattern, long count,
+                                    long *found) const {
+    if (pattern == nullptr || count <= 0 || length == 0 || count > length) return false;
+    for (long p = Clamp(start, 0, length); p + count <= length; ++p) {
+        long i = 0;
+        while (i < count && CharAt(p + i) == static_cast<unsigned char>(pattern[i])) ++i;
+        if (i == count) {
+            *found = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool StringSourceCore::FindBackwards(long start, const char *pattern, long count,
+                                     long *found) const {
+    if (pattern == nullptr || count <= 0 || length == 0 || count > length) return false;
+    long p = Clamp(start, 0, length - count);
+    for (; p >= 0; --p) {
+        long i = 0;
+        while (i < count && CharAt(p + i) == static_cast<unsigned char>(pattern[i])) ++i;
+        if (i == count) {
+            *found = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool StringSourceCore::GetSelection(long *l, long *r) {
+    if (hasselection && 0 <= left && left <= right) {
+        *l = left;
+        *r = right;
+        return true;
+    }
+    *l = *r = 0;
+    hasselection = false;
+    return false;
+}
+
+std::string StringSourceCore::Check() const {
+    if (ptr == nullptr) return "no buffer";
+    if (maxlength != kFirstCapacity) {
+        int m = kFirstCapacity;
+        while (m < maxlength) m = NextCapacity(m);
+        if (m != maxlength) return "capacity off the growth series";
+    }
+    if (gap_start < ptr || gap_start > gap_end || gap_end > ptr + maxlength - 1)
+        return "gap outside the buffer";
+    if ((gap_start - ptr) + (maxlength - 1 - (gap_end - ptr)) != length)
+        return "gap and length disagree";
+    if (length > maxlength - 1) return "text larger than the buffer";
+    if (hasselection && (left < 0 || left > right || right > length))
+        return "selection outside the text";
+    return "";
+}
+
+}  // namespace zvtext

@@ -1,0 +1,135 @@
+/*
+ * The text of an XmText string source without any X: a gap buffer of
+ * single-byte characters in logical order, scanning by position, word,
+ * line, paragraph and whole text, search, and the primary selection bounds
+ * that edits clip and shift.  The X side (widgets sharing the source,
+ * PRIMARY ownership, redisplay) lives in source.cpp and reaches the text
+ * only through this class.
+ *
+ * Out-of-range arguments are clamped: positions to 0..length, reads past
+ * the end give an empty block.  Positions are long (XmTextPosition) but
+ * stay within 0..2147483647.
+ */
+#ifndef ZARVEX_WIDGETS_TEXT_SOURCE_CORE_H
+#define ZARVEX_WIDGETS_TEXT_SOURCE_CORE_H
+
+#include <string>
+
+namespace zvtext {
+
+// Scan units, the values of the toolkit's XmTextScanType.
+enum ScanType {
+    kScanPosition = 0,
+    kScanWhiteSpace = 1,
+    kScanWord = 2,
+    kScanLine = 3,
+    kScanAll = 4,
+    kScanParagraph = 5,
+};
+
+// Scan directions, the values of XmTextScanDirection: right (1) goes
+// towards the end of the text, anything else towards its start.
+enum ScanDirection { kScanLeft = 0, kScanRight = 1 };
+
+// Replace results.
+enum ReplaceStatus { kReplaceDone = 0, kReplaceRefused = 1, kReplaceNothing = 2 };
+
+// A piece of the text read out of the buffer: it points into the buffer
+// and stays valid until the next change.
+struct TextBlock {
+    const char *ptr;
+    int length;
+};
+
+// Clamps both ends to 0..length and orders them.
+void NormalizeRange(long *start, long *end, long length);
+
+class StringSourceCore {
+  public:
+    static constexpr int kFirstCapacity = 64;
+    static constexpr long kMaxAllowed = 2147483647;
+    // The capacity step: doubles below 1024, then grows by 1024.
+    static int NextCapacity(int capacity);
+    // Smallest capacity of the series from 64 on that is larger than
+    // `needed`.
+    static int CapacityFor(int needed);
+
+    // A source holding `count` bytes of `value` (NULL or 0: empty).
+    StringSourceCore(const char *value, int count);
+    ~StringSourceCore();
+    StringSourceCore(const StringSourceCore &) = delete;
+    StringSourceCore &operator=(const StringSourceCore &) = delete;
+
+    long Length() const { return length; }
+    int Capacity() const { return maxlength; }
+    long GapPosition() const { return gap_start - ptr; }
+
+    // The byte at a position (0 past either end).
+    unsigned char CharAt(long pos) const;
+    // Address of the character at a position, skipping the gap; "" for a
+    // position outside the text.
+    const char *GetChar(long pos) const;
+    // Moves the gap so that it starts at the position (clamped).
+    void SetGappedBuffer(long pos);
+
+    // Points `block` at the text from `pos` up to `last` or the gap,
+    // whichever comes first.  Returns the position after the block, or 0
+    // when the block is empty.
+    long Read(long pos, long last, TextBlock *block) const;
+    // A copy of positions from..to (clamped and ordered).
+    std::string Substring(long from, long to) const;
+    std::string Text() const { return Substring(0, length); }
+    // Newlines in start..start+count, cut at the end of the text.
+    long CountLines(long start, long count) const;
+
+    // The replacement in three steps, so that the X side can act between
+    // them: CheckReplace normalises the range and answers whether anything
+    // is to be done, ApplyReplace edits the buffer and the selection,
+    // ShrinkIfSparse gives memory back.
+    int CheckReplace(long *start, long *end, int count) const;
+    void ApplyReplace(long start, long end, const char *bytes, int count);
+    void ShrinkIfSparse();
+    // All three at once.
+    int Replace(long start, long end, const char *bytes, int count);
+
+    long Scan(long pos, int type, int dir, int count, bool include) const;
+
+    // Byte-for-byte search of the logical text.
+    bool FindForwards(long start, const char *pattern, long count, long *found) const;
+    bool FindBackwards(long start, const char *pattern, long count, long *found) const;
+
+    // True with the bounds while a selection is held and 0 <= left <=
+    // right; otherwise drops it and answers False with both 0.
+    bool GetSelection(long *l, long *r);
+
+    // Empty when every invariant holds, else what is wrong.
+    std::string Check() const;
+
+    // The buffer.  Text = slots 0..gap_start and gap_end..maxlength-2;
+    // slot maxlength-1 stays spare, so (gap_start - ptr) +
+    // (maxlength - 1 - (gap_end - ptr)) == length at all times.
+    char *ptr = nullptr;
+    char *gap_start = nullptr;
+    char *gap_end = nullptr;
+    long length = 0;
+    int maxlength = 0;
+    // The newline in character form.
+    char newline_char[2] = {'\n', '\0'};
+
+    // Primary selection: left <= right while held (an empty one counts).
+    long left = 0;
+    long right = 0;
+    bool hasselection = false;
+    unsigned long prim_time = 0;
+    // Edits are allowed; the text may not grow past maxallowed.
+    bool editable = true;
+    long maxallowed = kMaxAllowed;
+
+  private:
+    long ScanParagraphOnce(long pos, int step, long *recorded) const;
+    void Reallocate(int capacity);
+};
+
+}  // namespace zvtext
+
+#endif
