@@ -1,1 +1,639 @@
+/* Visual reordering and the conversion operations.  One engine call runs a
+ * pipeline of stages over one cell array (allocated once per call, one cell
+ * per character): load the logical bytes, reorder them by the run rule of the
+ * base direction, answer the operation's question, shape each visual cell. */
 #include "ara.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+/* Allocation of the cell array; a test may swap it to provoke failure. */
+extern "C" void *(*ara_cell_calloc)(size_t, size_t);
+void *(*ara_cell_calloc)(size_t, size_t) = std::calloc;
+
+namespace {
+
+inline bool Ready(ArabCntx *c) { return !ara_need_init || AraCntxEnsure(c) != -1; }
+inline bool ContextOn(const ArabCntx *c) { return (c->state & ARA_FLAG_CONTEXT) != 0; }
+inline int Length(const char *s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
+inline const unsigned char *Bytes(const char *s) { return reinterpret_cast<const unsigned char *>(s); }
+inline unsigned char *Bytes(char *s) { return reinterpret_cast<unsigned char *>(s); }
+
+/* ---- classification ---- */
+
+/* The reordering's view of a byte: Arabic (Arabic-Indic digits included),
+ * neutral (in the context's list, not Arabic) or Latin (everything else). */
+struct Classes {
+    const char *neutral;
+    size_t nneutral;
+    unsigned char separator;
+
+    explicit Classes(const ArabCntx *c)
+        : neutral(c->neutral), nneutral(strnlen(c->neutral, sizeof c->neutral)), separator(c->separator) {}
+
+    static bool Arabic(unsigned char ch) { return ara_char_props[ch] & ARA_CP_ARABIC; }
+    static bool Hindi(unsigned char ch) { return ara_char_props[ch] & ARA_CP_HINDI; }
+    bool Neutral(unsigned char ch) const
+    {
+        return nneutral && ch && !Arabic(ch) && std::memchr(neutral, ch, nneutral);
+    }
+    bool ArabicOrNeutral(unsigned char ch) const { return Arabic(ch) || Neutral(ch); }
+};
+
+bool IsRtlChar(const ArabCntx *c, const unsigned char *props, int ch)
+{
+    ch &= 0xFF;
+    int p = props[ch];
+    if ((p & ARA_CP_ARABIC) && !(p & ARA_CP_HINDI)) return true;
+    if (c->direction != ARA_DIR_RTL || ch == 0 || (p & ARA_CP_ARABIC)) return false;
+    return std::memchr(c->neutral, ch, strnlen(c->neutral, sizeof c->neutral)) != nullptr;
+}
+
+/* ---- reordering ---- */
+
+struct Reorderer {
+    AraCell *cells;
+    int n;
+    int count;
+    Classes cls;
+
+    unsigned char At(int j) const { return cells[j].log_char; }
+
+    /* Appends logical index j to the visual sequence. */
+    void Emit(int j)
+    {
+        cells[count].vis_char = cells[j].log_char;
+        cells[count].log_index = j;
+        cells[j].vis_index = count;
+        ++count;
+    }
+
+    /* A number of Arabic-Indic digits, single separators between digits
+     * included, keeps its left-to-right order inside a reversed run.  v is
+     * its high end, lo the lowest index the run may reach; returns the index
+     * below the number, where the run's emission goes on. */
+    int AraEmitDigits(int v, int lo)
+    {
+        int i = v;
+        while (i >= lo) {
+            if (Classes::Hindi(At(i)))
+                --i;
+            else if (At(i) == cls.separator && i > lo && Classes::Hindi(At(i - 1)))
+                i -= 2;
+            else
+                break;
+        }
+        for (int j = i + 1; j <= v; ++j) Emit(j);
+        return i;
+    }
+
+    /* An Arabic run is shown reversed. */
+    int AraLtrEmitArabic(int i)
+    {
+        int e = i + 1;
+        while (e < n && Classes::Arabic(At(e))) ++e;
+        for (int v = e - 1; v >= i;) {
+            if (Classes::Hindi(At(v)))
+                v = AraEmitDigits(v, i);
+            else
+                Emit(v--);
+        }
+        return e;
+    }
+
+    int AraLtrEmitLatin(int i)
+    {
+        while (i < n && !Classes::Arabic(At(i))) Emit(i++);
+        return i;
+    }
+
+    void AraReorderLtr()
+    {
+        for (int i = 0; i < n;) i = Classes::Arabic(At(i)) ? AraLtrEmitArabic(i) : AraLtrEmitLatin(i);
+    }
+
+    /* From the logical end: Arabic and neutral characters right to left. */
+    int AraRtlEmitArabic(int i)
+    {
+        while (i >= 0 && cls.ArabicOrNeutral(At(i))) {
+            if (Classes::Hindi(At(i)))
+                i = AraEmitDigits(i, 0);
+            else
+                Emit(i--);
+        }
+        return i;
+    }
+
+    /* A Latin run keeps its own order. */
+    int AraRtlEmitLatin(int i)
+    {
+        int s = i;
+        while (s > 0 && !cls.ArabicOrNeutral(At(s - 1))) --s;
+        for (int j = s; j <= i; ++j) Emit(j);
+        return s - 1;
+    }
+
+    void AraReorderRtl()
+    {
+        for (int i = n - 1; i >= 0;) i = cls.ArabicOrNeutral(At(i)) ? AraRtlEmitArabic(i) : AraRtlEmitLatin(i);
+    }
+};
+
+void AraLoadCells(AraCell *cells, const unsigned char *src, int n)
+{
+    for (int j = 0; j < n; ++j) cells[j].log_char = src[j];
+}
+
+void AraReorder(ArabCntx *c, AraCell *cells, int n)
+{
+    Reorderer r{cells, n, 0, Classes(c)};
+    if (c->direction == ARA_DIR_LTR)
+        r.AraReorderLtr();
+    else
+        r.AraReorderRtl();
+    c->count = r.count;
+}
+
+/* ---- question answering ---- */
+
+/* The range record holds three runs: any further run is merged into the
+ * third, so a range is never reported narrower than it is. */
+void AddRun(AraRange *r, int start, int end)
+{
+    if (r->nbrange < ARA_MAX_RANGES) {
+        r->range[r->nbrange].start = start;
+        r->range[r->nbrange].end = end;
+        ++r->nbrange;
+    } else {
+        r->range[ARA_MAX_RANGES - 1].end = end;
+    }
+}
+
+/* Runs of selected cells; end is exclusive, or inclusive with last_index. */
+void CollectRuns(AraRange *r, const AraCell *cells, int n, bool last_index)
+{
+    r->nbrange = 0;
+    for (int s = 0; s < n;) {
+        if (!cells[s].selected) {
+            ++s;
+            continue;
+        }
+        int t = s;
+        while (t < n && cells[t].selected) ++t;
+        AddRun(r, s, last_index ? t - 1 : t);
+        s = t;
+    }
+}
+
+inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+void AraAnswerEmpty(ArabCntx *c)
+{
+    switch (c->op) {
+    case ARA_OP_LOG_TO_VIS_POS: c->vis_pos = c->log_pos; break;
+    case ARA_OP_VIS_TO_LOG_POS: c->log_pos = c->vis_pos; break;
+    case ARA_OP_LOG_TO_VIS_RANGE:
+    case ARA_OP_VIS_TO_LOG_RANGE:
+        if (c->ranges) c->ranges->nbrange = 0;
+        break;
+    case ARA_OP_DIR_AT: c->dir_at = ARA_DIR_LTR; break;
+    default: break;
+    }
+}
+
+void AraAnswer(ArabCntx *c, AraCell *cells, int n)
+{
+    switch (c->op) {
+    case ARA_OP_LOG_TO_VIS_POS:
+        if (c->log_pos < 0) c->log_pos = 0;
+        c->vis_pos = c->log_pos < n ? cells[c->log_pos].vis_index : c->log_pos;
+        break;
+    case ARA_OP_VIS_TO_LOG_POS:
+        if (c->vis_pos < 0) c->vis_pos = 0;
+        c->log_pos = c->vis_pos < n ? cells[c->vis_pos].log_index : c->vis_pos;
+        break;
+    case ARA_OP_LOG_TO_VIS_RANGE: {
+        AraRange *r = c->ranges;
+        if (!r) break;
+        int a = Clamp(r->in.start, 0, n), b = Clamp(r->in.end, 0, n);
+        if (a > b) std::swap(a, b);
+        for (int k = 0; k < n; ++k) cells[k].selected = 0;
+        for (int j = a; j < b; ++j) cells[cells[j].vis_index].selected = 1;
+        CollectRuns(r, cells, n, false);
+        break;
+    }
+    case ARA_OP_VIS_TO_LOG_RANGE: {
+        AraRange *r = c->ranges;
+        if (!r) break;
+        int a = Clamp(r->in.start, 0, n - 1), b = Clamp(r->in.end, 0, n - 1);
+        if (a > b) std::swap(a, b);
+        for (int k = 0; k < n; ++k) cells[k].selected = 0;
+        for (int k = a; k <= b; ++k) cells[cells[k].log_index].selected = 1;
+        CollectRuns(r, cells, n, true);
+        break;
+    }
+    case ARA_OP_DIR_AT: {
+        int v = Clamp(c->vis_pos, 0, n - 1);
+        c->vis_pos = v;
+        c->dir_at = IsRtlChar(c, ara_char_props, cells[cells[v].log_index].log_char) ? ARA_DIR_RTL : ARA_DIR_LTR;
+        break;
+    }
+    default: break;
+    }
+}
+
+/* ---- shaping of the visual cells ---- */
+
+inline bool IsHaraka(unsigned char ch) { return ara_char_props[ch] & ARA_CP_HARAKA; }
+
+/* Each cell is shaped with its nearest non-haraka neighbours (a space looks
+ * only at the very next cell on its right); a shadda followed by a haraka
+ * becomes the two halves of one combined mark. */
+void AraShapeCells(ArabCntx *c, const AraCell *cells, int n, unsigned char *dest)
+{
+    int left = 0;
+    int above = 0; /* first non-haraka cell above i, once past i */
+    for (int i = 0; i < n;) {
+        unsigned char ch = cells[i].vis_char;
+        int right;
+        if (ara_char_props[ch] & (ARA_CP_SPACE | ARA_CP_NBSP)) {
+            right = i + 1 < n ? cells[i + 1].vis_char : 0;
+        } else {
+            if (above <= i) {
+                above = i + 1;
+                while (above < n && IsHaraka(cells[above].vis_char)) ++above;
+            }
+            right = above < n ? cells[above].vis_char : 0;
+        }
+        if (ch == 0xF1 && i + 1 < n) {
+            int combined = AraShaddaHaraka(cells[i + 1].vis_char);
+            if (combined != 0xF1) {
+                AraShapeChar(dest + i, c, left, 0xF9, right);
+                AraShapeChar(dest + i + 1, c, left, combined, right);
+                i += 2;
+                continue;
+            }
+        }
+        AraShapeChar(dest + i, c, left, ch, right);
+        if (!IsHaraka(ch)) left = ch;
+        ++i;
+    }
+    dest[n] = 0;
+}
+
+/* ---- unconverted answers: contextual processing off, or no context ---- */
+
+void CopyString(char *dest, const char *src)
+{
+    if (dest && src && dest != src) std::memmove(dest, src, std::strlen(src) + 1);
+    else if (dest && !src) dest[0] = 0;
+}
+
+/* A counted copy keeps every byte (NULs included) and is terminated. */
+void CopyCounted(unsigned char *dest, const unsigned char *src, int n)
+{
+    if (!dest) return;
+    if (n > 0 && dest != src) std::memmove(dest, src, static_cast<size_t>(n));
+    dest[n > 0 ? n : 0] = 0;
+}
+
+inline void Put(int *out, int v)
+{
+    if (out) *out = v;
+}
+
+void UnconvertedRange(AraRange *r)
+{
+    if (!r) return;
+    r->range[0] = r->in;
+    r->nbrange = 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int AraCntxProcess(ArabCntx *c, unsigned char *dest, const unsigned char *src, int n)
+{
+    if (n <= 0) {
+        AraAnswerEmpty(c);
+        c->count = 0;
+        if (dest) dest[0] = 0;
+        return 0;
+    }
+    AraCell *cells = static_cast<AraCell *>(ara_cell_calloc(static_cast<size_t>(n), sizeof(AraCell)));
+    if (!cells) {
+        AraAnswerEmpty(c);
+        CopyCounted(dest, src, n);
+        return -1;
+    }
+    c->cells = cells;
+    AraLoadCells(cells, src, n);
+    AraReorder(c, cells, n);
+    AraAnswer(c, cells, n);
+    if (dest) AraShapeCells(c, cells, n, dest);
+    std::free(cells);
+    c->cells = nullptr;
+    return 0;
+}
+
+/* ---- string conversions ---- */
+
+/* Every operation starts with the lazy initialisation; without a context, or
+ * with contextual processing off, it gives the unconverted answer (with -1
+ * for the former). */
+#define ARA_UNCONVERTED(c, answer)        \
+    do {                                  \
+        if (!Ready(c)) {                  \
+            answer;                       \
+            return -1;                    \
+        }                                 \
+        if (!ContextOn(c)) {              \
+            answer;                       \
+            return 0;                     \
+        }                                 \
+    } while (0)
+
+int AraCntxConvertInPlace(ArabCntx *c, char *s)
+{
+    ARA_UNCONVERTED(c, (void)0);
+    if (!s) return 0;
+    c->op = ARA_OP_IN_PLACE;
+    return AraCntxProcess(c, Bytes(s), Bytes(s), Length(s));
+}
+
+int AraCntxLogicalToVisual(ArabCntx *c, char *dest, const char *src)
+{
+    ARA_UNCONVERTED(c, CopyString(dest, src));
+    c->op = ARA_OP_STRING;
+    return AraCntxProcess(c, Bytes(dest), Bytes(src), Length(src));
+}
+
+int AraCntxLogicalToVisualN(ArabCntx *c, char *dest, const char *src, int n)
+{
+    if (!src) n = 0;
+    ARA_UNCONVERTED(c, CopyCounted(Bytes(dest), Bytes(src), n));
+    c->op = ARA_OP_STRING;
+    return AraCntxProcess(c, Bytes(dest), Bytes(src), n);
+}
+
+int AraConvertInPlace(char *s) { return AraCntxConvertInPlace(&ara_cntx, s); }
+int AraLogicalToVisual(char *dest, const char *src) { return AraCntxLogicalToVisual(&ara_cntx, dest, src); }
+int AraLogicalToVisualN(char *dest, const char *src, int n) { return AraCntxLogicalToVisualN(&ara_cntx, dest, src, n); }
+
+/* Same effect as AraLogicalToVisual. */
+int AraConvertKeepOp(char *dest, const char *src) { return AraCntxLogicalToVisual(&ara_cntx, dest, src); }
+
+/* ---- positions ---- */
+
+int AraCntxLogicalToVisualPos(ArabCntx *c, char *dest, const char *src, int log_pos, int *vis_pos)
+{
+    ARA_UNCONVERTED(c, (CopyString(dest, src), Put(vis_pos, log_pos)));
+    c->op = ARA_OP_LOG_TO_VIS_POS;
+    c->log_pos = log_pos;
+    int r = AraCntxProcess(c, Bytes(dest), Bytes(src), Length(src));
+    if (r == 0 && vis_pos) *vis_pos = c->vis_pos;
+    return r;
+}
+
+int AraCntxVisualToLogicalPos(ArabCntx *c, char *dest, const char *src, int vis_pos, int *log_pos)
+{
+    ARA_UNCONVERTED(c, (CopyString(dest, src), Put(log_pos, vis_pos)));
+    c->op = ARA_OP_VIS_TO_LOG_POS;
+    c->vis_pos = vis_pos;
+    int r = AraCntxProcess(c, Bytes(dest), Bytes(src), Length(src));
+    if (r == 0 && log_pos) *log_pos = c->log_pos;
+    return r;
+}
+
+int AraLogicalToVisualPos(char *dest, const char *src, int log_pos, int *vis_pos)
+{
+    return AraCntxLogicalToVisualPos(&ara_cntx, dest, src, log_pos, vis_pos);
+}
+
+int AraVisualToLogicalPos(char *dest, const char *src, int vis_pos, int *log_pos)
+{
+    return AraCntxVisualToLogicalPos(&ara_cntx, dest, src, vis_pos, log_pos);
+}
+
+/* Sets the base direction of the global context for good, then maps. */
+int AraLogicalToVisualPosDir(char *dest, const char *src, int log_pos, int *vis_pos, int dir)
+{
+    if (Ready(&ara_cntx)) ara_cntx.direction = (dir & 0xFF) == ARA_DIR_RTL ? ARA_DIR_RTL : ARA_DIR_LTR;
+    return AraCntxLogicalToVisualPos(&ara_cntx, dest, src, log_pos, vis_pos);
+}
+
+/* ---- ranges ---- */
+
+int AraCntxLogicalToVisualRangeN(ArabCntx *c, char *dest, const char *src, AraRange *r, int n)
+{
+    if (!src) n = 0;
+    ARA_UNCONVERTED(c, (CopyCounted(Bytes(dest), Bytes(src), n), UnconvertedRange(r)));
+    c->op = ARA_OP_LOG_TO_VIS_RANGE;
+    c->ranges = r;
+    return AraCntxProcess(c, Bytes(dest), Bytes(src), n);
+}
+
+int AraCntxLogicalToVisualRange(ArabCntx *c, char *dest, const char *src, AraRange *r)
+{
+    ARA_UNCONVERTED(c, (CopyString(dest, src), UnconvertedRange(r)));
+    c->op = ARA_OP_LOG_TO_VIS_RANGE;
+    c->ranges = r;
+    return AraCntxProcess(c, Bytes(dest), Bytes(src), Length(src));
+}
+
+int AraCntxVisualToLogicalRange(ArabCntx *c, char *dest, const char *src, AraRange *r)
+{
+    ARA_UNCONVERTED(c, (CopyString(dest, src), UnconvertedRange(r)));
+    c->op = ARA_OP_VIS_TO_LOG_RANGE;
+    c->ranges = r;
+    return AraCntxProcess(c, Bytes(dest), Bytes(src), Length(src));
+}
+
+int AraLogicalToVisualRange(char *dest, const char *src, AraRange *r)
+{
+    return AraCntxLogicalToVisualRange(&ara_cntx, dest, src, r);
+}
+
+int AraLogicalToVisualRangeN(char *dest, const char *src, AraRange *r, int n)
+{
+    return AraCntxLogicalToVisualRangeN(&ara_cntx, dest, src, r, n);
+}
+
+int AraVisualToLogicalRange(char *dest, const char *src, AraRange *r)
+{
+    return AraCntxVisualToLogicalRange(&ara_cntx, dest, src, r);
+}
+
+/* ---- directions ---- */
+
+int AraCntxDirectionAt(ArabCntx *c, char *dest, const char *src, int vis_pos)
+{
+    if (!Ready(c) || !ContextOn(c)) {
+        CopyString(dest, src);
+        return ARA_DIR_LTR;
+    }
+    c->op = ARA_OP_DIR_AT;
+    c->vis_pos = vis_pos;
+    AraCntxProcess(c, Bytes(dest), Bytes(src), Length(src));
+    return c->dir_at;
+}
+
+int AraDirectionAt(char *dest, const char *src, int vis_pos)
+{
+    return AraCntxDirectionAt(&ara_cntx, dest, src, vis_pos);
+}
+
+int AraCntxIsRtl(ArabCntx *c, int ch)
+{
+    if (!Ready(c)) return 0;
+    return IsRtlChar(c, ara_char_props, ch) ? 1 : 0;
+}
+
+int AraCntxIsRtlGlyph(ArabCntx *c, int glyph)
+{
+    if (!Ready(c)) return 0;
+    return IsRtlChar(c, ara_glyph_props, glyph) ? 1 : 0;
+}
+
+int AraIsRtl(int ch) { return AraCntxIsRtl(&ara_cntx, ch); }
+int AraIsRtlGlyph(int glyph) { return AraCntxIsRtlGlyph(&ara_cntx, glyph); }
+
+/* 2 where a right-to-left character follows one that is not, 1 for the
+ * reverse, 0 elsewhere (and at the string's start or past its end). */
+int AraCntxDirBoundary(ArabCntx *c, const char *s, int p, int glyph)
+{
+    if (!Ready(c) || !s || p <= 0) return 0;
+    int len = Length(s);
+    if (p > len) return 0;
+    const unsigned char *props = glyph ? ara_glyph_props : ara_char_props;
+    bool here = p < len && IsRtlChar(c, props, Bytes(s)[p]);
+    bool before = IsRtlChar(c, props, Bytes(s)[p - 1]);
+    if (here && !before) return 2;
+    if (!here && before) return 1;
+    return 0;
+}
+
+/* ---- cursor ---- */
+
+/* The logical cursor position p stands before the character at p; the
+ * visual cursor index v at the left edge of visual cell v.  At a direction
+ * boundary the keyboard language chooses the side: a keyboard of the other
+ * direction keeps the cursor attached to the character before p. */
+int AraCntxCursorLogicalToVisual(ArabCntx *c, char *dest, const char *src, int p, int *vis, int kbd)
+{
+    ARA_UNCONVERTED(c, (CopyString(dest, src), Put(vis, p < 0 ? 0 : p)));
+    const int len = Length(src);
+    int back = 0, plus = 0;
+    bool at_end = false;
+    if (p < 0) {
+        p = 0; /* the first position, without the right-to-left edge */
+    } else if (p < len) {
+        int b = AraCntxDirBoundary(c, src, p, 0);
+        if (b != 0 && b != kbd && p > 0) back = 1;
+        if (AraCntxIsRtl(c, Bytes(src)[p])) plus = 1;
+    }
+    if (p >= len) {
+        p = len - 1;
+        at_end = kbd == c->direction;
+        if (p >= 0 && !AraCntxIsRtl(c, Bytes(src)[p])) plus = 1;
+    }
+    int mapped = 0;
+    if (AraCntxLogicalToVisualPos(c, dest, src, p - back, &mapped) == -1) return -1;
+    int v = mapped + plus;
+    if (v < 0) v = 0;
+    if (at_end) v = c->direction == ARA_DIR_RTL ? 0 : len;
+    if (vis) *vis = v;
+    return 0;
+}
+
+int AraCntxCursorVisualToLogical(ArabCntx *c, char *dest, const char *src, int v, int *log, int kbd)
+{
+    ARA_UNCONVERTED(c, (CopyString(dest, src), Put(log, v < 0 ? 0 : v)));
+    const int len = Length(src);
+    int back = 0, plus = 0;
+    AraCntxLogicalToVisual(c, dest, src);
+    if (v < len) {
+        int d = AraCntxDirectionAt(c, nullptr, src, v);
+        int b = AraCntxDirBoundary(c, dest, v, 1);
+        if (b == 2) plus = 1;
+        if (b != 0 && b != kbd && v > 0) back = 1;
+        if (d == ARA_DIR_RTL) plus = 1;
+    } else {
+        v = len - 1;
+        if (AraCntxDirectionAt(c, nullptr, src, v) == ARA_DIR_LTR) plus = 1;
+    }
+    int mapped = 0;
+    if (AraCntxVisualToLogicalPos(c, nullptr, src, v - back, &mapped) != 0) return -1;
+    int p = mapped + plus;
+    if (log) *log = p < 0 ? 0 : p;
+    return 0;
+}
+
+int AraCursorLogicalToVisual(char *dest, const char *src, int log_pos, int *vis_pos, int kbd)
+{
+    return AraCntxCursorLogicalToVisual(&ara_cntx, dest, src, log_pos, vis_pos, kbd);
+}
+
+int AraCursorVisualToLogical(char *dest, const char *src, int vis_pos, int *log_pos, int kbd)
+{
+    return AraCntxCursorVisualToLogical(&ara_cntx, dest, src, vis_pos, log_pos, kbd);
+}
+
+/* ---- plain reversal without shaping ---- */
+
+namespace {
+
+void Reverse(unsigned char *s, int from, int to /* exclusive */)
+{
+    for (--to; from < to; ++from, --to) std::swap(s[from], s[to]);
+}
+
+inline bool High(unsigned char ch) { return ch >= 0xA0; }
+
+}  // namespace
+
+/* Runs of bytes from 0xA0 up are reversed (in a left-to-right base with their
+ * Arabic-Indic digit runs kept in order) and passed through ara_simple_map;
+ * other runs keep their order.  Done in place on the copy. */
+int AraCntxSimpleVisual(ArabCntx *c, char *dest, const char *src)
+{
+    CopyString(dest, src);
+    if (!dest || !Ready(c) || !ContextOn(c)) return 0;
+    unsigned char *s = Bytes(dest);
+    const int n = Length(dest);
+    if (c->direction == ARA_DIR_LTR) {
+        for (int i = 0; i < n;) {
+            if (!High(s[i])) {
+                ++i;
+                continue;
+            }
+            int e = i;
+            while (e < n && High(s[e])) ++e;
+            Reverse(s, i, e);
+            for (int k = i; k < e;) {
+                int d = k;
+                while (d < e && (ara_char_props[s[d]] & ARA_CP_HINDI)) ++d;
+                if (d > k) Reverse(s, k, d);
+                k = d > k ? d : k + 1;
+            }
+            i = e;
+        }
+    } else {
+        Reverse(s, 0, n);
+        for (int i = 0; i < n;) {
+            int e = i;
+            while (e < n && !High(s[e])) ++e;
+            if (e > i) Reverse(s, i, e);
+            i = e < n ? e + 1 : e;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        if (High(s[i])) s[i] = ara_simple_map[s[i] - 0xA0];
+    return 0;
+}
+
+int AraSimpleVisual(char *dest, const char *src) { return AraCntxSimpleVisual(&ara_cntx, dest, src); }
+
+}  // extern "C"
