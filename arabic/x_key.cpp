@@ -312,7 +312,9 @@ ZV_EXPORT int XLookupString(XKeyEvent *event, char *buffer, int nbytes, KeySym *
 }
 
 // The local input method looks up every key press and release itself; its
-// lookups must not toggle, or one key would toggle twice.
+// lookups must not toggle, or one key would toggle twice.  (The XIM-protocol
+// trigger check does the same, but the X library does not export it, so it
+// cannot be replaced: its lookups reach XLookupString with toggling on.)
 ZV_EXPORT Bool _XimLocalFilter(Display *dpy, Window win, XEvent *ev, XPointer client_data)
 {
     LocalFilterFn orig = OriginalLocalFilter();
