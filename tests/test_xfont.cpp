@@ -220,8 +220,11 @@ std::string ArabicLocaleDir()
     std::string cmd = "mkdir -p '" + d + "' && localedef -c -i ar_EG -f ISO-8859-6 '" + d +
                       "/ar_EG.ISO-8859-6' >/dev/null 2>&1";
     int rc = std::system(cmd.c_str());
+    if (access((d + "/ar_EG.ISO-8859-6/LC_CTYPE").c_str(), R_OK) == 0)
+        return d;
+    rc = std::system(("rm -rf '" + d + "'").c_str());
     (void)rc;
-    return access((d + "/ar_EG.ISO-8859-6/LC_CTYPE").c_str(), R_OK) == 0 ? d : std::string();
+    return "";
 }
 
 TEST_F(XFontTest, FontSetsInAnArabicLocale)
