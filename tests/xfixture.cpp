@@ -163,13 +163,16 @@ void StartServer(Server &s) {
     if (number.empty()) {
         s.state = ServerState::Failed;
         s.error = "Xvfb did not report a display number";
-        if (logfd >= 0) s.error += "; its output:\n" + ReadLog(logfd);
+        if (logfd >= 0) {
+            s.error += "; its output:\n";
+            s.error += ReadLog(logfd);
+        }
         StopServer();
         if (logfd >= 0) close(logfd);
         return;
     }
     if (logfd >= 0) close(logfd);
-    s.display = ":" + number;
+    s.display = std::string(":") + number;
     setenv("DISPLAY", s.display.c_str(), 1);
     s.state = ServerState::Running;
 }
