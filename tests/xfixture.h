@@ -13,6 +13,16 @@
 #include <string>
 #include <vector>
 
+// The server's font path holds, besides the misc fonts ("fixed", "9x15"...),
+// the generated 8x16 fonts (ascent 14, descent 2):
+//   "ara0915f8X" = -tvk-fixed-medium-r-normal--16-160-75-75-c-80-iso8859-6.8x
+//                  (and the same name ending in iso8859-6): ara_omap_default;
+//   "ara0915_96" = -tvk-fixed-medium-r-normal-96-16-160-75-75-c-80-iso8859-6.8x
+//                  (and ...-iso8859-6): ara_omap_96;
+//   "zvcodes"    = -zv-codes-medium-r-normal--16-160-75-75-c-80-iso8859-6:
+//                  every code 0x00..0xFF drawn as its own hex number.
+// Draw raw font codes with XDrawText: XDrawString goes through the layer.
+
 namespace zvtest {
 
 // Starts the server on first use (a free display number, DISPLAY set for
@@ -25,8 +35,8 @@ const std::string &XStartError();
 const std::string &DisplayName();
 // One Xlib connection to the private server, shared by the process.
 Display *XDisplay();
-// The toolkit on the private server: an application context and a
-// top-level shell (created once, class "ZvTest").
+// The toolkit on the private server, on the XDisplay() connection: an
+// application context and a top-level shell (created once, class "ZvTest").
 XtAppContext App();
 Widget TopLevel();
 // Runs the toolkit's event loop until no event is pending (and the server
@@ -34,16 +44,22 @@ Widget TopLevel();
 void ProcessPending();
 
 // A key event with a serial number and time distinct from every earlier
-// one made here.  `keysym` is turned into the server's keycode.
+// one made here; the time is the server's own (not ahead of it, so that a
+// selection owned with it takes).  `keysym` is turned into the server's
+// keycode; a keysym with no key (Multi_key on Xvfb) is first bound to a
+// spare keycode, for Xlib and the toolkit alike.
 XKeyEvent KeyEvent(Display *dpy, Window w, KeySym keysym, unsigned int state,
                    int type = KeyPress);
 
 // Pixels of a rectangle of a drawable, one 0xRRGGBB value per pixel,
-// row by row.
+// row by row.  An X error (e.g. an unmapped window) fails the test and
+// gives an empty vector.
 std::vector<uint32_t> Pixels(Display *dpy, Drawable d, int x, int y,
                              unsigned int width, unsigned int height);
 
-// Bells rung on the private server since the last reset.
+// Bells rung on the private server since the last reset (counted from the
+// first use of the display on; another client's bells count once that
+// client has synced).
 void ResetBells();
 int Bells();
 
