@@ -23,6 +23,7 @@ packages=(
   unifont               # glyph source of the generated Arabic font
   libfribidi-dev        # comparison in the conversion benchmark
   hunspell-ar           # Arabic word list for the benchmark corpus
+  locales               # localedef: an ISO 8859-6 locale for font-set tests
 )
 
 missing=()
