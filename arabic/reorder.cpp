@@ -9,8 +9,11 @@
 #include <utility>
 
 /* Allocation of the cell array; a test may swap it to provoke failure. */
-extern "C" void *(*ara_cell_calloc)(size_t, size_t);
-void *(*ara_cell_calloc)(size_t, size_t) = std::calloc;
+extern "C" void *(*ara_cell_alloc)(size_t);
+void *(*ara_cell_alloc)(size_t) = std::malloc;
+
+/* The shaping stage, beside the shaping rules. */
+extern "C" void AraShapeCells(ArabCntx *c, const AraCell *cells, int n, unsigned char *dest);
 
 namespace {
 
@@ -54,16 +57,20 @@ bool IsRtlChar(const ArabCntx *c, const unsigned char *props, int ch)
 
 struct Reorderer {
     AraCell *cells;
+    const unsigned char *src;
     int n;
     int count;
     Classes cls;
 
-    unsigned char At(int j) const { return cells[j].log_char; }
+    unsigned char At(int j) const { return src[j]; }
 
-    /* Appends logical index j to the visual sequence. */
+    /* Appends logical index j to the visual sequence; the cell at j also
+     * receives its logical character here, so the bytes are read once. */
     void Emit(int j)
     {
-        cells[count].vis_char = cells[j].log_char;
+        const unsigned char ch = src[j];
+        cells[j].log_char = ch;
+        cells[count].vis_char = ch;
         cells[count].log_index = j;
         cells[j].vis_index = count;
         ++count;
@@ -140,14 +147,9 @@ struct Reorderer {
     }
 };
 
-void AraLoadCells(AraCell *cells, const unsigned char *src, int n)
+void AraReorder(ArabCntx *c, AraCell *cells, const unsigned char *src, int n)
 {
-    for (int j = 0; j < n; ++j) cells[j].log_char = src[j];
-}
-
-void AraReorder(ArabCntx *c, AraCell *cells, int n)
-{
-    Reorderer r{cells, n, 0, Classes(c)};
+    Reorderer r{cells, src, n, 0, Classes(c)};
     if (c->direction == ARA_DIR_LTR)
         r.AraReorderLtr();
     else
@@ -243,45 +245,6 @@ void AraAnswer(ArabCntx *c, AraCell *cells, int n)
     }
 }
 
-/* ---- shaping of the visual cells ---- */
-
-inline bool IsHaraka(unsigned char ch) { return ara_char_props[ch] & ARA_CP_HARAKA; }
-
-/* Each cell is shaped with its nearest non-haraka neighbours (a space looks
- * only at the very next cell on its right); a shadda followed by a haraka
- * becomes the two halves of one combined mark. */
-void AraShapeCells(ArabCntx *c, const AraCell *cells, int n, unsigned char *dest)
-{
-    int left = 0;
-    int above = 0; /* first non-haraka cell above i, once past i */
-    for (int i = 0; i < n;) {
-        unsigned char ch = cells[i].vis_char;
-        int right;
-        if (ara_char_props[ch] & (ARA_CP_SPACE | ARA_CP_NBSP)) {
-            right = i + 1 < n ? cells[i + 1].vis_char : 0;
-        } else {
-            if (above <= i) {
-                above = i + 1;
-                while (above < n && IsHaraka(cells[above].vis_char)) ++above;
-            }
-            right = above < n ? cells[above].vis_char : 0;
-        }
-        if (ch == 0xF1 && i + 1 < n) {
-            int combined = AraShaddaHaraka(cells[i + 1].vis_char);
-            if (combined != 0xF1) {
-                AraShapeChar(dest + i, c, left, 0xF9, right);
-                AraShapeChar(dest + i + 1, c, left, combined, right);
-                i += 2;
-                continue;
-            }
-        }
-        AraShapeChar(dest + i, c, left, ch, right);
-        if (!IsHaraka(ch)) left = ch;
-        ++i;
-    }
-    dest[n] = 0;
-}
-
 /* ---- unconverted answers: contextual processing off, or no context ---- */
 
 void CopyString(char *dest, const char *src)
@@ -322,15 +285,16 @@ int AraCntxProcess(ArabCntx *c, unsigned char *dest, const unsigned char *src, i
         if (dest) dest[0] = 0;
         return 0;
     }
-    AraCell *cells = static_cast<AraCell *>(ara_cell_calloc(static_cast<size_t>(n), sizeof(AraCell)));
+    /* Not zero-filled: the stages write every field before reading it
+     * (the reordering is a permutation; the range answers clear `selected`). */
+    AraCell *cells = static_cast<AraCell *>(ara_cell_alloc(static_cast<size_t>(n) * sizeof(AraCell)));
     if (!cells) {
         AraAnswerEmpty(c);
         CopyCounted(dest, src, n);
         return -1;
     }
     c->cells = cells;
-    AraLoadCells(cells, src, n);
-    AraReorder(c, cells, n);
+    AraReorder(c, cells, src, n);
     AraAnswer(c, cells, n);
     if (dest) AraShapeCells(c, cells, n, dest);
     std::free(cells);

@@ -12,6 +12,7 @@ const int kLamAlefLam = 0xF1;     /* lam of lam-alef, not joined on its right */
 const int kLamAlefLamJoined = 0xF2;
 const int kSpaceAfterWide = 0xF7; /* a space that carries a wide tail */
 const int kShadda = 0xF1;
+const int kShaddaCell = 0xF9;   /* the shadda half of a combined mark */
 
 inline int Props(int ch) { return ara_char_props[ch & 0xFF]; }
 inline int Class(int ch) { return ch >= 0x80 && ch <= 0xFF ? ara_join_class[ch - 0x80] : 0; }
@@ -29,7 +30,7 @@ inline int Form(const unsigned char *table, int ch)
  * what the operation gives when it reports failure. */
 inline bool Ready(ArabCntx *c) { return !ara_need_init || AraCntxEnsure(c) != -1; }
 
-int FontCode(ArabCntx *c, int glyph)
+inline int FontCode(const ArabCntx *c, int glyph)
 {
     if (glyph < 0x20 || glyph > 0xFF) return 0xFF;
     const unsigned char *map = c->omap ? c->omap : ara_omap_default;
@@ -40,6 +41,142 @@ int GlyphOf(ArabCntx *c, const unsigned char *table, int ch)
 {
     if (!Ready(c)) return 255;
     return FontCode(c, Form(table, ch));
+}
+
+/* The letter rules look at their neighbours only through these features:
+ * the previous character joins forward or is a lam, the next one accepts a
+ * join or is an alef variant. */
+enum : unsigned char { kPrevJoins = 1, kPrevLam = 2, kNextAccepts = 4, kNextAlef = 8 };
+
+unsigned char Features(int ch)
+{
+    unsigned char f = 0;
+    if (JoinsForward(ch)) f |= kPrevJoins;
+    if (Class(ch) & ARA_JC_LAM) f |= kPrevLam;
+    if (!IsSpace(ch) && AcceptsJoin(ch)) f |= kNextAccepts;
+    if (Class(ch) & ARA_JC_ALEF) f |= kNextAlef;
+    return f;
+}
+
+/* AraShapeLetter for every character, neighbour features and tashkil
+ * setting, filled once from the rules themselves; the engine shapes each
+ * letter with one look-up instead of walking the rule chain. */
+struct LetterTable {
+    enum : unsigned char { kOther = 0, kLetter = 1, kSpace = 2 };
+    unsigned char feature[256];
+    unsigned char kind[256]; /* letters and spaces take the short way */
+    unsigned char glyph[2][256][4][4]; /* [tashkil][char][prev][next] */
+
+    LetterTable()
+    {
+        for (int ch = 0; ch < 256; ++ch) {
+            feature[ch] = Features(ch);
+            const int p = Props(ch);
+            kind[ch] = (p & (ARA_CP_SPACE | ARA_CP_NBSP))                 ? kSpace
+                       : (p & (ARA_CP_ARABIC | ARA_CP_HINDI)) == ARA_CP_ARABIC ? kLetter
+                                                                             : kOther;
+        }
+        /* a representative neighbour for each feature combination */
+        const int prev[4] = {0, 0xC8 /* beh */, 0, 0xE4 /* lam */};
+        const int next[4] = {0, 0xC8 /* beh */, 0, 0xC7 /* alef */};
+        ArabCntx c{};
+        for (int t = 0; t < 2; ++t) {
+            c.state = t ? ARA_FLAG_TASHKIL : 0;
+            for (int ch = 0; ch < 256; ++ch)
+                for (int p = 0; p < 4; ++p)
+                    for (int q = 0; q < 4; ++q)
+                        glyph[t][ch][p][q] = static_cast<unsigned char>(AraShapeLetter(&c, prev[p], ch, next[q]));
+        }
+    }
+
+    int Shape(const ArabCntx *c, int prev, int ch, int next) const
+    {
+        return glyph[(c->state & ARA_FLAG_TASHKIL) ? 1 : 0][ch][feature[prev & 0xFF] & 3][feature[next & 0xFF] >> 2];
+    }
+};
+
+const LetterTable &Letters()
+{
+    static const LetterTable table;
+    return table;
+}
+
+inline bool IsHaraka(int ch) { return (ara_char_props[ch] & ARA_CP_HARAKA) != 0; }
+
+/* The settings one shaping reads, copied out of the context so that the
+ * byte stores of the output cannot be taken to change them. */
+struct Settings {
+    const ArabCntx *c;
+    const unsigned char *omap;
+    const unsigned char (*glyph)[4][4]; /* letters for the tashkil setting */
+    const unsigned char *feature;
+    const unsigned char *kind;
+    int blank, separator;
+    unsigned char wide_space; /* font code of a space after a wide tail */
+    bool hindi, data, rtl;
+
+    Settings(const ArabCntx *cntx, const LetterTable &letters)
+        : c(cntx),
+          omap(cntx->omap ? cntx->omap : ara_omap_default),
+          glyph(letters.glyph[(cntx->state & ARA_FLAG_TASHKIL) ? 1 : 0]),
+          feature(letters.feature),
+          kind(letters.kind),
+          blank(cntx->blank),
+          separator(cntx->separator),
+          hindi((cntx->state & ARA_FLAG_HINDI) != 0),
+          data((cntx->state & ARA_FLAG_DATA_PROC) != 0),
+          rtl(cntx->direction == ARA_DIR_RTL)
+    {
+        wide_space = Font(kSpaceAfterWide);
+    }
+
+    unsigned char Font(int glyph_id) const
+    {
+        return static_cast<unsigned char>(glyph_id < 0x20 || glyph_id > 0xFF ? 0xFF : omap[glyph_id - 0x20]);
+    }
+    int Letter(int prev, int ch, int next) const { return glyph[ch][feature[prev] & 3][feature[next] >> 2]; }
+};
+
+/* The output byte of one cell: a raw character or the font code of a glyph. */
+inline unsigned char ShapeCell(const Settings &s, int left, int ch, int right)
+{
+    if (ch == s.blank) ch = 0x20;
+    if (left == s.blank) left = 0x20;
+
+    /* The common cases first, without a branch between them: a letter that
+     * no rule below claims earlier, and a space (which keeps its own code
+     * unless it carries a wide tail).  Every letter glyph and the isolated
+     * form of a space lie in 0x20..0xFF. */
+    const int kind = s.kind[ch];
+    if (kind != LetterTable::kOther && ch != s.separator) {
+        const unsigned char letter = s.omap[s.Letter(right, ch, left) - 0x20];
+        const unsigned char space = IsWide(right) ? s.wide_space : static_cast<unsigned char>(ch);
+        return kind == LetterTable::kSpace ? space : letter;
+    }
+    const int props = Props(ch);
+
+    if (ch == s.separator) {
+        /* a decimal point between Arabic-Indic digits shown as ASCII */
+        if (!s.hindi && (Props(left) & ARA_CP_HINDI) && (Props(right) & ARA_CP_HINDI)) return '.';
+        return s.Font(AraIsolatedForm(s.separator));
+    }
+    if (ch == '.') {
+        if (s.hindi && s.data && (Props(left) & ARA_CP_DIGIT) && (Props(right) & ARA_CP_DIGIT))
+            return s.Font(AraIsolatedForm(s.separator));
+        return '.';
+    }
+    if (props & (ARA_CP_DIGIT | ARA_CP_HINDI)) {
+        if (s.hindi && (ch > 0x80 || s.data)) return s.Font(AraHindiDigitForm(ch));
+        return static_cast<unsigned char>(ch & 0x7F);
+    }
+    if (props & (ARA_CP_SPACE | ARA_CP_NBSP)) {
+        const int g = AraShapeWide(right, ch, left);
+        return static_cast<unsigned char>(g >= 0x80 ? s.Font(g) : ch);
+    }
+    if ((props & ARA_CP_ARABIC) || (Class(ch) & ARA_JC_HARAKA)) return s.Font(s.Letter(right, ch, left));
+    /* only brackets change when mirrored */
+    if (s.rtl && AraMirrorChar(ch) != ch && AraIsNeutral(const_cast<ArabCntx *>(s.c), ch)) ch = AraMirrorChar(ch);
+    return static_cast<unsigned char>(ch);
 }
 
 }  // namespace
@@ -169,47 +306,41 @@ int AraShapeLetter(ArabCntx *c, int prev, int ch, int next)
  * run the right-hand one is the logically previous character. */
 void AraShapeChar(unsigned char *out, ArabCntx *c, int left, int ch, int right)
 {
-    ch &= 0xFF;
-    if (ch == c->blank) ch = 0x20;
-    if (left == c->blank) left = 0x20;
-    const bool hindi = (c->state & ARA_FLAG_HINDI) != 0;
-    const bool data = (c->state & ARA_FLAG_DATA_PROC) != 0;
-    const int props = Props(ch);
+    *out = ShapeCell(Settings(c, Letters()), left & 0xFF, ch & 0xFF, right & 0xFF);
+}
 
-    if (ch == c->separator) {
-        /* kept as a decimal point between digits shown as ASCII */
-        if (!hindi && (Props(left) & ARA_CP_HINDI) && (Props(right) & ARA_CP_HINDI))
-            *out = '.';
-        else
-            *out = static_cast<unsigned char>(FontCode(c, AraIsolatedForm(c->separator)));
-        return;
+/* The engine's shaping stage over the visual cells: each cell with its
+ * nearest non-haraka neighbours (a space looks only at the very next cell on
+ * its right); a shadda followed by a haraka becomes the two halves of one
+ * combined mark, both shaped with the shadda cell's neighbours. */
+void AraShapeCells(ArabCntx *c, const AraCell *cells, int n, unsigned char *dest)
+{
+    const Settings s(c, Letters());
+    int left = 0;
+    int above = 0; /* the first non-haraka cell above i, once past i */
+    for (int i = 0; i < n;) {
+        const int ch = cells[i].vis_char;
+        if (above <= i) {
+            above = i + 1;
+            while (above < n && IsHaraka(cells[above].vis_char)) ++above;
+        }
+        const int next = i + 1 < n ? cells[i + 1].vis_char : 0;
+        const int nearest = above < n ? cells[above].vis_char : 0;
+        const int right = (ara_char_props[ch] & (ARA_CP_SPACE | ARA_CP_NBSP)) ? next : nearest;
+        if (ch == kShadda && i + 1 < n) {
+            const int combined = AraShaddaHaraka(cells[i + 1].vis_char);
+            if (combined != kShadda) {
+                dest[i] = ShapeCell(s, left, kShaddaCell, right);
+                dest[i + 1] = ShapeCell(s, left, combined, right);
+                i += 2;
+                continue;
+            }
+        }
+        dest[i] = ShapeCell(s, left, ch, right);
+        if (!IsHaraka(ch)) left = ch;
+        ++i;
     }
-    if (ch == '.') {
-        if (hindi && data && (Props(left) & ARA_CP_DIGIT) && (Props(right) & ARA_CP_DIGIT))
-            *out = static_cast<unsigned char>(FontCode(c, AraIsolatedForm(c->separator)));
-        else
-            *out = '.';
-        return;
-    }
-    if (props & (ARA_CP_DIGIT | ARA_CP_HINDI)) {
-        if (hindi && (ch > 0x80 || data))
-            *out = static_cast<unsigned char>(FontCode(c, AraHindiDigitForm(ch)));
-        else
-            *out = static_cast<unsigned char>(ch & 0x7F);
-        return;
-    }
-    if (props & (ARA_CP_SPACE | ARA_CP_NBSP)) {
-        int g = AraShapeWide(right, ch, left);
-        *out = static_cast<unsigned char>(g >= 0x80 ? FontCode(c, g) : ch);
-        return;
-    }
-    if ((props & ARA_CP_ARABIC) || (Class(ch) & ARA_JC_HARAKA)) {
-        *out = static_cast<unsigned char>(FontCode(c, AraShapeLetter(c, right, ch, left)));
-        return;
-    }
-    if (c->direction == ARA_DIR_RTL && AraIsNeutral(c, ch))
-        ch = AraMirrorChar(ch);
-    *out = static_cast<unsigned char>(ch);
+    dest[n] = 0;
 }
 
 int AraCntxIsolatedGlyph(ArabCntx *c, int ch) { return GlyphOf(c, ara_form_isolated, ch); }

@@ -18,7 +18,7 @@ using ara_test::Ar;
 using ara_test::Hex;
 using ara_test::Notation;
 
-extern "C" void *(*ara_cell_calloc)(size_t, size_t);
+extern "C" void *(*ara_cell_alloc)(size_t);
 
 namespace {
 
@@ -347,11 +347,11 @@ TEST_F(Reorder, ContextOff)
 }
 
 namespace {
-void *FailingCalloc(size_t, size_t) { return nullptr; }
+void *FailingAlloc(size_t) { return nullptr; }
 
 struct AllocationFails {
-    AllocationFails() { ara_cell_calloc = FailingCalloc; }
-    ~AllocationFails() { ara_cell_calloc = std::calloc; }
+    AllocationFails() { ara_cell_alloc = FailingAlloc; }
+    ~AllocationFails() { ara_cell_alloc = std::malloc; }
 };
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "ara.h"
@@ -224,4 +225,27 @@ TEST_F(Shape, BlankIsTreatedAsSpace)
     EXPECT_EQ(out, 0x20);
     AraShapeChar(&out, &ara_cntx, 0, '_', 0xD3); /* takes the seen's tail */
     EXPECT_EQ(out, 0xA0);
+}
+
+/* The engine's shaping of a cell is the rule chain: for every character and
+ * a spread of neighbours, in both tashkil settings. */
+TEST_F(Shape, CellShapingFollowsTheRules)
+{
+    std::vector<int> neighbours = {0, ' ', 'a', '1', '.', 0x90, 0xA0, 0xAC, 0xB1};
+    for (int ch = 0xC1; ch <= 0xFE; ++ch) neighbours.push_back(ch);
+    for (int tashkil : {0, 1}) {
+        if (tashkil) AraTashkilOn(); else AraTashkilOff();
+        for (int ch = 0; ch < 256; ++ch) {
+            const int props = ara_char_props[ch];
+            const bool letter = (props & ARA_CP_ARABIC) || (AraJoinClass(ch) & ARA_JC_HARAKA);
+            if (!letter || (props & (ARA_CP_HINDI | ARA_CP_NBSP)) || ch == ara_cntx.separator) continue;
+            for (int left : neighbours)
+                for (int right : neighbours) {
+                    unsigned char out = 0;
+                    AraShapeChar(&out, &ara_cntx, left, ch, right);
+                    const int glyph = AraShapeLetter(&ara_cntx, right, ch, left);
+                    ASSERT_EQ(out, ara_omap_default[glyph - 0x20]) << std::hex << left << " " << ch << " " << right;
+                }
+        }
+    }
 }

@@ -1,0 +1,146 @@
+/* Throughput of the layer's conversion (reordering and shaping, right-to-left
+ * base, contextual processing on) against GNU FriBidi's log2vis with its
+ * default Arabic joining and shaping, on the same ISO 8859-6 lines.
+ *
+ * The corpus is built here: words of the Arabic hunspell dictionary
+ * (/usr/share/hunspell/ar.dic, or the path given as the first argument),
+ * converted to ISO 8859-6, mixed with Latin words and numbers into lines of
+ * 60 to 100 bytes, about 4 MB, from a fixed seed.
+ *
+ *   bench_convert [dictionary] */
+#include <fribidi.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ara.h"
+
+namespace {
+
+const size_t kCorpusBytes = 4u << 20;
+const int kRounds = 5;
+
+std::vector<std::string> ReadDictionary(const char *path)
+{
+    std::vector<std::string> words;
+    std::ifstream in(path);
+    if (!in) return words;
+    iconv_t cd = iconv_open("ISO-8859-6", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return words;
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (first) { /* the word count */
+            first = false;
+            continue;
+        }
+        std::string word = line.substr(0, line.find_first_of("/\t "));
+        if (word.empty()) continue;
+        char out[256];
+        char *ip = &word[0], *op = out;
+        size_t il = word.size(), ol = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) continue; /* not convertible */
+        std::string w(out, op);
+        /* the file also holds a few ASCII section headers */
+        if (std::none_of(w.begin(), w.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xA0; })) continue;
+        words.push_back(w);
+    }
+    iconv_close(cd);
+    return words;
+}
+
+std::vector<std::string> BuildCorpus(const std::vector<std::string> &arabic)
+{
+    static const char *latin[] = {"the", "file", "editor", "Motif", "X11", "window", "text", "line",
+                                  "font", "print", "save", "open", "ISO-8859-6", "(see", "page)", "e-mail"};
+    std::mt19937 rng(12345);
+    std::vector<std::string> lines;
+    size_t total = 0;
+    while (total < kCorpusBytes) {
+        const size_t target = 60 + rng() % 41;
+        std::string line;
+        while (line.size() < target) {
+            if (!line.empty()) line += ' ';
+            unsigned pick = rng() % 100;
+            if (pick < 8)
+                line += latin[rng() % (sizeof latin / sizeof *latin)];
+            else if (pick < 12)
+                line += std::to_string(rng() % 100000);
+            else
+                line += arabic[rng() % arabic.size()];
+        }
+        line.resize(std::min<size_t>(line.size(), 100));
+        total += line.size();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const char *path = argc > 1 ? argv[1] : "/usr/share/hunspell/ar.dic";
+    std::vector<std::string> words = ReadDictionary(path);
+    if (words.empty()) {
+        std::fprintf(stderr, "bench_convert: no words read from %s\n", path);
+        return 1;
+    }
+    const std::vector<std::string> lines = BuildCorpus(words);
+    size_t bytes = 0, longest = 0;
+    for (const std::string &l : lines) {
+        bytes += l.size();
+        longest = std::max(longest, l.size());
+    }
+    std::printf("corpus: %zu words from %s, %zu lines, %.2f MB\n", words.size(), path, lines.size(), bytes / 1e6);
+
+    /* the layer: right-to-left base, contextual processing on */
+    for (const char *v : {"AR_DIRECTION", "AR_CONTEXT", "AR_FONTSET", "AR_FONTMAPFILE", "AR_NEUTRAL"}) unsetenv(v);
+    AraSetDirection(ARA_DIR_RTL);
+    AraContextOn();
+    std::vector<char> out(longest + 1);
+    unsigned long check = 0;
+    double best_ara = 1e9;
+    for (int r = 0; r < kRounds; ++r) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (const std::string &l : lines) {
+            AraLogicalToVisualN(out.data(), l.data(), static_cast<int>(l.size()));
+            check += static_cast<unsigned char>(out[0]);
+        }
+        best_ara = std::min(best_ara, Seconds(std::chrono::steady_clock::now() - t0));
+    }
+
+    /* FriBidi: bytes to Unicode, log2vis (right-to-left paragraph), back */
+    std::vector<FriBidiChar> logical(longest + 1), visual(longest + 1);
+    std::vector<char> fout(longest + 1);
+    double best_fri = 1e9;
+    for (int r = 0; r < kRounds; ++r) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (const std::string &l : lines) {
+            FriBidiStrIndex n = fribidi_charset_to_unicode(FRIBIDI_CHAR_SET_ISO8859_6, l.data(),
+                                                           static_cast<FriBidiStrIndex>(l.size()), logical.data());
+            FriBidiParType base = FRIBIDI_PAR_RTL;
+            fribidi_log2vis(logical.data(), n, &base, visual.data(), nullptr, nullptr, nullptr);
+            fribidi_unicode_to_charset(FRIBIDI_CHAR_SET_ISO8859_6, visual.data(), n, fout.data());
+            check += static_cast<unsigned char>(fout[0]);
+        }
+        best_fri = std::min(best_fri, Seconds(std::chrono::steady_clock::now() - t0));
+    }
+
+    const double ara = bytes / 1e6 / best_ara, fri = bytes / 1e6 / best_fri;
+    std::printf("layer   AraLogicalToVisualN: %8.1f MB/s\n", ara);
+    std::printf("fribidi log2vis:             %8.1f MB/s\n", fri);
+    std::printf("ratio:                       %8.1f x   (best of %d rounds; check %lu)\n", ara / fri, kRounds, check);
+    return 0;
+}
