@@ -138,7 +138,8 @@ struct Settings {
 };
 
 /* The output byte of one cell: a raw character or the font code of a glyph. */
-inline unsigned char ShapeCell(const Settings &s, int left, int ch, int right)
+/* Inlined into the engine's loop: a call per cell costs as much as the work. */
+[[gnu::always_inline]] inline unsigned char ShapeCell(const Settings &s, int left, int ch, int right)
 {
     if (ch == s.blank) ch = 0x20;
     if (left == s.blank) left = 0x20;
