@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "capture.h"
+
 extern char **environ;
 
 namespace zvtest {
@@ -27,16 +29,6 @@ struct ChildResult {
 };
 
 using EnvList = std::vector<std::pair<std::string, const char *>>;  // nullptr value: unset
-
-inline std::string ReadWhole(std::FILE *f)
-{
-    std::string s;
-    std::rewind(f);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    return s;
-}
 
 // Clears every AR_ variable, applies `env`, runs `body` and exits with
 // its result.  `body` must not use gtest assertions: it prints or returns.

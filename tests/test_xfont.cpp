@@ -1,6 +1,7 @@
 // The layer's font opening entry points: with forcing on, every font the
 // process opens by name comes in the Arabic charset; otherwise the X
 // library's own behaviour, name for name.
+#include "capture.h"
 #include "xfixture.h"
 
 #include "ara.h"
@@ -28,35 +29,6 @@ int CountError(Display *, XErrorEvent *)
     ++g_x_errors;
     return 0;
 }
-
-// Standard output of a piece of the test, read back through a file.
-class StdoutCapture {
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        file_ = std::tmpfile();
-        saved_ = dup(1);
-        dup2(fileno(file_), 1);
-    }
-    std::string Finish()
-    {
-        std::fflush(stdout);
-        dup2(saved_, 1);
-        close(saved_);
-        std::string s;
-        std::rewind(file_);
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, file_)) > 0;)
-            s.append(buf, n);
-        std::fclose(file_);
-        return s;
-    }
-
-private:
-    std::FILE *file_;
-    int saved_;
-};
 
 class XFontTest : public ::testing::Test {
 protected:
@@ -93,7 +65,7 @@ protected:
     {
         setenv("AR_FORCEFONTNAME", force ? "on" : "off", 1);
         setenv("AR_TRACE", trace ? "on" : "off", 1);
-        StdoutCapture quiet; // the initialisation's own trace line
+        zvtest::StreamCapture quiet(1); // the initialisation's own trace line
         Reinit();
         quiet.Finish();
         ASSERT_EQ(AraGetForceFont(), force ? 1 : 0);
@@ -280,7 +252,7 @@ TEST_F(XFontTest, FontOpeningIsTraced)
     };
     for (const Case &c : cases) {
         Settings(c.force, true);
-        StdoutCapture capture;
+        zvtest::StreamCapture capture(1);
         XFontStruct *fs = XLoadQueryFont(dpy_, c.name);
         std::string out = capture.Finish();
         if (fs)
@@ -298,7 +270,7 @@ TEST_F(XFontTest, FontSetCreationIsTracedOnlyWhenForcing)
         char **missing = nullptr;
         int count = 0;
         char *def = nullptr;
-        StdoutCapture capture;
+        zvtest::StreamCapture capture(1);
         XFontSet fs = XCreateFontSet(dpy_, "fixed,6x13", &missing, &count, &def);
         std::string out = capture.Finish();
         XFreeStringList(missing);

@@ -1,6 +1,7 @@
 // The layer's X text drawing and measuring entry points: what the toolkit
 // and any other caller draws comes out reordered and shaped, exactly as
 // the X library would draw the converted bytes.
+#include "capture.h"
 #include "xfixture.h"
 
 #include "ara.h"
@@ -59,35 +60,6 @@ DrawFn LibDrawString() { return reinterpret_cast<DrawFn>(dlsym(RTLD_NEXT, "XDraw
 DrawFn LibDrawImageString() { return reinterpret_cast<DrawFn>(dlsym(RTLD_NEXT, "XDrawImageString")); }
 WidthFn LibTextWidth() { return reinterpret_cast<WidthFn>(dlsym(RTLD_NEXT, "XTextWidth")); }
 ExtentsFn LibTextExtents() { return reinterpret_cast<ExtentsFn>(dlsym(RTLD_NEXT, "XTextExtents")); }
-
-// Standard error of a piece of the test, read back through a file.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        file_ = std::tmpfile();
-        saved_ = dup(2);
-        dup2(fileno(file_), 2);
-    }
-    std::string Finish()
-    {
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-        std::string s;
-        std::rewind(file_);
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, file_)) > 0;)
-            s.append(buf, n);
-        std::fclose(file_);
-        return s;
-    }
-
-private:
-    std::FILE *file_;
-    int saved_;
-};
 
 class XTextTest : public ::testing::Test {
 protected:
@@ -356,7 +328,7 @@ TEST_F(XTextTest, TracingWritesTheGivenAndTheConvertedText)
     // Counted strings need no terminator: the trace shows `length` bytes.
     const char unterminated[4] = {'x', 'y', 'z', 'w'};
 
-    StderrCapture capture;
+    zvtest::StreamCapture capture(2);
     XDrawString(dpy_, pixmap_, gc_, 4, kBaseline, text.data(), 7);
     XDrawString(dpy_, pixmap_, gc_, 4, kBaseline, unterminated, 2);
     XDrawImageString(dpy_, pixmap_, gc_, 4, kBaseline, text.data(), 7);
