@@ -1,0 +1,275 @@
+// The line table: where every line of the whole text starts, wrapped
+// continuations flagged, kept up to date across edits.  Entry 0 starts at
+// position 0; starts increase; total_lines <= table_size.
+#include <Xm/ScrolledW.h>
+
+#include <cstring>
+#include <vector>
+
+#include "text_p.h"
+
+using zvtext::TW;
+using zvtext::W;
+
+namespace {
+
+XmTextPosition StartOf(XmTextWidget tw, unsigned int i) { return tw->text.line_table[i].start_pos; }
+
+// Doubles below 1024, then grows by 1024, until `needed` fits.
+unsigned int GrownSize(unsigned int size, unsigned int needed) {
+    if (size == 0) size = 1;
+    while (size < needed) size = size < 1024 ? size * 2 : size + 1024;
+    return size;
+}
+
+void Resize(XmTextLineTable *table, unsigned int size) {
+    *table = reinterpret_cast<XmTextLineTable>(
+        XtRealloc(reinterpret_cast<char *>(*table), size * sizeof(XmTextLineTableRec)));
+}
+
+void ShrinkTable(XmTextWidget tw) {
+    unsigned int size = tw->text.table_size;
+    unsigned int total = tw->text.total_lines;
+    if ((size > 1024 && total <= size - 1024) || total <= size / 2) {
+        unsigned int fresh = 64;
+        while (fresh <= total) fresh = fresh < 1024 ? fresh * 2 : fresh + 1024;
+        Resize(&tw->text.line_table, fresh);
+        tw->text.table_size = fresh;
+    }
+}
+
+// Opens `count` entries at `index`, copying `entries` in when given.
+void AddLines(XmTextWidget tw, const XmTextLineTableRec *entries, unsigned int count,
+              unsigned int index) {
+    unsigned int total = tw->text.total_lines;
+    if (total + count > tw->text.table_size) {
+        tw->text.table_size = GrownSize(tw->text.table_size, total + count);
+        Resize(&tw->text.line_table, tw->text.table_size);
+    }
+    XmTextLineTable t = tw->text.line_table;
+    std::memmove(t + index + count, t + index, (total - index) * sizeof(XmTextLineTableRec));
+    tw->text.total_lines += count;
+    if (entries) std::memcpy(t + index, entries, count * sizeof(XmTextLineTableRec));
+}
+
+// Removes the `count` entries just before `index`.
+void RemoveLines(XmTextWidget tw, unsigned int count, unsigned int index) {
+    if (count == 0) return;
+    XmTextLineTable t = tw->text.line_table;
+    unsigned int total = tw->text.total_lines;
+    std::memmove(t + index - count, t + index, (total - index) * sizeof(XmTextLineTableRec));
+    tw->text.total_lines -= count;
+    if (tw->text.table_index > static_cast<unsigned int>(tw->text.total_lines - 1))
+        tw->text.table_index = tw->text.total_lines - 1;
+    ShrinkTable(tw);
+}
+
+void ShiftEntries(XmTextWidget tw, unsigned int from, long delta) {
+    XmTextLineTable t = tw->text.line_table;
+    for (unsigned int k = from; k < static_cast<unsigned int>(tw->text.total_lines); ++k)
+        t[k].start_pos = static_cast<unsigned int>(t[k].start_pos + delta);
+}
+
+// While a wrapping widget inside a scrolled window is not realized its
+// width is not final: the table is built at its first resize.
+bool WrapWaitsForSize(XmTextWidget tw) {
+    Widget parent = XtParent(W(tw));
+    return !XtIsRealized(W(tw)) && XmIsScrolledWindow(parent) && XtParent(parent) &&
+           XtIsShell(XtParent(parent));
+}
+
+XmTextPosition LineStartAfter(XmTextSource source, XmTextPosition pos) {
+    return source->Scan(source, pos, XmSELECT_LINE, XmsdRight, 1, True);
+}
+
+}  // namespace
+
+namespace zvtext {
+
+void InitializeLineTable(XmTextWidget tw, int size) {
+    XtFree(reinterpret_cast<char *>(tw->text.line_table));
+    tw->text.line_table =
+        reinterpret_cast<XmTextLineTable>(XtCalloc(size, sizeof(XmTextLineTableRec)));
+    tw->text.table_size = size;
+    tw->text.table_index = 0;
+}
+
+}  // namespace zvtext
+
+extern "C" {
+
+unsigned int _XmTextGetTableIndex(XmTextWidget tw, XmTextPosition pos) {
+    unsigned int last = tw->text.total_lines - 1;
+    unsigned int i = tw->text.table_index > last ? last : tw->text.table_index;
+    if (StartOf(tw, i) < pos) {
+        while (i < last && StartOf(tw, i) < pos) ++i;
+        if (StartOf(tw, i) > pos) --i;
+        return i;
+    }
+    while (i > 0 && StartOf(tw, i) > pos) --i;
+    return i;
+}
+
+XmTextPosition _XmTextFindScroll(XmTextWidget tw, XmTextPosition start, int delta) {
+    long last = tw->text.total_lines - 1;
+    long i = tw->text.table_index > static_cast<unsigned int>(last) ? last : tw->text.table_index;
+    if (StartOf(tw, i) < start)
+        while (i < last && StartOf(tw, i) < start) ++i;
+    else
+        while (i > 0 && StartOf(tw, i) > start) --i;
+    long target = i + delta;
+    if (target < 0) target = 0;
+    if (target > last) target = last;
+    tw->text.table_index = static_cast<unsigned int>(target);
+    return StartOf(tw, target);
+}
+
+void _XmTextRealignLineTable(XmTextWidget tw, XmTextLineTable *temp_table, int *temp_table_size,
+                             unsigned int cur_index, XmTextPosition cur_start,
+                             XmTextPosition cur_end) {
+    XmTextSource source = tw->text.source;
+    XmTextLineTable table = temp_table ? *temp_table : tw->text.line_table;
+    unsigned int size = temp_table ? *temp_table_size : tw->text.table_size;
+    if (size <= cur_index) {
+        size = GrownSize(size, cur_index + 1);
+        Resize(&table, size);
+    }
+    unsigned int i = cur_index;
+    table[i].start_pos = static_cast<unsigned int>(cur_start);
+    XmTextPosition next_real = LineStartAfter(source, cur_start);
+    while (cur_start < cur_end) {
+        XmTextPosition pos = _XmTextFindLineEnd(tw, cur_start, nullptr);
+        if (pos == PASTENDPOS || pos == cur_end) break;
+        if (pos == cur_start)
+            pos = source->Scan(source, cur_start, XmSELECT_POSITION, XmsdRight, 1, True);
+        if (++i >= size) {
+            size = GrownSize(size, i + 1);
+            Resize(&table, size);
+        }
+        table[i].start_pos = static_cast<unsigned int>(pos);
+        if (pos == next_real) {
+            table[i].virt_line = 0;
+            next_real = LineStartAfter(source, next_real);
+        } else {
+            table[i].virt_line = 1;
+        }
+        cur_start = pos;
+    }
+    if (temp_table) {
+        *temp_table = table;
+        *temp_table_size = static_cast<int>(i + 1);
+    } else {
+        tw->text.line_table = table;
+        tw->text.table_size = size;
+        tw->text.total_lines = static_cast<int>(i + 1);
+        if (tw->text.table_index >= i + 1) tw->text.table_index = i;
+    }
+}
+
+void _XmTextUpdateLineTable(Widget w, XmTextPosition start, XmTextPosition end,
+                            XmTextBlock block, Boolean update) {
+    XmTextWidget tw = TW(w);
+    const long length = block ? block->length : 0;
+    const long delta = length - (end - start);
+    const bool wrap = _XmTextShouldWordWrap(tw);
+    if (tw->text.line_table == nullptr)
+        zvtext::InitializeLineTable(tw, tw->text.edit_mode == XmSINGLE_LINE_EDIT ? 1 : 64);
+    if (start == end && length == 0) return;
+
+    const unsigned int top_index = _XmTextGetTableIndex(tw, tw->text.top_character);
+    // An unsized wrapping widget leaves the table to its first resize;
+    // the cursor and top still follow the edit.
+    if (!(wrap && WrapWaitsForSize(tw))) {
+        unsigned int s = _XmTextGetTableIndex(tw, start);
+        const XmTextPosition mark = wrap && delta > 0 ? end + delta : end;
+        unsigned int r = 0;
+        if (start < end)
+            while (s + r + 1 < static_cast<unsigned int>(tw->text.total_lines) &&
+                   StartOf(tw, s + r + 1) <= mark)
+                ++r;
+        unsigned int j = s + r;
+        const unsigned int last = tw->text.total_lines - 1;
+
+        if (!wrap) {
+            ShiftEntries(tw, j + 1, delta);
+            std::vector<XmTextLineTableRec> added;
+            for (long i = 0; i < length; ++i) {
+                if (block->ptr[i] != '\n') continue;
+                XmTextLineTableRec rec;
+                rec.start_pos = static_cast<unsigned int>(start + i + 1);
+                rec.virt_line = 0;
+                if (r > 0) {
+                    tw->text.line_table[++s] = rec;
+                    --r;
+                } else {
+                    added.push_back(rec);
+                }
+            }
+            if (!added.empty()) AddLines(tw, added.data(), added.size(), s + 1);
+            RemoveLines(tw, r, j + 1);
+        } else {
+            if (s > 0 && tw->text.line_table[s].virt_line) --s;
+            XmTextPosition from = StartOf(tw, s);
+            if (j != last) {
+                ++j;
+                while (j < last && tw->text.line_table[j].virt_line) ++j;
+                XmTextPosition to = StartOf(tw, j) + delta;
+                int n = static_cast<int>(j - s > 0 ? j - s : 1);
+                XmTextLineTable work =
+                    reinterpret_cast<XmTextLineTable>(XtCalloc(n, sizeof(XmTextLineTableRec)));
+                _XmTextRealignLineTable(tw, &work, &n, 0, from, to);
+                long net = n - static_cast<long>(j - s);
+                if (net < 0)
+                    RemoveLines(tw, static_cast<unsigned int>(-net), j);
+                else if (net > 0)
+                    AddLines(tw, nullptr, static_cast<unsigned int>(net), j);
+                for (int k = 1; k < n; ++k) tw->text.line_table[s + k] = work[k];
+                XtFree(reinterpret_cast<char *>(work));
+                ShiftEntries(tw, s + n, delta);
+            } else {
+                _XmTextRealignLineTable(tw, nullptr, nullptr, s, from, PASTENDPOS);
+            }
+        }
+    }
+
+    if (!update) return;
+    if (start < tw->text.top_character) {
+        XmTextPosition top;
+        if (end < tw->text.top_character) {
+            top = tw->text.top_character + delta;
+        } else {
+            // The change reaches into the view: keep the top line's index.
+            long line = top_index;
+            if (line > tw->text.total_lines - 1) line = tw->text.total_lines - 1;
+            if (line < 0) line = 0;
+            top = StartOf(tw, line);
+        }
+        tw->text.top_character = tw->text.new_top = top;
+        if (top < tw->text.redraw_from) tw->text.redraw_from = top;
+        long line = _XmTextGetTableIndex(tw, top);
+        tw->text.top_line = static_cast<int>(line > tw->text.total_lines - 1 ? tw->text.total_lines - 1 : line);
+    }
+    if (tw->text.table_index > static_cast<unsigned int>(tw->text.total_lines - 1))
+        tw->text.table_index = tw->text.total_lines - 1;
+    if (start < tw->text.cursor_position && tw->text.cursor_hold == 0) {
+        XmTextPosition cursor = tw->text.cursor_position;
+        if (cursor >= end)
+            cursor += delta;
+        else if (cursor > start + length)
+            cursor = start + length;
+        _XmTextSetCursorPosition(w, cursor);
+    }
+}
+
+int _XmTextGetTotalLines(Widget w) { return TW(w)->text.total_lines; }
+
+XmTextLineTable _XmTextGetLineTable(Widget w, int *total_lines) {
+    XmTextWidget tw = TW(w);
+    *total_lines = tw->text.total_lines;
+    XmTextLineTable copy = reinterpret_cast<XmTextLineTable>(
+        XtMalloc(tw->text.total_lines * sizeof(XmTextLineTableRec)));
+    std::memcpy(copy, tw->text.line_table, tw->text.total_lines * sizeof(XmTextLineTableRec));
+    return copy;
+}
+
+}  // extern "C"

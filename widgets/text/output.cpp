@@ -1,0 +1,740 @@
+// The output module's record: its twelve resources, creation and
+// destruction, the font metrics, the three graphics contexts that every
+// XmText of a screen shares, the clip and colour set-ups, and the size
+// the widget asks for.
+#include <X11/Xatom.h>
+#include <Xm/ScrolledW.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "text_p.h"
+
+using zvtext::TW;
+using zvtext::W;
+
+namespace {
+
+// ---- Method prototypes. ----
+XmTextPosition XYToPos(XmTextWidget tw, Position x, Position y);
+Boolean PosToXY(XmTextWidget tw, XmTextPosition pos, Position *x, Position *y);
+void Draw(XmTextWidget tw, int line, XmTextPosition from, XmTextPosition to,
+          XmHighlightMode mode);
+void DrawInsertionPoint(XmTextWidget tw, XmTextPosition pos, int off);
+void MakePositionVisible(XmTextWidget tw, XmTextPosition pos);
+Boolean MoveLines(XmTextWidget tw, int from, int to, int dest);
+void OutputInvalidate(XmTextWidget tw, XmTextPosition position, XmTextPosition topos, long delta);
+void GetPreferredSize(Widget w, Dimension *width, Dimension *height);
+void OutputGetValues(Widget w, ArgList args, Cardinal num_args);
+Boolean OutputSetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal *num_args);
+void OutputRealize(Widget w, XtValueMask *mask, XSetWindowAttributes *attrs);
+void OutputDestroy(Widget w);
+void NotifyResized(Widget w, Boolean no_invalidate);
+void OutputExpose(Widget w, XEvent *event, Region region);
+XtPointer OutputBaseProc(Widget w, XtPointer client_data);
+
+// ---- Resources. ----
+
+#define OFFSET(field) XtOffsetOf(OutputDataRec, field)
+#define S(text) const_cast<char *>(text)
+#define IMM(v) S(XmRImmediate), reinterpret_cast<XtPointer>(v)
+// Never handed to XtGetSubresources: the toolkit gets copies of it.
+const XtResource kOutputResources[] = {
+    /* name                      class                     type         size                offset                 default */
+    {S("fontList"),              S("FontList"),            S(XmRFontList), sizeof(XmFontList), OFFSET(font_list),  IMM(0)},
+    {S("wordWrap"),              S("WordWrap"),            S(XmRBoolean), sizeof(Boolean),   OFFSET(word_wrap),      IMM(False)},
+    {S("blinkRate"),             S("BlinkRate"),           S(XmRInt),     sizeof(int),       OFFSET(blink_rate),     IMM(500)},
+    {S("columns"),               S("Columns"),             S(XmRShort),   sizeof(short),     OFFSET(columns),        IMM(20)},
+    {S("rows"),                  S("Rows"),                S(XmRShort),   sizeof(short),     OFFSET(rows),           IMM(1)},
+    {S("resizeWidth"),           S("ResizeWidth"),         S(XmRBoolean), sizeof(Boolean),   OFFSET(resize_width),   IMM(False)},
+    {S("resizeHeight"),          S("ResizeHeight"),        S(XmRBoolean), sizeof(Boolean),   OFFSET(resize_height),  IMM(False)},
+    {S("scrollVertical"),        S("Scroll"),              S(XmRBoolean), sizeof(Boolean),   OFFSET(scroll_vertical), IMM(True)},
+    {S("scrollHorizontal"),      S("Scroll"),              S(XmRBoolean), sizeof(Boolean),   OFFSET(scroll_horizontal), IMM(True)},
+    {S("scrollLeftSide"),        S("ScrollSide"),          S(XmRBoolean), sizeof(Boolean),   OFFSET(scroll_left_side), IMM(False)},
+    {S("scrollTopSide"),         S("ScrollSide"),          S(XmRBoolean), sizeof(Boolean),   OFFSET(scroll_top_side), IMM(False)},
+    {S("cursorPositionVisible"), S("CursorPositionVisible"), S(XmRBoolean), sizeof(Boolean), OFFSET(cursor_visible), IMM(True)},
+};
+#undef IMM
+#undef OFFSET
+const Cardinal kNumOutputResources = XtNumber(kOutputResources);
+
+// The list Xt works on: XtGetSubresources compiles it in place, and
+// XtGetSubvalues and XtSetSubvalues need it compiled.
+XtResourceList WorkingResources() {
+    static XtResource *list = nullptr;
+    if (list == nullptr) {
+        list = reinterpret_cast<XtResource *>(XtMalloc(sizeof kOutputResources));
+        std::memcpy(list, kOutputResources, sizeof kOutputResources);
+    }
+    return list;
+}
+
+XtResourceList CopyResources() {
+    XtResourceList copy = reinterpret_cast<XtResourceList>(XtMalloc(sizeof kOutputResources));
+    std::memcpy(copy, kOutputResources, sizeof kOutputResources);
+    return copy;
+}
+
+OutputData Data(XmTextWidget tw) { return tw->text.output->data; }
+
+// ---- Per-screen shared state. ----
+
+XContext gc_owner_context = 0;
+XContext clip_mask_context = 0;
+
+// The cell recording which widget's set-up is loaded into the shared GCs.
+Widget *GetTextGCData(XmTextWidget tw) {
+    Screen *screen = XtScreen(W(tw));
+    if (gc_owner_context == 0) gc_owner_context = XUniqueContext();
+    Widget *cell = reinterpret_cast<Widget *>(zvtext::FindScreenContext(screen, gc_owner_context));
+    if (cell == nullptr) {
+        cell = reinterpret_cast<Widget *>(XtCalloc(1, sizeof(Widget)));
+        zvtext::SaveScreenContext(W(tw), gc_owner_context, reinterpret_cast<XPointer>(cell),
+                                  zvtext::kContextMemory);
+    }
+    return cell;
+}
+
+Pixmap ClipMask(XmTextWidget tw) {
+    Screen *screen = XtScreen(W(tw));
+    if (clip_mask_context == 0) clip_mask_context = XUniqueContext();
+    XPointer p = zvtext::FindScreenContext(screen, clip_mask_context);
+    if (p) return static_cast<Pixmap>(reinterpret_cast<uintptr_t>(p));
+    Pixmap mask = XCreatePixmap(XtDisplay(W(tw)), RootWindowOfScreen(screen), 1, 1, 1);
+    zvtext::SaveScreenContext(W(tw), clip_mask_context,
+                              reinterpret_cast<XPointer>(static_cast<uintptr_t>(mask)),
+                              zvtext::kContextPixmap);
+    return mask;
+}
+
+void CheckHasRect(XmTextWidget tw) {
+    Widget *cell = GetTextGCData(tw);
+    OutputData data = Data(tw);
+    if (data->has_clip_rect && *cell && *cell != W(tw)) {
+        Data(TW(*cell))->has_clip_rect = False;
+        data->has_clip_rect = False;
+    }
+    *cell = W(tw);
+}
+
+// ---- Fonts. ----
+
+// Takes the entry the walk settles on: the first font set (stopping at
+// one with the default tag), a later font set with the default tag, or a
+// font struct when nothing else was found.  Renditions of other kinds
+// (Xft) have nothing the widget can draw with and are passed over.
+bool PickFont(XmTextWidget tw, XmFontList list) {
+    OutputData data = Data(tw);
+    XmFontContext context;
+    bool taken = false, fontset = false;
+    XtPointer font = nullptr;
+    if (list == nullptr || !XmFontListInitFontContext(&context, list)) {
+        zvtext::Warn(W(tw), "XmFontListInitFontContext Failed.");
+        return false;
+    }
+    for (XmFontListEntry entry; (entry = XmFontListNextEntry(context)) != nullptr;) {
+        XmFontType type;
+        XtPointer f = XmFontListEntryGetFont(entry, &type);
+        if (f == nullptr || (type != XmFONT_IS_FONT && type != XmFONT_IS_FONTSET)) continue;
+        char *tag = XmFontListEntryGetTag(entry);
+        bool default_tag = tag && std::strcmp(tag, XmFONTLIST_DEFAULT_TAG) == 0;
+        XtFree(tag);
+        if (type == XmFONT_IS_FONTSET) {
+            if (!fontset || default_tag) {
+                font = f;
+                taken = fontset = true;
+                if (default_tag) break;
+            }
+        } else if (!taken) {
+            font = f;
+            taken = true;
+        }
+    }
+    XmFontListFreeFontContext(context);
+    if (!taken) return false;
+    data->font = font;
+    data->use_fontset = fontset;
+    return true;
+}
+
+void LoadFontMetrics(XmTextWidget tw) {
+    OutputData data = Data(tw);
+    if (!PickFont(tw, data->font_list)) {
+        zvtext::Warn(W(tw), "XmFontListGetNextFont Failed.");
+        // No usable font: the toolkit's text font list, then "fixed".
+        XmFontList fallback = XmFontListCopy(XmeGetDefaultRenderTable(W(tw), ZvTEXT_FONTLIST));
+        if (!PickFont(tw, fallback)) {
+            XmFontListFree(fallback);
+            XmFontListEntry entry = XmFontListEntryLoad(
+                XtDisplay(W(tw)), const_cast<char *>("fixed"), XmFONT_IS_FONT,
+                const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
+            fallback = entry ? XmFontListAppendEntry(nullptr, entry) : nullptr;
+            if (entry) XmFontListEntryFree(&entry);
+            if (fallback == nullptr || !PickFont(tw, fallback)) {
+                if (fallback) XmFontListFree(fallback);
+                fallback = nullptr;
+                data->font = nullptr;
+                data->use_fontset = False;
+            }
+        }
+        if (fallback) {
+            if (data->font_list) XmFontListFree(data->font_list);
+            data->font_list = fallback;
+        }
+    }
+    int ascent = 1, descent = 0, average = 0;
+    if (data->font && data->use_fontset) {
+        XFontSetExtents *ext = XExtentsOfFontSet(static_cast<XFontSet>(data->font));
+        average = ext->max_logical_extent.width;
+        ascent = -ext->max_logical_extent.y;
+        descent = ext->max_logical_extent.height + ext->max_logical_extent.y;
+    } else if (data->font) {
+        XFontStruct *fs = static_cast<XFontStruct *>(data->font);
+        ascent = fs->max_bounds.ascent;
+        descent = fs->max_bounds.descent;
+        unsigned long quad = 0;
+        if (XGetFontProperty(fs, XA_QUAD_WIDTH, &quad) && quad != 0) {
+            average = static_cast<int>(quad);
+        } else if (fs->per_char && '0' >= fs->min_char_or_byte2 && '0' <= fs->max_char_or_byte2) {
+            average = fs->per_char['0' - fs->min_char_or_byte2].width;
+        } else {
+            average = fs->max_bounds.width;
+        }
+    }
+    if (ascent < 0) ascent = 0;
+    if (descent < 0) descent = 0;
+    if (ascent + descent < 1) ascent = 1;
+    data->font_ascent = static_cast<Dimension>(ascent);
+    data->font_descent = static_cast<Dimension>(descent);
+    data->line_height = static_cast<Dimension>(ascent + descent);
+    data->average_char_width = average > 0 ? average : 1;
+    data->tab_stop_width = 8 * data->average_char_width;
+}
+
+// ---- Graphics contexts. ----
+
+void LoadGCs(XmTextWidget tw, Pixel background, Pixel foreground) {
+    OutputData data = Data(tw);
+    Widget w = W(tw);
+    Pixmap mask = ClipMask(tw);
+    CheckHasRect(tw);
+    if (data->save_gc) XtReleaseGC(w, data->save_gc);
+    if (data->gc) XtReleaseGC(w, data->gc);
+    if (data->image_gc) XtReleaseGC(w, data->image_gc);
+
+    XGCValues v;
+    v.function = GXcopy;
+    v.foreground = foreground;
+    v.background = background;
+    v.clip_mask = mask;
+    v.dash_offset = 2147483647;  // keeps these GCs apart from others
+    v.arc_mode = 0;
+    XtGCMask mask_bits = GCFunction | GCForeground | GCBackground | GCClipMask | GCDashOffset |
+                         GCArcMode;
+    data->save_gc = XtAllocateGC(w, 0, mask_bits, &v, GCClipMask, 0);
+
+    v.foreground = foreground ^ background;
+    v.background = 0;
+    v.graphics_exposures = True;
+    mask_bits |= GCGraphicsExposures;
+    if (data->font && !data->use_fontset) {
+        v.font = static_cast<XFontStruct *>(data->font)->fid;
+        mask_bits |= GCFont;
+    }
+    data->gc = XtAllocateGC(w, 0, mask_bits, &v,
+                            GCClipMask | GCTile | GCFillStyle | GCForeground | GCBackground, 0);
+
+    v.tile = data->stipple_tile;
+    data->image_gc = XtAllocateGC(
+        w, 0, mask_bits | GCTile, &v,
+        GCFunction | GCForeground | GCBackground | GCFillStyle | GCStipple | GCTile |
+            GCTileStipXOrigin | GCTileStipYOrigin | GCClipXOrigin | GCClipYOrigin | GCClipMask,
+        0);
+}
+
+// ---- Preferred size (the geometry methods build on these). ----
+
+void SizeFromRowsCols(XmTextWidget tw, Dimension *width, Dimension *height) {
+    OutputData data = Data(tw);
+    int rows = tw->text.edit_mode == XmSINGLE_LINE_EDIT ? 1 : data->rows_set;
+    int w = data->left_margin + data->columns_set * data->average_char_width + data->right_margin;
+    int h = data->top_margin + rows * data->line_height + data->bottom_margin;
+    *width = static_cast<Dimension>(w < 1 ? 1 : (w > 32767 ? 32767 : w));
+    *height = static_cast<Dimension>(h < 1 ? 1 : (h > 32767 ? 32767 : h));
+}
+
+void UpdateRowsColumns(XmTextWidget tw) {
+    OutputData data = Data(tw);
+    data->rows = static_cast<short>(data->number_lines);
+    int columns = (static_cast<int>(tw->core.width) - data->left_margin - data->right_margin) /
+                  data->average_char_width;
+    data->columns = static_cast<short>(columns < 1 ? 1 : (columns > 32767 ? 32767 : columns));
+}
+
+int LinesThatFit(XmTextWidget tw) {
+    OutputData data = Data(tw);
+    if (data->line_height == 0) return 1;
+    int n = (static_cast<int>(tw->core.height) - data->top_margin - data->bottom_margin) /
+            data->line_height;
+    return n < 1 ? 1 : n;
+}
+
+void SetMargins(XmTextWidget tw) {
+    OutputData data = Data(tw);
+    int border = tw->primitive.shadow_thickness + tw->primitive.highlight_thickness;
+    data->left_margin = data->right_margin = tw->text.margin_width + border;
+    data->top_margin = data->bottom_margin = tw->text.margin_height + border;
+}
+
+// ---- Methods. ----
+
+// Mapping and drawing build on the record; until they land, nothing is
+// shown and nothing maps.
+XmTextPosition XYToPos(XmTextWidget tw, Position, Position) { return tw->text.top_character; }
+Boolean PosToXY(XmTextWidget, XmTextPosition, Position *, Position *) { return False; }
+void Draw(XmTextWidget, int, XmTextPosition, XmTextPosition, XmHighlightMode) {}
+void MakePositionVisible(XmTextWidget, XmTextPosition) {}
+Boolean MoveLines(XmTextWidget, int, int, int) { return False; }
+
+// Counts nested requests: off (1) down, on (0) up.
+void DrawInsertionPoint(XmTextWidget tw, XmTextPosition, int off) {
+    if (off)
+        Data(tw)->cursor_on--;
+    else
+        Data(tw)->cursor_on++;
+}
+
+void OutputInvalidate(XmTextWidget, XmTextPosition, XmTextPosition, long) {}
+
+void GetPreferredSize(Widget w, Dimension *width, Dimension *height) {
+    SizeFromRowsCols(TW(w), width, height);
+    if (*width == 0) *width = 1;
+    if (*height == 0) *height = 1;
+}
+
+void OutputGetValues(Widget w, ArgList args, Cardinal num_args) {
+    UpdateRowsColumns(TW(w));
+    XtResourceList res = WorkingResources();
+    XtGetSubvalues(Data(TW(w)), res, kNumOutputResources, args, num_args);
+}
+
+bool NamesArg(ArgList args, Cardinal n, const char *name) {
+    for (Cardinal i = 0; i < n; ++i)
+        if (std::strcmp(args[i].name, name) == 0) return true;
+    return false;
+}
+
+// Resource changes: fonts, margins, rows and columns.  Scroll bars,
+// blinking and wrapping changes come with their modules.
+Boolean OutputSetValues(Widget oldw, Widget, Widget neww, ArgList args, Cardinal *num_args) {
+    XmTextWidget tw = TW(neww), old = TW(oldw);
+    OutputData data = Data(tw);
+    OutputDataRec before = *data;
+    XtResourceList res = WorkingResources();
+    XtSetSubvalues(data, res, kNumOutputResources, args, *num_args);
+    Boolean redisplay = False, geometry = False, gcs = False;
+    if (tw->core.background_pixel != old->core.background_pixel ||
+        tw->primitive.foreground != old->primitive.foreground)
+        gcs = True;
+    if (data->font_list != before.font_list) {
+        XmFontList fresh = data->font_list ? data->font_list
+                                           : XmeGetDefaultRenderTable(neww, ZvTEXT_FONTLIST);
+        data->font_list = XmFontListCopy(fresh);
+        if (before.font_list) XmFontListFree(before.font_list);
+        LoadFontMetrics(tw);
+        data->cursor_height = data->line_height;
+        gcs = geometry = True;
+    }
+    if (tw->text.margin_width != old->text.margin_width ||
+        tw->text.margin_height != old->text.margin_height ||
+        tw->primitive.shadow_thickness != old->primitive.shadow_thickness ||
+        tw->primitive.highlight_thickness != old->primitive.highlight_thickness) {
+        SetMargins(tw);
+        redisplay = geometry = True;
+    }
+    if (gcs) {
+        zvtext::CursorOff(tw);
+        LoadGCs(tw, tw->core.background_pixel, tw->primitive.foreground);
+        if (XtIsRealized(neww)) _XmTextAdjustGC(tw);
+        zvtext::CursorOn(tw);
+        redisplay = True;
+    }
+    if (data->rows < 1) {
+        zvtext::Warn(neww, "Invalid rows, must be > 0");
+        data->rows = before.rows;
+    }
+    if (data->columns < 1) {
+        zvtext::Warn(neww, "Invalid columns, must be > 0.");
+        data->columns = before.columns;
+    }
+    if (NamesArg(args, *num_args, "columns")) data->columns_set = data->columns;
+    if (NamesArg(args, *num_args, "rows")) data->rows_set = data->rows;
+    bool width_kept = tw->core.width == old->core.width;
+    bool height_kept = tw->core.height == old->core.height;
+    if ((width_kept || height_kept) &&
+        (data->columns != before.columns || data->rows != before.rows || geometry)) {
+        Dimension w, h;
+        SizeFromRowsCols(tw, &w, &h);
+        if (width_kept) tw->core.width = w;
+        if (height_kept) tw->core.height = h;
+        redisplay = True;
+    }
+    return redisplay;
+}
+
+void OutputRealize(Widget w, XtValueMask *mask, XSetWindowAttributes *attrs) {
+    XtCreateWindow(w, InputOutput, CopyFromParent, *mask, attrs);
+    _XmTextAdjustGC(TW(w));
+}
+
+void OutputDestroy(Widget w) {
+    XmTextWidget tw = TW(w);
+    OutputData data = Data(tw);
+    Widget *cell = GetTextGCData(tw);
+    if (*cell == w) *cell = nullptr;
+    if (data->blink_timer) XtRemoveTimeOut(data->blink_timer);
+    if (data->stipple_tile != XmUNSPECIFIED_PIXMAP)
+        XmDestroyPixmap(XtScreen(w), data->stipple_tile);
+    if (data->save_gc) XtReleaseGC(w, data->save_gc);
+    if (data->gc) XtReleaseGC(w, data->gc);
+    if (data->image_gc) XtReleaseGC(w, data->image_gc);
+    if (data->font_list) XmFontListFree(data->font_list);
+    XtFree(reinterpret_cast<char *>(data));
+    XtFree(reinterpret_cast<char *>(tw->text.output));
+    tw->text.output = nullptr;
+}
+
+void NotifyResized(Widget w, Boolean no_invalidate) {
+    XmTextWidget tw = TW(w);
+    OutputData data = Data(tw);
+    Boolean rw = data->resize_width, rh = data->resize_height;
+    data->resize_width = data->resize_height = False;
+    data->number_lines = LinesThatFit(tw);
+    UpdateRowsColumns(tw);
+    if (rw) data->columns_set = data->columns;
+    if (rh) data->rows_set = data->rows;
+    if (XtIsRealized(w)) {
+        XClearWindow(XtDisplay(w), XtWindow(w));
+        data->refresh_ibeam_off = True;
+        _XmTextAdjustGC(tw);
+    }
+    if (!no_invalidate) _XmTextInvalidate(tw, 0, 0, NODELTA);
+    data->resize_width = rw;
+    data->resize_height = rh;
+    if (XtIsRealized(w)) zvtext::TextDrawShadow(tw);
+    data->refresh_ibeam_off = True;
+}
+
+void OutputExpose(Widget w, XEvent *event, Region) {
+    if (event && event->type != Expose) return;
+    XmTextWidget tw = TW(w);
+    CheckHasRect(tw);
+    if (!Data(tw)->has_clip_rect) _XmTextAdjustGC(tw);
+    zvtext::TextDrawShadow(tw);
+}
+
+XtPointer OutputBaseProc(Widget w, XtPointer) { return Data(TW(w)); }
+
+}  // namespace
+
+namespace zvtext {
+
+void CursorOff(XmTextWidget tw) {
+    if (tw->text.output) tw->text.output->DrawInsertionPoint(tw, tw->text.cursor_position, 1);
+}
+
+void CursorOn(XmTextWidget tw) {
+    if (tw->text.output) tw->text.output->DrawInsertionPoint(tw, tw->text.cursor_position, 0);
+}
+
+void GetRect(XmTextWidget tw, XRectangle *rect) {
+    int W_ = tw->core.width, H = tw->core.height;
+    int xs = tw->primitive.highlight_thickness + tw->text.margin_width +
+             tw->primitive.shadow_thickness;
+    int ys = tw->primitive.highlight_thickness + tw->text.margin_height +
+             tw->primitive.shadow_thickness;
+    rect->x = static_cast<short>(xs < W_ ? xs : W_);
+    rect->y = static_cast<short>(ys < H ? ys : H);
+    rect->width = static_cast<unsigned short>(W_ - 2 * xs > 0 ? W_ - 2 * xs : 0);
+    rect->height = static_cast<unsigned short>(H - 2 * ys > 0 ? H - 2 * ys : 0);
+}
+
+void SetTextClipGC(XmTextWidget tw, GC gc) {
+    XRectangle r;
+    GetRect(tw, &r);
+    XSetClipRectangles(Dpy(tw), gc, 0, 0, &r, 1, Unsorted);
+}
+
+void SetMarginGC(XmTextWidget tw, GC gc) {
+    int b = tw->primitive.shadow_thickness + tw->primitive.highlight_thickness;
+    int w = tw->core.width - 2 * b, h = tw->core.height - 2 * b;
+    XRectangle r = {static_cast<short>(b), static_cast<short>(b),
+                    static_cast<unsigned short>(w > 0 ? w : 0),
+                    static_cast<unsigned short>(h > 0 ? h : 0)};
+    XSetClipRectangles(Dpy(tw), gc, 0, 0, &r, 1, Unsorted);
+}
+
+void SetFullGC(XmTextWidget tw, GC gc) {
+    XRectangle r = {0, 0, tw->core.width, tw->core.height};
+    XSetClipRectangles(Dpy(tw), gc, 0, 0, &r, 1, Unsorted);
+}
+
+void SetNormGC(XmTextWidget tw, GC gc, Boolean change_fill, Boolean stippled) {
+    XGCValues v;
+    unsigned long mask = GCForeground | GCBackground;
+    v.foreground = tw->primitive.foreground;
+    v.background = tw->core.background_pixel;
+    if (change_fill) {
+        mask |= GCTile | GCFillStyle;
+        v.tile = Data(tw)->stipple_tile;
+        v.fill_style = stippled ? FillTiled : FillSolid;
+    }
+    XChangeGC(Dpy(tw), gc, mask, &v);
+}
+
+void SetInvGC(XmTextWidget tw, GC gc) {
+    XGCValues v;
+    v.foreground = tw->core.background_pixel;
+    v.background = tw->primitive.foreground;
+    XChangeGC(Dpy(tw), gc, GCForeground | GCBackground, &v);
+}
+
+void TextDrawShadow(XmTextWidget tw) {
+    Widget w = W(tw);
+    if (!XtIsRealized(w)) return;
+    int ht = tw->primitive.highlight_thickness;
+    if (tw->primitive.shadow_thickness != 0) {
+        int wd = tw->core.width - 2 * ht, hg = tw->core.height - 2 * ht;
+        // Bottom shadow on top: a sunken look.
+        XmeDrawShadows(XtDisplay(w), XtWindow(w), tw->primitive.bottom_shadow_GC,
+                       tw->primitive.top_shadow_GC, static_cast<Position>(ht),
+                       static_cast<Position>(ht), static_cast<Dimension>(wd > 0 ? wd : 0),
+                       static_cast<Dimension>(hg > 0 ? hg : 0), tw->primitive.shadow_thickness,
+                       ZvSHADOW_OUT);
+    }
+    XmTextClassRec *wc = reinterpret_cast<XmTextClassRec *>(XtClass(w));
+    if (tw->primitive.highlighted) {
+        if (wc->primitive_class.border_highlight) wc->primitive_class.border_highlight(w);
+    } else if (XtParent(w) && (tw->core.background_pixel != XtParent(w)->core.background_pixel ||
+                               tw->core.background_pixmap != XtParent(w)->core.background_pixmap)) {
+        if (wc->primitive_class.border_unhighlight) wc->primitive_class.border_unhighlight(w);
+    }
+}
+
+XPointer FindScreenContext(Screen *screen, XContext context) {
+    XPointer data = nullptr;
+    if (XFindContext(DisplayOfScreen(screen), RootWindowOfScreen(screen), context, &data) != 0)
+        return nullptr;
+    return data;
+}
+
+namespace {
+struct ContextRecord {
+    Screen *screen;
+    XContext context;
+    int kind;
+};
+}  // namespace
+
+void SaveScreenContext(Widget w, XContext context, XPointer data, ContextKind kind) {
+    Screen *screen = XtScreen(w);
+    XSaveContext(DisplayOfScreen(screen), RootWindowOfScreen(screen), context, data);
+    ContextRecord *rec = reinterpret_cast<ContextRecord *>(XtMalloc(sizeof(ContextRecord)));
+    rec->screen = screen;
+    rec->context = context;
+    rec->kind = kind;
+    XtAddCallback(XmGetXmDisplay(XtDisplay(w)), XmNdestroyCallback, _XmTextFreeContextData, rec);
+}
+
+void Warn(Widget w, const char *message) { XmeWarning(w, const_cast<char *>(message)); }
+
+}  // namespace zvtext
+
+extern "C" {
+
+void _XmTextOutputCreate(Widget w, ArgList args, Cardinal num_args) {
+    XmTextWidget tw = TW(w);
+    Output output = reinterpret_cast<Output>(XtCalloc(1, sizeof(OutputRec)));
+    OutputData data = reinterpret_cast<OutputData>(XtCalloc(1, sizeof(OutputDataRec)));
+    output->data = data;
+    tw->text.output = output;
+    XtResourceList res = WorkingResources();
+    XtGetSubresources(XtParent(w), data, XtName(w), const_cast<char *>("XmText"), res,
+                      kNumOutputResources, args, num_args);
+    output->XYToPos = XYToPos;
+    output->PosToXY = PosToXY;
+    output->MeasureLine = zvtext::MeasureLine;
+    output->Draw = Draw;
+    output->DrawInsertionPoint = DrawInsertionPoint;
+    output->MakePositionVisible = MakePositionVisible;
+    output->MoveLines = MoveLines;
+    output->Invalidate = OutputInvalidate;
+    output->GetPreferredSize = GetPreferredSize;
+    output->GetValues = OutputGetValues;
+    output->SetValues = OutputSetValues;
+    output->realize = OutputRealize;
+    output->destroy = OutputDestroy;
+    output->resize = NotifyResized;
+    output->expose = OutputExpose;
+
+    data->insert_x = data->insert_y = -99;
+    data->suspend_hoffset = False;
+    data->h_offset = 0;
+    data->scroll_width = 1;
+    data->expose_vscroll = data->expose_hscroll = 0;
+
+    data->stipple_tile = XmGetPixmapByDepth(XtScreen(w), const_cast<char *>("50_foreground"),
+                                            tw->primitive.foreground, tw->core.background_pixel,
+                                            tw->core.depth);
+    data->ibeam_stipple = data->add_mode_stipple = data->ibeam_off = XmUNSPECIFIED_PIXMAP;
+    data->blink_timer = 0;
+    data->font = nullptr;
+
+    XmFontList list = data->font_list ? data->font_list
+                                      : XmeGetDefaultRenderTable(w, ZvTEXT_FONTLIST);
+    data->font_list = list ? XmFontListCopy(list) : nullptr;
+    LoadFontMetrics(tw);
+
+    data->cursor_width = 5;
+    data->cursor_height = static_cast<Dimension>(data->font_ascent + data->font_descent);
+    tw->text.inner_widget = w;
+    SetMargins(tw);
+
+    if (tw->text.edit_mode == XmSINGLE_LINE_EDIT)
+        data->rows = 1;
+    else if (data->word_wrap)
+        data->resize_width = False;
+    if (data->rows < 1) {
+        zvtext::Warn(w, "Invalid rows, must be > 0");
+        data->rows = 1;
+    }
+    if (data->columns < 1) {
+        zvtext::Warn(w, "Invalid columns, must be > 0.");
+        data->columns = 20;
+    }
+    data->columns_set = data->columns;
+    data->rows_set = data->rows;
+
+    Dimension width, height;
+    SizeFromRowsCols(tw, &width, &height);
+    if (tw->core.width == 0) tw->core.width = width;
+    if (tw->core.height == 0) tw->core.height = height;
+    data->number_lines = LinesThatFit(tw);
+    if (tw->core.width != width || tw->core.height != height) {
+        UpdateRowsColumns(tw);
+        data->columns_set = data->columns;
+        data->rows_set = data->rows;
+    }
+    data->min_width = tw->core.width;
+
+    data->gc = data->image_gc = data->save_gc = nullptr;
+    data->has_clip_rect = False;
+    LoadGCs(tw, tw->core.background_pixel, tw->primitive.foreground);
+
+    data->vbar = data->hbar = nullptr;
+    data->has_focus = False;
+    data->blink_state = 0;
+    data->cursor_on = 0;
+    data->refresh_ibeam_off = True;
+    data->inverted_image_gc = False;
+    data->handling_exposures = False;
+    CheckHasRect(tw);
+}
+
+Cardinal _XmTextOutputGetSecResData(XmSecondaryResourceData **out) {
+    XmSecondaryResourceData block =
+        reinterpret_cast<XmSecondaryResourceData>(XtCalloc(1, sizeof(XmSecondaryResourceDataRec)));
+    block->base_proc = OutputBaseProc;
+    block->resources = CopyResources();
+    block->num_resources = kNumOutputResources;
+    *out = reinterpret_cast<XmSecondaryResourceData *>(XtMalloc(sizeof(XmSecondaryResourceData)));
+    (*out)[0] = block;
+    return 1;
+}
+
+void _XmTextAdjustGC(XmTextWidget tw) {
+    Widget w = W(tw);
+    if (!XtIsRealized(w)) return;
+    OutputData data = Data(tw);
+    Widget *cell = GetTextGCData(tw);
+    zvtext::SetTextClipGC(tw, data->gc);
+    zvtext::SetMarginGC(tw, data->image_gc);
+    zvtext::SetFullGC(tw, data->save_gc);
+    XGCValues v;
+    v.function = GXcopy;
+    v.foreground = tw->primitive.foreground;
+    v.background = tw->core.background_pixel;
+    XChangeGC(XtDisplay(w), data->save_gc, GCFunction | GCForeground | GCBackground, &v);
+    v.foreground = tw->primitive.foreground ^ tw->core.background_pixel;
+    v.background = 0;
+    v.graphics_exposures = True;
+    unsigned long mask = GCForeground | GCBackground | GCGraphicsExposures;
+    if (data->font && !data->use_fontset) {
+        v.font = static_cast<XFontStruct *>(data->font)->fid;
+        mask |= GCFont;
+    }
+    XChangeGC(XtDisplay(w), data->gc, mask, &v);
+    _XmTextToggleCursorGC(w);
+    if (*cell && *cell != w && TW(*cell)->text.output) Data(TW(*cell))->has_clip_rect = False;
+    *cell = w;
+    data->has_clip_rect = True;
+}
+
+void _XmTextFreeContextData(Widget, XtPointer client_data, XtPointer) {
+    zvtext::ContextRecord *rec = reinterpret_cast<zvtext::ContextRecord *>(client_data);
+    Display *dpy = DisplayOfScreen(rec->screen);
+    Window root = RootWindowOfScreen(rec->screen);
+    XPointer data;
+    if (XFindContext(dpy, root, rec->context, &data) == 0) {
+        if (rec->kind == zvtext::kContextPixmap)
+            XFreePixmap(dpy, static_cast<Pixmap>(reinterpret_cast<uintptr_t>(data)));
+        else if (rec->kind == zvtext::kContextMemory)
+            XtFree(data);
+        XDeleteContext(dpy, root, rec->context);
+    }
+    XtFree(reinterpret_cast<char *>(rec));
+}
+
+Boolean _XmTextGetBaselines(Widget w, Dimension **baselines, int *line_count) {
+    XmTextWidget tw = TW(w);
+    OutputData data = Data(tw);
+    int n = data->number_lines;
+    Dimension *list = reinterpret_cast<Dimension *>(XtMalloc((n > 0 ? n : 1) * sizeof(Dimension)));
+    for (int i = 0; i < n; ++i) {
+        int y = data->top_margin + data->font_ascent + i * data->line_height;
+        list[i] = static_cast<Dimension>(y > 65535 ? 65535 : y);
+    }
+    *baselines = list;
+    *line_count = n;
+    return True;
+}
+
+Boolean _XmTextGetDisplayRect(Widget w, XRectangle *rect) {
+    XmTextWidget tw = TW(w);
+    OutputData data = Data(tw);
+    int width = tw->core.width - data->left_margin - data->right_margin;
+    int height = data->line_height * data->number_lines;
+    rect->x = static_cast<short>(data->left_margin);
+    rect->y = static_cast<short>(data->top_margin);
+    rect->width = static_cast<unsigned short>(width > 0 ? width : 0);
+    rect->height = static_cast<unsigned short>(height > 65535 ? 65535 : height);
+    return True;
+}
+
+void _XmTextMarginsProc(Widget w, ZvBaselineMargins *m) {
+    XmTextWidget tw = TW(w);
+    OutputData data = Data(tw);
+    int border = tw->primitive.shadow_thickness + tw->primitive.highlight_thickness;
+    if (m->get_or_set == ZvBASELINE_SET) {
+        data->top_margin = m->margin_top + border;
+        data->bottom_margin = m->margin_bottom + border;
+    } else {
+        m->margin_top = static_cast<Dimension>(data->top_margin - border);
+        m->margin_bottom = static_cast<Dimension>(data->bottom_margin - border);
+        m->text_height = static_cast<Dimension>(data->font_ascent + data->font_descent);
+        m->shadow = tw->primitive.shadow_thickness;
+        m->highlight = tw->primitive.highlight_thickness;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,412 @@
+// The string source's method record: the widgets that share a text, the
+// PRIMARY selection their first widget owns, and the replacement that
+// tells every sharing widget about a change.  The text itself is the
+// X-free core of source_core.cpp.
+#include <X11/Xatom.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "text_p.h"
+
+using zvtext::Core;
+using zvtext::StringSourceCore;
+using zvtext::TW;
+using zvtext::W;
+
+namespace {
+
+// ---- Method prototypes. ----
+void AddWidget(XmTextSource source, XmTextWidget tw);
+int CountLines(XmTextSource source, XmTextPosition start, unsigned long length);
+void RemoveWidget(XmTextSource source, XmTextWidget tw);
+XmTextPosition ReadSource(XmTextSource source, XmTextPosition position, XmTextPosition last,
+                          XmTextBlock block);
+XmTextStatus Replace(XmTextWidget tw, XEvent *event, XmTextPosition *start, XmTextPosition *end,
+                     XmTextBlock block, Boolean call_callbacks);
+XmTextPosition Scan(XmTextSource source, XmTextPosition pos, XmTextScanType type,
+                    XmTextScanDirection dir, int count, Boolean include);
+Boolean GetSelection(XmTextSource source, XmTextPosition *left, XmTextPosition *right);
+void SetSelection(XmTextSource source, XmTextPosition left, XmTextPosition right, Time set_time);
+
+// ---- Helpers. ----
+
+Time LastTime(XmTextWidget tw) { return XtLastTimestampProcessed(zvtext::Dpy(tw)); }
+
+void CallGainPrimary(XmTextWidget tw) {
+    XmAnyCallbackStruct cb;
+    cb.reason = XmCR_GAIN_PRIMARY;
+    cb.event = nullptr;
+    XtCallCallbackList(W(tw), tw->text.gain_primary_callback, &cb);
+}
+
+bool TakePrimary(XmTextSource source, XmTextWidget first, Time t) {
+    if (!XtOwnSelection(W(first), XA_PRIMARY, t, _XmTextConvert, _XmTextLoseSelection, nullptr))
+        return false;
+    StringSourceCore &core = Core(source);
+    core.prim_time = t;
+    core.hasselection = true;
+    CallGainPrimary(first);
+    return true;
+}
+
+// The bytes of a wide string in the locale's form; False when a
+// character has no such form.
+bool WideToBytes(const wchar_t *ws, std::string *out) {
+    out->clear();
+    if (ws == nullptr) return true;
+    size_t n = std::wcstombs(nullptr, ws, 0);
+    if (n == static_cast<size_t>(-1)) return false;
+    out->resize(n + 1);
+    std::wcstombs(&(*out)[0], ws, n + 1);
+    out->resize(n);
+    return true;
+}
+
+// A new wide string (XtMalloc) of count bytes; an unconvertible text gives
+// an empty string.  The bytes are copied first: gap-buffer blocks carry no
+// terminating NUL.
+wchar_t *BytesToNewWide(const std::string &bytes) {
+    wchar_t *ws = reinterpret_cast<wchar_t *>(XtMalloc((bytes.size() + 1) * sizeof(wchar_t)));
+    size_t n = std::mbstowcs(ws, bytes.c_str(), bytes.size() + 1);
+    if (n == static_cast<size_t>(-1)) n = 0;
+    ws[n] = L'\0';
+    return ws;
+}
+
+// ---- Methods. ----
+
+void AddWidget(XmTextSource source, XmTextWidget tw) {
+    XmSourceData d = source->data;
+    if (d->numwidgets == d->maxwidgets) {
+        d->maxwidgets = d->maxwidgets ? d->maxwidgets * 2 : 1;
+        d->widgets = reinterpret_cast<XmTextWidget *>(
+            XtRealloc(reinterpret_cast<char *>(d->widgets), d->maxwidgets * sizeof(XmTextWidget)));
+    }
+    d->widgets[d->numwidgets++] = tw;
+    if (d->numwidgets == 1) {
+        XmTextSetHighlight(W(tw), 0, tw->text.last_position, XmHIGHLIGHT_NORMAL);
+    } else {
+        // Show the same highlights as the widgets already there.
+        const _XmHighlightData &from = d->widgets[0]->text.highlight;
+        _XmHighlightData &to = tw->text.highlight;
+        to.maximum = from.maximum;
+        to.number = from.number;
+        to.list = reinterpret_cast<_XmHighlightRec *>(XtRealloc(
+            reinterpret_cast<char *>(to.list), from.maximum * sizeof(_XmHighlightRec)));
+        std::memcpy(to.list, from.list, from.number * sizeof(_XmHighlightRec));
+    }
+    if (Core(source).hasselection && d->numwidgets == 1) {
+        Time t = LastTime(tw);
+        Core(source).hasselection = false;
+        if (!TakePrimary(source, tw, t)) SetSelection(source, 1, 0, t);
+    }
+}
+
+int CountLines(XmTextSource source, XmTextPosition start, unsigned long length) {
+    long n = length > 2147483647UL ? 2147483647L : static_cast<long>(length);
+    return static_cast<int>(Core(source).CountLines(start, n));
+}
+
+void RemoveWidget(XmTextSource source, XmTextWidget tw) {
+    XmSourceData d = source->data;
+    int i = 0;
+    while (i < d->numwidgets && d->widgets[i] != tw) ++i;
+    if (i == d->numwidgets) return;
+    StringSourceCore &core = Core(source);
+    bool had = core.hasselection;
+    long left = core.left, right = core.right;
+    Time t = LastTime(tw);
+    if (had) SetSelection(source, 1, CLEAR_SELECTION_MARK, t);
+    d->widgets[i] = d->widgets[--d->numwidgets];
+    if (i == 0 && d->numwidgets > 0 && had) SetSelection(source, left, right, t);
+    // A source lives as long as a widget shows it.
+    if (d->numwidgets == 0) _XmStringSourceDestroy(source);
+}
+
+XmTextPosition ReadSource(XmTextSource source, XmTextPosition position, XmTextPosition last,
+                          XmTextBlock block) {
+    zvtext::TextBlock b;
+    long next = Core(source).Read(position, last, &b);
+    block->ptr = const_cast<char *>(b.ptr);
+    block->length = b.length;
+    block->format = XmFMT_8_BIT;
+    return next;
+}
+
+XmTextStatus Replace(XmTextWidget tw, XEvent *, XmTextPosition *start, XmTextPosition *end,
+                     XmTextBlock block, Boolean) {
+    XmTextSource source = tw->text.source;
+    XmSourceData d = source->data;
+    StringSourceCore &core = Core(source);
+    const char *bytes = block ? block->ptr : nullptr;
+    int count = bytes ? block->length : 0;
+    long s = *start, e = *end;
+    int status = core.CheckReplace(&s, &e, count);
+    if (status != zvtext::kReplaceDone) return static_cast<XmTextStatus>(status);
+    long delta = count - (e - s);
+
+    zvtext::CursorOff(tw);
+    core.SetGappedBuffer(s);
+    for (int i = 0; i < d->numwidgets; ++i) {
+        _XmTextDisableRedisplay(d->widgets[i], False);
+        if (core.hasselection)
+            XmTextSetHighlight(W(d->widgets[i]), core.left, core.right, XmHIGHLIGHT_NORMAL);
+    }
+    core.ApplyReplace(s, e, bytes, count);
+    XmTextBlockRec inserted = {const_cast<char *>(bytes ? bytes : ""), count, XmFMT_8_BIT};
+    for (int i = 0; i < d->numwidgets; ++i) {
+        XmTextWidget w = d->widgets[i];
+        _XmTextInvalidate(w, s, e, delta);
+        _XmTextUpdateLineTable(W(w), s, e, &inserted, True);
+        if (core.hasselection)
+            XmTextSetHighlight(W(w), core.left, core.right, XmHIGHLIGHT_SELECTED);
+        _XmTextEnableRedisplay(w);
+    }
+    if (e <= tw->text.cursor_position)
+        _XmTextResetClipOrigin(tw, tw->text.cursor_position, False);
+    zvtext::CursorOn(tw);
+    core.ShrinkIfSparse();
+    *start = s;
+    *end = e;
+    return EditDone;
+}
+
+XmTextPosition Scan(XmTextSource source, XmTextPosition pos, XmTextScanType type,
+                    XmTextScanDirection dir, int count, Boolean include) {
+    return Core(source).Scan(pos, type, dir == XmsdRight ? zvtext::kScanRight : zvtext::kScanLeft,
+                             count, include);
+}
+
+Boolean GetSelection(XmTextSource source, XmTextPosition *left, XmTextPosition *right) {
+    long l, r;
+    bool held = Core(source).GetSelection(&l, &r);
+    *left = l;
+    *right = r;
+    return held;
+}
+
+void SetSelection(XmTextSource source, XmTextPosition left, XmTextPosition right, Time set_time) {
+    XmSourceData d = source->data;
+    StringSourceCore &core = Core(source);
+    if (d->numwidgets == 0) return;
+    XmTextWidget first = d->widgets[0];
+    if (!XtIsRealized(W(first))) return;
+    if (right < left && !core.hasselection) return;
+    if (left < 0) left = right = 0;
+
+    for (int i = 0; i < d->numwidgets; ++i) {
+        XmTextWidget w = d->widgets[i];
+        zvtext::CursorOff(w);
+        _XmTextDisableRedisplay(w, False);
+        if (core.hasselection)
+            XmTextSetHighlight(W(w), core.left, core.right, XmHIGHLIGHT_NORMAL);
+        w->text.output->data->refresh_ibeam_off = True;
+    }
+    core.left = left;
+    core.right = right;
+    if (right < left) {
+        if (right != CLEAR_SELECTION_MARK) XtDisownSelection(W(first), XA_PRIMARY, set_time);
+        core.hasselection = false;
+        XmTextSetAddMode(W(first), False);
+    } else {
+        if (!core.hasselection && !TakePrimary(source, first, set_time))
+            SetSelection(source, 1, 0, set_time);
+        if (core.hasselection && left < right)
+            for (int i = 0; i < d->numwidgets; ++i)
+                XmTextSetHighlight(W(d->widgets[i]), left, right, XmHIGHLIGHT_SELECTED);
+        if (left == right) XmTextSetAddMode(W(first), False);
+    }
+    for (int i = 0; i < d->numwidgets; ++i) {
+        _XmTextEnableRedisplay(d->widgets[i]);
+        zvtext::CursorOn(d->widgets[i]);
+    }
+}
+
+XmTextWidget WidgetOf(Widget w) { return TW(w); }
+
+}  // namespace
+
+extern "C" {
+
+XmTextSource _XmStringSourceCreate(char *value, Boolean wide) {
+    std::string bytes;
+    if (wide) {
+        // An unconvertible value gives an empty text.
+        if (!WideToBytes(reinterpret_cast<wchar_t *>(value), &bytes)) bytes.clear();
+    } else if (value) {
+        bytes = value;
+    }
+    XmTextSource source = reinterpret_cast<XmTextSource>(XtCalloc(1, sizeof(XmSourceRec)));
+    XmSourceData d = reinterpret_cast<XmSourceData>(XtCalloc(1, sizeof(XmSourceDataRec)));
+    d->text = new StringSourceCore(bytes.data(), static_cast<int>(bytes.size()));
+    d->source = source;
+    d->maxwidgets = 1;
+    d->widgets = reinterpret_cast<XmTextWidget *>(XtCalloc(1, sizeof(XmTextWidget)));
+    source->data = d;
+    source->AddWidget = AddWidget;
+    source->CountLines = CountLines;
+    source->RemoveWidget = RemoveWidget;
+    source->ReadSource = ReadSource;
+    source->Replace = Replace;
+    source->Scan = Scan;
+    source->GetSelection = GetSelection;
+    source->SetSelection = SetSelection;
+    return source;
+}
+
+void _XmStringSourceDestroy(XmTextSource source) {
+    if (source == nullptr) return;
+    delete source->data->text;
+    XtFree(reinterpret_cast<char *>(source->data->widgets));
+    XtFree(reinterpret_cast<char *>(source->data));
+    XtFree(reinterpret_cast<char *>(source));
+}
+
+char *_XmStringSourceGetValue(XmTextSource source, Boolean want_wchar) {
+    std::string text = Core(source).Text();
+    if (want_wchar) return reinterpret_cast<char *>(BytesToNewWide(text));
+    char *copy = XtMalloc(text.size() + 1);
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+void _XmStringSourceSetValue(XmTextWidget tw, char *value) {
+    XmTextSource source = tw->text.source;
+    StringSourceCore &core = Core(source);
+    source->SetSelection(source, 1, 0, LastTime(tw));
+    XmTextBlockRec block = {value ? value : const_cast<char *>(""),
+                            value ? static_cast<int>(std::strlen(value)) : 0, XmFMT_8_BIT};
+    // A whole-text set ignores "editable" and "maxLength", not the verify
+    // callbacks.
+    bool editable = core.editable;
+    long maxallowed = core.maxallowed;
+    core.editable = true;
+    core.maxallowed = StringSourceCore::kMaxAllowed;
+    XmTextSetHighlight(W(tw), 0, tw->text.last_position, XmHIGHLIGHT_NORMAL);
+    XmTextPosition start = 0, end = core.length, cursor = 0;
+    XmTextBlockRec newblock;
+    Boolean free_block = False;
+    if (_XmTextModifyVerify(tw, nullptr, &start, &end, &cursor, &block, &newblock, &free_block)) {
+        source->Replace(tw, nullptr, &start, &end, &newblock, False);
+        if (free_block && newblock.ptr) XtFree(newblock.ptr);
+        _XmTextValueChanged(tw, nullptr);
+    }
+    core.editable = editable;
+    core.maxallowed = maxallowed;
+}
+
+char *_XmStringSourceGetString(XmTextWidget tw, XmTextPosition from, XmTextPosition to,
+                               Boolean want_wchar) {
+    std::string text = Core(tw->text.source).Substring(from, to);
+    if (want_wchar) return reinterpret_cast<char *>(BytesToNewWide(text));
+    char *copy = XtMalloc(text.size() + 1);
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+Boolean _XmStringSourceHasSelection(XmTextSource source) { return Core(source).hasselection; }
+Boolean _XmStringSourceGetEditable(XmTextSource source) { return Core(source).editable; }
+void _XmStringSourceSetEditable(XmTextSource source, Boolean editable) {
+    Core(source).editable = editable;
+}
+int _XmStringSourceGetMaxLength(XmTextSource source) {
+    return static_cast<int>(Core(source).maxallowed);
+}
+void _XmStringSourceSetMaxLength(XmTextSource source, int max) { Core(source).maxallowed = max; }
+
+char *_XmStringSourceGetChar(XmSourceData data, XmTextPosition position) {
+    return const_cast<char *>(data->text->GetChar(position));
+}
+
+void _XmStringSourceSetGappedBuffer(XmSourceData data, XmTextPosition position) {
+    data->text->SetGappedBuffer(position);
+}
+
+int _XmTextBytesToCharacters(char *dest, char *bytes, int count, Boolean terminate, int size) {
+    if (bytes == nullptr || count <= 0) count = 0;
+    if (size == 1) {
+        if (count) std::memmove(dest, bytes, count);
+        if (terminate) dest[count] = '\0';
+        return count;
+    }
+    // Each multibyte character packed into one value, first byte highest.
+    int n = 0;
+    for (int i = 0; i < count;) {
+        int len = std::mblen(bytes + i, count - i);
+        if (len <= 0) len = 1;
+        unsigned long v = 0;
+        for (int k = 0; k < len; ++k) v = (v << 8) | static_cast<unsigned char>(bytes[i + k]);
+        if (size == 2)
+            reinterpret_cast<unsigned short *>(dest)[n++] = static_cast<unsigned short>(v);
+        else
+            reinterpret_cast<unsigned int *>(dest)[n++] = static_cast<unsigned int>(v);
+        i += len;
+    }
+    if (terminate) {
+        if (size == 2)
+            reinterpret_cast<unsigned short *>(dest)[n] = 0;
+        else
+            reinterpret_cast<unsigned int *>(dest)[n] = 0;
+    }
+    return n;
+}
+
+int _XmTextCharactersToBytes(char *dest, void *chars, int count, int size) {
+    if (chars == nullptr || count <= 0) {
+        dest[0] = '\0';
+        return 0;
+    }
+    if (size == 1) {
+        std::memmove(dest, chars, count);
+        return count;
+    }
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        unsigned long v = size == 2 ? reinterpret_cast<unsigned short *>(chars)[i]
+                                    : reinterpret_cast<unsigned int *>(chars)[i];
+        for (int shift = (size - 1) * 8; shift >= 0; shift -= 8) {
+            unsigned char b = static_cast<unsigned char>(v >> shift);
+            if (b) dest[n++] = static_cast<char>(b);
+        }
+    }
+    return n;
+}
+
+void _XmStringSourceNormalize(XmTextPosition *start, XmTextPosition *end, XmTextPosition length) {
+    long s = *start, e = *end;
+    zvtext::NormalizeRange(&s, &e, length);
+    *start = s;
+    *end = e;
+}
+
+Boolean _XmTextFindStringForwards(Widget w, XmTextPosition start, char *string,
+                                  XmTextPosition *position) {
+    long found;
+    if (string == nullptr ||
+        !Core(WidgetOf(w)->text.source).FindForwards(start, string, std::strlen(string), &found))
+        return False;
+    *position = found;
+    return True;
+}
+
+Boolean _XmTextFindStringBackwards(Widget w, XmTextPosition start, char *string,
+                                   XmTextPosition *position) {
+    long found;
+    if (string == nullptr ||
+        !Core(WidgetOf(w)->text.source).FindBackwards(start, string, std::strlen(string), &found))
+        return False;
+    *position = found;
+    return True;
+}
+
+Boolean _XmStringSourceFindString(Widget w, XmTextPosition start, char *string,
+                                  XmTextPosition *position) {
+    long length = Core(WidgetOf(w)->text.source).length;
+    return _XmTextFindStringForwards(w, start < 0 ? 0 : (start > length ? length : start), string,
+                                     position);
+}
+
+}  // extern "C"

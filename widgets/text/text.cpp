@@ -1,0 +1,722 @@
+// XmText: the class record, resources, class methods and creation
+// functions.  The text lives in the string source (source.cpp), drawing
+// and measuring in the output module (output.cpp, measure.cpp), events in
+// the input module (input.cpp); the core works in logical positions.
+#include <X11/Xatom.h>
+#include <X11/Shell.h>
+#include <X11/Vendor.h>
+#include <Xm/Display.h>
+#include <Xm/RepType.h>
+#include <Xm/ScrolledW.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "text_p.h"
+
+using zvtext::Core;
+using zvtext::Guarded;
+using zvtext::TW;
+using zvtext::W;
+
+// ---- Class-method prototypes. ----
+namespace {
+void ClassInitialize();
+void ClassPartInitialize(WidgetClass wc);
+void Initialize(Widget request, Widget neww, ArgList args, Cardinal *num_args);
+void InitializeHook(Widget neww, ArgList args, Cardinal *num_args);
+void Realize(Widget w, XtValueMask *mask, XSetWindowAttributes *attrs);
+void Destroy(Widget w);
+void Resize(Widget w);
+void DoExpose(Widget w, XEvent *event, Region region);
+Boolean SetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal *num_args);
+void GetValuesHook(Widget w, ArgList args, Cardinal *num_args);
+XtGeometryResult QueryGeometry(Widget w, XtWidgetGeometry *intended, XtWidgetGeometry *reply);
+Cardinal GetSecResData(WidgetClass wc, XmSecondaryResourceData **data);
+void ThicknessDefault(Widget w, int offset, XrmValue *value);
+}  // namespace
+
+// ---- The null source: a source with no text that refuses every edit. ----
+namespace {
+void NullAddWidget(XmTextSource, XmTextWidget) {}
+void NullRemoveWidget(XmTextSource, XmTextWidget) {}
+XmTextPosition NullRead(XmTextSource, XmTextPosition, XmTextPosition, XmTextBlock block) {
+    block->ptr = nullptr;
+    block->length = 0;
+    block->format = XmFMT_8_BIT;
+    return 0;
+}
+XmTextStatus NullReplace(XmTextWidget, XEvent *, XmTextPosition *, XmTextPosition *, XmTextBlock,
+                         Boolean) {
+    return EditError;
+}
+XmTextPosition NullScan(XmTextSource, XmTextPosition, XmTextScanType, XmTextScanDirection, int,
+                        Boolean) {
+    return 0;
+}
+Boolean NullGetSelection(XmTextSource, XmTextPosition *, XmTextPosition *) { return False; }
+void NullSetSelection(XmTextSource, XmTextPosition, XmTextPosition, Time) {}
+
+XmSourceRec null_source;
+}  // namespace
+
+// ---- Resources. ----
+namespace {
+#define TOFF(field) XtOffsetOf(XmTextRec, text.field)
+#define POFF(field) XtOffsetOf(XmTextRec, primitive.field)
+#define S(text) const_cast<char *>(text)
+#define IMM(v) S(XmRImmediate), reinterpret_cast<XtPointer>(v)
+#define CB(name, field) \
+    {S(name), S("Callback"), S(XmRCallback), sizeof(XtCallbackList), TOFF(field), IMM(0)}
+
+XtResource resources[] = {
+    /* name                       class                     type                  size                       offset                     default */
+    {S("source"),                 S("Source"),              S(XmRPointer),        sizeof(XtPointer),         TOFF(source),              IMM(&null_source)},
+    CB("activateCallback", activate_callback),
+    CB("focusCallback", focus_callback),
+    CB("losingFocusCallback", losing_focus_callback),
+    CB("valueChangedCallback", value_changed_callback),
+    CB("modifyVerifyCallback", modify_verify_callback),
+    CB("modifyVerifyCallbackWcs", wcs_modify_verify_callback),
+    CB("motionVerifyCallback", motion_verify_callback),
+    CB("gainPrimaryCallback", gain_primary_callback),
+    CB("losePrimaryCallback", lose_primary_callback),
+    {S("value"),                  S("Value"),               S(XmRString),         sizeof(String),            TOFF(value),               S(XmRString), S("")},
+    {S("valueWcs"),               S("ValueWcs"),            S("ValueWcs"),        sizeof(wchar_t *),         TOFF(wc_value),            S(XmRString), nullptr},
+    {S("maxLength"),              S("MaxLength"),           S(XmRInt),            sizeof(int),               TOFF(max_length),          IMM(2147483647)},
+    {S("marginHeight"),           S("MarginHeight"),        S(XmRVerticalDimension), sizeof(Dimension),      TOFF(margin_height),       IMM(5)},
+    {S("marginWidth"),            S("MarginWidth"),         S(XmRHorizontalDimension), sizeof(Dimension),    TOFF(margin_width),        IMM(5)},
+    {S("outputCreate"),           S("OutputCreate"),        S(XmRFunction),       sizeof(XtPointer),         TOFF(output_create),       IMM(0)},
+    {S("inputCreate"),            S("InputCreate"),         S(XmRFunction),       sizeof(XtPointer),         TOFF(input_create),        IMM(0)},
+    {S("topCharacter"),           S("TopCharacter"),        S(XmRTextPosition),   sizeof(XmTextPosition),    TOFF(top_character),       IMM(0)},
+    {S("cursorPosition"),         S("CursorPosition"),      S(XmRTextPosition),   sizeof(XmTextPosition),    TOFF(cursor_position),     IMM(0)},
+    {S("editMode"),               S("EditMode"),            S(XmREditMode),       sizeof(int),               TOFF(edit_mode),           IMM(XmSINGLE_LINE_EDIT)},
+    {S("autoShowCursorPosition"), S("AutoShowCursorPosition"), S(XmRBoolean),     sizeof(Boolean),           TOFF(auto_show_cursor_position), IMM(True)},
+    {S("editable"),               S("Editable"),            S(XmRBoolean),        sizeof(Boolean),           TOFF(editable),            IMM(True)},
+    {S("verifyBell"),             S("VerifyBell"),          S(XmRBoolean),        sizeof(Boolean),           TOFF(verify_bell),         IMM(255)},  // decided at creation
+    {S("shadowThickness"),        S("ShadowThickness"),     S(XmRHorizontalDimension), sizeof(Dimension),    POFF(shadow_thickness),    S(XmRCallProc), reinterpret_cast<XtPointer>(ThicknessDefault)},
+    {S("highlightThickness"),     S("HighlightThickness"),  S(XmRHorizontalDimension), sizeof(Dimension),    POFF(highlight_thickness), S(XmRCallProc), reinterpret_cast<XtPointer>(ThicknessDefault)},
+    {S("navigationType"),         S("NavigationType"),      S(XmRNavigationType), sizeof(unsigned char),     POFF(navigation_type),     IMM(XmTAB_GROUP)},
+};
+
+// Margins follow the widget's unit type.
+ZvSyntheticResource syn_resources[] = {
+    {S("marginWidth"), sizeof(Dimension), TOFF(margin_width), XmeFromHorizontalPixels, XmeToHorizontalPixels},
+    {S("marginHeight"), sizeof(Dimension), TOFF(margin_height), XmeFromVerticalPixels, XmeToVerticalPixels},
+};
+#undef CB
+#undef IMM
+#undef POFF
+#undef TOFF
+
+ZvBaseClassExtRec base_class_ext = {
+    nullptr,                                          /* next_extension */
+    NULLQUARK,                                        /* record_type: set at class initialisation */
+    ZvBaseClassExtVersion,                            /* version */
+    sizeof(ZvBaseClassExtRec),                        /* record_size */
+    reinterpret_cast<XtInitProc>(_XtInherit),         /* initializePrehook */
+    reinterpret_cast<XtSetValuesFunc>(_XtInherit),    /* setValuesPrehook */
+    reinterpret_cast<XtInitProc>(_XtInherit),         /* initializePosthook */
+    reinterpret_cast<XtSetValuesFunc>(_XtInherit),    /* setValuesPosthook */
+    reinterpret_cast<WidgetClass>(_XtInherit),        /* secondaryObjectClass */
+    reinterpret_cast<XtInitProc>(_XtInherit),         /* secondaryObjectCreate */
+    GetSecResData,                                    /* getSecResData */
+    {0},                                              /* fast-subclass flags */
+    reinterpret_cast<XtArgsProc>(_XtInherit),         /* getValuesPrehook */
+    reinterpret_cast<XtArgsProc>(_XtInherit),         /* getValuesPosthook */
+    reinterpret_cast<XtWidgetClassProc>(_XtInherit),  /* classPartInitPrehook */
+    reinterpret_cast<XtWidgetClassProc>(_XtInherit),  /* classPartInitPosthook */
+    nullptr,                                          /* ext_resources */
+    nullptr,                                          /* compiled_ext_resources */
+    0,                                                /* num_ext_resources */
+    False,                                            /* use_sub_resources */
+    reinterpret_cast<XtPointer>(_XtInherit),          /* widgetNavigable */
+    reinterpret_cast<XtPointer>(_XtInherit),          /* focusChange */
+    nullptr,                                          /* wrapperData */
+};
+
+ZvPrimitiveClassExtRec primitive_class_ext = {
+    nullptr,                    /* next_extension */
+    NULLQUARK,                  /* record_type */
+    ZvPrimitiveClassExtVersion, /* version */
+    sizeof(ZvPrimitiveClassExtRec), /* record_size */
+    _XmTextGetBaselines,        /* widget_baseline */
+    _XmTextGetDisplayRect,      /* widget_display_rect */
+    _XmTextMarginsProc,         /* widget_margins */
+};
+}  // namespace
+
+extern "C" {
+extern WidgetClassRec xmPrimitiveClassRec;
+
+XmTextClassRec xmTextClassRec = {
+    {
+        /* core_class */
+        reinterpret_cast<WidgetClass>(&xmPrimitiveClassRec), /* superclass */
+        S("XmText"),                         /* class_name */
+        sizeof(XmTextRec),                   /* widget_size */
+        ClassInitialize,                     /* class_initialize */
+        ClassPartInitialize,                 /* class_part_initialize */
+        False,                               /* class_inited */
+        Initialize,                          /* initialize */
+        InitializeHook,                      /* initialize_hook */
+        Realize,                             /* realize */
+        nullptr,                             /* actions: the input module's table */
+        0,                                   /* num_actions */
+        resources,                           /* resources */
+        XtNumber(resources),                 /* num_resources */
+        NULLQUARK,                           /* xrm_class */
+        True,                                /* compress_motion */
+        XtExposeCompressMaximal,             /* compress_exposure */
+        True,                                /* compress_enterleave */
+        False,                               /* visible_interest */
+        Destroy,                             /* destroy */
+        Resize,                              /* resize */
+        DoExpose,                            /* expose */
+        SetValues,                           /* set_values */
+        nullptr,                             /* set_values_hook */
+        XtInheritSetValuesAlmost,            /* set_values_almost */
+        GetValuesHook,                       /* get_values_hook */
+        nullptr,                             /* accept_focus */
+        XtVersion,                           /* version */
+        nullptr,                             /* callback_private */
+        nullptr,                             /* tm_table: the input module's translations */
+        QueryGeometry,                       /* query_geometry */
+        nullptr,                             /* display_accelerator */
+        &base_class_ext,                     /* extension */
+    },
+    {
+        /* primitive_class */
+        reinterpret_cast<XtWidgetProc>(_XtInherit), /* border_highlight */
+        reinterpret_cast<XtWidgetProc>(_XtInherit), /* border_unhighlight */
+        XtInheritTranslations,               /* translations */
+        nullptr,                             /* arm_and_activate */
+        syn_resources,                       /* syn_resources */
+        XtNumber(syn_resources),             /* num_syn_resources */
+        &primitive_class_ext,                /* extension */
+    },
+    {
+        /* text_class */
+        nullptr, /* extension */
+    },
+};
+
+WidgetClass xmTextWidgetClass = reinterpret_cast<WidgetClass>(&xmTextClassRec);
+}  // extern "C"
+
+// ---- Implementation. ----
+namespace {
+
+Time LastTime(Widget w) { return XtLastTimestampProcessed(XtDisplay(w)); }
+
+// The bytes of a wide value; a value the C library cannot convert gives
+// the toolkit warning and False, and the caller changes nothing.
+bool WideValueToBytes(Widget w, const wchar_t *ws, std::string *out) {
+    out->clear();
+    size_t n = std::wcstombs(nullptr, ws, 0);
+    if (n == static_cast<size_t>(-1)) {
+        zvtext::Warn(w, "Cannot convert valueWcs to the text's encoding: value ignored.");
+        return false;
+    }
+    out->resize(n + 1);
+    std::wcstombs(&(*out)[0], ws, n + 1);
+    out->resize(n);
+    return true;
+}
+
+void ClassInitialize() {
+    null_source.data = nullptr;
+    null_source.AddWidget = NullAddWidget;
+    null_source.CountLines = nullptr;
+    null_source.RemoveWidget = NullRemoveWidget;
+    null_source.ReadSource = NullRead;
+    null_source.Replace = NullReplace;
+    null_source.Scan = NullScan;
+    null_source.GetSelection = NullGetSelection;
+    null_source.SetSelection = NullSetSelection;
+    base_class_ext.record_type = XmQmotif;
+}
+
+void ClassPartInitialize(WidgetClass wc) {
+    XmTextClassRec *tc = reinterpret_cast<XmTextClassRec *>(wc);
+    XmTextClassRec *super = reinterpret_cast<XmTextClassRec *>(wc->core_class.superclass);
+    // A baseline or display-rectangle procedure asking to be inherited
+    // takes the superclass's.
+    ZvPrimitiveClassExtRec *ext =
+        reinterpret_cast<ZvPrimitiveClassExtRec *>(tc->primitive_class.extension);
+    ZvPrimitiveClassExtRec *sext =
+        reinterpret_cast<ZvPrimitiveClassExtRec *>(super->primitive_class.extension);
+    if (ext && sext) {
+        if (ext->widget_baseline == reinterpret_cast<ZvWidgetBaselineProc>(_XtInherit))
+            ext->widget_baseline = sext->widget_baseline;
+        if (ext->widget_display_rect == reinterpret_cast<ZvWidgetDisplayRectProc>(_XtInherit))
+            ext->widget_display_rect = sext->widget_display_rect;
+    }
+    _XmFastSubclassInit(wc, ZvTEXT_BIT);
+}
+
+// The bell setting of the nearest vendor shell.
+Boolean AudibleWarning(Widget w) {
+    Widget shell = w;
+    while (shell && !XtIsVendorShell(shell)) shell = XtParent(shell);
+    if (shell == nullptr) return True;
+    unsigned char warning = XmBELL;
+    XtVaGetValues(shell, XmNaudibleWarning, &warning, nullptr);
+    return warning == XmBELL;
+}
+
+void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
+    Guarded(neww, "Initialize", [&] {
+        XmTextWidget tw = TW(neww);
+        if (request->core.width == 0) neww->core.width = 0;
+        if (request->core.height == 0) neww->core.height = 0;
+        XmTextPart &t = tw->text;
+        t.traversed = False;
+        t.total_lines = 1;
+        t.top_line = 0;
+        t.vsbar_scrolling = 0;
+        t.in_setvalues = False;
+        t.char_size = 1;
+        t.output = nullptr;
+        t.input = nullptr;
+        t.line = nullptr;
+        t.line_table = nullptr;
+        t.table_size = t.table_index = 0;
+        std::memset(&t.repaint, 0, sizeof t.repaint);
+        std::memset(&t.highlight, 0, sizeof t.highlight);
+        std::memset(&t.old_highlight, 0, sizeof t.old_highlight);
+        if (t.output_create == nullptr) t.output_create = _XmTextOutputCreate;
+        if (t.input_create == nullptr) t.input_create = _XmTextInputCreate;
+        if (t.edit_mode < 0 || t.edit_mode > 255 ||
+            !XmRepTypeValidValue(XmRepTypeGetId(const_cast<char *>(XmREditMode)),
+                                 static_cast<unsigned char>(t.edit_mode), neww))
+            t.edit_mode = XmSINGLE_LINE_EDIT;
+        _XmCreateCutBuffers(neww);
+        if (static_cast<unsigned char>(t.verify_bell) == 255) t.verify_bell = AudibleWarning(neww);
+    });
+}
+
+void InitializeHook(Widget neww, ArgList args, Cardinal *num_args) {
+    Guarded(neww, "InitializeHook", [&] {
+        XmTextWidget tw = TW(neww);
+        XmTextPart &t = tw->text;
+
+        // 1. The source, and a value given with an application's source.
+        bool replace_value = false;
+        std::string value;
+        if (t.source == &null_source) {
+            if (t.wc_value) {
+                std::string bytes;
+                WideValueToBytes(neww, t.wc_value, &bytes);
+                t.source = _XmStringSourceCreate(const_cast<char *>(bytes.c_str()), False);
+            } else {
+                t.source = _XmStringSourceCreate(t.value, False);
+            }
+        } else if (t.wc_value) {
+            replace_value = WideValueToBytes(neww, t.wc_value, &value);
+        } else if (t.value) {
+            for (Cardinal i = 0; i < *num_args; ++i)
+                if (std::strcmp(args[i].name, XmNvalue) == 0 &&
+                    reinterpret_cast<char *>(args[i].value) == t.value) {
+                    value = t.value;
+                    replace_value = true;
+                }
+        }
+        t.value = nullptr;
+        t.wc_value = nullptr;
+
+        // 2. Working state: nothing is drawn until the end of this hook.
+        t.disable_depth = 1;
+        t.first_position = t.last_position = 0;
+        t.dest_position = 0;
+        t.needs_redisplay = t.needs_refigure_lines = True;
+        t.line = reinterpret_cast<Line>(XtCalloc(1, sizeof(LineRec)));
+        t.line[0].start = PASTENDPOS;
+        t.line[0].changed = False;
+        t.line[0].changed_position = PASTENDPOS;
+        t.line[0].past_end = False;
+        t.line[0].extra = nullptr;
+        t.number_lines = 0;
+        t.maximum_lines = 1;
+        t.repaint.number = t.repaint.maximum = 0;
+        t.repaint.range = nullptr;
+        t.highlight.list = reinterpret_cast<_XmHighlightRec *>(XtMalloc(sizeof(_XmHighlightRec)));
+        t.highlight.list[0].position = 0;
+        t.highlight.list[0].mode = XmHIGHLIGHT_NORMAL;
+        t.highlight.number = t.highlight.maximum = 1;
+        t.old_highlight.list =
+            reinterpret_cast<_XmHighlightRec *>(XtMalloc(sizeof(_XmHighlightRec)));
+        t.old_highlight.number = 0;
+        t.old_highlight.maximum = 1;
+        t.highlight_changed = False;
+        t.cursor_hold = 0;
+        t.force_position = -1;
+        t.in_refigure_lines = t.in_redisplay = t.in_resize = t.in_expose = False;
+        t.pending_scroll = 0;
+        t.new_top = t.top_character;
+        t.bottom_position = 0;
+        t.add_mode = False;
+        t.pending_off = True;
+        t.redraw_from = 0;
+
+        // 3, 4. Line table; join the source.
+        zvtext::InitializeLineTable(tw, t.edit_mode == XmSINGLE_LINE_EDIT ? 1 : 64);
+        null_source.RemoveWidget(&null_source, tw);
+        t.source->AddWidget(t.source, tw);
+
+        // 5. Output, editable and maximum length, input.
+        t.output_create(neww, args, *num_args);
+        XmTextSetEditable(neww, t.editable);
+        XmTextSetMaxLength(neww, t.max_length);
+        t.input_create(neww, args, *num_args);
+        // The value given with an application's source replaces its text
+        // once the widget can take part in a replacement.
+        if (replace_value) _XmStringSourceSetValue(tw, const_cast<char *>(value.c_str()));
+
+        // 6, 7. Positions and destination.
+        XmTextSource source = t.source;
+        t.first_position = source->Scan(source, 0, XmSELECT_ALL, XmsdLeft, 1, False);
+        t.last_position = source->Scan(source, 0, XmSELECT_ALL, XmsdRight, 1, False);
+        if (t.cursor_position < 0) t.cursor_position = 0;
+        if (t.cursor_position > t.last_position) t.cursor_position = t.last_position;
+        t.dest_position = t.cursor_position;
+        if (!t.editable || !XtIsSensitive(neww))
+            _XmTextSetDestinationSelection(neww, 0, False, 0);
+
+        // 8. The top line starts a line.
+        XmTextPosition top = t.top_character;
+        if (t.edit_mode != XmSINGLE_LINE_EDIT)
+            top = source->Scan(source, top, XmSELECT_LINE, XmsdLeft, 1, False);
+        t.new_top = top;
+        t.top_character = 0;
+        _XmTextInvalidate(tw, top, top, NODELTA);
+
+        // 9. The line table from the whole text.
+        t.total_lines = 1;
+        t.line_table[0].start_pos = 0;
+        t.line_table[0].virt_line = 0;
+        XmTextBlockRec block;
+        for (XmTextPosition pos = 0; pos < t.last_position;) {
+            XmTextPosition next = source->ReadSource(source, pos, t.last_position, &block);
+            if (block.length == 0) break;
+            _XmTextUpdateLineTable(neww, pos, pos, &block, False);
+            pos = next;
+        }
+
+        // 10, 11.
+        _XmStringSourceSetGappedBuffer(source->data, t.cursor_position);
+        t.redraw_from = t.first_position;
+        t.disable_depth = 0;
+        Position x, y;
+        if (t.output->PosToXY(tw, t.cursor_position, &x, &y)) t.cursor_position_x = x;
+    });
+}
+
+void Realize(Widget w, XtValueMask *mask, XSetWindowAttributes *attrs) {
+    Guarded(w, "Realize", [&] {
+        XmTextWidget tw = TW(w);
+        tw->text.output->realize(w, mask, attrs);
+        Position x, y;
+        if (tw->text.output->PosToXY(tw, tw->text.cursor_position, &x, &y))
+            tw->text.cursor_position_x = x;
+    });
+}
+
+void Destroy(Widget w) {
+    Guarded(w, "Destroy", [&] {
+        XmTextWidget tw = TW(w);
+        XmTextPart &t = tw->text;
+        if (t.source) t.source->RemoveWidget(t.source, tw);
+        t.source = nullptr;
+        if (t.input && t.input->destroy) t.input->destroy(w);
+        if (t.output && t.output->destroy) t.output->destroy(w);
+        if (t.line) {
+            for (Cardinal i = 0; i <= t.number_lines && i < t.maximum_lines; ++i)
+                XtFree(reinterpret_cast<char *>(t.line[i].extra));
+            XtFree(reinterpret_cast<char *>(t.line));
+        }
+        XtFree(reinterpret_cast<char *>(t.repaint.range));
+        XtFree(reinterpret_cast<char *>(t.highlight.list));
+        XtFree(reinterpret_cast<char *>(t.old_highlight.list));
+        XtFree(reinterpret_cast<char *>(t.line_table));
+        t.line = nullptr;
+        t.repaint.range = nullptr;
+        t.highlight.list = t.old_highlight.list = nullptr;
+        t.line_table = nullptr;
+        const char *lists[] = {"activateCallback",     "focusCallback",
+                               "losingFocusCallback",  "valueChangedCallback",
+                               "modifyVerifyCallback", "motionVerifyCallback",
+                               "gainPrimaryCallback",  "losePrimaryCallback"};
+        for (const char *name : lists) XtRemoveAllCallbacks(w, const_cast<char *>(name));
+    });
+}
+
+void Resize(Widget w) {
+    Guarded(w, "Resize", [&] {
+        XmTextWidget tw = TW(w);
+        tw->text.in_resize = True;
+        if (_XmTextShouldWordWrap(tw))
+            _XmTextRealignLineTable(tw, nullptr, nullptr, 0, 0, PASTENDPOS);
+        tw->text.output->resize(w, False);
+        tw->text.in_resize = False;
+        _XmTextResetClipOrigin(tw, tw->text.cursor_position, False);
+    });
+}
+
+void DoExpose(Widget w, XEvent *event, Region region) {
+    Guarded(w, "Expose", [&] {
+        XmTextWidget tw = TW(w);
+        tw->text.in_expose = True;
+        tw->text.output->expose(w, event, region);
+        tw->text.in_expose = False;
+    });
+}
+
+XtGeometryResult QueryGeometry(Widget w, XtWidgetGeometry *intended, XtWidgetGeometry *reply) {
+    XtGeometryResult result = XtGeometryYes;
+    Guarded(w, "QueryGeometry", [&] {
+        if (intended->request_mode & ~(CWWidth | CWHeight)) {
+            result = XtGeometryNo;
+            return;
+        }
+        Dimension width, height;
+        TW(w)->text.output->GetPreferredSize(w, &width, &height);
+        reply->request_mode = CWWidth | CWHeight;
+        reply->width = width;
+        reply->height = height;
+        if (intended->width != width || intended->height != height ||
+            intended->request_mode != reply->request_mode) {
+            result = XtGeometryAlmost;
+            return;
+        }
+        reply->request_mode = 0;
+        result = XtGeometryYes;
+    });
+    return result;
+}
+
+void GetValuesHook(Widget w, ArgList args, Cardinal *num_args) {
+    Guarded(w, "GetValues", [&] {
+        XmTextWidget tw = TW(w);
+        for (Cardinal i = 0; i < *num_args; ++i) {
+            // The caller frees either copy.
+            if (std::strcmp(args[i].name, XmNvalue) == 0)
+                *reinterpret_cast<char **>(args[i].value) =
+                    _XmStringSourceGetValue(tw->text.source, False);
+            else if (std::strcmp(args[i].name, XmNvalueWcs) == 0)
+                *reinterpret_cast<char **>(args[i].value) =
+                    _XmStringSourceGetValue(tw->text.source, True);
+        }
+        tw->text.output->GetValues(w, args, *num_args);
+        tw->text.input->GetValues(w, args, *num_args);
+    });
+}
+
+Boolean SetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal *num_args) {
+    Boolean result = False;
+    if (neww->core.being_destroyed) return False;
+    Guarded(neww, "SetValues", [&] {
+        XmTextWidget old = TW(oldw), tw = TW(neww);
+        XmTextPart &t = tw->text;
+        t.in_setvalues = True;
+        if (!t.output->data->has_clip_rect) _XmTextAdjustGC(tw);
+        if (t.cursor_position < 0) t.cursor_position = 0;
+
+        zvtext::CursorOff(tw);
+        _XmTextDisableRedisplay(tw, False);
+        XmTextPosition wanted_cursor = t.cursor_position;
+        t.cursor_position = 0;
+
+        if (!XtIsSensitive(neww) && _XmTextHasDestination(neww))
+            _XmTextSetDestinationSelection(neww, 0, True, LastTime(neww));
+        if (t.edit_mode < 0 || t.edit_mode > 255 ||
+            !XmRepTypeValidValue(XmRepTypeGetId(const_cast<char *>(XmREditMode)),
+                                 static_cast<unsigned char>(t.edit_mode), neww))
+            t.edit_mode = old->text.edit_mode;
+        if (t.top_character != old->text.top_character && t.top_character != t.new_top)
+            _XmTextSetTopCharacter(neww, t.output->data->resize_height ? 0 : t.top_character);
+
+        bool redraw_pending = false;
+        if (t.source != old->text.source) {
+            XmTextSource fresh = t.source;
+            t.source = old->text.source;
+            XmTextSetSource(neww, fresh, t.top_character, 0);
+            redraw_pending = true;
+        }
+        if (t.editable != old->text.editable) XmTextSetEditable(neww, t.editable);
+        XmTextSetMaxLength(neww, t.max_length);
+
+        bool text_changed = false;
+        if (t.wc_value || t.value) {
+            Boolean saved = t.needs_redisplay;
+            std::string bytes;
+            bool ok = true;
+            if (t.wc_value) {
+                ok = WideValueToBytes(neww, t.wc_value, &bytes);
+            } else {
+                bytes = t.value;
+                t.pending_off = True;
+            }
+            t.value = nullptr;
+            t.wc_value = nullptr;
+            if (ok) {
+                _XmStringSourceSetValue(tw, const_cast<char *>(bytes.c_str()));
+                text_changed = true;
+                redraw_pending = redraw_pending || t.needs_redisplay;
+                t.needs_redisplay = saved;
+            }
+        }
+
+        XmTextPosition cursor;
+        if (wanted_cursor == old->text.cursor_position)
+            cursor = text_changed ? 0
+                                  : (old->text.cursor_position > t.last_position
+                                         ? t.last_position
+                                         : old->text.cursor_position);
+        else
+            cursor = wanted_cursor > t.last_position ? t.last_position : wanted_cursor;
+        _XmTextSetCursorPosition(neww, cursor);
+
+        if (t.output->SetValues(oldw, reqw, neww, args, num_args)) t.needs_redisplay = True;
+        t.input->SetValues(oldw, reqw, neww, args, num_args);
+
+        t.redraw_from = 0;
+        if (t.disable_depth > 0) t.disable_depth--;
+        zvtext::CursorOn(tw);
+        Position x, y;
+        if (t.output->PosToXY(tw, t.cursor_position, &x, &y)) t.cursor_position_x = x;
+        zvtext::CursorOn(tw);
+
+        bool was = XtIsSensitive(oldw), now = XtIsSensitive(neww);
+        if (was != now) {
+            OutputData data = t.output->data;
+            zvtext::CursorOff(tw);
+            if (!now && data->has_focus) {
+                data->has_focus = False;
+                _XmTextToggleCursorGC(neww);
+                data->blink_state = 0;
+            } else if (now) {
+                data->blink_state = 1;
+                _XmTextToggleCursorGC(neww);
+            }
+            zvtext::CursorOn(tw);
+            if (t.last_position > 0) t.needs_redisplay = True;
+        }
+        if ((!t.editable || !now) && _XmTextHasDestination(neww))
+            _XmTextSetDestinationSelection(neww, 0, False, 0);
+        if (neww->core.width == 0) neww->core.width = oldw->core.width;
+        if (neww->core.height == 0) neww->core.height = oldw->core.height;
+        if (redraw_pending && t.needs_redisplay == False) {
+            zvtext::CursorOff(tw);
+            _XmTextDisableRedisplay(tw, False);
+            t.needs_redisplay = True;
+            _XmTextEnableRedisplay(tw);
+            t.needs_redisplay = False;
+            zvtext::CursorOn(tw);
+        }
+        t.in_setvalues = t.needs_redisplay;
+        result = t.needs_redisplay;
+    });
+    return result;
+}
+
+Cardinal GetSecResData(WidgetClass, XmSecondaryResourceData **data) {
+    XmSecondaryResourceData *in = nullptr, *out = nullptr;
+    _XmTextInputGetSecResData(&in);
+    _XmTextOutputGetSecResData(&out);
+    *data = reinterpret_cast<XmSecondaryResourceData *>(
+        XtMalloc(2 * sizeof(XmSecondaryResourceData)));
+    (*data)[0] = in[0];
+    (*data)[1] = out[0];
+    XtFree(reinterpret_cast<char *>(in));
+    XtFree(reinterpret_cast<char *>(out));
+    return 2;
+}
+
+// Shadow and highlight: 1 when the display asks for thin thicknesses.
+void ThicknessDefault(Widget w, int, XrmValue *value) {
+    static Dimension thickness;
+    Boolean thin = False;
+    XtVaGetValues(XmGetXmDisplay(XtDisplay(w)), XmNenableThinThickness, &thin, nullptr);
+    thickness = thin ? 1 : 2;
+    value->addr = reinterpret_cast<XPointer>(&thickness);
+    value->size = sizeof thickness;
+}
+
+// ---- Cut buffers. ----
+
+XContext cut_buffer_context = 0;
+bool cut_buffer_error = false;
+
+int TrapError(Display *, XErrorEvent *) {
+    cut_buffer_error = true;
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Makes sure the eight cut buffers exist on each screen's root window; a
+// buffer another client stored with another type is left alone.
+void _XmCreateCutBuffers(Widget w) {
+    Screen *screen = XtScreen(w);
+    Display *dpy = XtDisplay(w);
+    if (cut_buffer_context == 0) cut_buffer_context = XUniqueContext();
+    if (zvtext::FindScreenContext(screen, cut_buffer_context)) return;
+    Window root = RootWindowOfScreen(screen);
+    XSync(dpy, False);
+    cut_buffer_error = false;
+    XErrorHandler previous = XSetErrorHandler(TrapError);
+    static const Atom kBuffers[] = {XA_CUT_BUFFER0, XA_CUT_BUFFER1, XA_CUT_BUFFER2,
+                                    XA_CUT_BUFFER3, XA_CUT_BUFFER4, XA_CUT_BUFFER5,
+                                    XA_CUT_BUFFER6, XA_CUT_BUFFER7};
+    for (Atom buffer : kBuffers) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(dpy, root, buffer, 0, 0, False, AnyPropertyType, &type, &format,
+                               &items, &after, &data) == Success &&
+            data)
+            XFree(data);
+        if (type == None) {
+            static unsigned char nothing[1];
+            XChangeProperty(dpy, root, buffer, XA_STRING, 8, PropModeAppend, nothing, 0);
+        }
+    }
+    XSync(dpy, False);
+    XSetErrorHandler(previous);
+    zvtext::SaveScreenContext(w, cut_buffer_context, reinterpret_cast<XPointer>(1),
+                              zvtext::kContextNone);
+}
+
+Widget XmCreateText(Widget parent, char *name, ArgList arglist, Cardinal argcount) {
+    return XtCreateWidget(name, xmTextWidgetClass, parent, arglist, argcount);
+}
+
+Widget XmCreateScrolledText(Widget parent, char *name, ArgList arglist, Cardinal argcount) {
+    std::string sw_name = std::string(name ? name : "") + "SW";
+    std::vector<Arg> args;
+    for (Cardinal i = 0; i < argcount; ++i)
+        if (std::strcmp(arglist[i].name, XmNtranslations) != 0) args.push_back(arglist[i]);
+    Arg a;
+    XtSetArg(a, XmNscrollingPolicy, XmAPPLICATION_DEFINED);
+    args.push_back(a);
+    XtSetArg(a, XmNvisualPolicy, XmVARIABLE);
+    args.push_back(a);
+    XtSetArg(a, XmNscrollBarDisplayPolicy, XmSTATIC);
+    args.push_back(a);
+    XtSetArg(a, XmNshadowThickness, 0);
+    args.push_back(a);
+    Widget sw = XtCreateManagedWidget(sw_name.c_str(), xmScrolledWindowWidgetClass, parent,
+                                      args.data(), args.size());
+    Widget text = XtCreateWidget(name, xmTextWidgetClass, sw, arglist, argcount);
+    XtAddCallback(text, XmNdestroyCallback, _XmDestroyParentCallback, nullptr);
+    return text;
+}
+
+}  // extern "C"

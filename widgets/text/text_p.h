@@ -1,0 +1,596 @@
+/*
+ * XmText, private header: the class and instance records, the method
+ * records of the string source, the output module and the input module,
+ * and the routines shared between the widget's files.
+ *
+ * The toolkit's private headers are never included (their records of the
+ * same names have other layouts); the few toolkit structures a Primitive
+ * subclass needs are declared below with the layout of the installed
+ * toolkit (Motif 2.3, x86_64), under names of our own.
+ */
+#ifndef ZARVEX_WIDGETS_TEXT_TEXT_P_H
+#define ZARVEX_WIDGETS_TEXT_TEXT_P_H
+
+#include <X11/IntrinsicP.h>
+#include <X11/Xutil.h>
+#include <X11/CoreP.h>
+#include <Xm/Xm.h>
+#include <Xm/Text.h>
+
+#include <exception>
+
+#include "source_core.h"
+
+/* ------------------------------------------------------------------ */
+/* The toolkit's Primitive records and extensions (installed layout).  */
+/* ------------------------------------------------------------------ */
+
+typedef enum { ZvSYNTHETIC_NONE, ZvSYNTHETIC_LOAD } ZvImportOperator;
+typedef void (*ZvExportProc)(Widget, int, XtArgVal *);
+typedef ZvImportOperator (*ZvImportProc)(Widget, int, XtArgVal *);
+
+typedef struct {
+    String resource_name;
+    Cardinal resource_size;
+    Cardinal resource_offset;
+    ZvExportProc export_proc;
+    ZvImportProc import_proc;
+} ZvSyntheticResource;
+
+typedef struct {
+    XtWidgetProc border_highlight;
+    XtWidgetProc border_unhighlight;
+    String translations;
+    XtActionProc arm_and_activate;
+    ZvSyntheticResource *syn_resources;
+    int num_syn_resources;
+    XtPointer extension;
+} ZvPrimitiveClassPart;
+
+typedef struct {
+    Pixel foreground;
+    Dimension shadow_thickness;
+    Pixel top_shadow_color;
+    Pixmap top_shadow_pixmap;
+    Pixel bottom_shadow_color;
+    Pixmap bottom_shadow_pixmap;
+    Dimension highlight_thickness;
+    Pixel highlight_color;
+    Pixmap highlight_pixmap;
+    XtCallbackList help_callback;
+    XtPointer user_data;
+    Boolean traversal_on;
+    Boolean highlight_on_enter;
+    Boolean have_traversal;
+    unsigned char unit_type;
+    XmNavigationType navigation_type;
+    Boolean highlight_drawn;
+    Boolean highlighted;
+    GC highlight_GC;
+    GC top_shadow_GC;
+    GC bottom_shadow_GC;
+    XtCallbackList convert_callback;
+    XtCallbackList popup_handler_callback;
+    XmDirection layout_direction;
+    XmString tool_tip_string;  /* the installed toolkit is built with it */
+} ZvPrimitivePart;
+
+typedef struct {
+    unsigned char get_or_set;
+    Dimension margin_top;
+    Dimension margin_bottom;
+    Dimension shadow;
+    Dimension highlight;
+    Dimension text_height;
+    Dimension margin_height;
+} ZvBaselineMargins;
+enum { ZvBASELINE_GET, ZvBASELINE_SET };
+
+typedef Boolean (*ZvWidgetBaselineProc)(Widget, Dimension **, int *);
+typedef Boolean (*ZvWidgetDisplayRectProc)(Widget, XRectangle *);
+typedef void (*ZvWidgetMarginsProc)(Widget, ZvBaselineMargins *);
+
+typedef struct {
+    XtPointer next_extension;
+    XrmQuark record_type;
+    long version;
+    Cardinal record_size;
+    ZvWidgetBaselineProc widget_baseline;
+    ZvWidgetDisplayRectProc widget_display_rect;
+    ZvWidgetMarginsProc widget_margins;
+} ZvPrimitiveClassExtRec;
+#define ZvPrimitiveClassExtVersion 1L
+
+typedef Cardinal (*ZvGetSecResDataFunc)(WidgetClass, XmSecondaryResourceData **);
+
+typedef struct {
+    XtPointer next_extension;
+    XrmQuark record_type;
+    long version;
+    Cardinal record_size;
+    XtInitProc initializePrehook;
+    XtSetValuesFunc setValuesPrehook;
+    XtInitProc initializePosthook;
+    XtSetValuesFunc setValuesPosthook;
+    WidgetClass secondaryObjectClass;
+    XtInitProc secondaryObjectCreate;
+    ZvGetSecResDataFunc getSecResData;
+    unsigned char flags[32];
+    XtArgsProc getValuesPrehook;
+    XtArgsProc getValuesPosthook;
+    XtWidgetClassProc classPartInitPrehook;
+    XtWidgetClassProc classPartInitPosthook;
+    XtResourceList ext_resources;
+    XtResourceList compiled_ext_resources;
+    Cardinal num_ext_resources;
+    Boolean use_sub_resources;
+    XtPointer widgetNavigable;
+    XtPointer focusChange;
+    XtPointer wrapperData;
+} ZvBaseClassExtRec;
+#define ZvBaseClassExtVersion 2L
+#define ZvTEXT_BIT 24
+#define ZvTEXT_FONTLIST 3
+#define ZvSHADOW_OUT 8
+
+/* Highlight records, in ascending position order; the first is at 0. */
+typedef struct {
+    XmTextPosition position;
+    XmHighlightMode mode;
+} _XmHighlightRec;
+
+typedef struct {
+    Cardinal number;
+    Cardinal maximum;
+    _XmHighlightRec *list;
+} _XmHighlightData;
+
+typedef enum { XmsdLeft, XmsdRight } XmTextScanDirection;
+
+/* Toolkit routines declared only in its private headers. */
+extern "C" {
+extern WidgetClass xmPrimitiveWidgetClass;
+extern XrmQuark XmQmotif;
+void _XmFastSubclassInit(WidgetClass, unsigned int);
+void _XmDestroyParentCallback(Widget, XtPointer, XtPointer);
+void XmeWarning(Widget, char *);
+XmFontList XmeGetDefaultRenderTable(Widget, unsigned char);
+void XmeDrawShadows(Display *, Drawable, GC, GC, Position, Position, Dimension, Dimension,
+                    Dimension, unsigned int);
+XtGeometryResult XmeReplyToQueryGeometry(Widget, XtWidgetGeometry *, XtWidgetGeometry *);
+ZvImportOperator XmeToHorizontalPixels(Widget, int, XtArgVal *);
+ZvImportOperator XmeToVerticalPixels(Widget, int, XtArgVal *);
+void XmeFromHorizontalPixels(Widget, int, XtArgVal *);
+void XmeFromVerticalPixels(Widget, int, XtArgVal *);
+}
+
+/* ------------------------------------------------------------------ */
+/* Constants.                                                           */
+/* ------------------------------------------------------------------ */
+
+#define PASTENDPOS 2147483647L    /* past the end of the text */
+#define NODELTA 2147483647L       /* an invalidation without a change of length */
+#define NOLINE 30000              /* a position that is not shown */
+#define CLEAR_SELECTION_MARK (-999L) /* empties the selection, keeps PRIMARY */
+
+/* ------------------------------------------------------------------ */
+/* The string source.                                                   */
+/* ------------------------------------------------------------------ */
+
+typedef struct _XmSourceDataRec *XmSourceData;
+
+typedef void (*AddWidgetProc)(XmTextSource, XmTextWidget);
+typedef int (*CountLinesProc)(XmTextSource, XmTextPosition, unsigned long);
+typedef void (*RemoveWidgetProc)(XmTextSource, XmTextWidget);
+typedef XmTextPosition (*ReadProc)(XmTextSource, XmTextPosition, XmTextPosition, XmTextBlock);
+typedef XmTextStatus (*ReplaceProc)(XmTextWidget, XEvent *, XmTextPosition *, XmTextPosition *,
+                                    XmTextBlock, Boolean);
+typedef XmTextPosition (*ScanProc)(XmTextSource, XmTextPosition, XmTextScanType,
+                                   XmTextScanDirection, int, Boolean);
+typedef Boolean (*GetSelectionProc)(XmTextSource, XmTextPosition *, XmTextPosition *);
+typedef void (*SetSelectionProc)(XmTextSource, XmTextPosition, XmTextPosition, Time);
+
+/* The method record: the only way text leaves the source. */
+typedef struct _XmTextSourceRec {
+    XmSourceData data;
+    AddWidgetProc AddWidget;
+    CountLinesProc CountLines;
+    RemoveWidgetProc RemoveWidget;
+    ReadProc ReadSource;
+    ReplaceProc Replace;
+    ScanProc Scan;
+    GetSelectionProc GetSelection;
+    SetSelectionProc SetSelection;
+} XmSourceRec;
+
+/* The widgets sharing the text, and the text itself (gap buffer,
+ * selection bounds, editable, maxallowed, prim_time: see source_core.h). */
+typedef struct _XmSourceDataRec {
+    XmTextSource source;       /* back pointer to the method record */
+    XmTextWidget *widgets;     /* in order of joining; the first owns PRIMARY */
+    int numwidgets;            /* entries in use in widgets */
+    int maxwidgets;            /* entries allocated */
+    zvtext::StringSourceCore *text;
+} XmSourceDataRec;
+
+/* ------------------------------------------------------------------ */
+/* Line table, visible lines, repaint ranges.                           */
+/* ------------------------------------------------------------------ */
+
+/* One line start: bits 0-30 the position, bit 31 set when the line
+ * continues a wrapped line rather than following a newline. */
+typedef struct {
+    unsigned int start_pos : 31;
+    unsigned int virt_line : 1;
+} XmTextLineTableRec, *XmTextLineTable;
+
+typedef struct _LineTableExtraRec {
+    Dimension width;   /* pixel width from x 0, margins included */
+    Boolean wrappedbychar;
+} LineTableExtraRec, *LineTableExtra;
+
+typedef struct {
+    XmTextPosition start;   /* PASTENDPOS: past the text */
+    Boolean changed;
+    XmTextPosition changed_position;
+    Boolean past_end;
+    LineTableExtra extra;
+} LineRec, *Line;
+
+typedef struct {
+    XmTextPosition from, to;  /* to is exclusive */
+} RangeRec;
+
+typedef struct {
+    Cardinal number;
+    Cardinal maximum;
+    RangeRec *range;
+} Ranges;
+
+/* ------------------------------------------------------------------ */
+/* Output module.                                                       */
+/* ------------------------------------------------------------------ */
+
+typedef struct _OutputDataRec *OutputData;
+
+typedef XmTextPosition (*XYToPosProc)(XmTextWidget, Position, Position);
+typedef Boolean (*PosToXYProc)(XmTextWidget, XmTextPosition, Position *, Position *);
+typedef Boolean (*MeasureLineProc)(XmTextWidget, int, XmTextPosition, XmTextPosition *,
+                                   LineTableExtra *);
+typedef void (*DrawProc)(XmTextWidget, int, XmTextPosition, XmTextPosition, XmHighlightMode);
+typedef void (*DrawInsertionPointProc)(XmTextWidget, XmTextPosition, int);
+typedef void (*MakePositionVisibleProc)(XmTextWidget, XmTextPosition);
+typedef Boolean (*MoveLinesProc)(XmTextWidget, int, int, int);
+typedef void (*InvalidateProc)(XmTextWidget, XmTextPosition, XmTextPosition, long);
+typedef void (*GetPreferredSizeProc)(Widget, Dimension *, Dimension *);
+typedef void (*GetValuesProc)(Widget, ArgList, Cardinal);
+typedef Boolean (*SetValuesProc)(Widget, Widget, Widget, ArgList, Cardinal *);
+typedef void (*OutputRealizeProc)(Widget, XtValueMask *, XSetWindowAttributes *);
+typedef void (*OutputDestroyProc)(Widget);
+typedef void (*ResizeProc)(Widget, Boolean);
+typedef void (*OutputExposeProc)(Widget, XEvent *, Region);
+
+typedef struct _OutputRec {
+    OutputData data;
+    XYToPosProc XYToPos;
+    PosToXYProc PosToXY;
+    MeasureLineProc MeasureLine;
+    DrawProc Draw;
+    DrawInsertionPointProc DrawInsertionPoint;
+    MakePositionVisibleProc MakePositionVisible;
+    MoveLinesProc MoveLines;
+    InvalidateProc Invalidate;
+    GetPreferredSizeProc GetPreferredSize;
+    GetValuesProc GetValues;
+    SetValuesProc SetValues;
+    OutputRealizeProc realize;
+    OutputDestroyProc destroy;
+    ResizeProc resize;
+    OutputExposeProc expose;
+} OutputRec, *Output;
+
+typedef struct _OutputDataRec {
+    XmFontList font_list;       /* our own copy */
+    int blink_rate;             /* milliseconds */
+    Boolean word_wrap;
+    Boolean cursor_visible;
+    Boolean has_focus;
+    Boolean has_clip_rect;      /* our set-up of the shared GCs is current */
+    Boolean handling_exposures;
+    unsigned char expose_vscroll, expose_hscroll;
+    Boolean resize_width, resize_height;
+    Boolean scroll_vertical, scroll_horizontal;
+    Boolean scroll_left_side, scroll_top_side;
+    Boolean ignore_vbar, ignore_hbar;
+    short cursor_on;            /* nesting counter of cursor off requests */
+    Boolean refresh_ibeam_off;
+    Boolean suspend_hoffset;
+    Boolean use_fontset;
+    Boolean inverted_image_gc;
+    int blink_state;            /* 0 on, 1 off */
+    Position insert_x, insert_y;
+    int number_lines;           /* whole lines that fit, at least 1 */
+    int left_margin, right_margin, top_margin, bottom_margin;
+    int scroll_width;
+    int h_offset;               /* at least 0 */
+    int average_char_width;     /* at least 1 */
+    int tab_stop_width;         /* 8 x average_char_width */
+    short columns, rows;
+    Dimension line_height;      /* font_ascent + font_descent, at least 1 */
+    Dimension min_width;
+    Dimension cursor_width, cursor_height, font_ascent, font_descent;
+    XtIntervalId blink_timer;
+    Pixmap ibeam_stipple, add_mode_stipple, ibeam_off, stipple_tile;
+    GC gc, image_gc;
+    Widget vbar, hbar;
+    XtPointer font;             /* XFontStruct* or XFontSet, by use_fontset */
+    GC save_gc;
+    short columns_set, rows_set;
+} OutputDataRec;
+
+/* ------------------------------------------------------------------ */
+/* Input module (the record and what the widget's lifecycle needs).     */
+/* ------------------------------------------------------------------ */
+
+typedef struct _InputDataRec *InputData;
+
+typedef struct _InputRec {
+    InputData data;
+    InvalidateProc Invalidate;
+    GetValuesProc GetValues;
+    SetValuesProc SetValues;
+    XtWidgetProc destroy;
+} InputRec, *Input;
+
+typedef struct _InputDataRec {
+    XmTextWidget widget;
+    XmTextScanType *selection_array;
+    int selection_array_count;
+    int threshold;
+    int selection_hint_x, selection_hint_y;
+    int sec_hint_x, sec_hint_y;
+    XtIntervalId select_id;
+    XmTextScanType select_type;
+    int extend_dir;
+    int sec_extend_dir;
+    XmTextPosition orig_left, orig_right;
+    XmTextPosition sec_orig_left, sec_orig_right;
+    XmTextPosition sec_pos_left, sec_pos_right;
+    XmTextPosition anchor;
+    Position select_pos_x, select_pos_y;
+    Boolean pending_delete;
+    Boolean syncing;
+    Boolean extending;
+    Boolean sec_extending;
+    Boolean has_secondary;
+    Boolean has_destination;
+    Boolean selection_move;
+    Boolean cancel;
+    Boolean overstrike;
+    Boolean sel_start;
+    Time dest_time, sec_time, last_time;
+} InputDataRec;
+
+/* ------------------------------------------------------------------ */
+/* The widget.                                                          */
+/* ------------------------------------------------------------------ */
+
+typedef void (*OutputCreateProc)(Widget, ArgList, Cardinal);
+typedef void (*InputCreateProc)(Widget, ArgList, Cardinal);
+
+typedef struct {
+    XtPointer extension;
+} XmTextClassPart;
+
+typedef struct _XmTextClassRec {
+    CoreClassPart core_class;
+    ZvPrimitiveClassPart primitive_class;
+    XmTextClassPart text_class;
+} XmTextClassRec;
+
+typedef struct {
+    /* resources */
+    XmTextSource source;
+    XtCallbackList activate_callback;
+    XtCallbackList focus_callback;
+    XtCallbackList losing_focus_callback;
+    XtCallbackList value_changed_callback;
+    XtCallbackList modify_verify_callback;
+    XtCallbackList wcs_modify_verify_callback;
+    XtCallbackList motion_verify_callback;
+    XtCallbackList gain_primary_callback;
+    XtCallbackList lose_primary_callback;
+    char *value;                /* consumed at creation and set-values */
+    wchar_t *wc_value;          /* likewise */
+    Dimension margin_height;
+    Dimension margin_width;
+    Position cursor_position_x; /* window x of the cursor */
+    OutputCreateProc output_create;
+    InputCreateProc input_create;
+    XmTextPosition top_character;
+    XmTextPosition bottom_position;
+    XmTextPosition cursor_position;
+    int max_length;             /* mirrored into the source */
+    int edit_mode;
+    Boolean auto_show_cursor_position;
+    Boolean editable;           /* mirrored into the source */
+    Boolean verify_bell;
+
+    /* private state */
+    Boolean add_mode;
+    Boolean traversed;
+    Boolean in_redisplay;
+    Boolean needs_redisplay;
+    Boolean in_refigure_lines;
+    Boolean needs_refigure_lines;
+    Boolean in_setvalues;
+    Boolean in_resize;
+    Boolean in_expose;
+    Boolean highlight_changed;
+    Boolean pending_off;
+    char char_size;             /* always 1 */
+    unsigned char cursor_hold;  /* 1 while a transfer inserts text */
+    Output output;
+    Input input;
+    XmTextPosition first_position, last_position;
+    XmTextPosition redraw_from;     /* PASTENDPOS when nothing is pending */
+    XmTextPosition force_position;  /* -1 none */
+    XmTextPosition new_top;
+    XmTextPosition dest_position;
+    int disable_depth;
+    int pending_scroll;
+    int total_lines;            /* line-table entries in use, at least 1 */
+    int top_line;
+    int vsbar_scrolling;
+    Cardinal number_lines;      /* visible lines in line */
+    Cardinal maximum_lines;     /* entries allocated in line */
+    Line line;
+    Ranges repaint;
+    _XmHighlightData highlight, old_highlight;
+    Widget inner_widget;
+    XmTextLineTable line_table;
+    unsigned int table_size;    /* entries allocated, >= total_lines */
+    unsigned int table_index;   /* where the last search ended */
+} XmTextPart;
+
+typedef struct _XmTextRec {
+    CorePart core;
+    ZvPrimitivePart primitive;
+    XmTextPart text;
+} XmTextRec;
+
+extern "C" {
+extern XmTextClassRec xmTextClassRec;
+}
+
+/* ------------------------------------------------------------------ */
+/* Shared inside this widget.                                           */
+/* ------------------------------------------------------------------ */
+
+namespace zvtext {
+
+inline zvtext::StringSourceCore &Core(XmTextSource s) { return *s->data->text; }
+inline Display *Dpy(XmTextWidget tw) { return XtDisplay(reinterpret_cast<Widget>(tw)); }
+inline Widget W(XmTextWidget tw) { return reinterpret_cast<Widget>(tw); }
+inline XmTextWidget TW(Widget w) { return reinterpret_cast<XmTextWidget>(w); }
+
+// Cursor off (1) / on (0) through the output module.
+void CursorOff(XmTextWidget tw);
+void CursorOn(XmTextWidget tw);
+
+// The toolkit warning of a widget, with a message of our own.
+void Warn(Widget w, const char *message);
+
+// Runs `f`; a C++ failure becomes a toolkit warning instead of unwinding
+// through the toolkit.
+template <typename F>
+void Guarded(Widget w, const char *where, F &&f) {
+    try {
+        f();
+    } catch (const std::exception &e) {
+        Warn(w, e.what());
+    } catch (...) {
+        Warn(w, where);
+    }
+}
+
+// Per-screen context entries freed with the toolkit's display object.
+enum ContextKind { kContextNone = 0, kContextMemory = 1, kContextPixmap = 2 };
+XPointer FindScreenContext(Screen *screen, XContext context);
+void SaveScreenContext(Widget w, XContext context, XPointer data, ContextKind kind);
+
+// Output helpers (output.cpp, measure.cpp).
+int FindWidth(XmTextWidget tw, int x, XmTextBlock block, int from, int to);
+Boolean MeasureLine(XmTextWidget tw, int line, XmTextPosition position, XmTextPosition *next,
+                    LineTableExtra *extra);
+void GetRect(XmTextWidget tw, XRectangle *rect);
+void SetTextClipGC(XmTextWidget tw, GC gc);
+void SetMarginGC(XmTextWidget tw, GC gc);
+void SetFullGC(XmTextWidget tw, GC gc);
+void SetNormGC(XmTextWidget tw, GC gc, Boolean change_fill, Boolean stippled);
+void SetInvGC(XmTextWidget tw, GC gc);
+void TextDrawShadow(XmTextWidget tw);
+
+// A zeroed line table of `size` entries (linetable.cpp).
+void InitializeLineTable(XmTextWidget tw, int size);
+}  // namespace zvtext
+
+extern "C" {
+/* Source (source.cpp). */
+XmTextSource _XmStringSourceCreate(char *value, Boolean wide);
+void _XmStringSourceDestroy(XmTextSource source);
+char *_XmStringSourceGetValue(XmTextSource source, Boolean want_wchar);
+void _XmStringSourceSetValue(XmTextWidget tw, char *value);
+char *_XmStringSourceGetString(XmTextWidget tw, XmTextPosition from, XmTextPosition to,
+                               Boolean want_wchar);
+Boolean _XmStringSourceHasSelection(XmTextSource source);
+Boolean _XmStringSourceGetEditable(XmTextSource source);
+void _XmStringSourceSetEditable(XmTextSource source, Boolean editable);
+int _XmStringSourceGetMaxLength(XmTextSource source);
+void _XmStringSourceSetMaxLength(XmTextSource source, int max);
+char *_XmStringSourceGetChar(XmSourceData data, XmTextPosition position);
+void _XmStringSourceSetGappedBuffer(XmSourceData data, XmTextPosition position);
+int _XmTextBytesToCharacters(char *dest, char *bytes, int count, Boolean terminate, int size);
+int _XmTextCharactersToBytes(char *dest, void *chars, int count, int size);
+void _XmStringSourceNormalize(XmTextPosition *start, XmTextPosition *end, XmTextPosition length);
+Boolean _XmTextFindStringForwards(Widget w, XmTextPosition start, char *string,
+                                  XmTextPosition *position);
+Boolean _XmTextFindStringBackwards(Widget w, XmTextPosition start, char *string,
+                                   XmTextPosition *position);
+Boolean _XmStringSourceFindString(Widget w, XmTextPosition start, char *string,
+                                  XmTextPosition *position);
+
+/* Core (text.cpp). */
+void _XmCreateCutBuffers(Widget w);
+
+/* Line table (linetable.cpp). */
+unsigned int _XmTextGetTableIndex(XmTextWidget tw, XmTextPosition pos);
+XmTextPosition _XmTextFindScroll(XmTextWidget tw, XmTextPosition start, int delta);
+void _XmTextRealignLineTable(XmTextWidget tw, XmTextLineTable *temp_table, int *temp_table_size,
+                             unsigned int cur_index, XmTextPosition cur_start,
+                             XmTextPosition cur_end);
+void _XmTextUpdateLineTable(Widget w, XmTextPosition start, XmTextPosition end,
+                            XmTextBlock block, Boolean update);
+int _XmTextGetTotalLines(Widget w);
+XmTextLineTable _XmTextGetLineTable(Widget w, int *total_lines);
+
+/* Output (output.cpp, measure.cpp). */
+void _XmTextOutputCreate(Widget w, ArgList args, Cardinal num_args);
+Cardinal _XmTextOutputGetSecResData(XmSecondaryResourceData **data);
+void _XmTextAdjustGC(XmTextWidget tw);
+void _XmTextFreeContextData(Widget w, XtPointer client_data, XtPointer call_data);
+Boolean _XmTextShouldWordWrap(XmTextWidget tw);
+XmTextPosition _XmTextFindLineEnd(XmTextWidget tw, XmTextPosition position,
+                                  LineTableExtra *extra);
+Boolean _XmTextGetBaselines(Widget w, Dimension **baselines, int *line_count);
+Boolean _XmTextGetDisplayRect(Widget w, XRectangle *display_rect);
+void _XmTextMarginsProc(Widget w, ZvBaselineMargins *margins);
+
+/* Input (input.cpp). */
+void _XmTextInputCreate(Widget w, ArgList args, Cardinal num_args);
+Cardinal _XmTextInputGetSecResData(XmSecondaryResourceData **data);
+Boolean _XmTextHasDestination(Widget w);
+Boolean _XmTextSetDestinationSelection(Widget w, XmTextPosition position, Boolean disown,
+                                       Time set_time);
+Boolean _XmTextConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPointer *value,
+                       unsigned long *length, int *format);
+void _XmTextLoseSelection(Widget w, Atom *selection);
+
+/* Redisplay and edit path: minimal versions (standins.cpp) until the full
+ * visible-line and edit code replaces them. */
+void _XmTextInvalidate(XmTextWidget tw, XmTextPosition position, XmTextPosition topos,
+                       long delta);
+void _XmTextDisableRedisplay(XmTextWidget tw, Boolean losesbackingstore);
+void _XmTextEnableRedisplay(XmTextWidget tw);
+void _XmTextSetTopCharacter(Widget w, XmTextPosition top_character);
+Boolean _XmTextModifyVerify(XmTextWidget tw, XEvent *event, XmTextPosition *start,
+                            XmTextPosition *end, XmTextPosition *cursorPos, XmTextBlock block,
+                            XmTextBlock newblock, Boolean *freeBlock);
+void _XmTextValueChanged(XmTextWidget tw, XEvent *event);
+void _XmTextSetCursorPosition(Widget w, XmTextPosition position);
+void _XmTextResetClipOrigin(XmTextWidget tw, XmTextPosition position, Boolean clip_mask_reset);
+void _XmTextMovingCursorPosition(XmTextWidget tw, XmTextPosition position);
+void _XmTextToggleCursorGC(Widget w);
+}
+
+#endif
