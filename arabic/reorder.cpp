@@ -17,6 +17,9 @@ extern "C" void AraShapeCells(ArabCntx *c, const AraCell *cells, int n, unsigned
 
 namespace {
 
+/* Cells of a string short enough to be converted without the heap. */
+const int kLocalCells = 512;
+
 inline bool Ready(ArabCntx *c) { return !ara_need_init || AraCntxEnsure(c) != -1; }
 inline bool ContextOn(const ArabCntx *c) { return (c->state & ARA_FLAG_CONTEXT) != 0; }
 inline int Length(const char *s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
@@ -286,8 +289,13 @@ int AraCntxProcess(ArabCntx *c, unsigned char *dest, const unsigned char *src, i
         return 0;
     }
     /* Not zero-filled: the stages write every field before reading it
-     * (the reordering is a permutation; the range answers clear `selected`). */
-    AraCell *cells = static_cast<AraCell *>(ara_cell_alloc(static_cast<size_t>(n) * sizeof(AraCell)));
+     * (the reordering is a permutation; the range answers clear `selected`).
+     * A line of ordinary length lives on the stack: a heap block of its size
+     * costs as much as the whole conversion. */
+    AraCell local[kLocalCells];
+    AraCell *cells = n <= kLocalCells
+                         ? local
+                         : static_cast<AraCell *>(ara_cell_alloc(static_cast<size_t>(n) * sizeof(AraCell)));
     if (!cells) {
         AraAnswerEmpty(c);
         CopyCounted(dest, src, n);
@@ -297,7 +305,7 @@ int AraCntxProcess(ArabCntx *c, unsigned char *dest, const unsigned char *src, i
     AraReorder(c, cells, src, n);
     AraAnswer(c, cells, n);
     if (dest) AraShapeCells(c, cells, n, dest);
-    std::free(cells);
+    if (cells != local) std::free(cells);
     c->cells = nullptr;
     return 0;
 }

@@ -4,6 +4,8 @@
  * context's omap so that one shaping serves fonts of different layouts. */
 #include "ara.h"
 
+#include <cstring>
+
 namespace {
 
 const int kNoForm = 0xFF;
@@ -58,6 +60,11 @@ unsigned char Features(int ch)
     return f;
 }
 
+/* How the engine's stage treats a cell: its output fixed by the character
+ * and the settings, a letter form, a space (which takes a wide tail), or one
+ * of the few characters that look at their neighbours otherwise. */
+enum : unsigned char { kCellFixed = 0, kCellLetter = 1, kCellSpace = 2, kCellSpecial = 4 };
+
 /* AraShapeLetter for every character, neighbour features and tashkil
  * setting, filled once from the rules themselves; the engine shapes each
  * letter with one look-up instead of walking the rule chain. */
@@ -66,6 +73,12 @@ struct LetterTable {
     unsigned char feature[256];
     unsigned char kind[256]; /* letters and spaces take the short way */
     unsigned char glyph[2][256][4][4]; /* [tashkil][char][prev][next] */
+    /* the engine's stage: features as offsets into glyph[t][ch], and the
+     * cells whose output depends on nothing but the character itself */
+    unsigned char prev_offset[256]; /* right-hand neighbour: prev * 4 */
+    unsigned char next_offset[256]; /* left-hand neighbour: next */
+    unsigned char wide[256];        /* 0xFF for a wide-tailed letter */
+    unsigned char cell_kind[256];
 
     LetterTable()
     {
@@ -75,6 +88,14 @@ struct LetterTable {
             kind[ch] = (p & (ARA_CP_SPACE | ARA_CP_NBSP))                 ? kSpace
                        : (p & (ARA_CP_ARABIC | ARA_CP_HINDI)) == ARA_CP_ARABIC ? kLetter
                                                                              : kOther;
+            prev_offset[ch] = static_cast<unsigned char>((feature[ch] & 3) * 4);
+            next_offset[ch] = static_cast<unsigned char>(feature[ch] >> 2);
+            wide[ch] = IsWide(ch) ? 0xFF : 0;
+            /* as ShapeCell orders its rules: digits before spaces and letters */
+            cell_kind[ch] = (p & (ARA_CP_DIGIT | ARA_CP_HINDI))                     ? kCellFixed
+                            : (p & (ARA_CP_SPACE | ARA_CP_NBSP))                    ? kCellSpace
+                            : ((p & ARA_CP_ARABIC) || (Class(ch) & ARA_JC_HARAKA)) ? kCellLetter
+                                                                                    : kCellFixed;
         }
         /* a representative neighbour for each feature combination */
         const int prev[4] = {0, 0xC8 /* beh */, 0, 0xE4 /* lam */};
@@ -109,6 +130,7 @@ struct Settings {
     const ArabCntx *c;
     const unsigned char *omap;
     const unsigned char (*glyph)[4][4]; /* letters for the tashkil setting */
+    const unsigned char *flat_glyph;    /* the same, 16 bytes per character */
     const unsigned char *feature;
     const unsigned char *kind;
     int blank, separator;
@@ -119,6 +141,7 @@ struct Settings {
         : c(cntx),
           omap(cntx->omap ? cntx->omap : ara_omap_default),
           glyph(letters.glyph[(cntx->state & ARA_FLAG_TASHKIL) ? 1 : 0]),
+          flat_glyph(reinterpret_cast<const unsigned char *>(glyph)),
           feature(letters.feature),
           kind(letters.kind),
           blank(cntx->blank),
@@ -138,8 +161,7 @@ struct Settings {
 };
 
 /* The output byte of one cell: a raw character or the font code of a glyph. */
-/* Inlined into the engine's loop: a call per cell costs as much as the work. */
-[[gnu::always_inline]] inline unsigned char ShapeCell(const Settings &s, int left, int ch, int right)
+unsigned char ShapeCell(const Settings &s, int left, int ch, int right)
 {
     if (ch == s.blank) ch = 0x20;
     if (left == s.blank) left = 0x20;
@@ -178,6 +200,58 @@ struct Settings {
     /* only brackets change when mirrored */
     if (s.rtl && AraMirrorChar(ch) != ch && AraIsNeutral(const_cast<ArabCntx *>(s.c), ch)) ch = AraMirrorChar(ch);
     return static_cast<unsigned char>(ch);
+}
+
+/* The shaping stage's view of every byte for one call, filled from the
+ * settings so that the loop over the cells needs no rule chain: the blank
+ * stands for a space, digits follow the Hindi and data-processing flags,
+ * neutral brackets are mirrored in a right-to-left base. */
+struct CellTables {
+    unsigned char kind[256];
+    unsigned char fixed[256];       /* output of a fixed cell, raw code of a space */
+    unsigned char next_offset[256]; /* of the left-hand neighbour, blank as a space */
+
+    CellTables(const Settings &s, const LetterTable &letters)
+    {
+        std::memcpy(kind, letters.cell_kind, sizeof kind);
+        for (int ch = 0; ch < 256; ++ch) fixed[ch] = static_cast<unsigned char>(ch);
+        for (int d = 0; d < 10; ++d) {
+            const int ascii = '0' + d, hindi = 0xB0 + d;
+            if (s.hindi && s.data) fixed[ascii] = s.Font(AraHindiDigitForm(ascii));
+            fixed[hindi] = static_cast<unsigned char>(s.hindi ? s.Font(AraHindiDigitForm(hindi)) : hindi & 0x7F);
+        }
+        if (s.rtl && s.c->neutral[0]) {
+            static const char brackets[] = "()<>[]{}";
+            for (const char *b = brackets; *b; ++b)
+                if (AraIsNeutral(const_cast<ArabCntx *>(s.c), *b)) fixed[static_cast<unsigned char>(*b)] = static_cast<unsigned char>(AraMirrorChar(*b));
+        }
+        kind[s.separator & 0xFF] = kCellSpecial;
+        kind[static_cast<unsigned char>('.')] = kCellSpecial;
+        std::memcpy(next_offset, letters.next_offset, sizeof next_offset);
+        if (s.blank != 0x20) {
+            const int b = s.blank & 0xFF;
+            kind[b] = kind[0x20];
+            fixed[b] = fixed[0x20];
+            next_offset[b] = next_offset[0x20];
+        }
+    }
+};
+
+/* One cell by the tables; only a separator or a "." takes the rule chain.
+ * The candidate outputs are all computed and one is picked by masks, so
+ * that the alternation of letters, spaces and Latin text costs no branch. */
+[[gnu::always_inline]] inline unsigned char Cell(const Settings &s, const LetterTable &letters, const CellTables &t,
+                                                 int left, int ch, int right)
+{
+    const unsigned kind = t.kind[ch];
+    if (__builtin_expect(kind == kCellSpecial, 0)) return ShapeCell(s, left, ch, right);
+    const unsigned letter = s.omap[s.flat_glyph[ch * 16 + letters.prev_offset[right] + t.next_offset[left]] - 0x20];
+    const unsigned is_letter = 0u - (kind & kCellLetter);
+    const unsigned tail = letters.wide[right] & (0u - ((kind & kCellSpace) >> 1));
+    unsigned out = t.fixed[ch];
+    out ^= (out ^ s.wide_space) & tail;
+    out ^= (out ^ letter) & is_letter;
+    return static_cast<unsigned char>(out);
 }
 
 }  // namespace
@@ -316,7 +390,29 @@ void AraShapeChar(unsigned char *out, ArabCntx *c, int left, int ch, int right)
  * combined mark, both shaped with the shadda cell's neighbours. */
 void AraShapeCells(ArabCntx *c, const AraCell *cells, int n, unsigned char *dest)
 {
-    const Settings s(c, Letters());
+    const LetterTable &letters = Letters();
+    const Settings s(c, letters);
+    const CellTables t(s, letters);
+    /* The visual characters go to the destination first and are shaped there
+     * in place: the left neighbour is kept aside, the right one not yet
+     * overwritten, the terminator stands for the missing one at the end. */
+    unsigned marks = 0;
+    for (int i = 0; i < n; ++i) {
+        const unsigned char ch = cells[i].vis_char;
+        dest[i] = ch;
+        marks |= ara_char_props[ch];
+    }
+    dest[n] = 0;
+    if (!(marks & ARA_CP_HARAKA)) {
+        /* no haraka (and so no shadda): the neighbours are the next cells */
+        int left = 0;
+        for (int i = 0; i < n; ++i) {
+            const int ch = dest[i];
+            dest[i] = Cell(s, letters, t, left, ch, dest[i + 1]);
+            left = ch;
+        }
+        return;
+    }
     int left = 0;
     int above = 0; /* the first non-haraka cell above i, once past i */
     for (int i = 0; i < n;) {
@@ -331,17 +427,16 @@ void AraShapeCells(ArabCntx *c, const AraCell *cells, int n, unsigned char *dest
         if (ch == kShadda && i + 1 < n) {
             const int combined = AraShaddaHaraka(cells[i + 1].vis_char);
             if (combined != kShadda) {
-                dest[i] = ShapeCell(s, left, kShaddaCell, right);
-                dest[i + 1] = ShapeCell(s, left, combined, right);
+                dest[i] = Cell(s, letters, t, left, kShaddaCell, right);
+                dest[i + 1] = Cell(s, letters, t, left, combined, right);
                 i += 2;
                 continue;
             }
         }
-        dest[i] = ShapeCell(s, left, ch, right);
+        dest[i] = Cell(s, letters, t, left, ch, right);
         if (!IsHaraka(ch)) left = ch;
         ++i;
     }
-    dest[n] = 0;
 }
 
 int AraCntxIsolatedGlyph(ArabCntx *c, int ch) { return GlyphOf(c, ara_form_isolated, ch); }

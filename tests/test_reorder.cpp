@@ -356,17 +356,20 @@ struct AllocationFails {
 }  // namespace
 
 /* Without a cell array: the answers of an empty string, an unconverted copy
- * of at most the given length, and -1. */
+ * of at most the given length, and -1.  Only a long string needs the heap;
+ * a line of ordinary length converts all the same. */
 TEST_F(Reorder, AllocationFailure)
 {
     AllocationFails fail;
-    const std::string s = Ar("abARB");
-    std::unique_ptr<char[]> src(new char[5]);
-    s.copy(src.get(), 5);
-    std::unique_ptr<char[]> dst(new char[6]);
-    EXPECT_EQ(AraLogicalToVisualN(dst.get(), src.get(), 5), -1);
-    EXPECT_EQ(std::string(dst.get(), 6), s + '\0');
-    std::vector<char> d(6, 'x');
+    std::string s;
+    while (s.size() < 600) s += Ar("abARB");
+    const int n = static_cast<int>(s.size());
+    std::unique_ptr<char[]> src(new char[n]);
+    s.copy(src.get(), n);
+    std::unique_ptr<char[]> dst(new char[n + 1]);
+    EXPECT_EQ(AraLogicalToVisualN(dst.get(), src.get(), n), -1);
+    EXPECT_EQ(std::string(dst.get(), n + 1), s + '\0');
+    std::vector<char> d(n + 1, 'x');
     EXPECT_EQ(AraLogicalToVisual(d.data(), s.c_str()), -1);
     EXPECT_EQ(std::string(d.data()), s);
     int v = 42;
@@ -375,11 +378,16 @@ TEST_F(Reorder, AllocationFailure)
     AraRange r{};
     r.in = {0, 5};
     r.nbrange = 3;
-    EXPECT_EQ(AraLogicalToVisualRangeN(nullptr, src.get(), &r, 5), -1);
+    EXPECT_EQ(AraLogicalToVisualRangeN(nullptr, src.get(), &r, n), -1);
     EXPECT_EQ(r.nbrange, 0);
     EXPECT_EQ(AraDirectionAt(nullptr, s.c_str(), 3), 1);
     EXPECT_EQ(AraCursorLogicalToVisual(d.data(), s.c_str(), 1, &v, ARA_KBD_LATIN), -1);
     EXPECT_EQ(AraCursorVisualToLogical(d.data(), s.c_str(), 1, &v, ARA_KBD_LATIN), -1);
+
+    std::vector<char> line(8, 'x');
+    EXPECT_EQ(AraLogicalToVisual(line.data(), Ar("abARB").c_str()), 0);
+    EXPECT_EQ(AraVisualToLogicalPos(nullptr, Ar("abARB").c_str(), 2, &v), 0);
+    EXPECT_EQ(v, 4);
 }
 
 TEST_F(Reorder, SimpleVisual)
