@@ -208,11 +208,20 @@ void _XmTextUpdateLineTable(Widget w, XmTextPosition start, XmTextPosition end,
             if (!added.empty()) AddLines(tw, added.data(), added.size(), s + 1);
             RemoveLines(tw, r, j + 1);
         } else {
-            if (s > 0 && tw->text.line_table[s].virt_line) --s;
+            // Where a wrapped line breaks depends on the word that follows,
+            // which may begin lines earlier (a long word broken by
+            // character): wrap again from the start of the logical line.
+            while (s > 0 && tw->text.line_table[s].virt_line) --s;
             XmTextPosition from = StartOf(tw, s);
+            // The re-wrap ends at the next line that follows a newline.
+            // When only continuations follow, none is left to anchor on:
+            // the rest of the text is wrapped anew, as for the last line.
             if (j != last) {
                 ++j;
                 while (j < last && tw->text.line_table[j].virt_line) ++j;
+                if (tw->text.line_table[j].virt_line) j = last;
+            }
+            if (j != last) {
                 XmTextPosition to = StartOf(tw, j) + delta;
                 int n = static_cast<int>(j - s > 0 ? j - s : 1);
                 XmTextLineTable work =
