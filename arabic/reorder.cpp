@@ -28,6 +28,10 @@ inline unsigned char *Bytes(char *s) { return reinterpret_cast<unsigned char *>(
 
 /* ---- classification ---- */
 
+/* A bit that ara_char_props leaves free, marking neutral characters in the
+ * right-to-left reordering's copy of the table. */
+const unsigned kNeutralBit = 0x01;
+
 /* The reordering's view of a byte: Arabic (Arabic-Indic digits included),
  * neutral (in the context's list, not Arabic) or Latin (everything else). */
 struct Classes {
@@ -44,7 +48,6 @@ struct Classes {
     {
         return nneutral && ch && !Arabic(ch) && std::memchr(neutral, ch, nneutral);
     }
-    bool ArabicOrNeutral(unsigned char ch) const { return Arabic(ch) || Neutral(ch); }
 };
 
 bool IsRtlChar(const ArabCntx *c, const unsigned char *props, int ch)
@@ -123,10 +126,16 @@ struct Reorderer {
         for (int i = 0; i < n;) i = Classes::Arabic(At(i)) ? AraLtrEmitArabic(i) : AraLtrEmitLatin(i);
     }
 
-    /* From the logical end: Arabic and neutral characters right to left. */
-    int AraRtlEmitArabic(int i)
+    /* From the logical end: Arabic and neutral characters right to left.
+     * `props` is ara_char_props with kNeutralBit on the neutral characters. */
+    static bool RtlSide(const unsigned char *props, unsigned char ch)
     {
-        while (i >= 0 && cls.ArabicOrNeutral(At(i))) {
+        return (props[ch] & (ARA_CP_ARABIC | kNeutralBit)) != 0;
+    }
+
+    int AraRtlEmitArabic(const unsigned char *props, int i)
+    {
+        while (i >= 0 && RtlSide(props, At(i))) {
             if (Classes::Hindi(At(i)))
                 i = AraEmitDigits(i, 0);
             else
@@ -136,27 +145,87 @@ struct Reorderer {
     }
 
     /* A Latin run keeps its own order. */
-    int AraRtlEmitLatin(int i)
+    int AraRtlEmitLatin(const unsigned char *props, int i)
     {
         int s = i;
-        while (s > 0 && !cls.ArabicOrNeutral(At(s - 1))) --s;
+        while (s > 0 && !RtlSide(props, At(s - 1))) --s;
         for (int j = s; j <= i; ++j) Emit(j);
         return s - 1;
     }
 
-    void AraReorderRtl()
+    void AraReorderRtlRuns(const unsigned char *props)
     {
-        for (int i = n - 1; i >= 0;) i = cls.ArabicOrNeutral(At(i)) ? AraRtlEmitArabic(i) : AraRtlEmitLatin(i);
+        for (int i = n - 1; i >= 0;)
+            i = RtlSide(props, At(i)) ? AraRtlEmitArabic(props, i) : AraRtlEmitLatin(props, i);
+    }
+
+    /* Without Arabic-Indic digits the rule reverses the line except for its
+     * Latin runs, which keep their order: one pass places every character
+     * reversed and notes where runs of two or more Latin characters start
+     * and end (a branch-free append), a second puts those runs back in
+     * order.  A branch at every change between Arabic and Latin text would
+     * cost more than the whole placement.  Returns false, with the cells
+     * unspecified, when the line has Arabic-Indic digits. */
+    bool AraReorderRtlReversed(const unsigned char *props)
+    {
+        int bounds[kLocalCells + 1]; /* start, end, start, end, ... */
+        int nbounds = 0;
+        unsigned seen = 0, latin_before = 0, in_run = 0;
+        for (int j = 0; j < n; ++j) {
+            const unsigned char ch = src[j];
+            const unsigned p = props[ch];
+            seen |= p;
+            const unsigned latin = (p & (ARA_CP_ARABIC | kNeutralBit)) == 0;
+            const unsigned run = latin & latin_before; /* j continues a Latin run */
+            bounds[nbounds] = j - 1;
+            nbounds += static_cast<int>(run ^ in_run);
+            in_run = run;
+            latin_before = latin;
+            const int v = n - 1 - j;
+            cells[j].log_char = ch;
+            cells[j].vis_index = v;
+            cells[v].vis_char = ch;
+            cells[v].log_index = j;
+        }
+        if (seen & ARA_CP_HINDI) return false;
+        bounds[nbounds] = n - 1;
+        nbounds += static_cast<int>(in_run);
+        for (int k = 0; k < nbounds; k += 2) {
+            const int start = bounds[k], end = bounds[k + 1];
+            for (int j = start, v = n - 1 - end; j <= end; ++j, ++v) {
+                cells[j].vis_index = v;
+                cells[v].vis_char = src[j];
+                cells[v].log_index = j;
+            }
+        }
+        count = n;
+        return true;
+    }
+
+    void AraReorderRtl(const unsigned char *props)
+    {
+        if (n <= kLocalCells && AraReorderRtlReversed(props)) return;
+        AraReorderRtlRuns(props);
     }
 };
 
 void AraReorder(ArabCntx *c, AraCell *cells, const unsigned char *src, int n)
 {
     Reorderer r{cells, src, n, 0, Classes(c)};
-    if (c->direction == ARA_DIR_LTR)
+    if (c->direction == ARA_DIR_LTR) {
         r.AraReorderLtr();
-    else
-        r.AraReorderRtl();
+    } else if (r.cls.nneutral == 0) {
+        r.AraReorderRtl(ara_char_props);
+    } else {
+        /* the neutral list folded into the property table once per call */
+        unsigned char props[256];
+        std::memcpy(props, ara_char_props, sizeof props);
+        for (size_t k = 0; k < r.cls.nneutral; ++k) {
+            const unsigned char ch = static_cast<unsigned char>(r.cls.neutral[k]);
+            if (r.cls.Neutral(ch)) props[ch] |= kNeutralBit;
+        }
+        r.AraReorderRtl(props);
+    }
     c->count = r.count;
 }
 

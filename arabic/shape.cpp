@@ -60,11 +60,6 @@ unsigned char Features(int ch)
     return f;
 }
 
-/* How the engine's stage treats a cell: its output fixed by the character
- * and the settings, a letter form, a space (which takes a wide tail), or one
- * of the few characters that look at their neighbours otherwise. */
-enum : unsigned char { kCellFixed = 0, kCellLetter = 1, kCellSpace = 2, kCellSpecial = 4 };
-
 /* AraShapeLetter for every character, neighbour features and tashkil
  * setting, filled once from the rules themselves; the engine shapes each
  * letter with one look-up instead of walking the rule chain. */
@@ -73,12 +68,6 @@ struct LetterTable {
     unsigned char feature[256];
     unsigned char kind[256]; /* letters and spaces take the short way */
     unsigned char glyph[2][256][4][4]; /* [tashkil][char][prev][next] */
-    /* the engine's stage: features as offsets into glyph[t][ch], and the
-     * cells whose output depends on nothing but the character itself */
-    unsigned char prev_offset[256]; /* right-hand neighbour: prev * 4 */
-    unsigned char next_offset[256]; /* left-hand neighbour: next */
-    unsigned char wide[256];        /* 0xFF for a wide-tailed letter */
-    unsigned char cell_kind[256];
 
     LetterTable()
     {
@@ -88,14 +77,6 @@ struct LetterTable {
             kind[ch] = (p & (ARA_CP_SPACE | ARA_CP_NBSP))                 ? kSpace
                        : (p & (ARA_CP_ARABIC | ARA_CP_HINDI)) == ARA_CP_ARABIC ? kLetter
                                                                              : kOther;
-            prev_offset[ch] = static_cast<unsigned char>((feature[ch] & 3) * 4);
-            next_offset[ch] = static_cast<unsigned char>(feature[ch] >> 2);
-            wide[ch] = IsWide(ch) ? 0xFF : 0;
-            /* as ShapeCell orders its rules: digits before spaces and letters */
-            cell_kind[ch] = (p & (ARA_CP_DIGIT | ARA_CP_HINDI))                     ? kCellFixed
-                            : (p & (ARA_CP_SPACE | ARA_CP_NBSP))                    ? kCellSpace
-                            : ((p & ARA_CP_ARABIC) || (Class(ch) & ARA_JC_HARAKA)) ? kCellLetter
-                                                                                    : kCellFixed;
         }
         /* a representative neighbour for each feature combination */
         const int prev[4] = {0, 0xC8 /* beh */, 0, 0xE4 /* lam */};
@@ -202,57 +183,103 @@ unsigned char ShapeCell(const Settings &s, int left, int ch, int right)
     return static_cast<unsigned char>(ch);
 }
 
-/* The shaping stage's view of every byte for one call, filled from the
- * settings so that the loop over the cells needs no rule chain: the blank
- * stands for a space, digits follow the Hindi and data-processing flags,
- * neutral brackets are mirrored in a right-to-left base. */
-struct CellTables {
-    unsigned char kind[256];
-    unsigned char fixed[256];       /* output of a fixed cell, raw code of a space */
-    unsigned char next_offset[256]; /* of the left-hand neighbour, blank as a space */
+/* The engine's stage looks a cell up instead of walking the rules.  For
+ * every character and the features of its two neighbours, filled once from
+ * AraShapeLetter and the order of ShapeCell's rules, the table gives where
+ * the output comes from: a glyph id (less 0x20) to go through the font map,
+ * or kFixed + the character for a cell whose output depends on nothing but
+ * the character and the settings (digits, Latin text, a space without a
+ * wide tail).  A separator and a "." (and a blank other than the space)
+ * take ShapeCell itself. */
+struct CellTable {
+    enum : unsigned short { kFixed = 0xE0 };
+    /* a character as a neighbour: bits 0-1 as the left-hand one (accepts a
+     * join, is an alef), bits 2-3 as the right-hand one (0 none, 4 joins,
+     * 8 wide tail, 12 lam); kMark on a haraka, kSpecial for one call */
+    enum : unsigned char { kMark = 0x10, kSpecial = 0x20 };
+    unsigned char neighbour[256];
+    unsigned short source[2][256][16]; /* [tashkil][char][right * 4 + left] */
 
-    CellTables(const Settings &s, const LetterTable &letters)
+    CellTable()
     {
-        std::memcpy(kind, letters.cell_kind, sizeof kind);
-        for (int ch = 0; ch < 256; ++ch) fixed[ch] = static_cast<unsigned char>(ch);
-        for (int d = 0; d < 10; ++d) {
-            const int ascii = '0' + d, hindi = 0xB0 + d;
-            if (s.hindi && s.data) fixed[ascii] = s.Font(AraHindiDigitForm(ascii));
-            fixed[hindi] = static_cast<unsigned char>(s.hindi ? s.Font(AraHindiDigitForm(hindi)) : hindi & 0x7F);
+        for (int ch = 0; ch < 256; ++ch) {
+            const unsigned char f = Features(ch);
+            const int right = !(f & kPrevJoins) ? 0 : (f & kPrevLam) ? 12 : IsWide(ch) ? 8 : 4;
+            neighbour[ch] = static_cast<unsigned char>(right | (f >> 2) | (IsHaraka(ch) ? kMark : 0));
         }
-        if (s.rtl && s.c->neutral[0]) {
-            static const char brackets[] = "()<>[]{}";
-            for (const char *b = brackets; *b; ++b)
-                if (AraIsNeutral(const_cast<ArabCntx *>(s.c), *b)) fixed[static_cast<unsigned char>(*b)] = static_cast<unsigned char>(AraMirrorChar(*b));
-        }
-        kind[s.separator & 0xFF] = kCellSpecial;
-        kind[static_cast<unsigned char>('.')] = kCellSpecial;
-        std::memcpy(next_offset, letters.next_offset, sizeof next_offset);
-        if (s.blank != 0x20) {
-            const int b = s.blank & 0xFF;
-            kind[b] = kind[0x20];
-            fixed[b] = fixed[0x20];
-            next_offset[b] = next_offset[0x20];
+        const int rights[4] = {0, 0xC8 /* beh */, 0xD3 /* seen */, 0xE4 /* lam */};
+        const int lefts[4] = {0, 0xC8 /* beh */, 0, 0xC7 /* alef */};
+        ArabCntx c{};
+        for (int t = 0; t < 2; ++t) {
+            c.state = t ? ARA_FLAG_TASHKIL : 0;
+            for (int ch = 0; ch < 256; ++ch) {
+                const int p = Props(ch);
+                for (int r = 0; r < 4; ++r)
+                    for (int l = 0; l < 4; ++l) {
+                        int from = kFixed + ch;
+                        if (p & (ARA_CP_DIGIT | ARA_CP_HINDI))
+                            from = kFixed + ch;
+                        else if (p & (ARA_CP_SPACE | ARA_CP_NBSP))
+                            from = IsWide(rights[r]) ? kSpaceAfterWide - 0x20 : kFixed + ch;
+                        else if ((p & ARA_CP_ARABIC) || (Class(ch) & ARA_JC_HARAKA))
+                            from = AraShapeLetter(&c, rights[r], ch, lefts[l]) - 0x20;
+                        source[t][ch][r * 4 + l] = static_cast<unsigned short>(from);
+                    }
+            }
         }
     }
 };
 
-/* One cell by the tables; only a separator or a "." takes the rule chain.
- * The candidate outputs are all computed and one is picked by masks, so
- * that the alternation of letters, spaces and Latin text costs no branch. */
-[[gnu::always_inline]] inline unsigned char Cell(const Settings &s, const LetterTable &letters, const CellTables &t,
-                                                 int left, int ch, int right)
+const CellTable &Cells()
 {
-    const unsigned kind = t.kind[ch];
-    if (__builtin_expect(kind == kCellSpecial, 0)) return ShapeCell(s, left, ch, right);
-    const unsigned letter = s.omap[s.flat_glyph[ch * 16 + letters.prev_offset[right] + t.next_offset[left]] - 0x20];
-    const unsigned is_letter = 0u - (kind & kCellLetter);
-    const unsigned tail = letters.wide[right] & (0u - ((kind & kCellSpace) >> 1));
-    unsigned out = t.fixed[ch];
-    out ^= (out ^ s.wide_space) & tail;
-    out ^= (out ^ letter) & is_letter;
-    return static_cast<unsigned char>(out);
+    static const CellTable table;
+    return table;
 }
+
+/* For one call: the font map followed by the outputs of the fixed cells
+ * (digits by the Hindi and data-processing flags, neutral brackets mirrored
+ * in a right-to-left base), and the neighbour features with this call's
+ * special characters. */
+struct CellOutputs {
+    unsigned char out[CellTable::kFixed + 256];
+    unsigned char neighbour[256];
+    const unsigned short (*source)[16];
+
+    CellOutputs(const Settings &s, const CellTable &table)
+        : source(table.source[(s.c->state & ARA_FLAG_TASHKIL) ? 1 : 0])
+    {
+        std::memcpy(out, s.omap, CellTable::kFixed);
+        unsigned char *fixed = out + CellTable::kFixed;
+        for (int ch = 0; ch < 256; ++ch) fixed[ch] = static_cast<unsigned char>(ch);
+        for (int d = 0; d < 10; ++d) {
+            const unsigned char digit = s.Font(AraHindiDigitForm(0xB0 + d));
+            if (s.hindi && s.data) fixed['0' + d] = digit;
+            fixed[0xB0 + d] = s.hindi ? digit : static_cast<unsigned char>('0' + d);
+        }
+        if (s.rtl && s.c->neutral[0]) {
+            static const char brackets[] = "()<>[]{}";
+            for (const char *b = brackets; *b; ++b)
+                if (AraIsNeutral(const_cast<ArabCntx *>(s.c), *b))
+                    fixed[static_cast<unsigned char>(*b)] = static_cast<unsigned char>(AraMirrorChar(*b));
+        }
+        std::memcpy(neighbour, table.neighbour, sizeof neighbour);
+        neighbour[s.separator & 0xFF] |= CellTable::kSpecial;
+        neighbour[static_cast<unsigned char>('.')] |= CellTable::kSpecial;
+        if (s.blank != 0x20) {
+            /* a blank is a space: as a cell through ShapeCell, as the
+             * left-hand neighbour by the space's features */
+            const int b = s.blank & 0xFF;
+            neighbour[b] = static_cast<unsigned char>((neighbour[b] & ~3) | (neighbour[0x20] & 3) | CellTable::kSpecial);
+        }
+    }
+
+    /* ch with the neighbour features nch, right (nr) and left (nl) */
+    unsigned char Cell(const Settings &s, int left, int ch, int right, unsigned nr, unsigned nl) const
+    {
+        if (__builtin_expect(neighbour[ch] & CellTable::kSpecial, 0)) return ShapeCell(s, left, ch, right);
+        return out[source[ch][(nr & 12) | (nl & 3)]];
+    }
+};
 
 }  // namespace
 
@@ -390,32 +417,28 @@ void AraShapeChar(unsigned char *out, ArabCntx *c, int left, int ch, int right)
  * combined mark, both shaped with the shadda cell's neighbours. */
 void AraShapeCells(ArabCntx *c, const AraCell *cells, int n, unsigned char *dest)
 {
-    const LetterTable &letters = Letters();
-    const Settings s(c, letters);
-    const CellTables t(s, letters);
-    /* The visual characters go to the destination first and are shaped there
-     * in place: the left neighbour is kept aside, the right one not yet
-     * overwritten, the terminator stands for the missing one at the end. */
-    unsigned marks = 0;
-    for (int i = 0; i < n; ++i) {
-        const unsigned char ch = cells[i].vis_char;
-        dest[i] = ch;
-        marks |= ara_char_props[ch];
-    }
-    dest[n] = 0;
-    if (!(marks & ARA_CP_HARAKA)) {
-        /* no haraka (and so no shadda): the neighbours are the next cells */
-        int left = 0;
-        for (int i = 0; i < n; ++i) {
-            const int ch = dest[i];
-            dest[i] = Cell(s, letters, t, left, ch, dest[i + 1]);
-            left = ch;
-        }
-        return;
-    }
+    const Settings s(c, Letters());
+    const CellOutputs t(s, Cells());
     int left = 0;
+    int i = 0;
+    /* Up to the first haraka the neighbours are the next cells; each
+     * character is looked up once, as it comes in on the right. */
+    {
+        int ch = n > 0 ? cells[0].vis_char : 0;
+        unsigned nl = t.neighbour[0], nc = t.neighbour[ch];
+        for (; i < n; ++i) {
+            const int right = i + 1 < n ? cells[i + 1].vis_char : 0;
+            const unsigned nr = t.neighbour[right];
+            if ((nc | nr) & CellTable::kMark) break;
+            dest[i] = t.Cell(s, left, ch, right, nr, nl);
+            left = ch;
+            nl = nc;
+            ch = right;
+            nc = nr;
+        }
+    }
     int above = 0; /* the first non-haraka cell above i, once past i */
-    for (int i = 0; i < n;) {
+    while (i < n) {
         const int ch = cells[i].vis_char;
         if (above <= i) {
             above = i + 1;
@@ -424,19 +447,21 @@ void AraShapeCells(ArabCntx *c, const AraCell *cells, int n, unsigned char *dest
         const int next = i + 1 < n ? cells[i + 1].vis_char : 0;
         const int nearest = above < n ? cells[above].vis_char : 0;
         const int right = (ara_char_props[ch] & (ARA_CP_SPACE | ARA_CP_NBSP)) ? next : nearest;
+        const unsigned nr = t.neighbour[right], nl = t.neighbour[left];
         if (ch == kShadda && i + 1 < n) {
             const int combined = AraShaddaHaraka(cells[i + 1].vis_char);
             if (combined != kShadda) {
-                dest[i] = Cell(s, letters, t, left, kShaddaCell, right);
-                dest[i + 1] = Cell(s, letters, t, left, combined, right);
+                dest[i] = t.Cell(s, left, kShaddaCell, right, nr, nl);
+                dest[i + 1] = t.Cell(s, left, combined, right, nr, nl);
                 i += 2;
                 continue;
             }
         }
-        dest[i] = Cell(s, letters, t, left, ch, right);
+        dest[i] = t.Cell(s, left, ch, right, nr, nl);
         if (!IsHaraka(ch)) left = ch;
         ++i;
     }
+    dest[n] = 0;
 }
 
 int AraCntxIsolatedGlyph(ArabCntx *c, int ch) { return GlyphOf(c, ara_form_isolated, ch); }
