@@ -111,7 +111,6 @@ struct Settings {
     const ArabCntx *c;
     const unsigned char *omap;
     const unsigned char (*glyph)[4][4]; /* letters for the tashkil setting */
-    const unsigned char *flat_glyph;    /* the same, 16 bytes per character */
     const unsigned char *feature;
     const unsigned char *kind;
     int blank, separator;
@@ -122,7 +121,6 @@ struct Settings {
         : c(cntx),
           omap(cntx->omap ? cntx->omap : ara_omap_default),
           glyph(letters.glyph[(cntx->state & ARA_FLAG_TASHKIL) ? 1 : 0]),
-          flat_glyph(reinterpret_cast<const unsigned char *>(glyph)),
           feature(letters.feature),
           kind(letters.kind),
           blank(cntx->blank),
@@ -273,7 +271,7 @@ struct CellOutputs {
         }
     }
 
-    /* ch with the neighbour features nch, right (nr) and left (nl) */
+    /* ch between left and right, whose neighbour features are nl and nr */
     unsigned char Cell(const Settings &s, int left, int ch, int right, unsigned nr, unsigned nl) const
     {
         if (__builtin_expect(neighbour[ch] & CellTable::kSpecial, 0)) return ShapeCell(s, left, ch, right);
