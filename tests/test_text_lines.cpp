@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ara.h"
 #include "text_p.h"
 
 namespace {
@@ -142,6 +143,39 @@ TEST(TextMeasure, WidthsAndTabsTable) {
         EXPECT_EQ(zvtext::FindWidth(c.t->tw(), c.x, &b, c.from, c.to), c.width)
             << "\"" << c.text << "\" x " << c.x << " " << c.from << ".." << c.to;
     }
+}
+
+// Font sets measure the bytes given, one by one, as font structs do; the
+// layer's contextual processing is off only while measuring.
+TEST(TextMeasure, FontSetsMeasureTheBytesGiven) {
+    ZV_REQUIRE_X();
+    zvtest::TopLevel();
+    XmFontListEntry e = XmFontListEntryLoad(zvtest::XDisplay(), const_cast<char *>("9x15"),
+                                            XmFONT_IS_FONTSET, const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
+    ASSERT_NE(e, nullptr);
+    XmFontList list = XmFontListAppendEntry(nullptr, e);
+    XmFontListEntryFree(&e);
+    Arg args[1];
+    XtSetArg(args[0], XmNfontList, list);
+    Widget w = XmCreateText(zvtest::TopLevel(), const_cast<char *>("set"), args, 1);
+    XmFontListFree(list);
+    ASSERT_TRUE(T(w)->text.output->data->use_fontset);
+    int state = AraGetState();
+    ASSERT_TRUE(state & ARA_FLAG_CONTEXT);
+    struct Case {
+        std::string text;
+        int width;
+    };
+    // In the C locale a font set has no characters above 0x7F.
+    const Case cases[] = {{"abc", 27}, {Ar("GDE"), 0}, {"a\tb", 9 + 63 + 9}, {"", 0}};
+    for (const Case &c : cases) {
+        XmTextBlockRec b = {const_cast<char *>(c.text.c_str()), static_cast<int>(c.text.size()),
+                            XmFMT_8_BIT};
+        EXPECT_EQ(zvtext::FindWidth(T(w), 9, &b, 0, static_cast<int>(c.text.size())), c.width)
+            << c.text;
+    }
+    EXPECT_EQ(AraGetState(), state);
+    XtDestroyWidget(w);
 }
 
 // Widths are ints: a line of 12,000 cells is 72,000 px, past 16 bits.

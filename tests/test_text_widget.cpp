@@ -135,6 +135,22 @@ TEST(TextClass, IsAPrimitiveWithTheToolkitLayout) {
     unsigned char nav = 0;
     XtVaGetValues(t.w, XmNnavigationType, &nav, nullptr);
     EXPECT_EQ(nav, tw->primitive.navigation_type);
+
+    // The toolkit finds the input's and the output's resources through
+    // the class's base extension, input first.
+    XmSecondaryResourceData *blocks = nullptr;
+    ASSERT_EQ(XmGetSecondaryResourceData(xmTextWidgetClass, &blocks), 2u);
+    EXPECT_EQ(blocks[0]->num_resources, 4u);
+    EXPECT_STREQ(blocks[0]->resources[2].resource_name, "pendingDelete");
+    EXPECT_EQ(blocks[1]->num_resources, 12u);
+    EXPECT_STREQ(blocks[1]->resources[0].resource_name, "fontList");
+    EXPECT_EQ(blocks[1]->base_proc(t.w, nullptr), tw->text.output->data);
+    EXPECT_EQ(blocks[0]->base_proc(t.w, nullptr), tw->text.input->data);
+    for (int i = 0; i < 2; ++i) {
+        XtFree(reinterpret_cast<char *>(blocks[i]->resources));
+        XtFree(reinterpret_cast<char *>(blocks[i]));
+    }
+    XtFree(reinterpret_cast<char *>(blocks));
 }
 
 // The toolkit exports most internal text names too: one our objects
@@ -313,6 +329,42 @@ TEST(TextCreate, InvalidRowsAndColumnsWarnAndAreReplaced) {
     EXPECT_EQ(five.w->core.height, 5 * 15 + 18);
     EXPECT_EQ(five.w->core.width, 10 * 9 + 18);
     EXPECT_EQ(T(five.w)->text.output->data->number_lines, 5);
+}
+
+// The walk prefers a font set, and among font sets the default-tagged one.
+TEST(TextCreate, FontListWalkPrefersFontSets) {
+    ZV_REQUIRE_X();
+    zvtest::TopLevel();
+    Display *dpy = zvtest::XDisplay();
+    auto entry = [&](const char *font, XmFontType type, const char *tag) {
+        return XmFontListEntryLoad(dpy, const_cast<char *>(font), type, const_cast<char *>(tag));
+    };
+    struct Case {
+        const char *name;
+        std::vector<XmFontListEntry> entries;
+        bool fontset;
+        int average;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"struct then set", {entry("fixed", XmFONT_IS_FONT, "a"), entry("9x15", XmFONT_IS_FONTSET, "b")}, true, 9});
+    cases.push_back({"two sets, default second", {entry("9x15", XmFONT_IS_FONTSET, "a"), entry("12x24", XmFONT_IS_FONTSET, XmFONTLIST_DEFAULT_TAG)}, true, 12});
+    cases.push_back({"two sets, default first", {entry("12x24", XmFONT_IS_FONTSET, XmFONTLIST_DEFAULT_TAG), entry("9x15", XmFONT_IS_FONTSET, "a")}, true, 12});
+    cases.push_back({"two structs", {entry("9x15", XmFONT_IS_FONT, "a"), entry("fixed", XmFONT_IS_FONT, XmFONTLIST_DEFAULT_TAG)}, false, 9});
+    for (Case &c : cases) {
+        XmFontList list = nullptr;
+        for (XmFontListEntry &e : c.entries) {
+            ASSERT_NE(e, nullptr) << c.name;
+            list = XmFontListAppendEntry(list, e);
+            XmFontListEntryFree(&e);
+        }
+        Owned t;
+        t.w = MakeText(zvtest::TopLevel(), "walk", {A(XmNfontList, (XtArgVal)list)});
+        XmFontListFree(list);
+        OutputData out = T(t.w)->text.output->data;
+        EXPECT_EQ(bool(out->use_fontset), c.fontset) << c.name;
+        EXPECT_EQ(out->average_char_width, c.average) << c.name;
+        EXPECT_EQ(out->tab_stop_width, 8 * c.average) << c.name;
+    }
 }
 
 // A render table without any font the widget can draw with falls back to

@@ -14,8 +14,7 @@
 #include <X11/IntrinsicP.h>
 #include <X11/Xutil.h>
 #include <X11/CoreP.h>
-#include <Xm/Xm.h>
-#include <Xm/Text.h>
+#include "text.h"
 
 #include <exception>
 
