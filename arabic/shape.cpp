@@ -214,12 +214,12 @@ struct CellTable {
                 const int p = Props(ch);
                 for (int r = 0; r < 4; ++r)
                     for (int l = 0; l < 4; ++l) {
+                        /* digits are fixed, Arabic-Indic ones (Arabic too) included */
+                        const bool digit = (p & (ARA_CP_DIGIT | ARA_CP_HINDI)) != 0;
                         int from = kFixed + ch;
-                        if (p & (ARA_CP_DIGIT | ARA_CP_HINDI))
-                            from = kFixed + ch;
-                        else if (p & (ARA_CP_SPACE | ARA_CP_NBSP))
+                        if (!digit && (p & (ARA_CP_SPACE | ARA_CP_NBSP)))
                             from = IsWide(rights[r]) ? kSpaceAfterWide - 0x20 : kFixed + ch;
-                        else if ((p & ARA_CP_ARABIC) || (Class(ch) & ARA_JC_HARAKA))
+                        else if (!digit && ((p & ARA_CP_ARABIC) || (Class(ch) & ARA_JC_HARAKA)))
                             from = AraShapeLetter(&c, rights[r], ch, lefts[l]) - 0x20;
                         source[t][ch][r * 4 + l] = static_cast<unsigned short>(from);
                     }
