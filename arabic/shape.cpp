@@ -90,11 +90,6 @@ struct LetterTable {
                         glyph[t][ch][p][q] = static_cast<unsigned char>(AraShapeLetter(&c, prev[p], ch, next[q]));
         }
     }
-
-    int Shape(const ArabCntx *c, int prev, int ch, int next) const
-    {
-        return glyph[(c->state & ARA_FLAG_TASHKIL) ? 1 : 0][ch][feature[prev & 0xFF] & 3][feature[next & 0xFF] >> 2];
-    }
 };
 
 const LetterTable &Letters()
