@@ -71,7 +71,7 @@ int FindFontSetWidth(XmTextWidget tw, int x, XmTextBlock block, int from, int to
 LineTableExtra NewExtra(Boolean wrapped, int width) {
     LineTableExtra extra = reinterpret_cast<LineTableExtra>(XtMalloc(sizeof(LineTableExtraRec)));
     extra->wrappedbychar = wrapped;
-    extra->width = static_cast<Dimension>(width < 0 ? 0 : (width > 65535 ? 65535 : width));
+    extra->width = width < 0 ? 0 : width;
     return extra;
 }
 
@@ -114,8 +114,11 @@ Boolean MeasureLine(XmTextWidget tw, int line, XmTextPosition position, XmTextPo
     OutputData data = Data(tw);
     if (extra) *extra = nullptr;
     if (line >= data->number_lines) {
-        // Asked about the line after the last visible one: the size
-        // checks of the scrolling code run here once it lands.
+        // Asked about the line after the last visible one: the view is
+        // complete, so the bars and the automatic size catch up.
+        if (data->resize_width || data->resize_height ||
+            (InScrolledWindow(tw) && (data->scroll_vertical || data->scroll_horizontal)))
+            zvtext::CheckForNewSize(tw, position);
         return False;
     }
     if (next == nullptr) return True;

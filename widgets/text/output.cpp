@@ -10,7 +10,14 @@
 
 #include "text_p.h"
 
+using zvtext::CheckHasRect;
+using zvtext::LinesThatFit;
+using zvtext::LoadFontMetrics;
+using zvtext::LoadGCs;
+using zvtext::SetMargins;
+using zvtext::SizeFromRowsCols;
 using zvtext::TW;
+using zvtext::UpdateRowsColumns;
 using zvtext::W;
 
 namespace {
@@ -21,16 +28,8 @@ Boolean PosToXY(XmTextWidget tw, XmTextPosition pos, Position *x, Position *y);
 void Draw(XmTextWidget tw, int line, XmTextPosition from, XmTextPosition to,
           XmHighlightMode mode);
 void DrawInsertionPoint(XmTextWidget tw, XmTextPosition pos, int off);
-void MakePositionVisible(XmTextWidget tw, XmTextPosition pos);
-Boolean MoveLines(XmTextWidget tw, int from, int to, int dest);
-void OutputInvalidate(XmTextWidget tw, XmTextPosition position, XmTextPosition topos, long delta);
-void GetPreferredSize(Widget w, Dimension *width, Dimension *height);
-void OutputGetValues(Widget w, ArgList args, Cardinal num_args);
-Boolean OutputSetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal *num_args);
 void OutputRealize(Widget w, XtValueMask *mask, XSetWindowAttributes *attrs);
 void OutputDestroy(Widget w);
-void NotifyResized(Widget w, Boolean no_invalidate);
-void OutputExpose(Widget w, XEvent *event, Region region);
 XtPointer OutputBaseProc(Widget w, XtPointer client_data);
 
 // ---- Resources. ----
@@ -107,6 +106,10 @@ Pixmap ClipMask(XmTextWidget tw) {
     return mask;
 }
 
+}  // namespace
+
+namespace zvtext {
+
 void CheckHasRect(XmTextWidget tw) {
     Widget *cell = GetTextGCData(tw);
     OutputData data = Data(tw);
@@ -116,6 +119,10 @@ void CheckHasRect(XmTextWidget tw) {
     }
     *cell = W(tw);
 }
+
+}  // namespace zvtext
+
+namespace {
 
 // ---- Fonts. ----
 
@@ -156,6 +163,10 @@ bool PickFont(XmTextWidget tw, XmFontList list) {
     data->use_fontset = fontset;
     return true;
 }
+
+}  // namespace
+
+namespace zvtext {
 
 void LoadFontMetrics(XmTextWidget tw) {
     OutputData data = Data(tw);
@@ -252,39 +263,21 @@ void LoadGCs(XmTextWidget tw, Pixel background, Pixel foreground) {
         0);
 }
 
-// ---- Preferred size (the geometry methods build on these). ----
-
-void SizeFromRowsCols(XmTextWidget tw, Dimension *width, Dimension *height) {
-    OutputData data = Data(tw);
-    int rows = tw->text.edit_mode == XmSINGLE_LINE_EDIT ? 1 : data->rows_set;
-    int w = data->left_margin + data->columns_set * data->average_char_width + data->right_margin;
-    int h = data->top_margin + rows * data->line_height + data->bottom_margin;
-    *width = static_cast<Dimension>(w < 1 ? 1 : (w > 32767 ? 32767 : w));
-    *height = static_cast<Dimension>(h < 1 ? 1 : (h > 32767 ? 32767 : h));
-}
-
-void UpdateRowsColumns(XmTextWidget tw) {
-    OutputData data = Data(tw);
-    data->rows = static_cast<short>(data->number_lines);
-    int columns = (static_cast<int>(tw->core.width) - data->left_margin - data->right_margin) /
-                  data->average_char_width;
-    data->columns = static_cast<short>(columns < 1 ? 1 : (columns > 32767 ? 32767 : columns));
-}
-
-int LinesThatFit(XmTextWidget tw) {
-    OutputData data = Data(tw);
-    if (data->line_height == 0) return 1;
-    int n = (static_cast<int>(tw->core.height) - data->top_margin - data->bottom_margin) /
-            data->line_height;
-    return n < 1 ? 1 : n;
-}
-
 void SetMargins(XmTextWidget tw) {
     OutputData data = Data(tw);
     int border = tw->primitive.shadow_thickness + tw->primitive.highlight_thickness;
     data->left_margin = data->right_margin = tw->text.margin_width + border;
     data->top_margin = data->bottom_margin = tw->text.margin_height + border;
 }
+
+XtResourceList OutputResources(Cardinal *count) {
+    *count = kNumOutputResources;
+    return WorkingResources();
+}
+
+}  // namespace zvtext
+
+namespace {
 
 // ---- Methods. ----
 
@@ -293,8 +286,6 @@ void SetMargins(XmTextWidget tw) {
 XmTextPosition XYToPos(XmTextWidget tw, Position, Position) { return tw->text.top_character; }
 Boolean PosToXY(XmTextWidget, XmTextPosition, Position *, Position *) { return False; }
 void Draw(XmTextWidget, int, XmTextPosition, XmTextPosition, XmHighlightMode) {}
-void MakePositionVisible(XmTextWidget, XmTextPosition) {}
-Boolean MoveLines(XmTextWidget, int, int, int) { return False; }
 
 // Counts nested requests: off (1) down, on (0) up.
 void DrawInsertionPoint(XmTextWidget tw, XmTextPosition, int off) {
@@ -302,84 +293,6 @@ void DrawInsertionPoint(XmTextWidget tw, XmTextPosition, int off) {
         Data(tw)->cursor_on--;
     else
         Data(tw)->cursor_on++;
-}
-
-void OutputInvalidate(XmTextWidget, XmTextPosition, XmTextPosition, long) {}
-
-void GetPreferredSize(Widget w, Dimension *width, Dimension *height) {
-    SizeFromRowsCols(TW(w), width, height);
-    if (*width == 0) *width = 1;
-    if (*height == 0) *height = 1;
-}
-
-void OutputGetValues(Widget w, ArgList args, Cardinal num_args) {
-    UpdateRowsColumns(TW(w));
-    XtResourceList res = WorkingResources();
-    XtGetSubvalues(Data(TW(w)), res, kNumOutputResources, args, num_args);
-}
-
-bool NamesArg(ArgList args, Cardinal n, const char *name) {
-    for (Cardinal i = 0; i < n; ++i)
-        if (std::strcmp(args[i].name, name) == 0) return true;
-    return false;
-}
-
-// Resource changes: fonts, margins, rows and columns.  Scroll bars,
-// blinking and wrapping changes come with their modules.
-Boolean OutputSetValues(Widget oldw, Widget, Widget neww, ArgList args, Cardinal *num_args) {
-    XmTextWidget tw = TW(neww), old = TW(oldw);
-    OutputData data = Data(tw);
-    OutputDataRec before = *data;
-    XtResourceList res = WorkingResources();
-    XtSetSubvalues(data, res, kNumOutputResources, args, *num_args);
-    Boolean redisplay = False, geometry = False, gcs = False;
-    if (tw->core.background_pixel != old->core.background_pixel ||
-        tw->primitive.foreground != old->primitive.foreground)
-        gcs = True;
-    if (data->font_list != before.font_list) {
-        XmFontList fresh = data->font_list ? data->font_list
-                                           : XmeGetDefaultRenderTable(neww, ZvTEXT_FONTLIST);
-        data->font_list = XmFontListCopy(fresh);
-        if (before.font_list) XmFontListFree(before.font_list);
-        LoadFontMetrics(tw);
-        data->cursor_height = data->line_height;
-        gcs = geometry = True;
-    }
-    if (tw->text.margin_width != old->text.margin_width ||
-        tw->text.margin_height != old->text.margin_height ||
-        tw->primitive.shadow_thickness != old->primitive.shadow_thickness ||
-        tw->primitive.highlight_thickness != old->primitive.highlight_thickness) {
-        SetMargins(tw);
-        redisplay = geometry = True;
-    }
-    if (gcs) {
-        zvtext::CursorOff(tw);
-        LoadGCs(tw, tw->core.background_pixel, tw->primitive.foreground);
-        if (XtIsRealized(neww)) _XmTextAdjustGC(tw);
-        zvtext::CursorOn(tw);
-        redisplay = True;
-    }
-    if (data->rows < 1) {
-        zvtext::Warn(neww, "Invalid rows, must be > 0");
-        data->rows = before.rows;
-    }
-    if (data->columns < 1) {
-        zvtext::Warn(neww, "Invalid columns, must be > 0.");
-        data->columns = before.columns;
-    }
-    if (NamesArg(args, *num_args, "columns")) data->columns_set = data->columns;
-    if (NamesArg(args, *num_args, "rows")) data->rows_set = data->rows;
-    bool width_kept = tw->core.width == old->core.width;
-    bool height_kept = tw->core.height == old->core.height;
-    if ((width_kept || height_kept) &&
-        (data->columns != before.columns || data->rows != before.rows || geometry)) {
-        Dimension w, h;
-        SizeFromRowsCols(tw, &w, &h);
-        if (width_kept) tw->core.width = w;
-        if (height_kept) tw->core.height = h;
-        redisplay = True;
-    }
-    return redisplay;
 }
 
 void OutputRealize(Widget w, XtValueMask *mask, XSetWindowAttributes *attrs) {
@@ -402,35 +315,6 @@ void OutputDestroy(Widget w) {
     XtFree(reinterpret_cast<char *>(data));
     XtFree(reinterpret_cast<char *>(tw->text.output));
     tw->text.output = nullptr;
-}
-
-void NotifyResized(Widget w, Boolean no_invalidate) {
-    XmTextWidget tw = TW(w);
-    OutputData data = Data(tw);
-    Boolean rw = data->resize_width, rh = data->resize_height;
-    data->resize_width = data->resize_height = False;
-    data->number_lines = LinesThatFit(tw);
-    UpdateRowsColumns(tw);
-    if (rw) data->columns_set = data->columns;
-    if (rh) data->rows_set = data->rows;
-    if (XtIsRealized(w)) {
-        XClearWindow(XtDisplay(w), XtWindow(w));
-        data->refresh_ibeam_off = True;
-        _XmTextAdjustGC(tw);
-    }
-    if (!no_invalidate) _XmTextInvalidate(tw, 0, 0, NODELTA);
-    data->resize_width = rw;
-    data->resize_height = rh;
-    if (XtIsRealized(w)) zvtext::TextDrawShadow(tw);
-    data->refresh_ibeam_off = True;
-}
-
-void OutputExpose(Widget w, XEvent *event, Region) {
-    if (event && event->type != Expose) return;
-    XmTextWidget tw = TW(w);
-    CheckHasRect(tw);
-    if (!Data(tw)->has_clip_rect) _XmTextAdjustGC(tw);
-    zvtext::TextDrawShadow(tw);
 }
 
 XtPointer OutputBaseProc(Widget w, XtPointer) { return Data(TW(w)); }
@@ -566,16 +450,16 @@ void _XmTextOutputCreate(Widget w, ArgList args, Cardinal num_args) {
     output->MeasureLine = zvtext::MeasureLine;
     output->Draw = Draw;
     output->DrawInsertionPoint = DrawInsertionPoint;
-    output->MakePositionVisible = MakePositionVisible;
-    output->MoveLines = MoveLines;
-    output->Invalidate = OutputInvalidate;
-    output->GetPreferredSize = GetPreferredSize;
-    output->GetValues = OutputGetValues;
-    output->SetValues = OutputSetValues;
+    output->MakePositionVisible = zvtext::MakePositionVisible;
+    output->MoveLines = zvtext::MoveLines;
+    output->Invalidate = zvtext::OutputInvalidate;
+    output->GetPreferredSize = zvtext::GetPreferredSize;
+    output->GetValues = zvtext::OutputGetValues;
+    output->SetValues = zvtext::OutputSetValues;
     output->realize = OutputRealize;
     output->destroy = OutputDestroy;
-    output->resize = NotifyResized;
-    output->expose = OutputExpose;
+    output->resize = zvtext::NotifyResized;
+    output->expose = zvtext::OutputExpose;
 
     data->insert_x = data->insert_y = -99;
     data->suspend_hoffset = False;
@@ -632,12 +516,14 @@ void _XmTextOutputCreate(Widget w, ArgList args, Cardinal num_args) {
     LoadGCs(tw, tw->core.background_pixel, tw->primitive.foreground);
 
     data->vbar = data->hbar = nullptr;
+    zvtext::CreateScrollBars(tw);
     data->has_focus = False;
     data->blink_state = 0;
     data->cursor_on = 0;
     data->refresh_ibeam_off = True;
     data->inverted_image_gc = False;
     data->handling_exposures = False;
+    XtAddEventHandler(w, 0, True, zvtext::HandleGraphicsExposure, nullptr);
     CheckHasRect(tw);
 }
 
@@ -693,48 +579,6 @@ void _XmTextFreeContextData(Widget, XtPointer client_data, XtPointer) {
         XDeleteContext(dpy, root, rec->context);
     }
     XtFree(reinterpret_cast<char *>(rec));
-}
-
-Boolean _XmTextGetBaselines(Widget w, Dimension **baselines, int *line_count) {
-    XmTextWidget tw = TW(w);
-    OutputData data = Data(tw);
-    int n = data->number_lines;
-    Dimension *list = reinterpret_cast<Dimension *>(XtMalloc((n > 0 ? n : 1) * sizeof(Dimension)));
-    for (int i = 0; i < n; ++i) {
-        int y = data->top_margin + data->font_ascent + i * data->line_height;
-        list[i] = static_cast<Dimension>(y > 65535 ? 65535 : y);
-    }
-    *baselines = list;
-    *line_count = n;
-    return True;
-}
-
-Boolean _XmTextGetDisplayRect(Widget w, XRectangle *rect) {
-    XmTextWidget tw = TW(w);
-    OutputData data = Data(tw);
-    int width = tw->core.width - data->left_margin - data->right_margin;
-    int height = data->line_height * data->number_lines;
-    rect->x = static_cast<short>(data->left_margin);
-    rect->y = static_cast<short>(data->top_margin);
-    rect->width = static_cast<unsigned short>(width > 0 ? width : 0);
-    rect->height = static_cast<unsigned short>(height > 65535 ? 65535 : height);
-    return True;
-}
-
-void _XmTextMarginsProc(Widget w, ZvBaselineMargins *m) {
-    XmTextWidget tw = TW(w);
-    OutputData data = Data(tw);
-    int border = tw->primitive.shadow_thickness + tw->primitive.highlight_thickness;
-    if (m->get_or_set == ZvBASELINE_SET) {
-        data->top_margin = m->margin_top + border;
-        data->bottom_margin = m->margin_bottom + border;
-    } else {
-        m->margin_top = static_cast<Dimension>(data->top_margin - border);
-        m->margin_bottom = static_cast<Dimension>(data->bottom_margin - border);
-        m->text_height = static_cast<Dimension>(data->font_ascent + data->font_descent);
-        m->shadow = tw->primitive.shadow_thickness;
-        m->highlight = tw->primitive.highlight_thickness;
-    }
 }
 
 }  // extern "C"
