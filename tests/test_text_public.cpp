@@ -1,1 +1,741 @@
+// XmText's public functions under the private Xvfb: text, substrings,
+// selection, positions and search as a table of cases; the modify-verify,
+// motion-verify and value-changed callbacks, including callbacks that
+// change the text or set it anew from inside the verification; the
+// clipboard between two widgets; wide-character forms; sources; the
+// hand-over to the toolkit's text field.
 #include <gtest/gtest.h>
+#include "xfixture.h"
+
+#include <X11/Shell.h>
+#include <X11/Xatom.h>
+#include <Xm/CutPaste.h>
+#include <Xm/TextF.h>
+
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ara_notation.h"
+#include "text_p.h"
+
+extern "C" int XmTextGetBaseLine(Widget w);
+
+using ara_test::Ar;
+
+namespace {
+
+// ---- Helpers. ----
+
+XmFontList FontList(const char *name) {
+    zvtest::TopLevel();  // the toolkit knows the display from here on
+    XmFontListEntry e = XmFontListEntryLoad(zvtest::XDisplay(), const_cast<char *>(name),
+                                            XmFONT_IS_FONT,
+                                            const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
+    XmFontList list = XmFontListAppendEntry(nullptr, e);
+    XmFontListEntryFree(&e);
+    return list;
+}
+
+Arg A(const char *name, XtArgVal v) {
+    Arg a;
+    XtSetArg(a, const_cast<char *>(name), v);
+    return a;
+}
+
+// Toolkit warnings issued while an instance lives.
+class WarningCatcher {
+  public:
+    WarningCatcher() {
+        messages().clear();
+        previous_ = XtAppSetWarningMsgHandler(zvtest::App(), Handler);
+    }
+    ~WarningCatcher() { XtAppSetWarningMsgHandler(zvtest::App(), previous_); }
+    static std::vector<std::string> &messages() {
+        static std::vector<std::string> m;
+        return m;
+    }
+    bool Saw(const std::string &text) const {
+        for (const std::string &m : messages())
+            if (m.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+  private:
+    static void Handler(String, String, String, String def, String *, Cardinal *) {
+        messages().push_back(def ? def : "");
+    }
+    XtErrorMsgHandler previous_;
+};
+
+// A realized multi-line text in a shell of its own, destroyed with it.
+struct Text {
+    Widget shell = nullptr;
+    Widget w = nullptr;
+    explicit Text(const std::string &value, std::vector<Arg> extra = {}, bool realize = true) {
+        zvtest::TopLevel();  // the display joins the toolkit first
+        static int serial = 0;
+        std::string name = "pub" + std::to_string(++serial);
+        shell = XtAppCreateShell(name.c_str(), "ZvTest", applicationShellWidgetClass,
+                                 zvtest::XDisplay(), nullptr, 0);
+        std::vector<Arg> args = {A(XmNfontList, (XtArgVal)FontList("fixed")),
+                                 A(XmNeditMode, XmMULTI_LINE_EDIT), A(XmNrows, 5),
+                                 A(XmNcolumns, 30), A(XmNvalue, (XtArgVal)value.c_str())};
+        args.insert(args.end(), extra.begin(), extra.end());
+        w = XmCreateText(shell, const_cast<char *>("text"), args.data(), args.size());
+        XtManageChild(w);
+        if (realize) {
+            XtRealizeWidget(shell);
+            zvtest::ProcessPending();
+        }
+    }
+    ~Text() { XtDestroyWidget(shell); }
+    Text(const Text &) = delete;
+    Text &operator=(const Text &) = delete;
+    XmTextWidget tw() const { return reinterpret_cast<XmTextWidget>(w); }
+    std::string value() const {
+        char *v = XmTextGetString(w);
+        std::string s = v ? v : "(null)";
+        XtFree(v);
+        return s;
+    }
+    XmTextPosition cursor() const { return XmTextGetInsertionPosition(w); }
+};
+
+std::string Selection(Widget w) {
+    char *s = XmTextGetSelection(w);
+    std::string r = s ? s : "(null)";
+    XtFree(s);
+    return r;
+}
+
+Time Now() { return XtLastTimestampProcessed(zvtest::XDisplay()); }
+
+// Callback lists built from std::function, for callbacks with state.
+using VerifyFn = std::function<void(Widget, XmTextVerifyCallbackStruct *)>;
+void CallVerify(Widget w, XtPointer closure, XtPointer call) {
+    (*static_cast<VerifyFn *>(closure))(w, static_cast<XmTextVerifyCallbackStruct *>(call));
+}
+void AddVerify(Widget w, const char *list, VerifyFn *fn) {
+    XtAddCallback(w, const_cast<char *>(list), CallVerify, fn);
+}
+void CountCall(Widget, XtPointer closure, XtPointer) { ++*static_cast<int *>(closure); }
+
+// ---- A table of cases over the text functions. ----
+
+struct Case {
+    const char *name;
+    const char *text;
+    XmTextPosition cursor;  // set before the operation
+    std::function<void(Widget)> op;
+    const char *want_text;
+    XmTextPosition want_cursor;
+};
+
+TEST(TextPublic, TableOfTextOperations) {
+    ZV_REQUIRE_X();
+    const Case cases[] = {
+        {"set replaces all, cursor to 0", "abc", 2,
+         [](Widget w) { XmTextSetString(w, const_cast<char *>("hello\nworld")); },
+         "hello\nworld", 0},
+        {"set NULL empties", "abc", 3, [](Widget w) { XmTextSetString(w, nullptr); }, "", 0},
+        {"replace a middle range", "abcdef", 0,
+         [](Widget w) { XmTextReplace(w, 1, 4, const_cast<char *>("XY")); }, "aXYef", 0},
+        {"replace with reversed ends", "abcdef", 0,
+         [](Widget w) { XmTextReplace(w, 4, 1, const_cast<char *>("-")); }, "a-ef", 0},
+        {"replace clamps past the end", "abc", 0,
+         [](Widget w) { XmTextReplace(w, 2, 99, const_cast<char *>("Z")); }, "abZ", 0},
+        {"replace with NULL deletes", "abcdef", 6,
+         [](Widget w) { XmTextReplace(w, 0, 3, nullptr); }, "def", 3},
+        {"insert at the cursor moves it behind", "abc", 1,
+         [](Widget w) { XmTextInsert(w, 1, const_cast<char *>("12")); }, "a12bc", 3},
+        {"insert before the cursor shifts it", "abc", 3,
+         [](Widget w) { XmTextInsert(w, 0, const_cast<char *>(">")); }, ">abc", 4},
+        {"insert after the cursor leaves it", "abc", 1,
+         [](Widget w) { XmTextInsert(w, 3, const_cast<char *>("!")); }, "abc!", 1},
+        {"Arabic bytes pass unchanged", "ab", 2,
+         [](Widget w) { XmTextInsert(w, 2, const_cast<char *>(Ar("SLAM").c_str())); },
+         nullptr, 6},
+        {"insertion position clamps", "abc", 0,
+         [](Widget w) { XmTextSetInsertionPosition(w, 50); }, "abc", 3},
+        {"cursor position clamps below", "abc", 2,
+         [](Widget w) { XmTextSetCursorPosition(w, -4); }, "abc", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Text t(c.text);
+        XmTextSetInsertionPosition(t.w, c.cursor);
+        c.op(t.w);
+        std::string want = c.want_text ? c.want_text : "ab" + Ar("SLAM");
+        EXPECT_EQ(t.value(), want);
+        EXPECT_EQ(t.cursor(), c.want_cursor);
+        EXPECT_EQ(XmTextGetLastPosition(t.w), static_cast<XmTextPosition>(want.size()));
+    }
+}
+
+TEST(TextPublic, SubstringStatusAndBuffer) {
+    ZV_REQUIRE_X();
+    Text t("0123456789");
+    struct Sub {
+        XmTextPosition start;
+        int count, size;
+        int status;
+        const char *want;  // nullptr: buffer untouched
+    } cases[] = {
+        {2, 3, 4, XmCOPY_SUCCEEDED, "234"},   // count + 1 fits
+        {2, 3, 3, XmCOPY_FAILED, nullptr},    // exactly count does not
+        {8, 5, 10, XmCOPY_TRUNCATED, "89"},   // runs past the end
+        {10, 2, 10, XmCOPY_TRUNCATED, ""},    // starts at the end
+        {40, 2, 10, XmCOPY_TRUNCATED, ""},    // starts past it
+        {-3, 5, 6, XmCOPY_FAILED, nullptr},   // nothing written
+        {0, -1, 6, XmCOPY_FAILED, nullptr},
+        {0, 2, 0, XmCOPY_FAILED, nullptr},
+        {0, 0, 1, XmCOPY_SUCCEEDED, ""},
+    };
+    for (const Sub &s : cases) {
+        SCOPED_TRACE(std::to_string(s.start) + "," + std::to_string(s.count) + "," +
+                     std::to_string(s.size));
+        char buf[32];
+        std::memset(buf, '#', sizeof buf);
+        EXPECT_EQ(XmTextGetSubstring(t.w, s.start, s.count, s.size, buf), s.status);
+        if (s.want) {
+            EXPECT_STREQ(buf, s.want);
+        } else if (s.start < 0 || s.count < 0 || s.size < 1) {
+            EXPECT_EQ(buf[0], '#');
+        }
+    }
+    wchar_t wbuf[8];
+    EXPECT_EQ(XmTextGetSubstringWcs(t.w, 3, 4, 5, wbuf), XmCOPY_SUCCEEDED);
+    EXPECT_EQ(std::wstring(wbuf), L"3456");
+    EXPECT_EQ(XmTextGetSubstringWcs(t.w, 3, 4, 4, wbuf), XmCOPY_FAILED);
+}
+
+TEST(TextPublic, SelectionFunctions) {
+    ZV_REQUIRE_X();
+    Text t("alpha beta gamma");
+    Display *dpy = zvtest::XDisplay();
+    XmTextPosition l = -1, r = -1;
+
+    EXPECT_FALSE(XmTextGetSelectionPosition(t.w, &l, &r));
+    EXPECT_EQ(XmTextGetSelection(t.w), nullptr);
+    EXPECT_EQ(XmTextGetSelectionWcs(t.w), nullptr);
+
+    XmTextSetSelection(t.w, 6, 10, Now());
+    EXPECT_EQ(Selection(t.w), "beta");
+    ASSERT_TRUE(XmTextGetSelectionPosition(t.w, &l, &r));
+    EXPECT_EQ(l, 6);
+    EXPECT_EQ(r, 10);
+    EXPECT_EQ(t.cursor(), 10);
+    EXPECT_EQ(XGetSelectionOwner(dpy, XA_PRIMARY), XtWindow(t.w));
+    wchar_t *ws = XmTextGetSelectionWcs(t.w);
+    ASSERT_NE(ws, nullptr);
+    EXPECT_EQ(std::wstring(ws), L"beta");
+    XtFree(reinterpret_cast<char *>(ws));
+
+    // Out of the text: nothing happens.
+    XmTextSetSelection(t.w, -1, 3, Now());
+    XmTextSetSelection(t.w, 2, 17, Now());
+    EXPECT_EQ(Selection(t.w), "beta");
+
+    // Cleared: empty, PRIMARY kept.
+    XmTextClearSelection(t.w, Now());
+    EXPECT_EQ(XmTextGetSelection(t.w), nullptr);
+    EXPECT_EQ(XGetSelectionOwner(dpy, XA_PRIMARY), XtWindow(t.w));
+
+    // An empty selection: NULL bytes, an empty wide string; PRIMARY taken.
+    XtDisownSelection(t.w, XA_PRIMARY, Now());
+    zvtest::ProcessPending();
+    XmTextSetSelection(t.w, 0, 0, Now());
+    EXPECT_EQ(XmTextGetSelection(t.w), nullptr);
+    ws = XmTextGetSelectionWcs(t.w);
+    ASSERT_NE(ws, nullptr);
+    EXPECT_EQ(ws[0], L'\0');
+    XtFree(reinterpret_cast<char *>(ws));
+    EXPECT_EQ(XGetSelectionOwner(dpy, XA_PRIMARY), XtWindow(t.w));
+
+    // An edit over the selection empties it at the cursor.
+    XmTextSetSelection(t.w, 11, 16, Now());
+    XmTextReplace(t.w, 12, 14, const_cast<char *>("--"));
+    EXPECT_EQ(XmTextGetSelection(t.w), nullptr);
+    EXPECT_EQ(t.value(), "alpha beta g--ma");
+}
+
+TEST(TextPublic, RemoveCutAndNotEditable) {
+    ZV_REQUIRE_X();
+    Text t("one two three");
+    // Nothing selected: False, the text stays.
+    EXPECT_FALSE(XmTextRemove(t.w));
+    XmTextSetSelection(t.w, 4, 8, Now());
+    EXPECT_TRUE(XmTextRemove(t.w));
+    EXPECT_EQ(t.value(), "one three");
+    EXPECT_EQ(t.cursor(), 4);
+    EXPECT_EQ(t.tw()->text.input->data->anchor, 4);
+
+    // Not editable: Remove, Cut and Paste refuse; Replace and SetString
+    // still change the text, and maxLength does not limit them.
+    XmTextSetEditable(t.w, False);
+    XmTextSetMaxLength(t.w, 3);
+    EXPECT_FALSE(XmTextGetEditable(t.w));
+    EXPECT_EQ(XmTextGetMaxLength(t.w), 3);
+    XmTextSetSelection(t.w, 0, 3, Now());
+    EXPECT_FALSE(XmTextRemove(t.w));
+    EXPECT_FALSE(XmTextCut(t.w, Now()));
+    EXPECT_FALSE(XmTextPaste(t.w));
+    EXPECT_EQ(t.value(), "one three");
+    XmTextReplace(t.w, 0, 3, const_cast<char *>("ONE"));
+    XmTextInsert(t.w, 9, const_cast<char *>(" four"));
+    EXPECT_EQ(t.value(), "ONE three four");
+    XmTextSetString(t.w, const_cast<char *>("a longer text"));
+    EXPECT_EQ(t.value(), "a longer text");
+    // The source's flags are back after each change.
+    EXPECT_FALSE(XmTextGetEditable(t.w));
+    EXPECT_EQ(XmTextGetMaxLength(t.w), 3);
+    XmTextSetEditable(t.w, True);
+    EXPECT_TRUE(XmTextGetEditable(t.w));
+}
+
+TEST(TextPublic, ShowPositionScrollAndTop) {
+    ZV_REQUIRE_X();
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += "line" + std::to_string(i) + "\n";
+    Text t(text);  // 5 rows
+    auto line_start = [&](int n) {
+        return static_cast<XmTextPosition>(text.find("line" + std::to_string(n) + "\n"));
+    };
+    EXPECT_EQ(XmTextGetTopCharacter(t.w), 0);
+    // A position below the window ends up on its last row.
+    XmTextShowPosition(t.w, line_start(12) + 2);
+    EXPECT_EQ(XmTextGetTopCharacter(t.w), line_start(8));
+    // A position above it: its line on the top row.
+    XmTextShowPosition(t.w, line_start(3) + 1);
+    EXPECT_EQ(XmTextGetTopCharacter(t.w), line_start(3));
+    // Visible positions change nothing.
+    XmTextShowPosition(t.w, line_start(6));
+    EXPECT_EQ(XmTextGetTopCharacter(t.w), line_start(3));
+    XmTextScroll(t.w, 4);
+    EXPECT_EQ(XmTextGetTopCharacter(t.w), line_start(7));
+    XmTextScroll(t.w, -100);
+    EXPECT_EQ(XmTextGetTopCharacter(t.w), 0);
+    XmTextSetTopCharacter(t.w, line_start(9) + 3);
+    EXPECT_EQ(XmTextGetTopCharacter(t.w), line_start(9));
+    // Moving the cursor shows it (autoShowCursorPosition).
+    XmTextSetInsertionPosition(t.w, line_start(17));
+    EXPECT_EQ(XmTextGetTopCharacter(t.w), line_start(13));
+}
+
+TEST(TextPublic, FindString) {
+    ZV_REQUIRE_X();
+    Text t("abc abc abc");
+    struct Find {
+        XmTextPosition start;
+        const char *s;
+        XmTextDirection dir;
+        bool found;
+        XmTextPosition at;
+    } cases[] = {
+        {0, "abc", XmTEXT_FORWARD, true, 0},   {1, "abc", XmTEXT_FORWARD, true, 4},
+        {9, "abc", XmTEXT_FORWARD, false, 0},  {11, "abc", XmTEXT_BACKWARD, true, 8},
+        {7, "abc", XmTEXT_BACKWARD, true, 4},  {-5, "c a", XmTEXT_FORWARD, true, 2},
+        {99, "c a", XmTEXT_BACKWARD, true, 6}, {0, "zz", XmTEXT_FORWARD, false, 0},
+    };
+    for (const Find &f : cases) {
+        SCOPED_TRACE(std::string(f.s) + " from " + std::to_string(f.start));
+        XmTextPosition at = -1;
+        EXPECT_EQ(XmTextFindString(t.w, f.start, const_cast<char *>(f.s), f.dir, &at), f.found);
+        if (f.found) {
+            EXPECT_EQ(at, f.at);
+        }
+    }
+    XmTextPosition at = -1;
+    EXPECT_TRUE(XmTextFindStringWcs(t.w, 0, const_cast<wchar_t *>(L"c a"), XmTEXT_FORWARD, &at));
+    EXPECT_EQ(at, 2);
+}
+
+// ---- The toolkit's text field is handed on. ----
+
+TEST(TextPublic, TextFieldGoesToItsOwnFunctions) {
+    ZV_REQUIRE_X();
+    Text holder("x");
+    Widget f = XmCreateTextField(holder.shell, const_cast<char *>("field"), nullptr, 0);
+    XmTextSetString(f, const_cast<char *>("field text"));
+    char *v = XmTextFieldGetString(f);
+    EXPECT_STREQ(v, "field text");
+    XtFree(v);
+    v = XmTextGetString(f);
+    EXPECT_STREQ(v, "field text");
+    XtFree(v);
+    XmTextInsert(f, 5, const_cast<char *>("-"));
+    EXPECT_EQ(XmTextGetLastPosition(f), 11);
+    XmTextSetInsertionPosition(f, 3);
+    EXPECT_EQ(XmTextGetInsertionPosition(f), 3);
+    XmTextSetMaxLength(f, 40);
+    EXPECT_EQ(XmTextGetMaxLength(f), 40);
+    XmTextPosition at = -1;
+    EXPECT_FALSE(XmTextFindString(f, 0, const_cast<char *>("text"), XmTEXT_FORWARD, &at));
+    EXPECT_FALSE(
+        XmTextFindStringWcs(f, 0, const_cast<wchar_t *>(L"text"), XmTEXT_FORWARD, &at));
+    XtDestroyWidget(f);
+}
+
+// ---- Verification and value-changed callbacks. ----
+
+TEST(TextVerify, ModifyCallbackSeesTheChangeAndCanRefuseIt) {
+    ZV_REQUIRE_X();
+    Text t("hello");
+    int changed = 0;
+    XtAddCallback(t.w, XmNvalueChangedCallback, CountCall, &changed);
+    std::vector<std::string> seen;
+    bool refuse = false;
+    VerifyFn fn = [&](Widget, XmTextVerifyCallbackStruct *cb) {
+        EXPECT_EQ(cb->reason, XmCR_MODIFYING_TEXT_VALUE);
+        EXPECT_EQ(cb->event, nullptr);
+        seen.push_back(std::to_string(cb->startPos) + "-" + std::to_string(cb->endPos) + ":" +
+                       std::string(cb->text->ptr ? cb->text->ptr : "", cb->text->length) + "@" +
+                       std::to_string(cb->currInsert));
+        if (refuse) cb->doit = False;
+    };
+    AddVerify(t.w, XmNmodifyVerifyCallback, &fn);
+
+    XmTextReplace(t.w, 1, 3, const_cast<char *>("EL"));
+    XmTextInsert(t.w, 5, const_cast<char *>("!"));
+    XmTextSetString(t.w, const_cast<char *>("new"));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], "1-3:EL@0");
+    EXPECT_EQ(seen[1], "5-5:!@0");
+    EXPECT_EQ(seen[2], "0-6:new@0");
+    EXPECT_EQ(changed, 3);
+
+    // Refused: nothing changes, no value-changed call, no bell.
+    refuse = true;
+    zvtest::ResetBells();
+    XtVaSetValues(t.w, XmNverifyBell, True, nullptr);
+    XmTextReplace(t.w, 0, 3, const_cast<char *>("x"));
+    XmTextSetString(t.w, const_cast<char *>("other"));
+    EXPECT_EQ(t.value(), "new");
+    EXPECT_EQ(changed, 3);
+    EXPECT_EQ(zvtest::Bells(), 0);
+    // An empty change is not an edit: no callback.
+    seen.clear();
+    XmTextReplace(t.w, 2, 2, const_cast<char *>(""));
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST(TextVerify, RefusedCursorMoveRingsOnlyWithVerifyBell) {
+    ZV_REQUIRE_X();
+    for (Boolean bell : {True, False}) {
+        SCOPED_TRACE(bell ? "verifyBell" : "no verifyBell");
+        Text t("abcdef", {A(XmNverifyBell, bell)});
+        int calls = 0;
+        VerifyFn fn = [&](Widget, XmTextVerifyCallbackStruct *cb) {
+            ++calls;
+            EXPECT_EQ(cb->reason, XmCR_MOVING_INSERT_CURSOR);
+            EXPECT_EQ(cb->currInsert, 0);
+            EXPECT_EQ(cb->newInsert, 4);
+            cb->doit = False;
+        };
+        AddVerify(t.w, XmNmotionVerifyCallback, &fn);
+        zvtest::ResetBells();
+        XmTextSetInsertionPosition(t.w, 4);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(t.cursor(), 0);
+        EXPECT_EQ(zvtest::Bells(), bell ? 1 : 0);
+        XmTextSetInsertionPosition(t.w, 0);  // no move: not asked
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+TEST(TextVerify, CallbacksThatChangeTheText) {
+    ZV_REQUIRE_X();
+    struct Change {
+        const char *name;
+        std::function<void(XmTextVerifyCallbackStruct *)> edit;
+        const char *want;
+        XmTextPosition cursor;
+    };
+    static XmTextBlockRec other_block;
+    static char other_text[] = "OTHER";
+    const Change changes[] = {
+        {"in place",
+         [](XmTextVerifyCallbackStruct *cb) {
+             for (int i = 0; i < cb->text->length; ++i)
+                 cb->text->ptr[i] = static_cast<char>(toupper(cb->text->ptr[i]));
+         },
+         "abXYZcd", 5},
+        {"own pointer from XtMalloc",
+         [](XmTextVerifyCallbackStruct *cb) {
+             cb->text->ptr = XtNewString("longer");
+             cb->text->length = 6;
+         },
+         "ablongercd", 8},
+        {"another block",
+         [](XmTextVerifyCallbackStruct *cb) {
+             other_block.ptr = other_text;
+             other_block.length = 5;
+             other_block.format = XmFMT_8_BIT;
+             cb->text = &other_block;
+         },
+         "abOTHERcd", 7},
+        {"moved range", [](XmTextVerifyCallbackStruct *cb) { cb->startPos = 0; }, "xyzcd", 3},
+        {"moved cursor", [](XmTextVerifyCallbackStruct *cb) { cb->newInsert = 1; }, "abxyzcd",
+         1},
+        {"cursor past the end clamps",
+         [](XmTextVerifyCallbackStruct *cb) { cb->newInsert = 400; }, "abxyzcd", 7},
+        {"range past the end clamps",
+         [](XmTextVerifyCallbackStruct *cb) { cb->endPos = 99; }, "abxyz", 5},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.name);
+        Text t("abcd");
+        XmTextSetInsertionPosition(t.w, 2);
+        VerifyFn fn = [&](Widget, XmTextVerifyCallbackStruct *cb) { c.edit(cb); };
+        AddVerify(t.w, XmNmodifyVerifyCallback, &fn);
+        // The typing path: verification, the source's replace, then the
+        // cursor where the verification put it.
+        XmTextPosition start = 2, end = 2, insert = -1;
+        char typed[] = "xyz";
+        XmTextBlockRec block = {typed, 3, XmFMT_8_BIT}, newblock;
+        Boolean free_block = False;
+        XmTextWidget tw = t.tw();
+        ASSERT_TRUE(_XmTextModifyVerify(tw, nullptr, &start, &end, &insert, &block, &newblock,
+                                        &free_block));
+        EXPECT_EQ(tw->text.source->Replace(tw, nullptr, &start, &end, &newblock, False),
+                  EditDone);
+        _XmTextSetCursorPosition(t.w, insert);
+        if (free_block) XtFree(newblock.ptr);
+        EXPECT_EQ(std::string(typed), "xyz");  // the caller's block is never written
+        EXPECT_EQ(t.value(), c.want);
+        EXPECT_EQ(t.cursor(), c.cursor);
+    }
+}
+
+// The editor's word wrap: its modify-verify callback sets the whole text
+// again (a blank turned into a newline) while the typed change is being
+// verified; the typed change then lands in the new text.
+TEST(TextVerify, CallbackSetsTheWholeTextAgain) {
+    ZV_REQUIRE_X();
+    Text t("aaaa bbbb", {A(XmNeditable, False), A(XmNmaxLength, 9)});
+    int depth = 0, nested_calls = 0, changed = 0;
+    XtAddCallback(t.w, XmNvalueChangedCallback, CountCall, &changed);
+    VerifyFn wrap = [&](Widget w, XmTextVerifyCallbackStruct *cb) {
+        if (depth > 0) {
+            ++nested_calls;
+            return;
+        }
+        ++depth;
+        EXPECT_EQ(cb->startPos, 9);
+        char *all = XmTextGetString(w);
+        std::string s = all;
+        XtFree(all);
+        s[4] = '\n';
+        s += "cc";  // the wrap may also change the length
+        XmTextSetString(w, const_cast<char *>(s.c_str()));
+        --depth;
+    };
+    AddVerify(t.w, XmNmodifyVerifyCallback, &wrap);
+    XmTextSetInsertionPosition(t.w, 9);
+    XmTextInsert(t.w, 9, const_cast<char *>("x"));
+    EXPECT_EQ(nested_calls, 1);
+    EXPECT_EQ(t.value(), "aaaa\nbbbbxcc");
+    EXPECT_EQ(t.cursor(), 10);
+    EXPECT_EQ(changed, 2);
+    // The saved flags came back in order.
+    EXPECT_FALSE(XmTextGetEditable(t.w));
+    EXPECT_EQ(XmTextGetMaxLength(t.w), 9);
+
+    // A wrap that shortens the text below the verified range: the range
+    // is clamped to the text the callback left.
+    VerifyFn shorten = [&](Widget w, XmTextVerifyCallbackStruct *) {
+        if (depth > 0) return;
+        ++depth;
+        XmTextSetString(w, const_cast<char *>("ab"));
+        --depth;
+    };
+    XtRemoveAllCallbacks(t.w, XmNmodifyVerifyCallback);
+    AddVerify(t.w, XmNmodifyVerifyCallback, &shorten);
+    XmTextReplace(t.w, 5, 12, const_cast<char *>("END"));
+    EXPECT_EQ(t.value(), "abEND");
+}
+
+TEST(TextVerify, WideListAndFailedConversions) {
+    ZV_REQUIRE_X();
+    Text t("abc");
+    WarningCatcher warnings;
+    // The C locale has no wide form of Arabic: nothing changes, a warning.
+    wchar_t arabic[] = {0x0627, 0x0644, 0};
+    XmTextSetStringWcs(t.w, arabic);
+    EXPECT_EQ(t.value(), "abc");
+    EXPECT_TRUE(warnings.Saw("Cannot convert"));
+    XmTextReplaceWcs(t.w, 0, 3, arabic);
+    XmTextInsertWcs(t.w, 1, arabic);
+    EXPECT_EQ(t.value(), "abc");
+    XmTextPosition at;
+    EXPECT_FALSE(XmTextFindStringWcs(t.w, 0, arabic, XmTEXT_FORWARD, &at));
+
+    XmTextSetStringWcs(t.w, const_cast<wchar_t *>(L"wide"));
+    EXPECT_EQ(t.value(), "wide");
+    XmTextInsertWcs(t.w, 4, const_cast<wchar_t *>(L"!"));
+    EXPECT_EQ(t.value(), "wide!");
+    wchar_t *all = XmTextGetStringWcs(t.w);
+    EXPECT_EQ(std::wstring(all), L"wide!");
+    XtFree(reinterpret_cast<char *>(all));
+
+    // A wide list that changes the text and moves the cursor.
+    int wide_calls = 0;
+    auto wide = [](Widget, XtPointer closure, XtPointer call) {
+        ++*static_cast<int *>(closure);
+        auto *cb = static_cast<XmTextVerifyCallbackStructWcs *>(call);
+        for (int i = 0; i < cb->text->length; ++i) cb->text->wcsptr[i] = towupper(cb->text->wcsptr[i]);
+    };
+    XtAddCallback(t.w, XmNmodifyVerifyCallbackWcs, wide, &wide_calls);
+    XmTextInsert(t.w, 0, const_cast<char *>("up "));
+    EXPECT_EQ(wide_calls, 1);
+    EXPECT_EQ(t.value(), "UP wide!");
+    // Arabic bytes cannot be shown to the wide list: it is skipped and
+    // the byte text goes in.
+    std::string ar = Ar("SLAM");
+    XmTextInsert(t.w, 0, const_cast<char *>(ar.c_str()));
+    EXPECT_EQ(wide_calls, 1);
+    EXPECT_EQ(t.value(), ar + "UP wide!");
+    // Wide getters of Arabic give an empty wide string.
+    all = XmTextGetStringWcs(t.w);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all[0], L'\0');
+    XtFree(reinterpret_cast<char *>(all));
+
+    // A wide list that refuses.
+    auto refuse = [](Widget, XtPointer, XtPointer call) {
+        static_cast<XmTextVerifyCallbackStructWcs *>(call)->doit = False;
+    };
+    XtAddCallback(t.w, XmNmodifyVerifyCallbackWcs, refuse, nullptr);
+    XmTextInsert(t.w, 0, const_cast<char *>("no"));
+    EXPECT_EQ(t.value(), ar + "UP wide!");
+}
+
+// ---- Clipboard. ----
+
+TEST(TextClipboard, CopyCutAndPasteBetweenTwoWidgets) {
+    ZV_REQUIRE_X();
+    Text from("copy " + Ar("SLAM") + " here");
+    Text to("target");
+    Display *dpy = zvtest::XDisplay();
+
+    // Nothing selected: nothing copied.
+    EXPECT_FALSE(XmTextCopy(from.w, Now()));
+
+    XmTextSetSelection(from.w, 5, 9, Now());
+    ASSERT_TRUE(XmTextCopy(from.w, Now()));
+    // The clipboard holds the bytes as STRING, labelled as ours.
+    ASSERT_EQ(XmClipboardStartRetrieve(dpy, XtWindow(to.w), Now()), ClipboardSuccess);
+    unsigned long length = 0;
+    EXPECT_EQ(XmClipboardInquireLength(dpy, XtWindow(to.w), const_cast<char *>("STRING"), &length),
+              ClipboardSuccess);
+    EXPECT_EQ(length, 4u);
+    XmClipboardEndRetrieve(dpy, XtWindow(to.w));
+
+    XmTextSetInsertionPosition(to.w, 3);
+    int changed = 0;
+    XtAddCallback(to.w, XmNvalueChangedCallback, CountCall, &changed);
+    ASSERT_TRUE(XmTextPaste(to.w));
+    EXPECT_EQ(to.value(), "tar" + Ar("SLAM") + "get");
+    EXPECT_EQ(to.cursor(), 7);
+    EXPECT_EQ(changed, 1);
+
+    // Cut: copied, then removed from the source widget.
+    XmTextSetSelection(from.w, 0, 5, Now());
+    ASSERT_TRUE(XmTextCut(from.w, Now()));
+    EXPECT_EQ(from.value(), Ar("SLAM") + " here");
+    EXPECT_EQ(from.cursor(), 0);
+
+    // Paste with the cursor inside the selection replaces it (pending
+    // delete); outside it, it inserts at the cursor.
+    XmTextSetSelection(to.w, 0, 3, Now());  // cursor 3, inside 0..3
+    ASSERT_TRUE(XmTextPaste(to.w));
+    EXPECT_EQ(to.value(), "copy " + Ar("SLAM") + "get");
+    EXPECT_EQ(XmTextGetSelection(to.w), nullptr);
+    EXPECT_EQ(to.cursor(), 5);
+    XmTextSetSelection(to.w, 0, 2, Now());
+    XmTextSetInsertionPosition(to.w, 9);  // the selection stays, cursor outside
+    ASSERT_EQ(Selection(to.w), "co");
+    ASSERT_TRUE(XmTextPaste(to.w));
+    EXPECT_EQ(to.value(), "copy " + Ar("SLAM") + "copy get");
+    EXPECT_EQ(XmTextGetSelection(to.w), nullptr);
+
+    // Refused by the verification: nothing inserted, False.
+    auto refuse = [](Widget, XtPointer, XtPointer call) {
+        static_cast<XmTextVerifyCallbackStruct *>(call)->doit = False;
+    };
+    XtAddCallback(to.w, XmNmodifyVerifyCallback, refuse, nullptr);
+    std::string before = to.value();
+    EXPECT_FALSE(XmTextPaste(to.w));
+    EXPECT_EQ(to.value(), before);
+}
+
+TEST(TextClipboard, PasteBeyondMaxLengthRingsWithVerifyBell) {
+    ZV_REQUIRE_X();
+    Text from("0123456789");
+    Text to("ab", {A(XmNmaxLength, 5), A(XmNverifyBell, True)});
+    XmTextSetSelection(from.w, 0, 10, Now());
+    ASSERT_TRUE(XmTextCopy(from.w, Now()));
+    zvtest::ResetBells();
+    EXPECT_FALSE(XmTextPaste(to.w));
+    EXPECT_EQ(to.value(), "ab");
+    EXPECT_EQ(zvtest::Bells(), 1);
+}
+
+TEST(TextClipboard, UnrealizedWidgetHasNoClipboard) {
+    ZV_REQUIRE_X();
+    Text t("abc", {}, false);
+    EXPECT_FALSE(XmTextPaste(t.w));
+    EXPECT_FALSE(XmTextCopy(t.w, CurrentTime));
+}
+
+// ---- Sources, small functions. ----
+
+TEST(TextPublic, SetSource) {
+    ZV_REQUIRE_X();
+    Text a("first text\nsecond line");
+    Text b("other");
+    WarningCatcher warnings;
+    XmTextSetInsertionPosition(a.w, 4);
+    XmTextSetSource(a.w, nullptr, 0, 0);
+    EXPECT_TRUE(warnings.Saw("Invalid source, source ignored."));
+    EXPECT_EQ(a.value(), "first text\nsecond line");
+    EXPECT_EQ(a.cursor(), 4);
+
+    // Sharing b's source: a shows b's text; its old source goes.
+    XmTextSetSource(a.w, XmTextGetSource(b.w), 0, 99);
+    EXPECT_EQ(a.value(), "other");
+    EXPECT_EQ(a.cursor(), 5);
+    XmTextInsert(b.w, 0, const_cast<char *>("an"));
+    EXPECT_EQ(a.value(), "another");
+    EXPECT_EQ(a.tw()->text.total_lines, 1);
+    // The source it already shows is kept.
+    XmTextSetSource(a.w, XmTextGetSource(a.w), 0, 2);
+    EXPECT_EQ(a.value(), "another");
+    EXPECT_EQ(a.cursor(), 2);
+    XmTextInsert(a.w, 7, const_cast<char *>("\nline"));
+    EXPECT_EQ(b.value(), "another\nline");
+    EXPECT_EQ(a.tw()->text.total_lines, 2);
+}
+
+TEST(TextPublic, SmallFunctions) {
+    ZV_REQUIRE_X();
+    Text t("abc");
+    EXPECT_FALSE(XmTextCopyLink(t.w, Now()));
+    EXPECT_FALSE(XmTextPasteLink(t.w));
+    EXPECT_EQ(XmTextGetCenterline(t.w), 0);
+    // "fixed": margins 9, ascent 11.
+    EXPECT_EQ(XmTextGetBaseline(t.w), 20);
+    EXPECT_EQ(XmTextGetBaseLine(t.w), 20);
+    EXPECT_FALSE(XmTextGetAddMode(t.w));
+    XmTextSetAddMode(t.w, True);
+    EXPECT_TRUE(XmTextGetAddMode(t.w));
+    XmTextSetAddMode(t.w, False);
+    EXPECT_FALSE(XmTextGetAddMode(t.w));
+    EXPECT_EQ(XmTextGetCursorPosition(t.w), XmTextGetInsertionPosition(t.w));
+}
+
+}  // namespace

@@ -1,1 +1,1006 @@
+// XmText's public functions and the edit path they share with the
+// actions: every change passes the modify-verify callbacks, then the
+// source's Replace, then the value-changed callbacks.  Most functions hand
+// a text field on to its own function of the same name.
+//
+// The edit path is re-entrant: a modify-verify callback may itself set
+// the whole text (the editor's word wrap does), so positions are taken
+// again from the source after the callbacks, and every save of the
+// source's editable flag and maximum length is undone by the same call.
+#include <X11/Xatom.h>
+#include <Xm/CutPaste.h>
+#include <Xm/DropSMgr.h>
+#include <Xm/TextF.h>
+#include <Xm/XmIm.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
 #include "text_p.h"
+
+using zvtext::Core;
+using zvtext::TW;
+using zvtext::W;
+
+extern "C" {
+Boolean _XmIsFastSubclass(WidgetClass, unsigned int);
+int XmTextGetBaseLine(Widget w);
+}
+
+namespace {
+
+constexpr unsigned int kTextFieldBit = 7;
+
+Time LastTime(Widget w) { return XtLastTimestampProcessed(XtDisplay(w)); }
+
+XmTextPosition LastPosition(XmTextSource source) {
+    return source->Scan(source, 0, XmSELECT_ALL, XmsdRight, 1, False);
+}
+
+void WarnUnconvertible(Widget w) {
+    zvtext::Warn(w, "Cannot convert the wide-character text to the text's encoding: text unchanged.");
+}
+
+// ---- Conversions between the text's bytes and wide characters. ----
+
+// `count` bytes (no NUL needed) as a new wide string; False when the
+// locale has no wide form for them.
+bool BytesToWide(const char *bytes, int count, wchar_t **out, int *out_count) {
+    std::string copy(bytes && count > 0 ? bytes : "", bytes && count > 0 ? count : 0);
+    size_t n = std::mbstowcs(nullptr, copy.c_str(), 0);
+    if (n == static_cast<size_t>(-1)) return false;
+    wchar_t *ws = reinterpret_cast<wchar_t *>(XtMalloc((n + 1) * sizeof(wchar_t)));
+    std::mbstowcs(ws, copy.c_str(), n + 1);
+    ws[n] = L'\0';
+    *out = ws;
+    *out_count = static_cast<int>(n);
+    return true;
+}
+
+// A wide string (count characters, or up to its NUL when count < 0) as
+// bytes; False when a character has no form in the locale.
+bool WideToBytes(const wchar_t *ws, int count, std::string *out) {
+    out->clear();
+    if (ws == nullptr) return true;
+    std::wstring copy = count < 0 ? std::wstring(ws) : std::wstring(ws, count);
+    size_t room = copy.size() * MB_CUR_MAX + 1;
+    std::string buffer(room, '\0');
+    size_t n = std::wcstombs(&buffer[0], copy.c_str(), room);
+    if (n == static_cast<size_t>(-1)) return false;
+    out->assign(buffer.data(), n);
+    return true;
+}
+
+wchar_t *NewEmptyWide() {
+    wchar_t *ws = reinterpret_cast<wchar_t *>(XtMalloc(sizeof(wchar_t)));
+    ws[0] = L'\0';
+    return ws;
+}
+
+char *CopyBytes(const char *bytes, int count) {
+    char *copy = XtMalloc(count + 1);
+    if (count > 0) std::memcpy(copy, bytes, count);
+    copy[count] = '\0';
+    return copy;
+}
+
+// ---- Modify verification. ----
+
+struct Verification {
+    XmTextPosition start, end;
+    XmTextPosition wished;  // the cursor a callback asked for
+    bool moved = false;     // a callback moved the cursor
+};
+
+// start and end after a callback, against the text as it is now: the
+// callback may have changed it.
+void Reclamp(XmTextSource source, XmTextPosition *start, XmTextPosition *end) {
+    _XmStringSourceNormalize(start, end, LastPosition(source));
+}
+
+bool FitsMaximum(XmTextSource source, XmTextPosition start, XmTextPosition end, int length) {
+    long delta = length - (end - start);
+    return !(delta > 0 && LastPosition(source) + delta > _XmStringSourceGetMaxLength(source));
+}
+
+// The byte list.  `newblock` holds a copy of the text (owned when
+// *free_block) that the callbacks may change in place, replace by another
+// pointer (from XtMalloc: freed after the edit) or by another block.
+bool CallByteList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock block,
+                  XmTextBlock newblock, Boolean *free_block) {
+    XmTextSource source = tw->text.source;
+    char *copy = nullptr;
+    if (block->length > 0) {
+        copy = CopyBytes(block->ptr, block->length);
+        newblock->ptr = copy;
+        *free_block = True;
+    }
+    char *given = newblock->ptr;
+    XmTextVerifyCallbackStruct cb;
+    cb.reason = XmCR_MODIFYING_TEXT_VALUE;
+    cb.event = event;
+    cb.doit = True;
+    cb.currInsert = cb.newInsert = tw->text.cursor_position;
+    cb.startPos = v->start;
+    cb.endPos = v->end;
+    cb.text = newblock;
+    const XmTextPosition cursor = tw->text.cursor_position;
+    XtCallCallbackList(W(tw), tw->text.modify_verify_callback, &cb);
+
+    if (cb.text != newblock && cb.text != nullptr) {
+        // Another block: its text is copied, the callback keeps it.
+        char *other = cb.text->length > 0 && cb.text->ptr
+                          ? CopyBytes(cb.text->ptr, cb.text->length)
+                          : nullptr;
+        XtFree(copy);
+        newblock->ptr = other;
+        newblock->length = other ? cb.text->length : 0;
+        newblock->format = cb.text->format;
+        *free_block = other != nullptr;
+    } else if (newblock->ptr != given) {
+        // A pointer of the callback's own: ours goes, theirs is freed
+        // after the edit.
+        XtFree(copy);
+        *free_block = newblock->ptr != nullptr;
+        if (newblock->ptr == nullptr) newblock->length = 0;
+    }
+    if (!cb.doit) {
+        if (*free_block) XtFree(newblock->ptr);
+        *free_block = False;
+        return false;
+    }
+    v->start = cb.startPos;
+    v->end = cb.endPos;
+    Reclamp(tw->text.source, &v->start, &v->end);
+    if (cb.newInsert != cursor) {
+        v->moved = true;
+        v->wished = cb.newInsert;
+    }
+    source = tw->text.source;
+    if (!FitsMaximum(source, v->start, v->end, newblock->length)) {
+        if (*free_block) XtFree(newblock->ptr);
+        *free_block = False;
+        return false;
+    }
+    return true;
+}
+
+// The wide list, on the text the byte list left.  A text the locale
+// cannot show as wide characters skips the list: the byte result stands.
+bool CallWideList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock newblock,
+                  Boolean *free_block) {
+    wchar_t *wide = nullptr;
+    int wide_count = 0;
+    if (!BytesToWide(newblock->ptr, newblock->length, &wide, &wide_count)) return true;
+    XmTextBlockRecWcs wblock;
+    wblock.wcsptr = wide;
+    wblock.length = wide_count;
+    XmTextVerifyCallbackStructWcs cb;
+    const XmTextPosition cursor = tw->text.cursor_position;
+    cb.reason = XmCR_MODIFYING_TEXT_VALUE;
+    cb.event = event;
+    cb.doit = True;
+    cb.currInsert = cursor;
+    cb.newInsert = v->moved ? v->wished : cursor;
+    cb.startPos = v->start;
+    cb.endPos = v->end;
+    cb.text = &wblock;
+    XtCallCallbackList(W(tw), tw->text.wcs_modify_verify_callback, &cb);
+
+    const wchar_t *result = cb.text ? cb.text->wcsptr : nullptr;
+    int result_count = cb.text ? cb.text->length : 0;
+    std::string bytes;
+    bool converted = cb.doit && WideToBytes(result, result_count, &bytes);
+    // A pointer the callback put in our block is its XtMalloc'd text.
+    if (cb.text == &wblock && wblock.wcsptr != wide) XtFree(reinterpret_cast<char *>(wblock.wcsptr));
+    XtFree(reinterpret_cast<char *>(wide));
+    if (!cb.doit) {
+        if (*free_block) XtFree(newblock->ptr);
+        *free_block = False;
+        return false;
+    }
+    if (!converted) {
+        WarnUnconvertible(W(tw));
+        if (*free_block) XtFree(newblock->ptr);
+        *free_block = False;
+        return false;
+    }
+    if (*free_block) XtFree(newblock->ptr);
+    newblock->ptr = bytes.empty() ? nullptr : CopyBytes(bytes.data(), static_cast<int>(bytes.size()));
+    newblock->length = static_cast<int>(bytes.size());
+    newblock->format = XmFMT_8_BIT;
+    *free_block = newblock->ptr != nullptr;
+    v->start = cb.startPos;
+    v->end = cb.endPos;
+    Reclamp(tw->text.source, &v->start, &v->end);
+    if (cb.newInsert != cursor) {
+        v->moved = true;
+        v->wished = cb.newInsert;
+    }
+    if (!FitsMaximum(tw->text.source, v->start, v->end, newblock->length)) {
+        if (*free_block) XtFree(newblock->ptr);
+        *free_block = False;
+        return false;
+    }
+    return true;
+}
+
+// ---- Clipboard. ----
+
+// The clipboard lives on the root window; a widget without a window has
+// nothing to name itself with.
+bool ClipboardWindow(Widget w, Window *window) {
+    if (!XtIsRealized(w)) return false;
+    *window = XtWindow(w);
+    return true;
+}
+
+}  // namespace
+
+namespace zvtext {
+
+bool IsTextField(Widget w) {
+    return w != nullptr && _XmIsFastSubclass(XtClass(w), kTextFieldBit);
+}
+
+}  // namespace zvtext
+
+using zvtext::IsTextField;
+
+extern "C" {
+
+// ---- The edit path. ----
+
+Boolean _XmTextModifyVerify(XmTextWidget tw, XEvent *event, XmTextPosition *start,
+                            XmTextPosition *end, XmTextPosition *cursorPos, XmTextBlock block,
+                            XmTextBlock newblock, Boolean *freeBlock) {
+    *freeBlock = False;
+    if (*start == *end && block->length <= 0) return False;
+    XmTextSource source = tw->text.source;
+    _XmStringSourceNormalize(start, end, LastPosition(source));
+    *newblock = *block;
+    if (newblock->length < 0) newblock->length = 0;
+    *cursorPos = *start + _XmTextCountCharacters(block->ptr, block->length);
+    if (tw->text.modify_verify_callback == nullptr && tw->text.wcs_modify_verify_callback == nullptr)
+        return True;
+    if (!_XmStringSourceGetEditable(source)) return False;
+    if (!FitsMaximum(source, *start, *end, newblock->length)) return False;
+
+    Verification v;
+    v.start = *start;
+    v.end = *end;
+    v.wished = *cursorPos;
+    if (tw->text.modify_verify_callback &&
+        !CallByteList(tw, event, &v, block, newblock, freeBlock))
+        return False;
+    if (tw->text.wcs_modify_verify_callback && !CallWideList(tw, event, &v, newblock, freeBlock))
+        return False;
+
+    *start = v.start;
+    *end = v.end;
+    // The text as the callbacks left it.
+    const long length = LastPosition(tw->text.source);
+    const long delta = newblock->length - (v.end - v.start);
+    if (!v.moved) {
+        *cursorPos = v.start + _XmTextCountCharacters(newblock->ptr, newblock->length);
+    } else {
+        XmTextPosition p = v.wished;
+        if (p > length + delta) p = length + delta;
+        if (p < 0) p = 0;
+        *cursorPos = p;
+    }
+    return True;
+}
+
+void _XmTextValueChanged(XmTextWidget tw, XEvent *event) {
+    if (tw->text.value_changed_callback == nullptr) return;
+    XmAnyCallbackStruct cb;
+    cb.reason = XmCR_VALUE_CHANGED;
+    cb.event = event;
+    XtCallCallbackList(W(tw), tw->text.value_changed_callback, &cb);
+}
+
+int _XmTextCountCharacters(char *, int num_count_bytes) {
+    return num_count_bytes <= 0 ? 0 : num_count_bytes;
+}
+
+void _XmTextSetCursorPosition(Widget w, XmTextPosition position) {
+    XmTextWidget tw = TW(w);
+    XmTextPart &t = tw->text;
+    XmTextSource source = t.source;
+    const XmTextPosition last = LastPosition(source);
+    if (position > last) position = last;
+    if (position < 0) position = 0;
+    if (position != t.cursor_position && t.motion_verify_callback) {
+        XmTextVerifyCallbackStruct cb;
+        cb.reason = XmCR_MOVING_INSERT_CURSOR;
+        cb.event = nullptr;
+        cb.doit = True;
+        cb.currInsert = t.cursor_position;
+        cb.newInsert = position;
+        cb.startPos = cb.endPos = 0;
+        cb.text = nullptr;
+        XtCallCallbackList(w, t.motion_verify_callback, &cb);
+        if (!cb.doit) {
+            if (t.verify_bell) XBell(XtDisplay(w), 0);
+            return;
+        }
+    }
+    zvtext::CursorOff(tw);
+    t.cursor_position = position;
+    if (!t.add_mode && t.pending_off && _XmStringSourceHasSelection(source))
+        source->SetSelection(source, position, position, LastTime(w));
+    _XmTextMovingCursorPosition(tw, position);
+    if (t.auto_show_cursor_position) XmTextShowPosition(w, position);
+    if (t.needs_redisplay && t.disable_depth == 0) zvtext::Redisplay(tw);
+    Position x = 0, y = 0;
+    bool shown = t.output->PosToXY(tw, position, &x, &y);
+    if (shown) t.cursor_position_x = x;
+    _XmTextResetClipOrigin(tw, position, False);
+    t.output->data->refresh_ibeam_off = True;
+    if (shown) {
+        XPoint spot = {x, y};
+        Arg arg;
+        XtSetArg(arg, XmNspotLocation, &spot);
+        XmImSetValues(w, &arg, 1);
+    }
+    zvtext::CursorOn(tw);
+}
+
+void _XmTextReplace(Widget w, XmTextPosition from, XmTextPosition to, char *value,
+                    Boolean is_wchar) {
+    XmTextWidget tw = TW(w);
+    XmTextPart &t = tw->text;
+    XmTextSource source = t.source;
+    zvtext::CursorOff(tw);
+
+    XmTextPosition left, right;
+    if (source->GetSelection(source, &left, &right) &&
+        ((from < left && left < to) || (from < right && right < to) ||
+         (left <= from && right >= to))) {
+        source->SetSelection(source, t.cursor_position, t.cursor_position, LastTime(w));
+        if (t.input->data->pending_delete) t.pending_off = False;
+    }
+
+    std::string bytes;
+    if (is_wchar) {
+        if (!WideToBytes(reinterpret_cast<wchar_t *>(value), -1, &bytes)) {
+            WarnUnconvertible(w);
+            zvtext::CursorOn(tw);
+            return;
+        }
+    } else if (value) {
+        bytes = value;
+    }
+    XmTextBlockRec block;
+    block.ptr = const_cast<char *>(bytes.c_str());
+    block.length = static_cast<int>(bytes.size());
+    block.format = XmFMT_8_BIT;
+
+    // Programmatic changes ignore "editable" and "maxLength".
+    const Boolean editable = _XmStringSourceGetEditable(source);
+    const int max_length = _XmStringSourceGetMaxLength(source);
+    _XmStringSourceSetEditable(source, True);
+    _XmStringSourceSetMaxLength(source, INT_MAX);
+    const bool at_cursor = from == to && from == t.cursor_position;
+
+    XmTextPosition start = from, end = to, insert;
+    XmTextBlockRec newblock;
+    Boolean free_block = False;
+    if (_XmTextModifyVerify(tw, nullptr, &start, &end, &insert, &block, &newblock,
+                            &free_block) &&
+        t.source == source) {
+        if (source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone) {
+            if (at_cursor) _XmTextSetCursorPosition(w, start + newblock.length);
+            _XmTextValueChanged(tw, nullptr);
+        }
+    }
+    if (free_block) XtFree(newblock.ptr);
+    // A callback that gave the widget another source took this one away.
+    if (t.source == source) {
+        _XmStringSourceSetEditable(source, editable);
+        _XmStringSourceSetMaxLength(source, max_length);
+    }
+    if (_XmTextHasDestination(w))
+        _XmTextSetDestinationSelection(w, t.cursor_position, False, LastTime(w));
+    zvtext::CursorOn(tw);
+}
+
+void _XmTextSetString(Widget w, char *value) {
+    if (IsTextField(w)) {
+        XmTextFieldSetString(w, value);
+        return;
+    }
+    XmTextWidget tw = TW(w);
+    tw->text.pending_off = True;
+    _XmStringSourceSetValue(tw, value ? value : const_cast<char *>(""));
+    _XmTextSetCursorPosition(w, 0);
+}
+
+int _XmTextGetSubstring(Widget w, XmTextPosition start, int num_chars, int buf_size,
+                        char *buffer, Boolean want_wchar) {
+    if (start < 0 || num_chars < 0 || buf_size < 1 || buffer == nullptr) return XmCOPY_FAILED;
+    XmTextSource source = TW(w)->text.source;
+    wchar_t *wbuf = reinterpret_cast<wchar_t *>(buffer);
+    int copied = 0;
+    auto terminate = [&] {
+        if (want_wchar)
+            wbuf[copied] = L'\0';
+        else
+            buffer[copied] = '\0';
+    };
+    if (start >= LastPosition(source)) {
+        terminate();
+        return XmCOPY_TRUNCATED;
+    }
+    const XmTextPosition end = start + num_chars;
+    XmTextPosition pos = start;
+    while (pos < end) {
+        XmTextBlockRec block;
+        XmTextPosition next = source->ReadSource(source, pos, end, &block);
+        if (block.length == 0) {
+            terminate();
+            return XmCOPY_TRUNCATED;
+        }
+        if (want_wchar) {
+            wchar_t *wide = nullptr;
+            int count = 0;
+            if (!BytesToWide(block.ptr, block.length, &wide, &count)) {
+                copied = 0;
+                terminate();
+                return XmCOPY_FAILED;
+            }
+            if (copied + count >= buf_size) {
+                XtFree(reinterpret_cast<char *>(wide));
+                return XmCOPY_FAILED;
+            }
+            std::memcpy(wbuf + copied, wide, count * sizeof(wchar_t));
+            XtFree(reinterpret_cast<char *>(wide));
+            copied += count;
+        } else {
+            if (copied + block.length >= buf_size) return XmCOPY_FAILED;
+            std::memcpy(buffer + copied, block.ptr, block.length);
+            copied += block.length;
+        }
+        pos = next;
+    }
+    terminate();
+    return XmCOPY_SUCCEEDED;
+}
+
+// ---- Text. ----
+
+char *XmTextGetString(Widget w) {
+    if (IsTextField(w)) return XmTextFieldGetString(w);
+    return _XmStringSourceGetValue(TW(w)->text.source, False);
+}
+
+wchar_t *XmTextGetStringWcs(Widget w) {
+    if (IsTextField(w)) return XmTextFieldGetStringWcs(w);
+    return reinterpret_cast<wchar_t *>(_XmStringSourceGetValue(TW(w)->text.source, True));
+}
+
+int XmTextGetSubstring(Widget w, XmTextPosition start, int num_chars, int buf_size,
+                       char *buffer) {
+    if (IsTextField(w)) return XmTextFieldGetSubstring(w, start, num_chars, buf_size, buffer);
+    return _XmTextGetSubstring(w, start, num_chars, buf_size, buffer, False);
+}
+
+int XmTextGetSubstringWcs(Widget w, XmTextPosition start, int num_chars, int buf_size,
+                          wchar_t *buffer) {
+    if (IsTextField(w)) return XmTextFieldGetSubstringWcs(w, start, num_chars, buf_size, buffer);
+    return _XmTextGetSubstring(w, start, num_chars, buf_size, reinterpret_cast<char *>(buffer),
+                               True);
+}
+
+XmTextPosition XmTextGetLastPosition(Widget w) {
+    if (IsTextField(w)) return XmTextFieldGetLastPosition(w);
+    return LastPosition(TW(w)->text.source);
+}
+
+void XmTextSetString(Widget w, char *value) { _XmTextSetString(w, value); }
+
+void XmTextSetStringWcs(Widget w, wchar_t *wc_value) {
+    if (IsTextField(w)) {
+        XmTextFieldSetStringWcs(w, wc_value);
+        return;
+    }
+    std::string bytes;
+    if (!WideToBytes(wc_value, -1, &bytes)) {
+        WarnUnconvertible(w);
+        return;
+    }
+    _XmTextSetString(w, const_cast<char *>(bytes.c_str()));
+}
+
+void XmTextReplace(Widget w, XmTextPosition frompos, XmTextPosition topos, char *value) {
+    if (IsTextField(w)) {
+        XmTextFieldReplace(w, frompos, topos, value);
+        return;
+    }
+    _XmTextReplace(w, frompos, topos, value, False);
+}
+
+void XmTextReplaceWcs(Widget w, XmTextPosition frompos, XmTextPosition topos, wchar_t *value) {
+    if (IsTextField(w)) {
+        XmTextFieldReplaceWcs(w, frompos, topos, value);
+        return;
+    }
+    _XmTextReplace(w, frompos, topos, reinterpret_cast<char *>(value), True);
+}
+
+void XmTextInsert(Widget w, XmTextPosition position, char *value) {
+    if (IsTextField(w)) {
+        XmTextFieldInsert(w, position, value);
+        return;
+    }
+    XmTextReplace(w, position, position, value);
+}
+
+void XmTextInsertWcs(Widget w, XmTextPosition position, wchar_t *wc_value) {
+    if (IsTextField(w)) {
+        XmTextFieldInsertWcs(w, position, wc_value);
+        return;
+    }
+    XmTextReplaceWcs(w, position, position, wc_value);
+}
+
+Boolean XmTextFindString(Widget w, XmTextPosition start, char *search_string,
+                         XmTextDirection direction, XmTextPosition *position) {
+    if (IsTextField(w)) return False;
+    XmTextPosition length = LastPosition(TW(w)->text.source);
+    if (start < 0) start = 0;
+    if (start > length) start = length;
+    if (direction == XmTEXT_BACKWARD)
+        return _XmTextFindStringBackwards(w, start, search_string, position);
+    return _XmTextFindStringForwards(w, start, search_string, position);
+}
+
+Boolean XmTextFindStringWcs(Widget w, XmTextPosition start, wchar_t *wc_string,
+                            XmTextDirection direction, XmTextPosition *position) {
+    if (IsTextField(w) || wc_string == nullptr) return False;
+    std::string bytes;
+    if (!WideToBytes(wc_string, -1, &bytes)) return False;
+    return XmTextFindString(w, start, const_cast<char *>(bytes.c_str()), direction, position);
+}
+
+// ---- Selection and clipboard. ----
+
+char *XmTextGetSelection(Widget w) {
+    if (IsTextField(w)) return XmTextFieldGetSelection(w);
+    XmTextWidget tw = TW(w);
+    XmTextSource source = tw->text.source;
+    XmTextPosition left, right;
+    if (!source->GetSelection(source, &left, &right) || left == right) return nullptr;
+    return _XmStringSourceGetString(tw, left, right, False);
+}
+
+wchar_t *XmTextGetSelectionWcs(Widget w) {
+    if (IsTextField(w)) return XmTextFieldGetSelectionWcs(w);
+    XmTextWidget tw = TW(w);
+    XmTextSource source = tw->text.source;
+    XmTextPosition left, right;
+    if (!source->GetSelection(source, &left, &right)) return nullptr;
+    if (left == right) return NewEmptyWide();
+    return reinterpret_cast<wchar_t *>(_XmStringSourceGetString(tw, left, right, True));
+}
+
+void XmTextSetSelection(Widget w, XmTextPosition first, XmTextPosition last, Time set_time) {
+    if (IsTextField(w)) {
+        XmTextFieldSetSelection(w, first, last, set_time);
+        return;
+    }
+    XmTextWidget tw = TW(w);
+    XmTextSource source = tw->text.source;
+    if (first < 0 || last > LastPosition(source)) return;
+    source->SetSelection(source, first, last, set_time);
+    tw->text.pending_off = False;
+    _XmTextSetCursorPosition(w, last);
+    _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, set_time);
+}
+
+void XmTextClearSelection(Widget w, Time) {
+    if (IsTextField(w)) {
+        XmTextFieldClearSelection(w, LastTime(w));
+        return;
+    }
+    XmTextWidget tw = TW(w);
+    XmTextSource source = tw->text.source;
+    source->SetSelection(source, 1, CLEAR_SELECTION_MARK, Core(source).prim_time);
+    if (tw->text.input->data->pending_delete) tw->text.pending_off = False;
+}
+
+Boolean XmTextGetSelectionPosition(Widget w, XmTextPosition *left, XmTextPosition *right) {
+    if (IsTextField(w)) return XmTextFieldGetSelectionPosition(w, left, right);
+    XmTextSource source = TW(w)->text.source;
+    return source->GetSelection(source, left, right);
+}
+
+Boolean XmTextRemove(Widget w) {
+    if (IsTextField(w)) return XmTextFieldRemove(w);
+    XmTextWidget tw = TW(w);
+    XmTextSource source = tw->text.source;
+    if (!_XmStringSourceGetEditable(source)) return False;
+    XmTextPosition left, right;
+    if (!source->GetSelection(source, &left, &right) || left == right) {
+        tw->text.input->data->anchor = tw->text.cursor_position;
+        return False;
+    }
+    XmTextReplace(w, left, right, nullptr);
+    if (tw->text.cursor_position > left) _XmTextSetCursorPosition(w, left);
+    tw->text.input->data->anchor = tw->text.cursor_position;
+    return True;
+}
+
+Boolean XmTextCopy(Widget w, Time copy_time) {
+    if (IsTextField(w)) return XmTextFieldCopy(w, copy_time);
+    Window window;
+    if (!ClipboardWindow(w, &window)) return False;
+    char *text = XmTextGetSelection(w);
+    if (text == nullptr) return False;
+    Display *dpy = XtDisplay(w);
+    XmString label = XmStringCreateLtoR(const_cast<char *>("XM_TEXT"),
+                                        const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
+    long item_id = 0;
+    bool ok = false;
+    if (XmClipboardStartCopy(dpy, window, label, copy_time, w, nullptr, &item_id) ==
+        ClipboardSuccess) {
+        XTextProperty prop;
+        char *list[1] = {text};
+        if (XmbTextListToTextProperty(dpy, list, 1, XStdICCTextStyle, &prop) < 0) {
+            XmClipboardCancelCopy(dpy, window, item_id);
+        } else {
+            char *encoding = XGetAtomName(dpy, prop.encoding);
+            long data_id = 0;
+            if (encoding &&
+                XmClipboardCopy(dpy, window, item_id, encoding,
+                                reinterpret_cast<XtPointer>(prop.value), prop.nitems, 0,
+                                &data_id) == ClipboardSuccess)
+                ok = XmClipboardEndCopy(dpy, window, item_id) == ClipboardSuccess;
+            else
+                XmClipboardCancelCopy(dpy, window, item_id);
+            if (encoding) XFree(encoding);
+            XFree(prop.value);
+        }
+    }
+    XmStringFree(label);
+    XtFree(text);
+    return ok;
+}
+
+Boolean XmTextCut(Widget w, Time cut_time) {
+    if (IsTextField(w)) return XmTextFieldCut(w, cut_time);
+    XmTextWidget tw = TW(w);
+    if (!_XmStringSourceGetEditable(tw->text.source)) return False;
+    if (!XmTextCopy(w, cut_time) || !XmTextRemove(w)) return False;
+    if (_XmTextHasDestination(w))
+        _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, cut_time);
+    else
+        XmTextSetAddMode(w, False);
+    return True;
+}
+
+Boolean XmTextPaste(Widget w) {
+    if (IsTextField(w)) return XmTextFieldPaste(w);
+    XmTextWidget tw = TW(w);
+    XmTextPart &t = tw->text;
+    XmTextSource source = t.source;
+    Window window;
+    if (!_XmStringSourceGetEditable(source) || !ClipboardWindow(w, &window)) return False;
+    Display *dpy = XtDisplay(w);
+
+    // Inquiry and retrieval under one retrieve lock.
+    if (XmClipboardStartRetrieve(dpy, window, LastTime(w)) != ClipboardSuccess) return False;
+    const char *format = "STRING";
+    unsigned long length = 0;
+    int status = XmClipboardInquireLength(dpy, window, const_cast<char *>(format), &length);
+    if (status == ClipboardNoData || length == 0) {
+        format = "COMPOUND_TEXT";
+        length = 0;
+        status = XmClipboardInquireLength(dpy, window, const_cast<char *>(format), &length);
+    }
+    if (status != ClipboardSuccess || length == 0) {
+        XmClipboardEndRetrieve(dpy, window);
+        return False;
+    }
+    char *buffer = XtMalloc(length);
+    unsigned long got = 0;
+    long private_id = 0;
+    status = XmClipboardRetrieve(dpy, window, const_cast<char *>(format), buffer, length, &got,
+                                 &private_id);
+    XmClipboardEndRetrieve(dpy, window);
+    if (status != ClipboardSuccess) {
+        XtFree(buffer);
+        return False;
+    }
+
+    XmTextPosition start = t.cursor_position, end = t.cursor_position;
+    XmTextPosition left, right;
+    bool replaces_selection = false;
+    if (source->GetSelection(source, &left, &right) && t.input->data->pending_delete &&
+        left <= t.cursor_position && t.cursor_position <= right) {
+        start = left;
+        end = right;
+        replaces_selection = true;
+    }
+
+    XTextProperty prop;
+    prop.value = reinterpret_cast<unsigned char *>(buffer);
+    prop.encoding = std::strcmp(format, "STRING") == 0
+                        ? XA_STRING
+                        : XInternAtom(dpy, "COMPOUND_TEXT", False);
+    prop.format = 8;
+    prop.nitems = got;
+    char **list = nullptr;
+    int count = 0;
+    std::string text;
+    if (XmbTextPropertyToTextList(dpy, &prop, &list, &count) >= 0 && list) {
+        for (int i = 0; i < count; ++i) text += list[i];
+        XFreeStringList(list);
+    }
+    XtFree(buffer);
+
+    XmTextBlockRec block;
+    block.ptr = const_cast<char *>(text.c_str());
+    block.length = static_cast<int>(text.size());
+    block.format = XmFMT_8_BIT;
+    XmTextBlockRec newblock;
+    Boolean free_block = False;
+    XmTextPosition insert;
+    bool inserted = false;
+    if (_XmTextModifyVerify(tw, nullptr, &start, &end, &insert, &block, &newblock, &free_block) &&
+        t.source == source) {
+        if (source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone) {
+            inserted = true;
+            t.input->data->anchor = start;
+            _XmTextSetCursorPosition(w, insert);
+            _XmTextSetDestinationSelection(w, t.cursor_position, False, LastTime(w));
+            XmTextPosition sl, sr;
+            if (source->GetSelection(source, &sl, &sr) && (replaces_selection || !t.add_mode))
+                source->SetSelection(source, t.dest_position, t.dest_position, LastTime(w));
+            _XmTextValueChanged(tw, nullptr);
+        } else if (t.verify_bell) {
+            XBell(dpy, 0);
+        }
+    }
+    if (free_block) XtFree(newblock.ptr);
+    return inserted;
+}
+
+Boolean XmTextCopyLink(Widget, Time) { return False; }
+
+Boolean XmTextPasteLink(Widget) { return False; }
+
+// ---- Cursor, view and mapping. ----
+
+XmTextPosition XmTextGetInsertionPosition(Widget w) {
+    if (IsTextField(w)) return XmTextFieldGetCursorPosition(w);
+    return TW(w)->text.cursor_position;
+}
+
+XmTextPosition XmTextGetCursorPosition(Widget w) { return XmTextGetInsertionPosition(w); }
+
+void XmTextSetInsertionPosition(Widget w, XmTextPosition position) {
+    if (IsTextField(w)) {
+        XmTextFieldSetInsertionPosition(w, position);
+        return;
+    }
+    _XmTextSetCursorPosition(w, position);
+    _XmTextSetDestinationSelection(w, TW(w)->text.cursor_position, False, LastTime(w));
+}
+
+void XmTextSetCursorPosition(Widget w, XmTextPosition position) {
+    if (IsTextField(w)) {
+        XmTextFieldSetCursorPosition(w, position);
+        return;
+    }
+    XmTextSetInsertionPosition(w, position);
+}
+
+XmTextPosition XmTextGetTopCharacter(Widget w) {
+    XmTextWidget tw = TW(w);
+    _XmTextNumLines(tw);  // refigures when needed
+    return tw->text.top_character;
+}
+
+void XmTextSetTopCharacter(Widget w, XmTextPosition top_character) {
+    XmTextWidget tw = TW(w);
+    if (tw->text.output->data->resize_height) {
+        if (tw->text.top_character == 0) return;
+        top_character = 0;
+    }
+    _XmTextSetTopCharacter(w, top_character);
+}
+
+void XmTextScroll(Widget w, int n) {
+    XmTextWidget tw = TW(w);
+    tw->text.pending_scroll += n;
+    tw->text.needs_refigure_lines = True;
+    tw->text.needs_redisplay = True;
+    if (tw->text.disable_depth == 0) zvtext::Redisplay(tw);
+}
+
+void XmTextShowPosition(Widget w, XmTextPosition position) {
+    if (IsTextField(w)) {
+        XmTextFieldShowPosition(w, position);
+        return;
+    }
+    XmTextWidget tw = TW(w);
+    XmTextPart &t = tw->text;
+    if (!t.needs_refigure_lines &&
+        (position < 0 || (position >= t.top_character && position < t.bottom_position))) {
+        t.output->MakePositionVisible(tw, position);
+        return;
+    }
+    t.force_position = position;
+    t.needs_refigure_lines = True;
+    t.needs_redisplay = True;
+    if (t.disable_depth == 0) zvtext::Redisplay(tw);
+}
+
+XmTextPosition XmTextXYToPos(Widget w, Position x, Position y) {
+    if (IsTextField(w)) return XmTextFieldXYToPos(w, x, y);
+    XmTextWidget tw = TW(w);
+    return tw->text.output->XYToPos(tw, x, y);
+}
+
+Boolean XmTextPosToXY(Widget w, XmTextPosition position, Position *x, Position *y) {
+    if (IsTextField(w)) return XmTextFieldPosToXY(w, position, x, y);
+    XmTextWidget tw = TW(w);
+    return tw->text.output->PosToXY(tw, position, x, y);
+}
+
+int XmTextGetBaseline(Widget w) {
+    if (IsTextField(w)) return XmTextFieldGetBaseline(w);
+    Dimension *baselines = nullptr;
+    int count = 0;
+    int result = 0;
+    if (_XmTextGetBaselines(w, &baselines, &count) && count > 0) result = baselines[0];
+    XtFree(reinterpret_cast<char *>(baselines));
+    return result;
+}
+
+int XmTextGetBaseLine(Widget w) { return XmTextGetBaseline(w); }
+
+// Text is written horizontally only.
+int XmTextGetCenterline(Widget) { return 0; }
+
+// ---- Resources with their own functions. ----
+
+Boolean XmTextGetEditable(Widget w) {
+    if (IsTextField(w)) return XmTextFieldGetEditable(w);
+    return _XmStringSourceGetEditable(TW(w)->text.source);
+}
+
+void XmTextSetEditable(Widget w, Boolean editable) {
+    if (IsTextField(w)) {
+        XmTextFieldSetEditable(w, editable);
+        return;
+    }
+    XmTextWidget tw = TW(w);
+    XmTextPart &t = tw->text;
+    // The source's flag still holds the old setting, also when the
+    // widget's resource was already changed by set-values.
+    const bool was = _XmStringSourceGetEditable(t.source);
+    if (!was && editable) {
+        XmImRegister(w, 0);
+        OutputData data = t.output->data;
+        Position x = 0, y = 0;
+        t.output->PosToXY(tw, t.cursor_position, &x, &y);
+        XPoint spot = {x, y};
+        Arg args[6];
+        Cardinal n = 0;
+        XtSetArg(args[n], XmNfontList, data->font_list); ++n;
+        XtSetArg(args[n], XmNbackground, w->core.background_pixel); ++n;
+        XtSetArg(args[n], XmNforeground, tw->primitive.foreground); ++n;
+        XtSetArg(args[n], XmNbackgroundPixmap, w->core.background_pixmap); ++n;
+        XtSetArg(args[n], XmNspotLocation, &spot); ++n;
+        XtSetArg(args[n], XmNlineSpace, static_cast<int>(data->line_height)); ++n;
+        XmImSetValues(w, args, n);
+    } else if (was && !editable) {
+        XmImUnregister(w);
+    }
+    t.editable = editable;
+    Arg arg;
+    XtSetArg(arg, XmNdropSiteActivity, editable ? XmDROP_SITE_ACTIVE : XmDROP_SITE_INACTIVE);
+    XmDropSiteUpdate(w, &arg, 1);
+    _XmStringSourceSetEditable(t.source, editable);
+}
+
+int XmTextGetMaxLength(Widget w) {
+    if (IsTextField(w)) return XmTextFieldGetMaxLength(w);
+    return _XmStringSourceGetMaxLength(TW(w)->text.source);
+}
+
+void XmTextSetMaxLength(Widget w, int max_length) {
+    if (IsTextField(w)) {
+        XmTextFieldSetMaxLength(w, max_length);
+        return;
+    }
+    XmTextWidget tw = TW(w);
+    tw->text.max_length = max_length;
+    _XmStringSourceSetMaxLength(tw->text.source, max_length);
+}
+
+Boolean XmTextGetAddMode(Widget w) {
+    if (IsTextField(w)) return XmTextFieldGetAddMode(w);
+    return TW(w)->text.add_mode;
+}
+
+void XmTextSetAddMode(Widget w, Boolean state) {
+    if (IsTextField(w)) {
+        XmTextFieldSetAddMode(w, state);
+        return;
+    }
+    XmTextWidget tw = TW(w);
+    if (tw->text.add_mode == state) return;
+    zvtext::CursorOff(tw);
+    tw->text.add_mode = state;
+    _XmTextToggleCursorGC(w);
+    zvtext::CursorOn(tw);
+}
+
+// ---- Source. ----
+
+XmTextSource XmTextGetSource(Widget w) { return TW(w)->text.source; }
+
+void XmTextSetSource(Widget w, XmTextSource source, XmTextPosition top_character,
+                     XmTextPosition cursor_position) {
+    XmTextWidget tw = TW(w);
+    XmTextPart &t = tw->text;
+    zvtext::CursorOff(tw);
+    if (source == nullptr) {
+        zvtext::Warn(w, "Invalid source, source ignored.");
+        zvtext::CursorOn(tw);
+        return;
+    }
+    // Nothing is drawn while the lines belong to neither text.
+    _XmTextDisableRedisplay(tw, False);
+    t.total_lines = 1;
+    if (t.line_table) {
+        t.line_table[0].start_pos = 0;
+        t.line_table[0].virt_line = 0;
+    }
+    t.table_index = 0;
+    XmTextSource old = t.source;
+    // Leaving the last widget of a string source destroys it: the source
+    // the widget already shows is kept.
+    if (old != source) old->RemoveWidget(old, tw);
+    t.source = source;
+
+    const XmTextPosition last = LastPosition(source);
+    if (cursor_position < 0) cursor_position = 0;
+    if (cursor_position > last) cursor_position = last;
+    t.cursor_position = cursor_position;
+    _XmTextMovingCursorPosition(tw, cursor_position);
+    _XmTextResetClipOrigin(tw, cursor_position, False);
+    t.output->data->refresh_ibeam_off = True;
+    if (old != source) source->AddWidget(source, tw);
+    _XmStringSourceSetGappedBuffer(source->data, cursor_position);
+
+    t.new_top = source->Scan(source, top_character, XmSELECT_LINE, XmsdLeft, 1, False);
+    t.top_character = 0;
+    XmTextBlockRec block;
+    for (XmTextPosition pos = 0; pos < last;) {
+        XmTextPosition next = source->ReadSource(source, pos, last, &block);
+        if (block.length == 0) break;
+        _XmTextUpdateLineTable(w, pos, pos, &block, False);
+        pos = next;
+    }
+    _XmTextInvalidate(tw, t.new_top, t.new_top, NODELTA);
+    _XmTextEnableRedisplay(tw);
+
+    Position x = 0, y = 0;
+    if (t.output->PosToXY(tw, t.cursor_position, &x, &y)) {
+        XPoint spot = {x, y};
+        Arg arg;
+        XtSetArg(arg, XmNspotLocation, &spot);
+        XmImSetValues(w, &arg, 1);
+    }
+    zvtext::CursorOn(tw);
+}
+
+}  // extern "C"

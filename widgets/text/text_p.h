@@ -224,7 +224,7 @@ typedef struct {
 } XmTextLineTableRec, *XmTextLineTable;
 
 typedef struct _LineTableExtraRec {
-    int width;         /* pixel width from x 0, margins included (wider than 16 bits) */
+    Dimension width;   /* pixel width from x 0, margins included */
     Boolean wrappedbychar;
 } LineTableExtraRec, *LineTableExtra;
 
@@ -575,8 +575,8 @@ Boolean _XmTextConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPo
                        unsigned long *length, int *format);
 void _XmTextLoseSelection(Widget w, Atom *selection);
 
-/* Redisplay and edit path: minimal versions (standins.cpp) until the full
- * visible-line and edit code replaces them. */
+/* Redisplay and edit path (redisplay.cpp, public.cpp); cursor helpers
+ * (cursor.cpp). */
 void _XmTextInvalidate(XmTextWidget tw, XmTextPosition position, XmTextPosition topos,
                        long delta);
 void _XmTextDisableRedisplay(XmTextWidget tw, Boolean losesbackingstore);
@@ -592,44 +592,29 @@ void _XmTextMovingCursorPosition(XmTextWidget tw, XmTextPosition position);
 void _XmTextToggleCursorGC(Widget w);
 }
 
-/* ---- shared inside this widget: scrolling, scroll bars, automatic size
- * and the output's geometry (scroll.cpp, geometry.cpp; the output
- * record's helpers they share with output.cpp). ---- */
-namespace zvtext {
-// output.cpp
-void CheckHasRect(XmTextWidget tw);
-void LoadFontMetrics(XmTextWidget tw);
-void LoadGCs(XmTextWidget tw, Pixel background, Pixel foreground);
-void SetMargins(XmTextWidget tw);
-XtResourceList OutputResources(Cardinal *count);
-// scroll.cpp
-void CreateScrollBars(XmTextWidget tw);
-void HandleGraphicsExposure(Widget w, XtPointer client_data, XEvent *event, Boolean *cont);
-void MakePositionVisible(XmTextWidget tw, XmTextPosition position);
-Boolean MoveLines(XmTextWidget tw, int from, int to, int dest);
-void ChangeHOffset(XmTextWidget tw, int offset, Boolean update_bar);
-void RedrawRegion(XmTextWidget tw, int x, int y, int width, int height);
-void CheckForNewSize(XmTextWidget tw, XmTextPosition position);
-int TextFindNewWidth(XmTextWidget tw);
-int TextFindNewHeight(XmTextWidget tw);
-int CountLinesInRange(XmTextWidget tw, XmTextPosition from, XmTextPosition to);
-// geometry.cpp
-void SizeFromRowsCols(XmTextWidget tw, Dimension *width, Dimension *height);
-void UpdateRowsColumns(XmTextWidget tw);
-int LinesThatFit(XmTextWidget tw);
-void GetPreferredSize(Widget w, Dimension *width, Dimension *height);
-void NotifyResized(Widget w, Boolean no_invalidate);
-void OutputExpose(Widget w, XEvent *event, Region region);
-Boolean OutputSetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal *num_args);
-void OutputGetValues(Widget w, ArgList args, Cardinal num_args);
-void OutputInvalidate(XmTextWidget tw, XmTextPosition position, XmTextPosition topos, long delta);
-Boolean HasColumnsArg(ArgList args, Cardinal count);
-Boolean HasRowsArg(ArgList args, Cardinal count);
-}  // namespace zvtext
-
+/* ---- shared inside this widget: visible lines, redisplay and the edit
+ * path (redisplay.cpp, public.cpp). ---- */
 extern "C" {
-void _XmTextChangeHOffset(XmTextWidget tw, int delta);
-Boolean _XmTextScrollable(XmTextWidget tw);
+void _XmTextMarkRedraw(XmTextWidget tw, XmTextPosition left, XmTextPosition right);
+int _XmTextNumLines(XmTextWidget tw);
+void _XmTextLineInfo(XmTextWidget tw, int line, XmTextPosition *startpos, LineTableExtra *extra);
+int _XmTextPosToLine(XmTextWidget tw, XmTextPosition position);
+void _XmTextReplace(Widget w, XmTextPosition from, XmTextPosition to, char *value,
+                    Boolean is_wchar);
+void _XmTextSetString(Widget w, char *value);
+int _XmTextGetSubstring(Widget w, XmTextPosition start, int num_chars, int buf_size,
+                        char *buffer, Boolean want_wchar);
+int _XmTextCountCharacters(char *str, int num_count_bytes);
+/* Scroll bars (scroll.cpp). */
+void _XmRedisplayHBar(XmTextWidget tw);
+void _XmRedisplayVBar(XmTextWidget tw);
 }
+namespace zvtext {
+// The deferred redisplay: draws what changes recorded, unless redisplay
+// is disabled, the widget is unrealized or already redisplaying.
+void Redisplay(XmTextWidget tw);
+// True for the toolkit's text field: the public functions hand it on.
+bool IsTextField(Widget w);
+}  // namespace zvtext
 
 #endif
