@@ -1,1 +1,252 @@
+// Shaped line drawing, read back from the server: lines in visual order,
+// left-aligned in a left-to-right base and right-aligned in a
+// right-to-left one; a marked range overdrawn as its visual runs; digits
+// shown per the Hindi flag; a direction switch shown at the next expose;
+// a line broken inside a word shows all of its characters.
 #include <gtest/gtest.h>
+#include "xfixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "text_view.h"
+
+using ara_test::Ar;
+using zvtest::ExpectedLine;
+using zvtest::Piece;
+using zvtest::TextView;
+using zvtest::ViewOptions;
+using zvtest::GlyphsOf;
+
+namespace {
+
+struct MixedCase {
+    const char *font;
+    int direction;
+    const char *notation;
+};
+
+const MixedCase kMixedCases[] = {
+    {"ara0915f8X", ARA_DIR_LTR, "abc ARB def"},
+    {"ara0915f8X", ARA_DIR_RTL, "abc ARB def"},
+    {"ara0915f8X", ARA_DIR_LTR, "SLAM 12 xy"},
+    {"ara0915f8X", ARA_DIR_RTL, "SLAM 12 xy"},
+    {"fixed", ARA_DIR_LTR, "abARBcd"},
+    {"fixed", ARA_DIR_RTL, "abARBcd"},
+};
+
+// Draws one mixed line and checks it against the glyphs the layer gives,
+// placed at the left margin or right-aligned.  Answers a hash of the
+// window's pixels.
+unsigned long CheckMixedLine(const MixedCase &c) {
+    zvtest::LayerSettings keep;
+    AraSetDirection(c.direction);
+    std::string logical = Ar(c.notation);
+    ViewOptions o;
+    o.font = c.font;
+    TextView v(logical, o);
+    std::string glyphs = GlyphsOf(logical);
+    int width = static_cast<int>(glyphs.size()) * v.cell();
+    int x = c.direction == ARA_DIR_RTL ? v.width() - v.data()->right_margin - width
+                                       : v.data()->left_margin;
+    std::vector<uint32_t> line = v.Line(0);
+    EXPECT_EQ(line, ExpectedLine(v, 0, {{x, glyphs}}))
+        << c.font << " direction " << c.direction << " " << c.notation;
+    // The lines below the text are empty.
+    EXPECT_EQ(v.Line(1), ExpectedLine(v, 1, {}));
+    unsigned long hash = 5381;
+    for (uint32_t p : line) hash = hash * 33 + p;
+    return hash;
+}
+
+TEST(TextDraw, MixedLineInEitherBase) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    for (const MixedCase &c : kMixedCases) {
+        unsigned long hash = CheckMixedLine(c);
+        if (std::getenv("ZV_PRINT_PIXELS"))
+            std::printf("pixels %s %d %s %lu\n", c.font, c.direction, c.notation, hash);
+    }
+}
+
+// The process never sets its locale: the same pixels whatever LANG says.
+TEST(TextDraw, SamePixelsUnderAUtf8Locale) {
+    ZV_REQUIRE_X();
+    if (std::getenv("ZV_PRINT_PIXELS")) GTEST_SKIP() << "inside the child run";
+    ara_test::UnsetArEnvironment();
+    std::string expected;
+    for (const MixedCase &c : kMixedCases) {
+        char line[256];
+        std::snprintf(line, sizeof line, "pixels %s %d %s %lu\n", c.font, c.direction,
+                      c.notation, CheckMixedLine(c));
+        expected += line;
+    }
+    std::string command =
+        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 ZV_PRINT_PIXELS=1 /proc/" + std::to_string(getpid()) +
+        "/exe --gtest_filter=TextDraw.MixedLineInEitherBase 2>&1";
+    FILE *p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out, got;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) {
+        out += buf;
+        if (std::strncmp(buf, "pixels ", 7) == 0) got += buf;
+    }
+    int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_EQ(got, expected) << out;
+}
+
+// A range whose visual image is one, two or three runs; each run is
+// overdrawn in reverse colours, the rest of the line stays normal.
+TEST(TextDraw, SelectionOverdrawnInItsVisualRuns) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    struct Case {
+        int direction;
+        const char *notation;
+        XmTextPosition from, to;
+        std::vector<std::pair<int, int>> runs;  // visual cells, end exclusive
+    };
+    const Case cases[] = {
+        {ARA_DIR_LTR, "abcdef", 1, 4, {{1, 4}}},
+        {ARA_DIR_LTR, "abARBcd", 3, 6, {{2, 4}, {5, 6}}},
+        {ARA_DIR_LTR, "AB cd EF", 1, 7, {{0, 1}, {2, 6}, {7, 8}}},
+        {ARA_DIR_RTL, "ab ARB", 1, 4, {{2, 3}, {4, 6}}},
+    };
+    for (const Case &c : cases) {
+        zvtest::LayerSettings keep;
+        AraSetDirection(c.direction);
+        std::string logical = Ar(c.notation);
+        TextView v(logical);
+        XmTextSetHighlight(v.widget(), c.from, c.to, XmHIGHLIGHT_SELECTED);
+        v.Settle();
+        std::string glyphs = GlyphsOf(logical);
+        int x0 = c.direction == ARA_DIR_RTL
+                     ? v.width() - v.data()->right_margin - static_cast<int>(glyphs.size()) * v.cell()
+                     : v.data()->left_margin;
+        std::vector<Piece> pieces = {{x0, glyphs}};
+        for (auto [a, b] : c.runs)
+            pieces.push_back({x0 + a * v.cell(), glyphs.substr(a, b - a), true});
+        EXPECT_EQ(v.Line(0), ExpectedLine(v, 0, pieces))
+            << c.notation << " " << c.from << ".." << c.to;
+        // Taking the highlight away repaints the line plain.
+        XmTextSetHighlight(v.widget(), 0, static_cast<XmTextPosition>(logical.size()),
+                           XmHIGHLIGHT_NORMAL);
+        v.Settle();
+        EXPECT_EQ(v.Line(0), ExpectedLine(v, 0, {{x0, glyphs}})) << c.notation;
+    }
+}
+
+// A selection running over several lines marks the middle line whole and
+// never the area right of the text.
+TEST(TextDraw, SelectionAcrossLines) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    TextView v("abc\ndef\nghi");
+    XmTextSetHighlight(v.widget(), 1, 9, XmHIGHLIGHT_SELECTED);
+    v.Settle();
+    int x = v.data()->left_margin, w = v.cell();
+    EXPECT_EQ(v.Line(0), ExpectedLine(v, 0, {{x, "a"}, {x + w, "bc", true}}));
+    EXPECT_EQ(v.Line(1), ExpectedLine(v, 1, {{x, "def", true}}));
+    EXPECT_EQ(v.Line(2), ExpectedLine(v, 2, {{x, "g", true}, {x + w, "hi"}}));
+}
+
+// Arabic-Indic digits are shown as such only while the Hindi flag is on.
+TEST(TextDraw, HindiDigitsOnAndOff) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    std::string logical = Ar("`1`2`3 ab");
+    TextView v(logical);
+    int x = v.data()->left_margin;
+
+    AraHindiOff();
+    v.Uncover();
+    std::vector<uint32_t> ascii = ExpectedLine(v, 0, {{x, "123 ab"}});
+    EXPECT_EQ(v.Line(0), ascii);
+
+    AraHindiOn();
+    v.Uncover();
+    std::string glyphs = GlyphsOf(logical);
+    EXPECT_NE(glyphs.substr(0, 3), "123");
+    EXPECT_EQ(v.Line(0), ExpectedLine(v, 0, {{x, glyphs}}));
+    EXPECT_NE(v.Line(0), ascii);
+}
+
+// A direction change made elsewhere shows at the widget's next expose.
+TEST(TextDraw, DirectionSwitchShownAtTheNextExpose) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    std::string logical = Ar("ab ARB");
+    TextView v(logical);
+    std::string ltr = GlyphsOf(logical);
+    std::vector<uint32_t> before = ExpectedLine(v, 0, {{v.data()->left_margin, ltr}});
+    EXPECT_EQ(v.Line(0), before);
+
+    AraSetDirection(ARA_DIR_RTL);
+    v.Settle();
+    EXPECT_EQ(v.Line(0), before) << "nothing redraws by itself";
+    v.Uncover();
+    std::string rtl = GlyphsOf(logical);
+    int x = v.width() - v.data()->right_margin - static_cast<int>(rtl.size()) * v.cell();
+    EXPECT_EQ(v.Line(0), ExpectedLine(v, 0, {{x, rtl}}));
+}
+
+// A word wider than the line is broken at a character: both parts are
+// shown whole, none of the characters is lost at the break.
+TEST(TextDraw, LineBrokenInsideAWordShowsAllItsCharacters) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    ViewOptions o;
+    o.font = "fixed";
+    o.width = 78;
+    o.word_wrap = true;
+    TextView v("abcdefghijklmno", o);
+    int x = v.data()->left_margin;
+    EXPECT_EQ(v.Line(0), ExpectedLine(v, 0, {{x, "abcdefghij"}}));
+    EXPECT_EQ(v.Line(1), ExpectedLine(v, 1, {{x, "klmno"}}));
+}
+
+// Tabs advance to the next stop; a scrolled right-to-left line moves right.
+TEST(TextDraw, TabsAndRightToLeftScrolling) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    {
+        TextView v("a\tb");
+        int x = v.data()->left_margin;
+        EXPECT_EQ(v.Line(0), ExpectedLine(v, 0, {{x, "a"}, {x + 8 * v.cell(), "b"}}));
+    }
+    AraSetDirection(ARA_DIR_RTL);
+    std::string logical = Ar("ARB");
+    TextView v(logical);
+    // Drawn directly: the scrolling code would bring the cursor back.
+    v.data()->h_offset = 10;
+    v.tw()->text.output->Draw(v.tw(), 0, 0, 3, XmHIGHLIGHT_NORMAL);
+    v.Settle();
+    std::string glyphs = GlyphsOf(logical);
+    int x = v.width() - v.data()->right_margin - 3 * v.cell() + 10;
+    EXPECT_EQ(v.Line(0), ExpectedLine(v, 0, {{x, glyphs}}));
+    v.data()->h_offset = 30;
+    v.tw()->text.output->Draw(v.tw(), 0, 0, 3, XmHIGHLIGHT_NORMAL);
+    v.Settle();
+    EXPECT_EQ(v.Line(0), ExpectedLine(v, 0, {})) << "scrolled past its width: cleared";
+    v.data()->h_offset = 0;
+}
+
+}  // namespace

@@ -1,1 +1,300 @@
+// Position mapping against the drawn line: where the cursor of a logical
+// position stands (per keyboard language at direction boundaries), which
+// position a click gives, and that the two agree cell by cell with the
+// glyphs' places; also scrolled, wrapped, empty and very long lines.
 #include <gtest/gtest.h>
+#include "xfixture.h"
+
+#include <string>
+#include <vector>
+
+#include "text_view.h"
+
+using ara_test::Ar;
+using zvtest::TextView;
+using zvtest::ViewOptions;
+
+namespace {
+
+int X(TextView &v, XmTextPosition p) {
+    Position x = -1, y = -1;
+    EXPECT_TRUE(XmTextPosToXY(v.widget(), p, &x, &y)) << "position " << p;
+    return x;
+}
+
+XmTextPosition Click(TextView &v, int x, int y) {
+    return XmTextXYToPos(v.widget(), static_cast<Position>(x), static_cast<Position>(y));
+}
+
+void UseKeyboard(int lang) {
+    AraSetKbdLang(lang);
+    zvtext::EmptyPosToXYCache();  // the cached answer is not keyed by language
+}
+
+// Left edge of the first cell of a line of n cells.
+int TextStart(TextView &v, int direction, int n) {
+    return direction == ARA_DIR_RTL ? v.width() - v.data()->right_margin - n * v.cell()
+                                    : v.data()->left_margin;
+}
+
+struct CursorCase {
+    int direction;
+    const char *notation;
+    int kbd;
+    XmTextPosition position;
+    int visual;  // cursor cell index from the left end of the text
+};
+
+// The layer's cursor rule decides the side of a boundary; the widget puts
+// the cursor at that cell edge of the drawn line.
+TEST(TextPosMap, CursorPlaceTable) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    const CursorCase cases[] = {
+        {ARA_DIR_LTR, "abARBcd", ARA_KBD_LATIN, 0, 0},
+        {ARA_DIR_LTR, "abARBcd", ARA_KBD_LATIN, 2, 2},   // after b
+        {ARA_DIR_LTR, "abARBcd", ARA_KBD_ARABIC, 2, 5},  // before A: its right edge
+        {ARA_DIR_LTR, "abARBcd", ARA_KBD_LATIN, 7, 7},
+        {ARA_DIR_LTR, "abARB", ARA_KBD_LATIN, 5, 5},
+        {ARA_DIR_LTR, "abARB", ARA_KBD_ARABIC, 5, 2},
+        {ARA_DIR_RTL, "ARB", ARA_KBD_ARABIC, 0, 3},
+        {ARA_DIR_RTL, "ARB", ARA_KBD_ARABIC, 1, 2},
+        {ARA_DIR_RTL, "ARB", ARA_KBD_ARABIC, 3, 0},  // the end: left end of the text
+        {ARA_DIR_RTL, "ARB", ARA_KBD_LATIN, 3, 0},   // whatever the keyboard
+        {ARA_DIR_RTL, "ARB xy", ARA_KBD_LATIN, 6, 0},
+    };
+    for (const CursorCase &c : cases) {
+        zvtest::LayerSettings keep;
+        AraSetDirection(c.direction);
+        UseKeyboard(c.kbd);
+        std::string logical = Ar(c.notation);
+        TextView v(logical);
+        int n = static_cast<int>(logical.size());
+        EXPECT_EQ(X(v, c.position), TextStart(v, c.direction, n) + c.visual * v.cell())
+            << c.notation << " kbd " << c.kbd << " position " << c.position;
+        Position x, y;
+        XmTextPosToXY(v.widget(), c.position, &x, &y);
+        EXPECT_EQ(y, v.baseline(0));
+    }
+}
+
+TEST(TextPosMap, EmptyLines) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    for (int direction : {ARA_DIR_LTR, ARA_DIR_RTL}) {
+        AraSetDirection(direction);
+        TextView v("ab\n\ncd");
+        int want = direction == ARA_DIR_RTL ? v.width() - v.data()->right_margin
+                                            : v.data()->left_margin;
+        Position x, y;
+        ASSERT_TRUE(XmTextPosToXY(v.widget(), 3, &x, &y));
+        EXPECT_EQ(x, want);
+        EXPECT_EQ(y, v.baseline(1));
+        EXPECT_EQ(Click(v, 100, v.top(1) + 3), 3) << "an empty line answers its start";
+    }
+}
+
+// Clicks in every drawn cell with both keyboards: the position found has
+// its cursor on the nearer edge of the clicked cell, and a click exactly
+// half way goes to the right edge.  Where one run meets another or the
+// line's end, the layer's cursor rule decides which side a keyboard
+// reaches (the table above); the edges checked here are those where both
+// sides agree: inside left-to-right lines and right-to-left runs.
+TEST(TextPosMap, ClicksAgreeWithTheDrawnCells) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    struct Line {
+        int direction;
+        const char *notation;
+        bool round_trip;  // every position's cursor maps back to it
+    };
+    const Line lines[] = {
+        {ARA_DIR_LTR, "abARBcd", false}, {ARA_DIR_LTR, "ab ARB 12 cd", false},
+        {ARA_DIR_LTR, "SLAM xyz", false}, {ARA_DIR_LTR, "abcdef", true},
+        {ARA_DIR_RTL, "SLAM", true},      {ARA_DIR_RTL, "ARB BRA", false},
+    };
+    for (const Line &l : lines) {
+        zvtest::LayerSettings keep;
+        AraSetDirection(l.direction);
+        std::string logical = Ar(l.notation);
+        TextView v(logical);
+        int n = static_cast<int>(logical.size());
+        int x0 = TextStart(v, l.direction, n), cw = v.cell(), y = v.top(0) + 5;
+        int x_end = x0 + n * cw;
+        for (int kbd : {ARA_KBD_LATIN, ARA_KBD_ARABIC}) {
+            UseKeyboard(kbd);
+            for (int k = 0; k < n; ++k) {
+                int left = x0 + k * cw;
+                SCOPED_TRACE(std::string(l.notation) + " direction " +
+                             std::to_string(l.direction) + " kbd " + std::to_string(kbd) +
+                             " cell " + std::to_string(k));
+                if (left != x0) EXPECT_EQ(X(v, Click(v, left + 1, y)), left);
+                if (left + cw != x_end) {
+                    EXPECT_EQ(X(v, Click(v, left + cw - 2, y)), left + cw);
+                    EXPECT_EQ(X(v, Click(v, left + cw / 2, y)), left + cw);
+                }
+            }
+            if (l.round_trip)
+                for (XmTextPosition p = 0; p <= n; ++p)
+                    EXPECT_EQ(Click(v, X(v, p), y), p) << l.notation << " kbd " << kbd;
+        }
+    }
+}
+
+TEST(TextPosMap, PointsOutsideTheText) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    TextView v("abc\ndef");
+    EXPECT_EQ(Click(v, 0, v.top(0) + 2), 0) << "left of the text";
+    EXPECT_EQ(Click(v, v.width() - 2, v.top(0) + 2), 3) << "right of the text: line end";
+    EXPECT_EQ(Click(v, v.data()->left_margin + 1, v.top(2) + 2), 7) << "below the text";
+    XmTextPosition dummy = Click(v, v.data()->left_margin + 1, v.height() + 50);
+    EXPECT_EQ(dummy, 7) << "below the window";
+    Position x, y;
+    EXPECT_FALSE(XmTextPosToXY(v.widget(), 99, &x, &y)) << "past the text";
+}
+
+// A click above the window maps into the line above the top line.
+TEST(TextPosMap, ClickAboveTheWindow) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    ViewOptions o;
+    o.rows = 2;
+    TextView v("l0\nl1\nl2\nl3\nl4", o);
+    XmTextSetTopCharacter(v.widget(), 6);
+    v.Settle();
+    ASSERT_EQ(XmTextGetTopCharacter(v.widget()), 6);
+    int x = v.data()->left_margin + v.cell() + 1;
+    EXPECT_EQ(Click(v, x, v.data()->top_margin - 3), 4) << "one line up";
+    EXPECT_EQ(Click(v, x, v.data()->top_margin - v.data()->line_height - 3), 1) << "two up";
+    Position px, py;
+    EXPECT_FALSE(XmTextPosToXY(v.widget(), 1, &px, &py)) << "not shown";
+}
+
+// Scrolled lines: every x moves by the offset (right in a right-to-left
+// base, left in a left-to-right one) and clicks follow.
+TEST(TextPosMap, HorizontalOffset) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    for (int direction : {ARA_DIR_LTR, ARA_DIR_RTL}) {
+        zvtest::LayerSettings keep;
+        AraSetDirection(direction);
+        TextView v(Ar("ab ARB cd"));
+        std::vector<int> plain;
+        for (XmTextPosition p = 0; p <= 9; ++p) plain.push_back(X(v, p));
+        std::vector<XmTextPosition> clicks;
+        for (int x = 20; x < 120; x += 7) clicks.push_back(Click(v, x, v.top(0) + 4));
+        v.data()->h_offset = 10;
+        zvtext::EmptyPosToXYCache();
+        int sign = direction == ARA_DIR_RTL ? 1 : -1;
+        for (XmTextPosition p = 0; p <= 9; ++p)
+            EXPECT_EQ(X(v, p), plain[p] + sign * 10) << "direction " << direction << " at " << p;
+        size_t i = 0;
+        for (int x = 20; x < 120; x += 7, ++i)
+            EXPECT_EQ(Click(v, x + sign * 10, v.top(0) + 4), clicks[i]) << "x " << x;
+        v.data()->h_offset = 0;
+        zvtext::EmptyPosToXYCache();
+    }
+}
+
+// A line broken inside a word: its last character is on the line and
+// maps there.
+TEST(TextPosMap, LineBrokenInsideAWord) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    ViewOptions o;
+    o.font = "fixed";
+    o.width = 78;
+    o.word_wrap = true;
+    TextView v("abcdefghijklmno", o);
+    Position x, y;
+    ASSERT_TRUE(XmTextPosToXY(v.widget(), 9, &x, &y));
+    EXPECT_EQ(x, v.data()->left_margin + 9 * v.cell());
+    EXPECT_EQ(y, v.baseline(0));
+    ASSERT_TRUE(XmTextPosToXY(v.widget(), 10, &x, &y));
+    EXPECT_EQ(x, v.data()->left_margin);
+    EXPECT_EQ(y, v.baseline(1));
+    EXPECT_EQ(Click(v, v.data()->left_margin + 9 * v.cell() + 1, v.top(0) + 3), 9);
+    EXPECT_EQ(Click(v, v.data()->left_margin + 4 * v.cell() + 1, v.top(1) + 3), 14);
+}
+
+// Lines far wider than 16-bit coordinates: 6,000 cells of 8 pixels.
+TEST(TextPosMap, SixThousandCharacterLine) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    std::string arabic(6000, static_cast<char>(0xC8));  // beh
+    AraSetDirection(ARA_DIR_RTL);
+    UseKeyboard(ARA_KBD_ARABIC);
+    {
+        TextView v(arabic);
+        int right = v.width() - v.data()->right_margin, cw = v.cell();
+        // The start of the line is at the right edge, each position one
+        // cell further left.
+        for (XmTextPosition p : {0L, 1L, 5L, 20L}) {
+            EXPECT_EQ(X(v, p), right - static_cast<int>(p) * cw) << p;
+            EXPECT_EQ(Click(v, right - static_cast<int>(p) * cw + 1, v.top(0) + 3), p) << p;
+        }
+        // Scrolled to the far end: the line's end is at the left margin.
+        v.data()->h_offset = 6000 * cw - (v.width() - v.data()->left_margin - v.data()->right_margin);
+        zvtext::EmptyPosToXYCache();
+        EXPECT_EQ(X(v, 6000), v.data()->left_margin);
+        EXPECT_EQ(X(v, 5990), v.data()->left_margin + 10 * cw);
+        EXPECT_EQ(Click(v, v.data()->left_margin + 10 * cw + 1, v.top(0) + 3), 5990);
+        v.data()->h_offset = 0;
+    }
+    AraSetDirection(ARA_DIR_LTR);
+    UseKeyboard(ARA_KBD_LATIN);
+    TextView v(std::string(6000, 'x'));
+    int cw = v.cell();
+    v.data()->h_offset = 40000;
+    zvtext::EmptyPosToXYCache();
+    XmTextPosition p = (40000 + 3 * cw) / cw;  // 3 cells right of the left margin
+    EXPECT_EQ(X(v, p), v.data()->left_margin + 3 * cw);
+    EXPECT_EQ(Click(v, v.data()->left_margin + 3 * cw + 1, v.top(0) + 3), p);
+    v.data()->h_offset = 0;
+}
+
+// The cache keeps one answer: two widgets asking in turn each get their own.
+TEST(TextPosMap, TwoWidgetsAndTheCache) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_RTL);
+    ViewOptions wide, narrow;
+    narrow.width = 120;
+    TextView a(Ar("ARB"), wide), b(Ar("ARB"), narrow);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(X(a, 1), a.width() - a.data()->right_margin - a.cell());
+        EXPECT_EQ(X(b, 1), b.width() - b.data()->right_margin - b.cell());
+    }
+    // An edit empties the cache: the answer follows the new text.
+    XmTextInsert(a.widget(), 0, const_cast<char *>(Ar("S").c_str()));
+    a.Settle();
+    EXPECT_EQ(X(a, 1), a.width() - a.data()->right_margin - a.cell());
+    EXPECT_EQ(X(a, 4), a.width() - a.data()->right_margin - 4 * a.cell());
+}
+
+// The next-line and previous-line movements' mapping.
+TEST(TextPosMap, PositionInALine) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    TextView v("abcdef\nxy\n");
+    XmTextWidget tw = v.tw();
+    int lm = v.data()->left_margin, cw = v.cell();
+    EXPECT_EQ(zvtext::XYToPosInLine(tw, static_cast<Position>(lm + 3 * cw), 0), 3);
+    EXPECT_EQ(zvtext::XYToPosInLine(tw, static_cast<Position>(lm + 3 * cw), 1), 9);
+    EXPECT_EQ(zvtext::XYToPosInLine(tw, static_cast<Position>(lm + cw + 5), 1), 8)
+        << "a point left of the cursor found takes the position before";
+}
+
+}  // namespace

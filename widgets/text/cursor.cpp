@@ -1,1 +1,506 @@
+// The insertion cursor: a stippled I-beam painted over a saved copy of the
+// background, blinking on a time-out while the widget has the focus.  Its
+// pattern shows the keyboard language (dotted while the Arabic keyboard is
+// active), and since its place at a direction boundary depends on that
+// language too, every blink step checks whether the language changed.
+#include <Xm/XmIm.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "ara.h"
 #include "text_p.h"
+
+using zvtext::TW;
+using zvtext::W;
+
+extern "C" {
+int _XmTextLastKbdLang = ARA_KBD_LATIN;
+}
+
+namespace {
+
+enum { kBlinkOn = 0, kBlinkOff = 1 };
+enum { kCursorOn = 0, kCursorOff = 1 };
+
+OutputData Data(XmTextWidget tw) { return tw->text.output->data; }
+
+bool Overstrike(XmTextWidget tw) {
+    return tw->text.input && tw->text.input->data && tw->text.input->data->overstrike;
+}
+
+// ---- The cursor stencils. ----
+//
+// Kept here per screen with reference counts, never looked up by name: a
+// lookup by name through the toolkit's pixmap cache searches the file
+// system on a miss, so a file named like a stencil would become the cursor.
+
+enum StencilKind { kIBeam, kClipMask, kAddMode };
+
+struct Stencil {
+    Display *display;
+    int screen;
+    StencilKind kind;
+    int height, line_width;
+    Pixmap pixmap;
+    int refs;
+};
+
+std::vector<Stencil> &Stencils() {
+    static std::vector<Stencil> stencils;
+    return stencils;
+}
+
+// The stencils of a display go with its toolkit display object.
+void ForgetDisplay(Widget, XtPointer client_data, XtPointer) {
+    Display *dpy = static_cast<Display *>(client_data);
+    std::vector<Stencil> &s = Stencils();
+    s.erase(std::remove_if(s.begin(), s.end(), [dpy](const Stencil &e) { return e.display == dpy; }),
+            s.end());
+}
+
+int CursorWidthFor(int line_width) { return line_width == 2 ? 6 : 5; }
+
+Pixmap BuildStencil(XmTextWidget tw, StencilKind kind, int height, int lw) {
+    Display *dpy = XtDisplay(W(tw));
+    Window root = RootWindowOfScreen(XtScreen(W(tw)));
+    int cw = CursorWidthFor(lw);
+    Pixmap p = XCreatePixmap(dpy, root, static_cast<unsigned>(cw), static_cast<unsigned>(height), 1);
+    XGCValues v;
+    v.foreground = kind == kClipMask ? 1 : 0;
+    v.line_width = lw;
+    GC gc = XCreateGC(dpy, p, GCForeground | GCLineWidth, &v);
+    XFillRectangle(dpy, p, gc, 0, 0, static_cast<unsigned>(cw), static_cast<unsigned>(height));
+    if (kind == kIBeam) {
+        XSetForeground(dpy, gc, 1);
+        XSegment segments[3] = {
+            {0, static_cast<short>(lw - 1), static_cast<short>(cw), static_cast<short>(lw - 1)},
+            {0, static_cast<short>(height - 1), static_cast<short>(cw),
+             static_cast<short>(height - 1)},
+            {static_cast<short>(cw / 2), static_cast<short>(lw), static_cast<short>(cw / 2),
+             static_cast<short>(height - 1)},
+        };
+        XDrawSegments(dpy, p, gc, segments, 3);
+    }
+    XFreeGC(dpy, gc);
+    return p;
+}
+
+Pixmap AcquireStencil(XmTextWidget tw, StencilKind kind, int height, int lw);
+void ReleaseStencil(XmTextWidget tw, Pixmap p);
+
+// The I-beam ANDed with the toolkit's 50% pattern: a dotted I-beam.
+Pixmap BuildAddModeStencil(XmTextWidget tw, int height, int lw) {
+    Display *dpy = XtDisplay(W(tw));
+    Screen *screen = XtScreen(W(tw));
+    int cw = CursorWidthFor(lw);
+    Pixmap ibeam = AcquireStencil(tw, kIBeam, height, lw);
+    Pixmap p = XCreatePixmap(dpy, RootWindowOfScreen(screen), static_cast<unsigned>(cw),
+                             static_cast<unsigned>(height), 1);
+    GC gc = XCreateGC(dpy, p, 0, nullptr);
+    XCopyArea(dpy, ibeam, p, gc, 0, 0, static_cast<unsigned>(cw), static_cast<unsigned>(height), 0, 0);
+    Pixmap pattern = XmGetPixmapByDepth(screen, const_cast<char *>("50_foreground"), 1, 0, 1);
+    if (pattern != XmUNSPECIFIED_PIXMAP) {
+        XGCValues v;
+        v.function = GXand;
+        v.fill_style = FillTiled;
+        v.tile = pattern;
+        XChangeGC(dpy, gc, GCFunction | GCFillStyle | GCTile, &v);
+        XFillRectangle(dpy, p, gc, 0, 0, static_cast<unsigned>(cw), static_cast<unsigned>(height));
+        XmDestroyPixmap(screen, pattern);
+    }
+    XFreeGC(dpy, gc);
+    // The add-mode stencil does not keep the I-beam it was made from.
+    ReleaseStencil(tw, ibeam);
+    return p;
+}
+
+Pixmap AcquireStencil(XmTextWidget tw, StencilKind kind, int height, int lw) {
+    Display *dpy = XtDisplay(W(tw));
+    int screen = XScreenNumberOfScreen(XtScreen(W(tw)));
+    std::vector<Stencil> &s = Stencils();
+    for (Stencil &e : s)
+        if (e.display == dpy && e.screen == screen && e.kind == kind && e.height == height &&
+            e.line_width == lw) {
+            ++e.refs;
+            return e.pixmap;
+        }
+    bool first_of_display = std::none_of(s.begin(), s.end(),
+                                         [dpy](const Stencil &e) { return e.display == dpy; });
+    Pixmap p = kind == kAddMode ? BuildAddModeStencil(tw, height, lw)
+                                : BuildStencil(tw, kind, height, lw);
+    if (first_of_display)
+        XtAddCallback(XmGetXmDisplay(dpy), XmNdestroyCallback, ForgetDisplay, dpy);
+    Stencils().push_back({dpy, screen, kind, height, lw, p, 1});
+    return p;
+}
+
+void ReleaseStencil(XmTextWidget tw, Pixmap p) {
+    if (p == XmUNSPECIFIED_PIXMAP || p == None) return;
+    Display *dpy = XtDisplay(W(tw));
+    std::vector<Stencil> &s = Stencils();
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i].display == dpy && s[i].pixmap == p) {
+            if (--s[i].refs == 0) {
+                XFreePixmap(dpy, p);
+                s.erase(s.begin() + static_cast<long>(i));
+            }
+            return;
+        }
+}
+
+Pixmap FindClipMask(XmTextWidget tw, int height) {
+    Display *dpy = XtDisplay(W(tw));
+    int screen = XScreenNumberOfScreen(XtScreen(W(tw)));
+    for (const Stencil &e : Stencils())
+        if (e.display == dpy && e.screen == screen && e.kind == kClipMask && e.height == height)
+            return e.pixmap;
+    return None;
+}
+
+// ---- Painting. ----
+
+int CurrentCursorState(XmTextWidget tw) {
+    OutputData data = Data(tw);
+    if (data->cursor_on < 0) return kCursorOff;
+    if (data->blink_state == kBlinkOn || !XtIsSensitive(W(tw))) return kCursorOn;
+    return kCursorOff;
+}
+
+void PaintCursor(XmTextWidget tw) {
+    OutputData data = Data(tw);
+    Widget w = W(tw);
+    if (!data->cursor_visible || data->ibeam_off == XmUNSPECIFIED_PIXMAP) return;
+    zvtext::CheckHasRect(tw);
+    if (!data->has_clip_rect) _XmTextAdjustGC(tw);
+    int x = data->insert_x - data->cursor_width / 2 - 1;
+    if (Overstrike(tw)) {
+        x = data->insert_x;
+        XmTextSource source = tw->text.source;
+        XmTextBlockRec block;
+        source->ReadSource(source, tw->text.cursor_position, tw->text.cursor_position + 1, &block);
+        if (block.length > 0) {
+            int cw = zvtext::FindWidth(tw, data->insert_x, &block, 0, 1);
+            if (cw > data->cursor_width) x += (cw - data->cursor_width) / 2;
+        }
+    }
+    int y = data->insert_y + data->font_descent - data->cursor_height;
+    XmTextPosition pos = tw->text.cursor_position;
+    if (pos < tw->text.top_character || pos > tw->text.bottom_position) return;
+    Display *dpy = XtDisplay(w);
+    Window win = XtWindow(w);
+    if (data->refresh_ibeam_off) {
+        // An empty fill puts the save GC's clip in force first.
+        XFillRectangle(dpy, win, data->save_gc, 0, 0, 0, 0);
+        XCopyArea(dpy, win, data->ibeam_off, data->save_gc, x, y, data->cursor_width,
+                  data->cursor_height, 0, 0);
+        data->refresh_ibeam_off = False;
+    }
+    if (data->cursor_on < 0 || data->blink_state == kBlinkOff) {
+        XCopyArea(dpy, data->ibeam_off, win, data->save_gc, 0, 0, data->cursor_width,
+                  data->cursor_height, x, y);
+        return;
+    }
+    // The pattern follows the keyboard language; it is aligned with the
+    // cursor's corner wherever the shared GC was used last.
+    XGCValues v;
+    v.stipple = AraGetKbdLang() == ARA_KBD_ARABIC ? data->add_mode_stipple : data->ibeam_stipple;
+    v.ts_x_origin = x;
+    v.ts_y_origin = y;
+    XChangeGC(dpy, data->image_gc, GCStipple | GCTileStipXOrigin | GCTileStipYOrigin, &v);
+    XFillRectangle(dpy, win, data->image_gc, x, y, data->cursor_width, data->cursor_height);
+}
+
+void BlinkInsertionPoint(XmTextWidget tw) {
+    OutputData data = Data(tw);
+    Widget w = W(tw);
+    int lang = AraGetKbdLang();
+    if (lang != _XmTextLastKbdLang) {
+        // The cursor's side of a direction boundary follows the language.
+        XmTextPosition p = tw->text.cursor_position;
+        zvtext::PosToXYCache.position = -1;
+        data->blink_state = kBlinkOff;
+        data->cursor_on--;
+        if (XtIsRealized(w)) PaintCursor(tw);
+        zvtext::PosToXY(tw, p, &data->insert_x, &data->insert_y);
+        _XmTextResetClipOrigin(tw, p, False);
+        data->refresh_ibeam_off = True;
+        data->blink_state = kBlinkOn;
+        data->cursor_on++;
+        if (XtIsRealized(w)) PaintCursor(tw);
+        tw->text.output->MakePositionVisible(tw, tw->text.cursor_position);
+        _XmTextLastKbdLang = lang;
+    }
+    if (data->cursor_on >= 0 && CurrentCursorState(tw) == data->blink_state && XtIsRealized(w)) {
+        data->blink_state = data->blink_state == kBlinkOn ? kBlinkOff : kBlinkOn;
+        PaintCursor(tw);
+    }
+}
+
+void HandleTimer(XtPointer closure, XtIntervalId *) {
+    XmTextWidget tw = static_cast<XmTextWidget>(closure);
+    zvtext::Guarded(W(tw), "HandleTimer", [&] {
+        OutputData data = Data(tw);
+        // This time-out has fired: its id is no longer valid.
+        data->blink_timer = 0;
+        if (data->blink_rate != 0)
+            data->blink_timer = XtAppAddTimeOut(XtWidgetToApplicationContext(W(tw)),
+                                                static_cast<unsigned long>(data->blink_rate),
+                                                HandleTimer, closure);
+        if (data->has_focus && XtIsSensitive(W(tw))) BlinkInsertionPoint(tw);
+    });
+}
+
+void InvertImageGC(XmTextWidget tw) {
+    OutputData data = Data(tw);
+    if (!Overstrike(tw) && XtIsRealized(W(tw))) {
+        XGCValues v;
+        XGetGCValues(XtDisplay(W(tw)), data->image_gc, GCForeground | GCBackground, &v);
+        XGCValues swapped;
+        swapped.foreground = v.background;
+        swapped.background = v.foreground;
+        XChangeGC(XtDisplay(W(tw)), data->image_gc, GCForeground | GCBackground, &swapped);
+    }
+    data->inverted_image_gc = !data->inverted_image_gc;
+}
+
+// The focus policy of the nearest shell.
+unsigned char FocusPolicy(Widget w) {
+    while (w && !XtIsVendorShell(w)) w = XtParent(w);
+    unsigned char policy = XmEXPLICIT;
+    if (w) XtVaGetValues(w, XmNkeyboardFocusPolicy, &policy, nullptr);
+    return policy;
+}
+
+void GiveImSpot(XmTextWidget tw) {
+    Position x = 0, y = 0;
+    zvtext::PosToXY(tw, tw->text.cursor_position, &x, &y);
+    XPoint spot = {x, y};
+    XmImVaSetFocusValues(W(tw), XmNspotLocation, &spot, nullptr);
+}
+
+}  // namespace
+
+namespace zvtext {
+
+void DrawInsertionPoint(XmTextWidget tw, XmTextPosition position, int off) {
+    OutputData data = Data(tw);
+    Widget w = W(tw);
+    if (off == kCursorOn) {
+        data->cursor_on++;
+        if (data->blink_rate == 0 || !data->has_focus) data->blink_state = kBlinkOn;
+    } else {
+        if (data->blink_state == kBlinkOn && data->cursor_on == 0 &&
+            CurrentCursorState(tw) == data->blink_state && XtIsRealized(w)) {
+            data->blink_state = kBlinkOff;
+            PaintCursor(tw);
+        }
+        data->cursor_on--;
+    }
+    if (data->cursor_on >= 0 && XtIsRealized(w) &&
+        PosToXY(tw, position, &data->insert_x, &data->insert_y))
+        PaintCursor(tw);
+}
+
+void MakeCursors(XmTextWidget tw) {
+    Widget w = W(tw);
+    if (!XtIsRealized(w)) return;
+    OutputData data = Data(tw);
+    Display *dpy = XtDisplay(w);
+    ReleaseCursors(tw);
+
+    int height = data->font_ascent + data->font_descent;
+    if (height < 1) height = 1;
+    int lw = height >= 20 ? 2 : 1;
+    data->cursor_height = static_cast<Dimension>(height);
+    data->cursor_width = static_cast<Dimension>(CursorWidthFor(lw));
+
+    // The background under the cursor.
+    int area_width = std::max<int>(data->cursor_width, height / 2);
+    data->ibeam_off = XCreatePixmap(dpy, XtWindow(w), static_cast<unsigned>(area_width),
+                                    static_cast<unsigned>(height), tw->core.depth);
+    XGCValues v;
+    v.foreground = 0;
+    GC gc = XCreateGC(dpy, data->ibeam_off, GCForeground, &v);
+    XFillRectangle(dpy, data->ibeam_off, gc, 0, 0, static_cast<unsigned>(area_width),
+                   static_cast<unsigned>(height));
+    XFreeGC(dpy, gc);
+    data->refresh_ibeam_off = True;
+
+    data->ibeam_stipple = AcquireStencil(tw, kIBeam, height, lw);
+    Pixmap clip = AcquireStencil(tw, kClipMask, height, lw);
+    data->add_mode_stipple = AcquireStencil(tw, kAddMode, height, lw);
+
+    Pixel fg = tw->primitive.foreground, bg = tw->core.background_pixel;
+    v.stipple = data->ibeam_stipple;
+    v.clip_mask = clip;
+    v.fill_style = FillStippled;
+    v.foreground = Overstrike(tw) ? fg ^ bg : fg;
+    v.background = Overstrike(tw) ? fg ^ bg : bg;
+    XChangeGC(dpy, data->image_gc, GCStipple | GCClipMask | GCFillStyle | GCForeground | GCBackground,
+              &v);
+    // The clip mask replaced the clip rectangles: set them up again before
+    // the next drawing.
+    data->has_clip_rect = False;
+    _XmTextResetClipOrigin(tw, tw->text.cursor_position, False);
+    if (Overstrike(tw)) data->cursor_width = static_cast<Dimension>(height / 2);
+}
+
+void ReleaseCursors(XmTextWidget tw) {
+    OutputData data = Data(tw);
+    Widget w = W(tw);
+    if (data->ibeam_off != XmUNSPECIFIED_PIXMAP) XFreePixmap(XtDisplay(w), data->ibeam_off);
+    data->ibeam_off = XmUNSPECIFIED_PIXMAP;
+    if (data->ibeam_stipple != XmUNSPECIFIED_PIXMAP) {
+        ReleaseStencil(tw, FindClipMask(tw, data->cursor_height));
+        ReleaseStencil(tw, data->ibeam_stipple);
+    }
+    ReleaseStencil(tw, data->add_mode_stipple);
+    data->ibeam_stipple = data->add_mode_stipple = XmUNSPECIFIED_PIXMAP;
+}
+
+void HandleFocusEvents(Widget w, XtPointer, XEvent *event, Boolean *) {
+    Guarded(w, "HandleFocusEvents", [&] {
+        XmTextWidget tw = TW(w);
+        OutputData data = Data(tw);
+        Boolean focus = data->has_focus;
+        auto gain = [&] {
+            XmAnyCallbackStruct cb;
+            cb.reason = XmCR_FOCUS;
+            cb.event = event;
+            XtCallCallbackList(w, tw->text.focus_callback, &cb);
+            focus = True;
+            GiveImSpot(tw);
+        };
+        switch (event->type) {
+            case LeaveNotify:
+                if (FocusPolicy(w) == XmPOINTER && data->has_focus && event->xcrossing.focus &&
+                    event->xcrossing.detail != NotifyInferior) {
+                    focus = False;
+                    XmImUnsetFocus(w);
+                }
+                break;
+            case EnterNotify:
+                if (FocusPolicy(w) == XmPOINTER && !data->has_focus && event->xcrossing.focus &&
+                    event->xcrossing.detail != NotifyInferior)
+                    gain();
+                break;
+            case FocusIn:
+                if (event->xfocus.send_event && !data->has_focus) gain();
+                break;
+            case FocusOut:
+                if (event->xfocus.send_event && data->has_focus) {
+                    focus = False;
+                    XmImUnsetFocus(w);
+                }
+                break;
+            default:
+                break;
+        }
+        if (focus == data->has_focus) return;
+        data->has_focus = focus;
+        CheckHasRect(tw);
+        if (!data->has_clip_rect) _XmTextAdjustGC(tw);
+        if (!focus || !XtIsSensitive(w)) {
+            _XmTextChangeBlinkBehavior(tw, False);
+            CursorOff(tw);
+            _XmTextToggleCursorGC(w);
+            data->blink_state = kBlinkOn;
+            CursorOn(tw);
+        } else {
+            _XmTextToggleCursorGC(w);
+            CursorOff(tw);
+            data->blink_state = kBlinkOff;
+            _XmTextChangeBlinkBehavior(tw, True);
+            CursorOn(tw);
+        }
+    });
+}
+
+}  // namespace zvtext
+
+extern "C" {
+
+void _XmTextChangeBlinkBehavior(XmTextWidget tw, Boolean newvalue) {
+    OutputData data = Data(tw);
+    if (newvalue) {
+        if (data->blink_rate != 0 && data->blink_timer == 0)
+            data->blink_timer = XtAppAddTimeOut(XtWidgetToApplicationContext(W(tw)),
+                                                static_cast<unsigned long>(data->blink_rate),
+                                                HandleTimer, tw);
+        data->blink_state = kBlinkOn;
+    } else {
+        if (data->blink_timer) XtRemoveTimeOut(data->blink_timer);
+        data->blink_timer = 0;
+    }
+}
+
+void _XmTextResetClipOrigin(XmTextWidget tw, XmTextPosition, Boolean clip_mask_reset) {
+    Widget w = W(tw);
+    if (!XtIsRealized(w)) return;
+    OutputData data = Data(tw);
+    Position x, y;
+    if (!zvtext::PosToXY(tw, tw->text.cursor_position, &x, &y)) return;
+    int x0 = x - 1 - data->cursor_width / 2;
+    int y0 = y + data->font_descent - data->cursor_height;
+    if (!clip_mask_reset) {
+        XSetTSOrigin(XtDisplay(w), data->image_gc, x0, y0);
+        return;
+    }
+    int left = tw->text.margin_width + tw->primitive.shadow_thickness +
+               tw->primitive.highlight_thickness;
+    XGCValues v;
+    v.ts_x_origin = x0;
+    v.ts_y_origin = y0;
+    v.clip_x_origin = x0 > left ? x0 : left;
+    v.clip_y_origin = y0;
+    XChangeGC(XtDisplay(w), data->image_gc,
+              GCTileStipXOrigin | GCTileStipYOrigin | GCClipXOrigin | GCClipYOrigin, &v);
+}
+
+void _XmTextToggleCursorGC(Widget w) {
+    if (!XtIsRealized(w)) return;
+    XmTextWidget tw = TW(w);
+    OutputData data = Data(tw);
+    bool sensitive = XtIsSensitive(w);
+    bool engaged = data->has_focus || _XmTextHasDestination(w);
+    Pixel fg = tw->primitive.foreground, bg = tw->core.background_pixel;
+    XGCValues v;
+    unsigned long mask = GCFunction | GCForeground | GCBackground | GCFillStyle;
+    if (!Overstrike(tw)) {
+        Pixmap stencil = (!sensitive || tw->text.add_mode || !engaged) ? data->add_mode_stipple
+                                                                        : data->ibeam_stipple;
+        if (stencil != XmUNSPECIFIED_PIXMAP) {
+            v.stipple = stencil;
+            mask |= GCStipple;
+        }
+        v.foreground = data->inverted_image_gc ? bg : fg;
+        v.background = data->inverted_image_gc ? fg : bg;
+        v.function = GXcopy;
+        v.fill_style = FillStippled;
+    } else {
+        v.function = GXxor;
+        v.foreground = v.background = fg ^ bg;
+        if (sensitive && !tw->text.add_mode && engaged) {
+            v.fill_style = FillSolid;
+        } else {
+            v.fill_style = FillTiled;
+            v.tile = data->stipple_tile;
+            mask |= GCTile;
+        }
+    }
+    XChangeGC(XtDisplay(w), data->image_gc, mask, &v);
+}
+
+void _XmTextMovingCursorPosition(XmTextWidget tw, XmTextPosition position) {
+    const _XmHighlightData &h = tw->text.highlight;
+    if (h.number == 0) return;
+    Cardinal i = h.number;
+    while (i > 1 && h.list[i - 1].position > position) --i;
+    const _XmHighlightRec &r = h.list[i - 1];
+    OutputData data = Data(tw);
+    bool want_inverted = r.position != position && r.mode == XmHIGHLIGHT_SELECTED;
+    if (want_inverted != static_cast<bool>(data->inverted_image_gc)) InvertImageGC(tw);
+}
+
+}  // extern "C"

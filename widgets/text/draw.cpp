@@ -1,1 +1,334 @@
+// Shaped line drawing: every visible line is repainted whole, in visual
+// order, right-aligned in a right-to-left base.  At most one marked range
+// per line is overdrawn, as the (at most three) visual runs the layer
+// finds for it.  The glyph codes are drawn with the layer's contextual
+// processing off, so that XDrawString shows them as they are.
+#include <cstdarg>
+#include <cstdio>
+
+#include "ara.h"
 #include "text_p.h"
+
+using zvtext::LineLayout;
+using zvtext::W;
+
+namespace {
+
+OutputData Data(XmTextWidget tw) { return tw->text.output->data; }
+
+// Some highlight record of a marked mode lies in from..to, or a normal
+// record strictly inside it.
+bool LineHasHighlight(XmTextWidget tw, XmTextPosition from, XmTextPosition to) {
+    const _XmHighlightData &h = tw->text.highlight;
+    for (Cardinal i = 0; i < h.number; ++i) {
+        XmTextPosition p = h.list[i].position;
+        if (h.list[i].mode != XmHIGHLIGHT_NORMAL ? (p >= from && p <= to) : (p > from && p < to))
+            return true;
+    }
+    return false;
+}
+
+// The one marked range of the line start..end, relative to start: from the
+// last marked record before the first normal record after the line start,
+// to that normal record, both clamped to the line.
+void FindMarkedRange(XmTextWidget tw, XmTextPosition start, XmTextPosition end, AraPair *in,
+                     XmHighlightMode *mode) {
+    const _XmHighlightData &h = tw->text.highlight;
+    in->start = 0;
+    in->end = 0;
+    *mode = XmHIGHLIGHT_SELECTED;
+    bool marked = false, closed = false;
+    for (Cardinal i = h.number; i-- > 0;)
+        zvtext::Trace("    Highlight Rec %u pos = %ld mode = %d (start=%ld < pos <= end=%ld)\n", i,
+                      static_cast<long>(h.list[i].position), h.list[i].mode,
+                      static_cast<long>(start), static_cast<long>(end));
+    for (Cardinal i = 0; i < h.number; ++i) {
+        XmTextPosition p = h.list[i].position;
+        if (h.list[i].mode != XmHIGHLIGHT_NORMAL) {
+            zvtext::Trace("      Loop : %u :Mode pos %ld <= end %ld ?\n", i, static_cast<long>(p),
+                          static_cast<long>(end));
+            if (p <= end) {
+                in->start = static_cast<int>((p > start ? p : start) - start);
+                *mode = h.list[i].mode;
+                marked = true;
+                zvtext::Trace("                OK : r.in.start=MAX(%ld,%ld)-linestart= %d\n",
+                              static_cast<long>(start), static_cast<long>(p), in->start);
+            }
+        } else {
+            zvtext::Trace("      Loop : %u :NoMode pos %ld > linestart %ld ?\n", i,
+                          static_cast<long>(p), static_cast<long>(start));
+            if (p > start) {
+                in->end = static_cast<int>((p < end ? p : end) - start);
+                zvtext::Trace("                OK : r.in.end=MIN(%ld,%ld)-linestart= %d\n",
+                              static_cast<long>(end), static_cast<long>(p), in->end);
+                closed = true;
+                break;
+            }
+        }
+    }
+    // A marked range with no normal record after it runs to the line end
+    // (the range is never given reversed to the layer).
+    if (marked && !closed) in->end = static_cast<int>(end - start);
+    zvtext::Trace("    --> inrange = %d %d\n", in->start, in->end);
+}
+
+// One piece of a line to paint: visual bytes from..to in a mode.
+struct Block {
+    int from, to;
+    XmHighlightMode mode;
+};
+
+class LinePainter {
+   public:
+    LinePainter(XmTextWidget tw, const LineLayout &layout, int baseline)
+        : tw_(tw),
+          data_(Data(tw)),
+          dpy_(XtDisplay(W(tw))),
+          win_(XtWindow(W(tw))),
+          layout_(layout),
+          y_(baseline),
+          shift_(zvtext::ScrollShift(tw)),
+          width_(tw->core.width),
+          greyed_(!XtIsSensitive(W(tw))) {}
+
+    // Paints a block from its line x; answers the line x reached.
+    int Paint(const Block &b) {
+        const int right_limit = width_ - data_->right_margin + shift_;
+        int i = b.from;
+        while (i < b.to) {
+            if (layout_.visual[i] == '\t') {
+                PaintTab(i, b.mode);
+                ++i;
+                continue;
+            }
+            int a = i, e = i;
+            while (e < b.to && layout_.visual[e] != '\t') ++e;
+            i = e;
+            // Cells scrolled out on the left are dropped before any X call.
+            while (a < e && layout_.x[a + 1] - shift_ < data_->left_margin) ++a;
+            bool cut = false;
+            if (a < e && layout_.x[e] > right_limit) {
+                // Keep the cells up to the one that crosses the right edge.
+                int k = a;
+                while (k < e && layout_.x[k] <= right_limit) ++k;
+                e = k;
+                cut = true;
+            }
+            if (a < e) PaintText(a, e, b.mode);
+            if (cut) return layout_.x[e];
+        }
+        return layout_.x[b.to];
+    }
+
+   private:
+    int BoxHeight(int top) const {
+        int h = data_->font_ascent + data_->font_descent;
+        int limit = static_cast<int>(tw_->core.height) - data_->bottom_margin - top;
+        return h < limit ? h : limit;
+    }
+
+    void Fill(int x, int top, int w, int h) {
+        if (w > 0 && h > 0)
+            XFillRectangle(dpy_, win_, data_->gc, x, top, static_cast<unsigned>(w),
+                           static_cast<unsigned>(h));
+    }
+
+    void Underline(int x, int w) {
+        if (w > 0) XDrawLine(dpy_, win_, data_->gc, x, y_, x + w - 1, y_);
+    }
+
+    void PaintTab(int i, XmHighlightMode mode) {
+        int wx = layout_.x[i] - shift_;
+        int w = layout_.x[i + 1] - layout_.x[i];
+        if (wx + w < data_->left_margin) return;
+        int limit = width_ - data_->right_margin - wx;
+        int top = y_ - data_->font_ascent;
+        if (mode == XmHIGHLIGHT_SELECTED)
+            zvtext::SetNormGC(tw_, data_->gc, False, False);
+        else
+            zvtext::SetInvGC(tw_, data_->gc);
+        zvtext::SetMarginGC(tw_, data_->gc);
+        Fill(wx, top, w < limit ? w : limit, BoxHeight(top));
+        zvtext::SetTextClipGC(tw_, data_->gc);
+        if (mode == XmHIGHLIGHT_SECONDARY_SELECTED) {
+            zvtext::SetNormGC(tw_, data_->gc, False, False);
+            Underline(wx, w);
+        }
+    }
+
+    void PaintText(int a, int e, XmHighlightMode mode) {
+        int wx = layout_.x[a] - shift_;
+        int w = layout_.x[e] - layout_.x[a];
+        int top = y_ - data_->font_ascent;
+        const char *bytes = layout_.visual.data() + a;
+        int n = e - a;
+        if (mode == XmHIGHLIGHT_SELECTED) {
+            int limit = width_ - data_->right_margin - wx;
+            zvtext::SetNormGC(tw_, data_->gc, False, False);
+            zvtext::SetMarginGC(tw_, data_->gc);
+            Fill(wx, top, w < limit ? w : limit, BoxHeight(top));
+            zvtext::SetInvGC(tw_, data_->gc);
+            zvtext::SetTextClipGC(tw_, data_->gc);
+            DrawBytes(wx, bytes, n);
+        } else {
+            zvtext::SetInvGC(tw_, data_->gc);
+            Fill(wx, top, w, BoxHeight(top));
+            zvtext::SetNormGC(tw_, data_->gc, greyed_, greyed_);
+            DrawBytes(wx, bytes, n);
+            if (greyed_) zvtext::SetNormGC(tw_, data_->gc, True, False);
+        }
+        if (mode == XmHIGHLIGHT_SECONDARY_SELECTED) Underline(wx, w);
+    }
+
+    void DrawBytes(int x, const char *bytes, int n) {
+        if (data_->use_fontset)
+            XmbDrawString(dpy_, win_, static_cast<XFontSet>(data_->font), data_->gc, x, y_, bytes,
+                          n);
+        else
+            XDrawString(dpy_, win_, data_->gc, x, y_, bytes, n);
+    }
+
+    XmTextWidget tw_;
+    OutputData data_;
+    Display *dpy_;
+    Window win_;
+    const LineLayout &layout_;
+    int y_, shift_, width_;
+    bool greyed_;
+};
+
+void ClearArea(XmTextWidget tw, int x, int y, int w, int h) {
+    // A zero width or height would clear to the window's edge.
+    if (w > 0 && h > 0)
+        XClearArea(XtDisplay(W(tw)), XtWindow(W(tw)), x, y, static_cast<unsigned>(w),
+                   static_cast<unsigned>(h), False);
+}
+
+}  // namespace
+
+namespace zvtext {
+
+void Trace(const char *format, ...) {
+    if (!AraGetTrace()) return;
+    va_list ap;
+    va_start(ap, format);
+    std::vprintf(format, ap);
+    va_end(ap);
+    std::fflush(stdout);
+}
+
+void Draw(XmTextWidget tw, int line, XmTextPosition start, XmTextPosition end,
+          XmHighlightMode highlight) {
+    Trace("XmText : call Draw from %ld to %ld highlight=%d\n", static_cast<long>(start),
+          static_cast<long>(end), highlight);
+    Widget w = W(tw);
+    if (!XtIsRealized(w)) return;
+    OutputData data = Data(tw);
+    CheckHasRect(tw);
+    if (!data->has_clip_rect) _XmTextAdjustGC(tw);
+
+    XmTextPosition S, E, N;
+    bool clear_to_end = true, clear_below = true;
+    LineLayout layout;
+    if (!LineBounds(tw, line, &S, &E, &N)) {
+        S = E = N = PASTENDPOS;
+        layout.rtl = AraGetDirection() == ARA_DIR_RTL;
+        int x0 = layout.rtl ? static_cast<int>(tw->core.width) - data->right_margin
+                            : data->left_margin;
+        layout.x.assign(1, x0);
+    } else {
+        if (N == PASTENDPOS) {
+            if (E <= S) highlight = XmHIGHLIGHT_NORMAL;
+        } else {
+            clear_below = false;
+            clear_to_end = N <= end;
+        }
+        Trace("XmText Draw  -- New value start = %ld, end=%ld\n", static_cast<long>(S),
+              static_cast<long>(E));
+        LayoutLine(tw, S, E, &layout);
+        Trace("XmText Draw  -- readsrc finalstr = [%s], len=%d\n", layout.logical.c_str(),
+              static_cast<int>(layout.logical.size()));
+    }
+    const int y = data->top_margin + line * static_cast<int>(data->line_height) + data->font_ascent;
+    const int length = static_cast<int>(layout.visual.size());
+
+    // Block 0 is the whole line; the runs of the marked range overdraw it.
+    Block blocks[1 + ARA_MAX_RANGES];
+    int nblocks = 0;
+    blocks[nblocks++] = {0, length, XmHIGHLIGHT_NORMAL};
+    if (S != PASTENDPOS && (highlight != XmHIGHLIGHT_NORMAL || LineHasHighlight(tw, S, E))) {
+        AraRange range = {};
+        XmHighlightMode mode;
+        FindMarkedRange(tw, S, E, &range.in, &mode);
+        AraSelectSlot(1);
+        AraLogicalToVisualRange(nullptr, layout.logical.c_str(), &range);
+        if (layout.rtl) Trace("Draw Arabic Totalwidth = %d  ", layout.total_width);
+        Trace("XmText Draw H Norm --> finalstrc= [%s], len=%d x=%d nbrange = %d\n",
+              layout.visual.c_str(), length, layout.x[0], range.nbrange);
+        int runs = range.nbrange < ARA_MAX_RANGES ? range.nbrange : ARA_MAX_RANGES;
+        for (int k = runs - 1; k >= 0; --k) {
+            int a = range.range[k].start, b = range.range[k].end;
+            a = a < 0 ? 0 : (a > length ? length : a);
+            b = b < a ? a : (b > length ? length : b);
+            Trace("          H range %d : start=%d end=%d x=%x\n", k, a, b,
+                  static_cast<unsigned>(layout.x[a]));
+            blocks[nblocks++] = {a, b, highlight != XmHIGHLIGHT_NORMAL ? highlight : mode};
+        }
+    } else if (S != PASTENDPOS) {
+        Trace("XmText Draw Normal --> finalstrc= [%s], len=%d\n", layout.visual.c_str(), length);
+        if (layout.rtl) Trace("Draw Arabic reg Totalwidth = %d\n", layout.total_width);
+    }
+
+    // The glyph codes are final: the layer must not convert them again.
+    int state = AraGetState();
+    bool context = (state & ARA_FLAG_CONTEXT) != 0;
+    if (context) AraContextOff();
+    LinePainter painter(tw, layout, y);
+    int end_x = painter.Paint(blocks[0]);
+    for (int i = 1; i < nblocks; ++i) painter.Paint(blocks[i]);
+    if (context) AraContextOn();
+
+    // What the text does not cover.
+    const int W_ = tw->core.width, H = tw->core.height;
+    const int border = tw->primitive.shadow_thickness + tw->primitive.highlight_thickness;
+    const int shift = ScrollShift(tw);
+    if (data->left_margin - border > 0 && y + data->font_descent > 0)
+        ClearArea(tw, border, border, data->left_margin - border, y + data->font_descent - border);
+    if (layout.rtl) {
+        int T = layout.total_width;
+        int gap = T > data->h_offset
+                      ? W_ - data->right_margin - T - data->left_margin + data->h_offset
+                      : W_ - data->right_margin - data->left_margin;
+        int ascent = data->font_ascent, descent = data->font_descent;
+        if (!data->use_fontset && data->font) {
+            ascent = static_cast<XFontStruct *>(data->font)->ascent;
+            descent = static_cast<XFontStruct *>(data->font)->descent;
+        }
+        ClearArea(tw, data->left_margin, y - ascent, gap, ascent + descent);
+    }
+    if (clear_to_end) {
+        int x = end_x - shift;
+        if (x > W_ - data->right_margin) x = W_ - data->right_margin;
+        if (x < data->left_margin) x = data->left_margin;
+        int width = W_ - x - data->right_margin;
+        if (width > 0 && data->line_height != 0) {
+            int top = y - data->font_ascent;
+            int h = data->font_ascent + data->font_descent;
+            int limit = H - data->bottom_margin - top;
+            if (h > limit) h = limit;
+            SetInvGC(tw, data->gc);
+            SetMarginGC(tw, data->gc);
+            if (h > 0)
+                XFillRectangle(XtDisplay(w), XtWindow(w), data->gc, x, top,
+                               static_cast<unsigned>(width), static_cast<unsigned>(h));
+            SetTextClipGC(tw, data->gc);
+        }
+    }
+    if (clear_below)
+        ClearArea(tw, data->left_margin, y + data->font_descent,
+                  W_ - data->left_margin - data->right_margin,
+                  H - (y + data->font_descent + data->bottom_margin));
+    data->refresh_ibeam_off = True;
+}
+
+}  // namespace zvtext

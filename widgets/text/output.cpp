@@ -23,11 +23,6 @@ using zvtext::W;
 namespace {
 
 // ---- Method prototypes. ----
-XmTextPosition XYToPos(XmTextWidget tw, Position x, Position y);
-Boolean PosToXY(XmTextWidget tw, XmTextPosition pos, Position *x, Position *y);
-void Draw(XmTextWidget tw, int line, XmTextPosition from, XmTextPosition to,
-          XmHighlightMode mode);
-void DrawInsertionPoint(XmTextWidget tw, XmTextPosition pos, int off);
 void OutputRealize(Widget w, XtValueMask *mask, XSetWindowAttributes *attrs);
 void OutputDestroy(Widget w);
 XtPointer OutputBaseProc(Widget w, XtPointer client_data);
@@ -281,22 +276,9 @@ namespace {
 
 // ---- Methods. ----
 
-// Mapping and drawing build on the record; until they land, nothing is
-// shown and nothing maps.
-XmTextPosition XYToPos(XmTextWidget tw, Position, Position) { return tw->text.top_character; }
-Boolean PosToXY(XmTextWidget, XmTextPosition, Position *, Position *) { return False; }
-void Draw(XmTextWidget, int, XmTextPosition, XmTextPosition, XmHighlightMode) {}
-
-// Counts nested requests: off (1) down, on (0) up.
-void DrawInsertionPoint(XmTextWidget tw, XmTextPosition, int off) {
-    if (off)
-        Data(tw)->cursor_on--;
-    else
-        Data(tw)->cursor_on++;
-}
-
 void OutputRealize(Widget w, XtValueMask *mask, XSetWindowAttributes *attrs) {
     XtCreateWindow(w, InputOutput, CopyFromParent, *mask, attrs);
+    zvtext::MakeCursors(TW(w));
     _XmTextAdjustGC(TW(w));
 }
 
@@ -306,6 +288,10 @@ void OutputDestroy(Widget w) {
     Widget *cell = GetTextGCData(tw);
     if (*cell == w) *cell = nullptr;
     if (data->blink_timer) XtRemoveTimeOut(data->blink_timer);
+    XtRemoveEventHandler(w, FocusChangeMask | EnterWindowMask | LeaveWindowMask, False,
+                         zvtext::HandleFocusEvents, nullptr);
+    zvtext::ReleaseCursors(tw);
+    zvtext::EmptyPosToXYCache();
     if (data->stipple_tile != XmUNSPECIFIED_PIXMAP)
         XmDestroyPixmap(XtScreen(w), data->stipple_tile);
     if (data->save_gc) XtReleaseGC(w, data->save_gc);
@@ -445,11 +431,11 @@ void _XmTextOutputCreate(Widget w, ArgList args, Cardinal num_args) {
     XtResourceList res = WorkingResources();
     XtGetSubresources(XtParent(w), data, XtName(w), const_cast<char *>("XmText"), res,
                       kNumOutputResources, args, num_args);
-    output->XYToPos = XYToPos;
-    output->PosToXY = PosToXY;
+    output->XYToPos = zvtext::XYToPos;
+    output->PosToXY = zvtext::PosToXY;
     output->MeasureLine = zvtext::MeasureLine;
-    output->Draw = Draw;
-    output->DrawInsertionPoint = DrawInsertionPoint;
+    output->Draw = zvtext::Draw;
+    output->DrawInsertionPoint = zvtext::DrawInsertionPoint;
     output->MakePositionVisible = zvtext::MakePositionVisible;
     output->MoveLines = zvtext::MoveLines;
     output->Invalidate = zvtext::OutputInvalidate;
@@ -523,6 +509,8 @@ void _XmTextOutputCreate(Widget w, ArgList args, Cardinal num_args) {
     data->refresh_ibeam_off = True;
     data->inverted_image_gc = False;
     data->handling_exposures = False;
+    XtAddEventHandler(w, FocusChangeMask | EnterWindowMask | LeaveWindowMask, False,
+                      zvtext::HandleFocusEvents, nullptr);
     XtAddEventHandler(w, 0, True, zvtext::HandleGraphicsExposure, nullptr);
     CheckHasRect(tw);
 }

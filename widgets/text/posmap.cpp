@@ -1,1 +1,251 @@
+// Position mapping: between a logical position and a window point, on the
+// line exactly as it is drawn.  A visible line is laid out once (logical
+// text, visual glyph string, the x of every visual cell) and drawing, the
+// cursor and hit-testing all read that layout.  Coordinates are computed in
+// int and clamped to 16 bits only when handed out, so lines wider than
+// 32767 pixels map correctly.
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "ara.h"
 #include "text_p.h"
+
+using zvtext::LineLayout;
+using zvtext::W;
+
+namespace zvtext {
+PosToXYCacheRec PosToXYCache = {nullptr, -1, 0, 0};
+}
+
+extern "C" {
+int _XmTextSwitchingDirection = 0;
+}
+
+namespace {
+
+OutputData Data(XmTextWidget tw) { return tw->text.output->data; }
+
+XmTextPosition LastPosition(XmTextWidget tw) {
+    XmTextSource source = tw->text.source;
+    return source->Scan(source, 0, XmSELECT_ALL, XmsdRight, 1, False);
+}
+
+Position ClampPosition(int v) {
+    return static_cast<Position>(v < SHRT_MIN ? SHRT_MIN : (v > SHRT_MAX ? SHRT_MAX : v));
+}
+
+// Logical position start..end as a C string, read block by block (the
+// source may return a short block at its gap); a NUL byte ends the line.
+void FetchLine(XmTextWidget tw, XmTextPosition start, XmTextPosition end, std::string *out) {
+    out->clear();
+    if (end <= start) return;
+    out->reserve(static_cast<size_t>(end - start));
+    XmTextSource source = tw->text.source;
+    XmTextBlockRec block;
+    while (start < end) {
+        XmTextPosition next = source->ReadSource(source, start, end, &block);
+        if (block.length <= 0) break;
+        const char *nul = static_cast<const char *>(std::memchr(block.ptr, '\0', block.length));
+        if (nul) {
+            out->append(block.ptr, static_cast<size_t>(nul - block.ptr));
+            break;
+        }
+        out->append(block.ptr, static_cast<size_t>(block.length));
+        start = next;
+    }
+}
+
+// The visual cursor index of logical index `index` of the line.
+int VisualCursor(const LineLayout &layout, int index) {
+    std::string scratch(layout.logical.size() + 1, '\0');
+    int v = index;
+    AraSelectSlot(1);
+    AraCursorLogicalToVisual(&scratch[0], layout.logical.c_str(), index, &v, AraGetKbdLang());
+    int len = static_cast<int>(layout.visual.size());
+    return v < 0 ? 0 : (v > len ? len : v);
+}
+
+// The logical index of visual cursor index `index` of the line.
+int LogicalCursor(const LineLayout &layout, int index) {
+    std::string scratch(layout.logical.size() + 1, '\0');
+    int p = index;
+    AraSelectSlot(1);
+    AraCursorVisualToLogical(&scratch[0], layout.logical.c_str(), index, &p, AraGetKbdLang());
+    int len = static_cast<int>(layout.logical.size());
+    return p < 0 ? 0 : (p > len ? len : p);
+}
+
+}  // namespace
+
+namespace zvtext {
+
+int ScrollShift(XmTextWidget tw) {
+    int h = Data(tw)->h_offset;
+    return AraGetDirection() == ARA_DIR_RTL ? -h : h;
+}
+
+bool LineBounds(XmTextWidget tw, int line, XmTextPosition *start, XmTextPosition *end,
+                XmTextPosition *next) {
+    XmTextSource source = tw->text.source;
+    XmTextPosition s, n;
+    LineTableExtra extra = nullptr;
+    _XmTextLineInfo(tw, line + 1, &n, nullptr);
+    _XmTextLineInfo(tw, line, &s, &extra);
+    *start = s;
+    *next = n;
+    if (s == PASTENDPOS) {
+        *end = *next = PASTENDPOS;
+        return false;
+    }
+    if (n == PASTENDPOS) {
+        // The last line of the text runs to its end.
+        *end = LastPosition(tw);
+    } else if (extra && extra->wrappedbychar) {
+        // A line broken inside a word ends at a character of the word,
+        // not at a blank or a newline: show it.
+        *end = n;
+    } else {
+        *end = source->Scan(source, n, XmSELECT_POSITION, XmsdLeft, 1, True);
+    }
+    if (*end < s) *end = s;
+    return true;
+}
+
+void LayoutLine(XmTextWidget tw, XmTextPosition start, XmTextPosition end, LineLayout *layout) {
+    OutputData data = Data(tw);
+    layout->start = start;
+    FetchLine(tw, start, end, &layout->logical);
+    layout->visual.assign(layout->logical.size() + 1, '\0');
+    AraSelectSlot(1);
+    AraLogicalToVisual(&layout->visual[0], layout->logical.c_str());
+    layout->visual.resize(std::strlen(layout->visual.c_str()));
+    layout->rtl = AraGetDirection() == ARA_DIR_RTL;
+
+    XmTextBlockRec block;
+    block.ptr = &layout->visual[0];
+    block.length = static_cast<int>(layout->visual.size());
+    block.format = XmFMT_8_BIT;
+    layout->total_width = FindWidth(tw, 0, &block, 0, block.length);
+    int x = layout->rtl ? static_cast<int>(tw->core.width) - data->right_margin - layout->total_width
+                        : data->left_margin;
+    layout->x.resize(layout->visual.size() + 1);
+    layout->x[0] = x;
+    for (int i = 0; i < block.length; ++i) {
+        x += FindWidth(tw, x, &block, i, i + 1);
+        layout->x[i + 1] = x;
+    }
+}
+
+XmTextPosition XYToPos(XmTextWidget tw, Position wx, Position wy) {
+    OutputData data = Data(tw);
+    XmTextSource source = tw->text.source;
+    Trace("XYToPos : x=%d y=%d\n", wx, wy);
+    int x = wx + data->h_offset;
+    int y = wy - data->top_margin;
+    int delta = 0;
+    if (data->line_height != 0 && y < 0) {
+        delta = (y + 1) / static_cast<int>(data->line_height) - 1;
+        y = 0;
+    }
+    int line = data->line_height ? y / static_cast<int>(data->line_height) : 0;
+    int lines = _XmTextNumLines(tw);
+    if (line > lines) line = lines;
+
+    XmTextPosition start, end, next;
+    if (!LineBounds(tw, line, &start, &end, &next)) return LastPosition(tw);
+    if (start >= end && delta == 0) return start;
+    if (delta != 0 && start > 0) {
+        // A point above the window: the line delta lines above the top,
+        // which ends where the line after it starts.
+        XmTextPosition above = _XmTextFindScroll(tw, start, delta);
+        XmTextPosition after = _XmTextFindScroll(tw, start, delta + 1);
+        end = source->Scan(source, after, XmSELECT_POSITION, XmsdLeft, 1, True);
+        start = above;
+        if (end < start) end = start;
+        if (start >= end) return start;
+    }
+
+    LineLayout layout;
+    LayoutLine(tw, start, end, &layout);
+    if (layout.rtl) {
+        x -= 2 * data->h_offset;
+        Trace("XYToPos Arabic Totalwidth = %d t=%d \n", layout.total_width,
+              layout.x[0] - data->left_margin);
+    }
+    // Walk the cells from the left until the point is passed, then take
+    // the nearer of the two edges of the last cell (a tie goes right).
+    const int length = static_cast<int>(layout.visual.size());
+    int i = 0, cur = layout.x[0], prev = cur;
+    while (i < length && cur < x) {
+        prev = cur;
+        cur = layout.x[i + 1];
+        ++i;
+    }
+    if (std::abs(prev - x) < std::abs(cur - x)) --i;
+    XmTextPosition c = source->Scan(source, start, XmSELECT_POSITION, XmsdRight, i, True) - start;
+    int p = LogicalCursor(layout, static_cast<int>(c));
+    Trace("XYToPos : cposition=%ld lastsratr=%ld --> pos=%ld\n", static_cast<long>(start + c),
+          static_cast<long>(start), static_cast<long>(start + p));
+    return start + p;
+}
+
+Boolean PosToXY(XmTextWidget tw, XmTextPosition position, Position *out_x, Position *out_y) {
+    OutputData data = Data(tw);
+    if (_XmTextSwitchingDirection == 0 && PosToXYCache.widget == tw &&
+        PosToXYCache.position == position && position != -1) {
+        *out_x = PosToXYCache.x;
+        *out_y = PosToXYCache.y;
+        return True;
+    }
+    int line = _XmTextPosToLine(tw, position);
+    if (line == NOLINE || line >= data->number_lines) return False;
+    XmTextPosition start, end, next;
+    if (!LineBounds(tw, line, &start, &end, &next)) return False;
+
+    int y = data->top_margin + line * static_cast<int>(data->line_height) + data->font_ascent;
+    int x = data->left_margin;
+    Trace("PosToXY pos=%ld", static_cast<long>(position));
+    Trace(" x=%d y=%d\n", x, y);
+
+    LineLayout layout;
+    LayoutLine(tw, start, end, &layout);
+    const int length = static_cast<int>(layout.logical.size());
+    const int index = static_cast<int>(position - start);
+    if (length == 0) {
+        if (layout.rtl) {
+            x = static_cast<int>(tw->core.width) - data->right_margin;
+            Trace("PosToXY string empty x=%d\n", x);
+        }
+    } else {
+        int v = VisualCursor(layout, index);
+        if (layout.rtl) {
+            Trace("totalwidth=%d strlen(theCtxString)=%d\n", layout.total_width,
+                  static_cast<int>(layout.visual.size()));
+            // The end of a right-to-left line is at the left end of its
+            // text, whatever the keyboard.
+            x = index < length ? layout.x[v] : layout.x[0];
+            Trace("PosToXY Arabic Totalwidth = %d x=%d\n", layout.total_width, x);
+        } else {
+            x = layout.x[v];
+        }
+    }
+    x -= ScrollShift(tw);
+
+    PosToXYCache.widget = tw;
+    PosToXYCache.position = position;
+    PosToXYCache.x = *out_x = ClampPosition(x);
+    PosToXYCache.y = *out_y = ClampPosition(y);
+    return True;
+}
+
+XmTextPosition XYToPosInLine(XmTextWidget tw, Position x, int line) {
+    OutputData data = Data(tw);
+    int y = data->top_margin + line * static_cast<int>(data->line_height);
+    XmTextPosition position = XYToPos(tw, x, ClampPosition(y));
+    Position px, py;
+    if (PosToXY(tw, position, &px, &py) && position > 0 && x < px) --position;
+    return position;
+}
+
+}  // namespace zvtext

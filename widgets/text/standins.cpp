@@ -1,11 +1,3 @@
-// Minimal versions of the cursor routines that the core calls, until the
-// insertion cursor replaces them.
-#include "text_p.h"
-
-extern "C" {
-
-void _XmTextResetClipOrigin(XmTextWidget, XmTextPosition, Boolean) {}
-void _XmTextMovingCursorPosition(XmTextWidget, XmTextPosition) {}
-void _XmTextToggleCursorGC(Widget) {}
-
-}  // extern "C"
+// Empty: every routine that once stood in here now lives with its module
+// (redisplay.cpp, public.cpp, draw.cpp, posmap.cpp, cursor.cpp).  The file
+// stays only while the build still lists it.
