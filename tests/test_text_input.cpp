@@ -1,1 +1,572 @@
+// XmText typing under the private Xvfb: key events go through the real
+// translation table and the layer's key lookup.  The action table and
+// translations, Latin and Arabic typing, the keyboard and direction
+// switches, the widget's own keyboard mapping, overstrike, pending delete
+// and the batching of key bursts.
 #include <gtest/gtest.h>
+#include "xfixture.h"
+
+#include <X11/Shell.h>
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+#include <Xm/Xm.h>
+#include <Xm/Text.h>
+#include <Xm/XmIm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ara.h"
+#include "ara_notation.h"
+#include "capture.h"
+#include "text_p.h"
+
+extern "C" int _XTranslateKey(Display *, KeyCode, unsigned int, unsigned int *, KeySym *);
+
+namespace {
+
+using ara_test::Ar;
+
+// ---- A realized multi-line text in a shell of its own. ----
+
+XmFontList FontList(const char *name) {
+    zvtest::TopLevel();
+    XmFontListEntry e = XmFontListEntryLoad(zvtest::XDisplay(), const_cast<char *>(name),
+                                            XmFONT_IS_FONT,
+                                            const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
+    XmFontList list = XmFontListAppendEntry(nullptr, e);
+    XmFontListEntryFree(&e);
+    return list;
+}
+
+// The layer's process-wide settings, put back as they were.
+struct LayerSettings {
+    int direction = AraGetDirection(), kbd = AraGetKbdLang(), toggle = AraGetToggleEnabled();
+    ~LayerSettings() {
+        AraSetDirection(direction);
+        AraSetKbdLang(kbd);
+        AraSetToggleEnabled(toggle);
+    }
+};
+
+struct TextBox {
+    Widget shell = nullptr, text = nullptr;
+    explicit TextBox(const std::string &value, std::vector<Arg> extra = {}, short rows = 5,
+                     short columns = 20) {
+        Display *dpy = zvtest::XDisplay();
+        zvtest::TopLevel();
+        Arg sa[2];
+        XtSetArg(sa[0], XmNwidth, 1);
+        XtSetArg(sa[1], XmNheight, 1);
+        shell = XtAppCreateShell("box", "ZvTest", topLevelShellWidgetClass, dpy, sa, 0);
+        static XmFontList fonts = FontList("fixed");
+        std::vector<Arg> args(6);
+        XtSetArg(args[0], XmNeditMode, XmMULTI_LINE_EDIT);
+        XtSetArg(args[1], XmNvalue, value.c_str());
+        XtSetArg(args[2], XmNfontList, fonts);
+        XtSetArg(args[3], XmNrows, rows);
+        XtSetArg(args[4], XmNcolumns, columns);
+        XtSetArg(args[5], XmNblinkRate, 0);
+        args.insert(args.end(), extra.begin(), extra.end());
+        text = XmCreateText(shell, const_cast<char *>("text"), args.data(), args.size());
+        XtManageChild(text);
+        XtRealizeWidget(shell);
+        zvtest::ProcessPending();
+        XmProcessTraversal(text, XmTRAVERSE_CURRENT);
+        zvtest::ProcessPending();
+    }
+    ~TextBox() {
+        XtDestroyWidget(shell);
+        zvtest::ProcessPending();
+    }
+    XmTextWidget tw() const { return zvtext::TW(text); }
+    std::string Value() const {
+        char *v = XmTextGetString(text);
+        std::string s = v ? v : "";
+        XtFree(v);
+        return s;
+    }
+    XmTextPosition Cursor() const { return XmTextGetInsertionPosition(text); }
+};
+
+struct Key {
+    KeySym sym;
+    unsigned int state;
+};
+
+// A press that types `sym`: Shift is added when the keysym sits in the
+// key's shifted column.
+XEvent Press(Widget w, Key k) {
+    Display *dpy = XtDisplay(w);
+    XKeyEvent ev = zvtest::KeyEvent(dpy, XtWindow(w), k.sym, k.state);
+    unsigned int used = 0;
+    KeySym plain = NoSymbol;
+    _XTranslateKey(dpy, static_cast<KeyCode>(ev.keycode), k.state & ~ShiftMask, &used, &plain);
+    if (plain != k.sym && !IsModifierKey(k.sym)) ev.state |= ShiftMask;
+    XEvent e;
+    e.xkey = ev;
+    return e;
+}
+
+// Queues the presses at once, as typing ahead does, then lets the
+// toolkit dispatch them.
+void TypeBurst(Widget w, const std::vector<Key> &keys) {
+    std::vector<XEvent> events;
+    for (const Key &k : keys) events.push_back(Press(w, k));
+    for (auto it = events.rbegin(); it != events.rend(); ++it) XPutBackEvent(XtDisplay(w), &*it);
+    zvtest::ProcessPending();
+}
+
+// One key after the other, each handled before the next is made.
+void TypeEach(Widget w, const std::vector<Key> &keys) {
+    for (const Key &k : keys) TypeBurst(w, {k});
+}
+
+std::vector<Key> Keys(const std::string &chars) {
+    std::vector<Key> keys;
+    for (char c : chars) keys.push_back({c == ' ' ? XK_space : static_cast<KeySym>(c), 0});
+    return keys;
+}
+
+// Counts the output's line drawing, the one path every redisplay takes.
+struct DrawCounter {
+    static int &Count() {
+        static int n = 0;
+        return n;
+    }
+    static DrawProc &Original() {
+        static DrawProc p = nullptr;
+        return p;
+    }
+    static void Counting(XmTextWidget tw, int line, XmTextPosition from, XmTextPosition to,
+                         XmHighlightMode mode) {
+        ++Count();
+        Original()(tw, line, from, to, mode);
+    }
+    XmTextWidget tw;
+    explicit DrawCounter(XmTextWidget t) : tw(t) {
+        Original() = tw->text.output->Draw;
+        tw->text.output->Draw = Counting;
+        Count() = 0;
+    }
+    ~DrawCounter() { tw->text.output->Draw = Original(); }
+};
+
+class TextInput : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ZV_REQUIRE_X();
+        AraSetKbdLang(ARA_KBD_LATIN);
+        AraSetDirection(ARA_DIR_LTR);
+        AraSetToggleEnabled(1);
+    }
+    LayerSettings saved_;
+};
+
+// ---- Action table and translations. ----
+
+TEST_F(TextInput, ActionTableHoldsTheBuiltActionsAndTheTranslationsBindOnlyThose) {
+    std::set<std::string> names;
+    XtActionList list = nullptr;
+    Cardinal count = 0;
+    TextBox box("");  // the class is initialised from here on
+    XtGetActionList(xmTextWidgetClass, &list, &count);
+    for (Cardinal i = 0; i < count; ++i) names.insert(list[i].string);
+    XtFree(reinterpret_cast<char *>(list));
+    for (const char *name :
+         {"self-insert", "insert-string", "ara_switch_kbd", "ara_switch_direction",
+          "set-insertion-point", "forward-character", "backward-word", "end-of-line",
+          "next-page", "page-right", "scroll-cursor-vertically", "delete-to-start-of-line",
+          "kill-to-end-of-line", "unkill", "newline-and-indent", "quick-cut-set",
+          "quick-copy-set", "do-quick-action", "clear-selection", "beep", "redraw-display",
+          "activate", "toggle-overstrike", "toggle-add-mode", "Help", "enter", "leave",
+          "focusIn", "focusOut", "unmap", "process-tab", "process-shift-down", "process-home",
+          "traverse-home", "next-tab-group", "prev-tab-group"})
+        EXPECT_TRUE(names.count(name)) << name;
+    // Selection and transfer actions come with their own code.
+    for (const char *name : {"grab-focus", "key-select", "select-all", "copy-clipboard",
+                             "cut-primary", "process-cancel", "stuff", "move-to"})
+        EXPECT_FALSE(names.count(name)) << name;
+    EXPECT_EQ(count, 69u);
+}
+
+TEST_F(TextInput, QuickActionsChangeNothing) {
+    TextBox box("abc");
+    XmTextSetInsertionPosition(box.text, 1);
+    for (const char *a : {"quick-cut-set", "quick-copy-set", "do-quick-action"})
+        XtCallActionProc(box.text, const_cast<char *>(a), nullptr, nullptr, 0);
+    EXPECT_EQ(box.Value(), "abc");
+    EXPECT_EQ(box.Cursor(), 1);
+}
+
+// ---- Typing. ----
+
+TEST_F(TextInput, LatinAndArabicKeysTypeTheirCodes) {
+    TextBox box("");
+    TypeEach(box.text, Keys("Hi there"));
+    EXPECT_EQ(box.Value(), "Hi there");
+    EXPECT_EQ(box.Cursor(), 8);
+
+    TextBox ar("");
+    AraSetKbdLang(ARA_KBD_ARABIC);  // the "mswin" keyboard
+    TypeEach(ar.text, Keys("hb "));
+    EXPECT_EQ(ara_test::Hex(ar.Value()), "c7 e4 c7 a0");
+    EXPECT_EQ(ar.Cursor(), 4);
+}
+
+TEST_F(TextInput, CtrlTInABurstTogglesOncePerPress) {
+    TextBox box("");
+    // Two toggles queued with a letter: back to Latin, and the letter typed.
+    TypeBurst(box.text, {{XK_t, ControlMask}, {XK_t, ControlMask}, {XK_x, 0}});
+    EXPECT_EQ(AraGetKbdLang(), ARA_KBD_LATIN);
+    EXPECT_EQ(box.Value(), "x");
+    TypeBurst(box.text, {{XK_t, ControlMask}, {XK_h, 0}});
+    EXPECT_EQ(AraGetKbdLang(), ARA_KBD_ARABIC);
+    EXPECT_EQ(ara_test::Hex(box.Value()), "78 c7");
+}
+
+TEST_F(TextInput, AltShiftSelectsTheKeyboardUnlessSwitchingIsDisabled) {
+    TextBox box("");
+    struct Case {
+        KeySym shift;
+        int toggle_enabled, before, after;
+    } cases[] = {
+        {XK_Shift_R, 1, ARA_KBD_LATIN, ARA_KBD_ARABIC},
+        {XK_Shift_R, 1, ARA_KBD_ARABIC, ARA_KBD_ARABIC},  // selects, does not toggle
+        {XK_Shift_L, 1, ARA_KBD_ARABIC, ARA_KBD_LATIN},
+        {XK_Shift_L, 1, ARA_KBD_LATIN, ARA_KBD_LATIN},
+        {XK_Shift_R, 0, ARA_KBD_LATIN, ARA_KBD_LATIN},
+        {XK_Shift_L, 0, ARA_KBD_ARABIC, ARA_KBD_ARABIC},
+    };
+    for (const Case &c : cases) {
+        AraSetToggleEnabled(1);
+        AraSetKbdLang(c.before);
+        AraSetToggleEnabled(c.toggle_enabled);
+        TypeEach(box.text, {{c.shift, Mod1Mask}});
+        EXPECT_EQ(AraGetKbdLang(), c.after)
+            << (c.shift == XK_Shift_R ? "Alt+Shift_R" : "Alt+Shift_L") << " toggle "
+            << c.toggle_enabled << " from " << c.before;
+    }
+    EXPECT_EQ(box.Value(), "");
+}
+
+TEST_F(TextInput, KeyboardSwitchTracesEvenWhenRefusedAndIgnoresOtherParameters) {
+    TextBox box("");
+    AraSetToggleEnabled(0);
+    ara_trace = 1;
+    zvtest::StreamCapture out(1);
+    XtCallActionProc(box.text, const_cast<char *>("ara_switch_kbd"), nullptr, nullptr, 0);
+    std::string printed = out.Finish();
+    ara_trace = 0;
+    EXPECT_NE(printed.find("XmText In Ara_switch_kbd_proc: Toggle to kbd 1\n"), std::string::npos)
+        << printed;
+    EXPECT_EQ(AraGetKbdLang(), ARA_KBD_LATIN);
+
+    AraSetToggleEnabled(1);
+    String capitals[] = {const_cast<char *>("ARABIC")};
+    XtCallActionProc(box.text, const_cast<char *>("ara_switch_kbd"), nullptr, capitals, 1);
+    EXPECT_EQ(AraGetKbdLang(), ARA_KBD_LATIN);
+    XtCallActionProc(box.text, const_cast<char *>("ara_switch_kbd"), nullptr, nullptr, 0);
+    EXPECT_EQ(AraGetKbdLang(), ARA_KBD_ARABIC);
+}
+
+// Column of the leftmost and rightmost non-background pixel of the rows
+// of the text's first line.
+std::pair<int, int> InkColumns(Widget w) {
+    XmTextWidget tw = zvtext::TW(w);
+    OutputData od = tw->text.output->data;
+    int width = w->core.width;
+    auto px = zvtest::Pixels(XtDisplay(w), XtWindow(w), 0, od->top_margin, width,
+                             od->line_height);
+    uint32_t bg = px.empty() ? 0 : px[0];
+    int left = width, right = -1;
+    for (int y = 0; y < od->line_height; ++y)
+        for (int x = od->left_margin; x < width - od->right_margin - 8; ++x)
+            if (px[y * width + x] != bg) {
+                if (x < left) left = x;
+                if (x > right) right = x;
+            }
+    return {left, right};
+}
+
+TEST_F(TextInput, ControlShiftAndControlOSwitchTheDirectionAndRedrawRightAligned) {
+    TextBox box("ab\ncd", {}, 3, 30);
+    XmTextSetInsertionPosition(box.text, 5);
+    zvtest::ProcessPending();
+    auto ltr = InkColumns(box.text);
+    ASSERT_LT(ltr.first, 40) << "a left-to-right line starts at the left";
+
+    TypeEach(box.text, {{XK_Shift_R, ControlMask}});
+    EXPECT_EQ(AraGetDirection(), ARA_DIR_RTL);
+    auto rtl = InkColumns(box.text);
+    EXPECT_GT(rtl.first, box.text->core.width / 2) << "right-aligned after Ctrl+Shift_R";
+
+    TypeEach(box.text, {{XK_o, ControlMask}});
+    EXPECT_EQ(AraGetDirection(), ARA_DIR_LTR);
+    EXPECT_EQ(InkColumns(box.text).first, ltr.first);
+    TypeEach(box.text, {{XK_Shift_L, ControlMask}});
+    EXPECT_EQ(AraGetDirection(), ARA_DIR_RTL);
+    EXPECT_EQ(InkColumns(box.text).first, rtl.first);
+    EXPECT_EQ(box.Value(), "ab\ncd") << "the switch keys type nothing";
+}
+
+TEST_F(TextInput, CursorShapeShowsTheKeyboardLanguage) {
+    TextBox box("ab", {}, 2, 10);
+    XmTextSetInsertionPosition(box.text, 1);
+    zvtest::ProcessPending();
+    XmTextWidget tw = box.tw();
+    auto cursor_pixels = [&] {
+        Position x = 0, y = 0;
+        XmTextPosToXY(box.text, 1, &x, &y);
+        int x0 = x > 8 ? x - 8 : 0;
+        return zvtest::Pixels(XtDisplay(box.text), XtWindow(box.text), x0, 0, 16,
+                              tw->text.output->data->top_margin + 20);
+    };
+    auto latin = cursor_pixels();
+    TypeEach(box.text, {{XK_Shift_R, Mod1Mask}});
+    ASSERT_EQ(AraGetKbdLang(), ARA_KBD_ARABIC);
+    auto arabic = cursor_pixels();
+    EXPECT_NE(latin, arabic);
+    TypeEach(box.text, {{XK_Shift_L, Mod1Mask}});
+    EXPECT_EQ(cursor_pixels(), latin);
+}
+
+// ---- The widget's own keyboard mapping. ----
+
+struct MotifKbdMap {
+    std::string saved;
+    bool had;
+    explicit MotifKbdMap(const char *value) {
+        const char *v = std::getenv("AR_MOTIFKBDMAP");
+        had = v != nullptr;
+        if (had) saved = v;
+        if (value)
+            setenv("AR_MOTIFKBDMAP", value, 1);
+        else
+            unsetenv("AR_MOTIFKBDMAP");
+        _XmTextMotifKbdMap = 0;
+    }
+    ~MotifKbdMap() {
+        if (had)
+            setenv("AR_MOTIFKBDMAP", saved.c_str(), 1);
+        else
+            unsetenv("AR_MOTIFKBDMAP");
+        _XmTextMotifKbdMap = 0;
+    }
+};
+
+// What the layer's lookup gives for a key, without the widget.
+std::string LayerBytes(Widget w, Key k) {
+    XEvent e = Press(w, k);
+    char buf[64];
+    Status status;
+    int n = XmImMbLookupString(w, &e.xkey, buf, sizeof buf, nullptr, &status);
+    return std::string(buf, n > 0 ? n : 0);
+}
+
+TEST_F(TextInput, MotifKbdMapOnMapsTypedBytesBelowA0OnceMoreWithTheArabicKeyboard) {
+    const std::string keys = "[]1a";
+    for (const char *setting : {"on", "ON", static_cast<const char *>(nullptr)}) {
+        MotifKbdMap env(setting);
+        bool on = setting && std::strcmp(setting, "on") == 0;
+        for (int lang : {ARA_KBD_LATIN, ARA_KBD_ARABIC}) {
+            TextBox box("");
+            AraSetKbdLang(lang);
+            std::string expected;
+            for (char c : keys) {
+                for (char b : LayerBytes(box.text, {static_cast<KeySym>(c), 0})) {
+                    unsigned char u = static_cast<unsigned char>(b);
+                    if (on && lang == ARA_KBD_ARABIC && u <= 0x9F)
+                        expected += AraExpandChar(AraMapKbdChar(u));
+                    else
+                        expected += b;
+                }
+            }
+            TypeEach(box.text, Keys(keys));
+            EXPECT_EQ(ara_test::Hex(box.Value()), ara_test::Hex(expected))
+                << "AR_MOTIFKBDMAP " << (setting ? setting : "unset") << ", keyboard " << lang;
+            EXPECT_EQ(_XmTextMotifKbdMap, on ? 1 : 2);
+        }
+    }
+}
+
+TEST_F(TextInput, MotifKbdMapIsReadOnceAndMappedKeysAreWhatVerifySees) {
+    MotifKbdMap env("on");
+    TextBox box("");
+    AraSetKbdLang(ARA_KBD_ARABIC);
+    TypeEach(box.text, Keys("1"));
+    EXPECT_EQ(_XmTextMotifKbdMap, 1);
+    setenv("AR_MOTIFKBDMAP", "off", 1);
+    std::string seen;
+    XtAddCallback(
+        box.text, XmNmodifyVerifyCallback,
+        [](Widget, XtPointer client, XtPointer call) {
+            auto *cb = static_cast<XmTextVerifyCallbackStruct *>(call);
+            static_cast<std::string *>(client)->assign(cb->text->ptr, cb->text->length);
+        },
+        &seen);
+    TypeEach(box.text, Keys("["));
+    EXPECT_EQ(_XmTextMotifKbdMap, 1) << "read once";
+    std::string layer = LayerBytes(box.text, {XK_bracketleft, 0});
+    ASSERT_EQ(layer.size(), 1u);
+    unsigned char u = static_cast<unsigned char>(layer[0]);
+    std::string mapped = u <= 0x9F ? AraExpandChar(AraMapKbdChar(u)) : layer;
+    EXPECT_EQ(ara_test::Hex(seen), ara_test::Hex(mapped));
+}
+
+// ---- Overstrike, pending delete, insert-string. ----
+
+TEST_F(TextInput, OverstrikeReplacesCharactersButKeepsTheNewline) {
+    struct Case {
+        const char *value;
+        XmTextPosition at;
+        const char *result;
+    } cases[] = {
+        {"abc\ndef", 1, "aXc\ndef"},  // inside a line
+        {"abc\ndef", 2, "abX\ndef"},  // the last character before the newline
+        {"abc\ndef", 3, "abcX\ndef"}, // at the newline: inserted before it
+        {"abc\ndef", 7, "abc\ndefX"}, // at the end of the text: appended
+    };
+    for (const Case &c : cases) {
+        TextBox box(c.value);
+        XtCallActionProc(box.text, const_cast<char *>("toggle-overstrike"), nullptr, nullptr, 0);
+        XmTextSetInsertionPosition(box.text, c.at);
+        TypeEach(box.text, {{XK_X, 0}});
+        EXPECT_EQ(box.Value(), c.result) << c.value << " at " << c.at;
+        EXPECT_EQ(box.Cursor(), c.at + 1);
+    }
+}
+
+TEST_F(TextInput, PendingDeleteReplacesASelectionHoldingTheCursorOnly) {
+    struct Case {
+        Boolean pending_delete;
+        XmTextPosition cursor;
+        const char *result;
+        int selection_stays;  // -1: the source's own clipping decides
+    } cases[] = {
+        {True, 3, "aXef", 0},    // cursor inside [1,4]
+        {True, 4, "aXef", 0},    // cursor at its end
+        {True, 5, "abcdeXf", 1}, // cursor outside: inserted, selection stays
+        {False, 5, "abcdeXf", 1},
+        {False, 3, "abcXdef", -1},
+    };
+    for (const Case &c : cases) {
+        TextBox box("abcdef", {{XmNpendingDelete, static_cast<XtArgVal>(c.pending_delete)}});
+        XmTextSetInsertionPosition(box.text, c.cursor);
+        // Through the source: the public call would move the cursor too.
+        XmTextSource src = box.tw()->text.source;
+        src->SetSelection(src, 1, 4, XtLastTimestampProcessed(XtDisplay(box.text)));
+        box.tw()->text.pending_off = False;  // as a selection gesture leaves it
+        ASSERT_EQ(box.Cursor(), c.cursor);
+        TypeEach(box.text, {{XK_X, 0}});
+        EXPECT_EQ(box.Value(), c.result) << "pendingDelete " << int(c.pending_delete)
+                                         << ", cursor " << c.cursor;
+        XmTextPosition left = 0, right = 0;
+        bool has = XmTextGetSelectionPosition(box.text, &left, &right) && left < right;
+        if (c.selection_stays >= 0) {
+            EXPECT_EQ(has, c.selection_stays == 1) << "pendingDelete " << int(c.pending_delete) << ", cursor " << c.cursor << " sel " << left << "-" << right;
+        }
+    }
+}
+
+TEST_F(TextInput, InsertStringInsertsItsParametersInOrder) {
+    TextBox box("xy");
+    XmTextSetInsertionPosition(box.text, 1);
+    String params[] = {const_cast<char *>("ab"), const_cast<char *>("cd")};
+    XtCallActionProc(box.text, const_cast<char *>("insert-string"), nullptr, params, 2);
+    EXPECT_EQ(box.Value(), "xabcdy");
+    EXPECT_EQ(box.Cursor(), 5);
+}
+
+TEST_F(TextInput, ARefusedKeyRingsOnlyWithVerifyBell) {
+    for (Boolean bell : {True, False}) {
+        TextBox box("abc", {{XmNeditable, False}, {XmNverifyBell, static_cast<XtArgVal>(bell)}});
+        zvtest::ResetBells();
+        TypeEach(box.text, Keys("x"));
+        XSync(XtDisplay(box.text), False);
+        EXPECT_EQ(box.Value(), "abc");
+        EXPECT_EQ(zvtest::Bells(), bell ? 1 : 0);
+    }
+}
+
+// ---- Resources and the input record. ----
+
+TEST_F(TextInput, SelectionArrayCountsAreKeptWithinTheUnitsCopied) {
+    TextBox box("abc", {{XmNselectionArrayCount, 0}});
+    InputData data = box.tw()->text.input->data;
+    EXPECT_EQ(data->selection_array_count, 4);
+    EXPECT_EQ(data->selection_array[3], XmSELECT_ALL);
+    XtVaSetValues(box.text, XmNselectionArrayCount, 2, nullptr);
+    EXPECT_EQ(data->selection_array_count, 2);
+    XtVaSetValues(box.text, XmNselectionArrayCount, 50, nullptr);
+    EXPECT_EQ(data->selection_array_count, 2) << "no units beyond those copied";
+    TextBox big("abc", {{XmNselectionArrayCount, 9}});
+    EXPECT_EQ(big.tw()->text.input->data->selection_array_count, 4);
+}
+
+// ---- Key bursts. ----
+
+TEST_F(TextInput, QueuedKeysAreDrawnOnceAtTheEndOfTheBurst) {
+    TextBox box("");
+    DrawCounter draws(box.tw());
+    TypeBurst(box.text, {{XK_a, 0}});
+    int single = DrawCounter::Count();
+    ASSERT_GT(single, 0);
+    DrawCounter::Count() = 0;
+    TypeBurst(box.text, Keys("bcdefghijk"));
+    EXPECT_EQ(box.Value(), "abcdefghijk");
+    EXPECT_LE(DrawCounter::Count(), single) << "ten keys, one redisplay";
+    EXPECT_FALSE(box.tw()->text.input->data->syncing);
+    EXPECT_EQ(box.tw()->text.disable_depth, 0);
+}
+
+TEST_F(TextInput, HoldingAKeyInATenMegabyteDocumentRedrawsOncePerBurst) {
+    std::string doc;
+    const std::string line = Ar("abc LBNAN def 123 ") + "mixed text line\n";
+    while (doc.size() < 10u * 1024 * 1024) doc += line;
+    TextBox box(doc);
+    XmTextSetInsertionPosition(box.text, 5 * 1024 * 1024);
+    zvtest::ProcessPending();
+    DrawCounter draws(box.tw());
+    auto start = std::chrono::steady_clock::now();
+    for (int burst = 0; burst < 3; ++burst) {
+        int before = DrawCounter::Count();
+        TypeBurst(box.text, std::vector<Key>(20, Key{XK_x, 0}));
+        int drawn = DrawCounter::Count() - before;
+        EXPECT_GT(drawn, 0);
+        // One redisplay: at most the five lines shown (the view scrolls
+        // sideways as the line grows); twenty separate keys draw far more.
+        EXPECT_LE(drawn, 5) << "burst " << burst;
+    }
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 20.0);
+    EXPECT_EQ(box.tw()->text.last_position, static_cast<XmTextPosition>(doc.size() + 60));
+}
+
+TEST_F(TextInput, FocusLeavingInTheMiddleOfABurstLetsTheWidgetDrawAgain) {
+    TextBox box("");
+    XmTextWidget tw = box.tw();
+    // A burst whose last queued key never reaches the widget.
+    TypeBurst(box.text, Keys("ab"));
+    InputData data = tw->text.input->data;
+    data->syncing = True;
+    _XmTextDisableRedisplay(tw, False);
+    XEvent out;
+    std::memset(&out, 0, sizeof out);
+    out.xfocus.type = FocusOut;
+    out.xfocus.display = XtDisplay(box.text);
+    out.xfocus.window = XtWindow(box.text);
+    out.xfocus.send_event = True;
+    out.xfocus.mode = NotifyNormal;
+    out.xfocus.detail = NotifyAncestor;
+    XtDispatchEvent(&out);
+    EXPECT_FALSE(data->syncing);
+    EXPECT_EQ(tw->text.disable_depth, 0);
+}
+
+}  // namespace

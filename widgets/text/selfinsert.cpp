@@ -1,1 +1,210 @@
+// Typing: self-insert takes the bytes a key types (the layer's key
+// translation has already given the Arabic keyboard's codes), optionally
+// maps them once more through the keyboard map, and inserts them at the
+// cursor under pending delete or overstrike; insert-string inserts its
+// parameters.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ara.h"
 #include "text_p.h"
+
+using zvtext::TW;
+
+extern "C" {
+// AR_MOTIFKBDMAP, read at the first key that reaches the mapping step of
+// either text widget and never again.
+int _XmTextMotifKbdMap = 0;
+}
+
+namespace {
+
+constexpr int kLookupSize = 512;    // the text one keystroke may type
+constexpr int kMappedSize = 1024;   // each typed byte maps to at most two
+
+// Whether the text shows anything in the widget's font (a tab is
+// tested apart by the caller).
+bool PrintableString(XmTextWidget tw, char *bytes, int length) {
+    OutputData od = tw->text.output->data;
+    if (od->font == nullptr) return true;
+    if (od->use_fontset)
+        return XmbTextEscapement(reinterpret_cast<XFontSet>(od->font), bytes, length) != 0;
+    return XTextWidth(reinterpret_cast<XFontStruct *>(od->font), bytes, length) != 0;
+}
+
+void ReadMotifKbdMap() {
+    if (_XmTextMotifKbdMap != 0) return;
+    const char *value = std::getenv("AR_MOTIFKBDMAP");
+    _XmTextMotifKbdMap = value && std::strcmp(value, "on") == 0 ? 1 : 2;
+    if (AraGetTrace()) std::printf("AR_MOTIFKBDMAP read : %d\n", _XmTextMotifKbdMap);
+}
+
+// The widget's own keyboard mapping: bytes below 0xA0 typed while the
+// Arabic keyboard is active go through the keyboard map (a lam-alef
+// becomes two characters, a vowel mark nothing while Tashkil is off).
+int MapTyped(const char *typed, int n, char *out) {
+    bool trace = AraGetTrace() != 0;
+    if (trace) std::printf("TRACE: Before mapping char n=%d\n", n);
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        unsigned char byte = static_cast<unsigned char>(typed[i]);
+        if (AraGetKbdLang() == ARA_KBD_ARABIC && byte <= 0x9F) {
+            for (const char *p = AraExpandChar(AraMapKbdChar(byte)); *p; ++p) {
+                out[m++] = *p;
+                if (trace)
+                    std::printf("Xm TextIn   --> mapped char : 0x%x\n",
+                                static_cast<unsigned char>(*p));
+            }
+        } else {
+            out[m++] = static_cast<char>(byte);
+            if (trace) std::printf("Xm TextIn   --> Unmapped char : 0x%x\n", byte);
+        }
+    }
+    if (trace) std::fflush(stdout);
+    return m;
+}
+
+void DoSelfInsert(Widget w, XEvent *event) {
+    XmTextWidget tw = TW(w);
+    if (AraGetTrace()) {
+        std::printf("Text SelfInsert: status=%d\n", event ? static_cast<int>(event->xkey.state) : 0);
+        std::fflush(stdout);
+    }
+    if (event == nullptr || (event->type != KeyPress && event->type != KeyRelease)) return;
+
+    char typed[kLookupSize + 1];
+    Status status = 0;
+    int n = XmImMbLookupString(w, &event->xkey, typed, kLookupSize, nullptr, &status);
+    if (status == XBufferOverflow || n > kLookupSize) return;
+    if (n > 0 && std::memchr(typed, '\0', n)) n = 0;
+    if (n <= 0) return;
+
+    zvtext::CursorOff(tw);
+    typed[n] = '\0';
+    if (!PrintableString(tw, typed, n) && !std::memchr(typed, '\t', n)) {
+        zvtext::CursorOn(tw);
+        return;
+    }
+
+    XmTextSource source = tw->text.source;
+    XmTextPosition cursor = tw->text.cursor_position;
+    XmTextPosition begin, end;
+    bool pending = zvtext::NeedsPendingDelete(tw, &begin, &end, False);
+    if (!pending) {
+        begin = end = cursor;
+        if (tw->text.input->data->overstrike) {
+            end += n;  // one byte per character, counted before any mapping
+            XmTextPosition line_end = source->Scan(source, begin, XmSELECT_LINE, XmsdRight, 1, True);
+            if (tw->text.edit_mode == XmSINGLE_LINE_EDIT) {
+                if (line_end < end) end = line_end;
+            } else if (line_end <= end) {
+                // The newline stays.
+                end = line_end < tw->text.last_position ? line_end - 1 : line_end;
+            }
+        }
+    }
+
+    ReadMotifKbdMap();
+    char mapped[kMappedSize];
+    XmTextBlockRec block;
+    block.format = XmFMT_8_BIT;
+    if (_XmTextMotifKbdMap == 1) {
+        block.length = MapTyped(typed, n, mapped);
+        block.ptr = mapped;
+    } else {
+        block.length = n;
+        block.ptr = typed;
+    }
+
+    XmTextBlockRec newblock;
+    Boolean free_block = False;
+    XmTextPosition new_insert = begin;
+    Time time = event->xkey.time;
+    if (!_XmTextModifyVerify(tw, event, &begin, &end, &new_insert, &block, &newblock,
+                             &free_block)) {
+        zvtext::RingBell(tw);
+    } else {
+        if (pending) source->SetSelection(source, new_insert, new_insert, time);
+        if (source->Replace(tw, nullptr, &begin, &end, &newblock, False) != EditDone) {
+            zvtext::RingBell(tw);
+        } else {
+            _XmTextSetCursorPosition(w, new_insert);
+            zvtext::CheckDisjointSelection(tw, tw->text.cursor_position, time);
+            _XmTextValueChanged(tw, event);
+        }
+        if (free_block) XtFree(newblock.ptr);
+    }
+    zvtext::CursorOn(tw);
+}
+
+void DoInsertString(Widget w, XEvent *event, String *params, Cardinal num_params) {
+    XmTextWidget tw = TW(w);
+    XmTextSource source = tw->text.source;
+    Time time = zvtext::EventTime(w, event);
+    _XmTextDisableRedisplay(tw, False);
+    XmTextPosition started_at = tw->text.cursor_position;
+    XmTextPosition begin, end;
+    bool pending = zvtext::NeedsPendingDelete(tw, &begin, &end, False);
+    if (!pending) begin = end = started_at;
+    bool inserted = false;
+    XmTextPosition new_insert = begin;
+    for (Cardinal i = 0; i < num_params; ++i) {
+        XmTextBlockRec block, newblock;
+        block.ptr = params[i];
+        block.length = static_cast<int>(std::strlen(params[i]));
+        block.format = XmFMT_8_BIT;
+        Boolean free_block = False;
+        if (!_XmTextModifyVerify(tw, event, &begin, &end, &new_insert, &block, &newblock,
+                                 &free_block)) {
+            zvtext::RingBell(tw);
+            break;
+        }
+        if (pending) {
+            source->SetSelection(source, started_at, started_at, time);
+            pending = false;
+        }
+        if (source->Replace(tw, nullptr, &begin, &end, &newblock, False) != EditDone) {
+            zvtext::RingBell(tw);
+            if (free_block) XtFree(newblock.ptr);
+            break;
+        }
+        if (free_block) XtFree(newblock.ptr);
+        inserted = true;
+        // The next parameter follows this one.
+        begin = end = new_insert;
+    }
+    if (inserted) {
+        _XmTextSetCursorPosition(w, new_insert);
+        zvtext::CheckDisjointSelection(tw, tw->text.cursor_position, time);
+        _XmTextValueChanged(tw, event);
+    }
+    _XmTextEnableRedisplay(tw);
+}
+
+}  // namespace
+
+namespace zvtext {
+
+Boolean NeedsPendingDelete(XmTextWidget tw, XmTextPosition *left, XmTextPosition *right,
+                           Boolean check_add_mode) {
+    XmTextSource source = tw->text.source;
+    XmTextPosition cursor = tw->text.cursor_position;
+    if (!source->GetSelection(source, left, right)) {
+        *left = *right = cursor;
+        return False;
+    }
+    if (check_add_mode && !tw->text.add_mode) return *left != *right;
+    return tw->text.input->data->pending_delete && *left != *right && *left <= cursor &&
+           cursor <= *right;
+}
+
+void SelfInsert(Widget w, XEvent *event, String *, Cardinal *) {
+    Guarded(w, "self-insert", [&] { DoSelfInsert(w, event); });
+}
+
+void InsertString(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    Guarded(w, "insert-string", [&] { DoInsertString(w, event, params, *num_params); });
+}
+
+}  // namespace zvtext

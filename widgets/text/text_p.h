@@ -368,6 +368,7 @@ typedef struct _InputDataRec {
     Boolean overstrike;
     Boolean sel_start;
     Time dest_time, sec_time, last_time;
+    XtIntervalId sync_timer;   /* ends a burst once its last key is handled */
 } InputDataRec;
 
 /* ------------------------------------------------------------------ */
@@ -685,5 +686,52 @@ void Redisplay(XmTextWidget tw);
 // True for the toolkit's text field: the public functions hand it on.
 bool IsTextField(Widget w);
 }  // namespace zvtext
+
+/* ---- shared inside this widget: input and actions (input.cpp,
+ * selfinsert.cpp, actions_move.cpp, actions_edit.cpp). ---- */
+namespace zvtext {
+typedef void ActionProc(Widget w, XEvent *event, String *params, Cardinal *num_params);
+
+// Typing (selfinsert.cpp).
+ActionProc SelfInsert, InsertString;
+// Whether typing replaces the primary selection; without one, both ends
+// are the cursor.
+Boolean NeedsPendingDelete(XmTextWidget tw, XmTextPosition *left, XmTextPosition *right,
+                           Boolean check_add_mode);
+
+// Movement and scrolling (actions_move.cpp).
+ActionProc SetInsertionPoint, ForwardChar, BackwardChar, ForwardWord, BackwardWord,
+    ForwardParagraph, BackwardParagraph, BeginningOfLine, EndOfLine, NextLine, PreviousLine,
+    NextPage, PreviousPage, PageLeft, PageRight, BeginningOfFile, EndOfFile, ScrollOneLineUp,
+    ScrollOneLineDown, ScrollCursorVertically, ProcessUp, ProcessDown, ProcessShiftUp,
+    ProcessShiftDown, ProcessHome;
+// The start of the word before the cursor, as backward-word finds it.
+XmTextPosition PreviousWordStart(XmTextWidget tw, XmTextPosition cursor);
+// Where end-of-line moves from `cursor` without scrolling; `found` false
+// when the cursor is on no visible line.
+XmTextPosition LineEndOf(XmTextWidget tw, XmTextPosition cursor, bool *found);
+
+// Editing, focus and traversal (actions_edit.cpp).
+ActionProc DeleteSelection, DeleteNextChar, DeletePrevChar, DeleteNextWord, DeletePrevWord,
+    DeleteToEndOfLine, DeleteToStartOfLine, KillSelection, KillNextChar, KillPrevChar,
+    KillNextWord, KillPrevWord, KillToEndOfLine, KillToStartOfLine, Unkill, NewlineAndIndent,
+    NewlineAndBackup, Newline, ClearSelection, Beep, RedrawDisplay, Activate, ToggleOverstrike,
+    ToggleAddMode, TextLeave, TextFocusIn, TextFocusOut, ProcessReturn, ProcessTab, TraverseNext,
+    TraversePrev, TraverseHome, NextTabGroup, PrevTabGroup;
+// After an edit: pending-off, destination and anchor at `position`.
+void CheckDisjointSelection(XmTextWidget tw, XmTextPosition position, Time time);
+// The bell of a refused edit: only when verifyBell is set.
+void RingBell(XmTextWidget tw);
+
+// The time of a key or button event, else the last one processed.
+Time EventTime(Widget w, XEvent *event);
+// Ends a burst of queued keys: redisplay is no longer held (input.cpp).
+void EndKeyBurst(XmTextWidget tw);
+}  // namespace zvtext
+
+extern "C" {
+extern int _XmTextMotifKbdMap;  /* AR_MOTIFKBDMAP: 0 not read, 1 "on", 2 off */
+XmTextPosition _XmTextGetAnchor(Widget w);
+}
 
 #endif
