@@ -129,15 +129,18 @@ TEST(TextPosMap, ClicksAgreeWithTheDrawnCells) {
                 SCOPED_TRACE(std::string(l.notation) + " direction " +
                              std::to_string(l.direction) + " kbd " + std::to_string(kbd) +
                              " cell " + std::to_string(k));
-                if (left != x0) EXPECT_EQ(X(v, Click(v, left + 1, y)), left);
+                if (left != x0) {
+                    EXPECT_EQ(X(v, Click(v, left + 1, y)), left);
+                }
                 if (left + cw != x_end) {
                     EXPECT_EQ(X(v, Click(v, left + cw - 2, y)), left + cw);
                     EXPECT_EQ(X(v, Click(v, left + cw / 2, y)), left + cw);
                 }
             }
-            if (l.round_trip)
+            if (l.round_trip) {
                 for (XmTextPosition p = 0; p <= n; ++p)
                     EXPECT_EQ(Click(v, X(v, p), y), p) << l.notation << " kbd " << kbd;
+            }
         }
     }
 }
@@ -280,6 +283,25 @@ TEST(TextPosMap, TwoWidgetsAndTheCache) {
     a.Settle();
     EXPECT_EQ(X(a, 1), a.width() - a.data()->right_margin - a.cell());
     EXPECT_EQ(X(a, 4), a.width() - a.data()->right_margin - 4 * a.cell());
+}
+
+// Scrolling lays the lines out again: the cached answer is not reused.
+TEST(TextPosMap, ScrollingMovesTheAnswer) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    ViewOptions o;
+    o.rows = 2;
+    TextView v("l0\nl1\nl2\nl3", o);
+    Position x, y;
+    ASSERT_TRUE(XmTextPosToXY(v.widget(), 4, &x, &y));
+    EXPECT_EQ(y, v.baseline(1));
+    XmTextSetTopCharacter(v.widget(), 3);
+    v.Settle();
+    ASSERT_TRUE(XmTextPosToXY(v.widget(), 4, &x, &y));
+    EXPECT_EQ(y, v.baseline(0));
+    EXPECT_EQ(x, v.data()->left_margin + v.cell());
 }
 
 // The next-line and previous-line movements' mapping.

@@ -112,6 +112,8 @@ int FindWidth(XmTextWidget tw, int x, XmTextBlock block, int from, int to) {
 Boolean MeasureLine(XmTextWidget tw, int line, XmTextPosition position, XmTextPosition *next,
                     LineTableExtra *extra) {
     OutputData data = Data(tw);
+    // Lines are being laid out again: a cached cursor place may be stale.
+    zvtext::EmptyPosToXYCache();
     if (extra) *extra = nullptr;
     if (line >= data->number_lines) {
         // Asked about the line after the last visible one: the view is

@@ -596,6 +596,7 @@ Boolean SetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal 
             zvtext::CursorOff(tw);
             if (!now && data->has_focus) {
                 data->has_focus = False;
+                _XmTextChangeBlinkBehavior(tw, False);
                 _XmTextToggleCursorGC(neww);
                 data->blink_state = 0;
             } else if (now) {
