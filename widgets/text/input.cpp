@@ -438,12 +438,15 @@ char kTranslations[] =
 
 // The class record is constant-initialised, so its tables are in place
 // before any widget of the class is made; the toolkit's core class-part
-// initialisation compiles both.
+// initialisation compiles both.  The Primitive's traversal translations
+// are not merged in: they would take the arrow and Home keys from the
+// text's own bindings.
 struct ClassTables {
     ClassTables() {
         xmTextClassRec.core_class.actions = kActions;
         xmTextClassRec.core_class.num_actions = XtNumber(kActions);
         xmTextClassRec.core_class.tm_table = kTranslations;
+        xmTextClassRec.primitive_class.translations = nullptr;
     }
 } install_class_tables;
 
