@@ -451,9 +451,12 @@ TEST(TextLineTable, AWholeTextSetBelowTheTopKeepsTheView) {
     ZV_REQUIRE_X();
     std::string text;
     for (int i = 0; i < 10; ++i) text += "line" + std::to_string(i) + "\n";
-    Text t("fixed", text, Multi());
-    // The view starts at line 5.
-    t.tw()->text.top_character = 30;
+    // The cursor goes to 0 with a new value: not shown, so that the view
+    // is the line table's alone.
+    Text t("fixed", text, Multi({A(XmNautoShowCursorPosition, False)}));
+    // The view starts at line 5 (and stays there when the lines are
+    // refigured).
+    t.tw()->text.top_character = t.tw()->text.new_top = 30;
     t.tw()->text.top_line = 5;
     std::string changed = text;
     changed[0] = 'L';

@@ -16,9 +16,6 @@ using zvtext::W;
 
 namespace {
 
-// The scroll bars are refreshed once redisplay is enabled again.
-constexpr bool kScrollBarsReady = false;
-
 OutputData Data(XmTextWidget tw) { return tw->text.output->data; }
 
 XmTextPosition Clamp(XmTextWidget tw, XmTextPosition p) {
@@ -339,10 +336,14 @@ void RefigureLines(XmTextWidget tw) {
 
 // ---- Drawing. ----
 
+// Ranges end before `to`: the line starting at `to` is drawn only when
+// the range is empty (a line of its own, such as an empty last line).
 void DrawLines(XmTextWidget tw, XmTextPosition from, XmTextPosition to, XmHighlightMode mode) {
     XmTextPart &t = tw->text;
     int line = _XmTextPosToLine(tw, from);
-    while (from <= to && line != NOLINE && line < static_cast<int>(t.number_lines)) {
+    for (bool first = true; (from < to || (first && from == to)) && line != NOLINE &&
+                            line < static_cast<int>(t.number_lines);
+         first = false) {
         XmTextPosition next = t.line[line + 1].start;
         t.output->Draw(tw, line, from, next < to ? next : to, mode);
         from = next;
@@ -577,8 +578,8 @@ void _XmTextEnableRedisplay(XmTextWidget tw) {
     if (t.disable_depth == 0) {
         if (t.needs_redisplay) zvtext::Redisplay(tw);
         Widget parent = XtParent(W(tw));
-        bool in_sw = parent && XtClass(parent) == xmScrolledWindowWidgetClass;
-        if (kScrollBarsReady && in_sw) {
+        // The bars follow once redisplay is enabled again.
+        if (parent && XtClass(parent) == xmScrolledWindowWidgetClass) {
             if (Data(tw)->scroll_vertical && t.vsbar_scrolling == 0) _XmRedisplayVBar(tw);
             if (Data(tw)->scroll_horizontal) _XmRedisplayHBar(tw);
         }
