@@ -244,6 +244,14 @@ bool RunChild(const char *program, std::vector<std::pair<size_t, Times>> *out) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !out->empty();
 }
 
+constexpr int kRuns = 3;
+
+void Best(Times *best, const Times &t) {
+    best->set = std::min(best->set, t.set);
+    best->page = std::min(best->page, t.page);
+    best->insert = std::min(best->insert, t.insert);
+}
+
 int Drive(const char *self) {
     std::string display;
     pid_t server = StartServer(&display);
@@ -252,21 +260,37 @@ int Drive(const char *self) {
         return 2;
     }
     setenv("DISPLAY", display.c_str(), 1);
+    // Alternate runs; the best time of each operation counts, which
+    // leaves out what other processes on the machine cost.
     std::vector<std::pair<size_t, Times>> ours, theirs;
-    bool ok = RunChild(self, &ours) && RunChild(ZV_BENCH_TOOLKIT, &theirs);
+    bool ok = true;
+    for (int run = 0; ok && run < kRuns; ++run) {
+        std::vector<std::pair<size_t, Times>> a, b;
+        ok = RunChild(self, &a) && RunChild(ZV_BENCH_TOOLKIT, &b) && a.size() == b.size();
+        if (!ok) break;
+        if (run == 0) {
+            ours = a;
+            theirs = b;
+            continue;
+        }
+        for (size_t i = 0; i < a.size() && i < ours.size(); ++i) {
+            Best(&ours[i].second, a[i].second);
+            Best(&theirs[i].second, b[i].second);
+        }
+    }
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
     if (!ok || ours.size() != theirs.size()) {
         std::fprintf(stderr, "bench_text: a measurement run failed\n");
         return 1;
     }
-    std::printf("XmText: ours (shaping on) against the toolkit's, seconds; %d rows x %d columns,"
-                " font ara0915f8X\n",
-                kRows, kColumns);
+    std::printf("XmText: ours (shaping on) against the toolkit's, seconds, best of %d runs;"
+                " %d rows x %d columns, font ara0915f8X\n",
+                kRuns, kRows, kColumns);
     std::printf("%-6s %-34s %9s %9s %7s\n", "size", "operation", "ours", "toolkit", "ratio");
     for (size_t i = 0; i < ours.size(); ++i) {
         const Times &a = ours[i].second, &b = theirs[i].second;
-        char size[16];
+        char size[32];
         std::snprintf(size, sizeof size, "%zu MB", ours[i].first >> 20);
         char page[64];
         std::snprintf(page, sizeof page, "page down 1 MB (%d/%d pages)", a.pages, b.pages);

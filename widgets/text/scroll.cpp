@@ -77,10 +77,25 @@ int MeasureRange(XmTextWidget tw, XmTextPosition from, XmTextPosition to) {
     return x - start_x;
 }
 
+// The line-table entry holding `pos`.  The table is sorted, so a binary
+// search finds it in a time that does not grow with the distance from
+// the last search (the bars ask at every redisplay).
+int TableIndex(XmTextWidget tw, XmTextPosition pos) {
+    const XmTextLineTable table = tw->text.line_table;
+    int lo = 0, hi = tw->text.total_lines - 1;
+    while (lo < hi) {
+        int mid = lo + (hi - lo + 1) / 2;
+        if (static_cast<XmTextPosition>(table[mid].start_pos) <= pos)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
 int TopLineIndex(XmTextWidget tw) {
     if (tw->text.top_character == 0) return 0;
-    int index = static_cast<int>(_XmTextGetTableIndex(tw, tw->text.top_character));
-    return std::min(index, tw->text.total_lines);
+    return std::min(TableIndex(tw, tw->text.top_character), tw->text.total_lines);
 }
 
 // ---- Scroll bar callbacks and handlers. ----
@@ -300,20 +315,34 @@ Boolean MoveLines(XmTextWidget tw, int from, int to, int dest) {
     return True;
 }
 
-void RedrawRegion(XmTextWidget tw, int x, int y, int width, int height) {
+// Draw repaints whole lines, so every visible line the rectangle touches
+// is marked whole: the same repaint as mapping the rectangle's corners row
+// by row, without converting each line twice to find them.  The marks are
+// drawn together by one redisplay.
+void RedrawRegion(XmTextWidget tw, int, int y, int, int height) {
     OutputData data = Data(tw);
-    XmTextSource source = tw->text.source;
+    XmTextPart &t = tw->text;
     const int lh = std::max<int>(data->line_height, 1);
-    auto pos = [](int v) { return static_cast<Position>(Clamp(v, -32768, 32767)); };
-    for (int row = y; row < y + height + lh; row += lh) {
-        XmTextPosition p1 = tw->text.output->XYToPos(tw, pos(x), pos(row));
-        XmTextPosition p2 = tw->text.output->XYToPos(tw, pos(x + width), pos(row));
-        XmTextPosition a = source->Scan(source, p1, XmSELECT_POSITION, XmsdLeft, 1, True);
-        XmTextPosition b = source->Scan(source, p2, XmSELECT_POSITION, XmsdRight, 1, True);
-        if (a > b) std::swap(a, b);
-        if (a == b) b = a + 1;
+    const int shown = static_cast<int>(t.number_lines);
+    if (t.line == nullptr || height <= 0) return;
+    auto row_of = [&](int py) {
+        int d = py - data->top_margin;
+        return d >= 0 ? d / lh : -((-d + lh - 1) / lh);
+    };
+    const int first = std::max(row_of(y), 0);
+    const int last = std::min(row_of(y + height - 1), shown - 1);
+    const XmTextPosition end = t.last_position;
+    _XmTextDisableRedisplay(tw, False);
+    if (shown == 0 && first == 0) _XmTextMarkRedraw(tw, 0, 1);  // clears an empty text
+    for (int i = first; i <= last; ++i) {
+        XmTextPosition a = t.line[i].start, b = t.line[i + 1].start;
+        if (a == PASTENDPOS) break;
+        a = std::min(a, end);
+        b = std::min(b, end);
+        if (b <= a) b = a + 1;
         _XmTextMarkRedraw(tw, a, b);
     }
+    _XmTextEnableRedisplay(tw);
 }
 
 void CheckForNewSize(XmTextWidget tw, XmTextPosition) {
@@ -416,11 +445,8 @@ int TextFindNewHeight(XmTextWidget tw) {
 }
 
 int CountLinesInRange(XmTextWidget tw, XmTextPosition from, XmTextPosition to) {
-    int total = tw->text.total_lines;
-    int i = static_cast<int>(_XmTextGetTableIndex(tw, from));
-    int count = 0;
-    for (; i < total && tw->text.line_table[i].start_pos < to; ++i) ++count;
-    return count;
+    if (to <= from) return 0;
+    return std::max(TableIndex(tw, to - 1) - TableIndex(tw, from) + 1, 0);
 }
 
 void HandleGraphicsExposure(Widget w, XtPointer, XEvent *event, Boolean *) {
