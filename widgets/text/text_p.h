@@ -224,7 +224,7 @@ typedef struct {
 } XmTextLineTableRec, *XmTextLineTable;
 
 typedef struct _LineTableExtraRec {
-    Dimension width;   /* pixel width from x 0, margins included */
+    int width;         /* pixel width from x 0, margins included (wider than 16 bits) */
     Boolean wrappedbychar;
 } LineTableExtraRec, *LineTableExtra;
 
@@ -687,6 +687,46 @@ void Redisplay(XmTextWidget tw);
 bool IsTextField(Widget w);
 }  // namespace zvtext
 
+/* ---- shared inside this widget: scrolling, scroll bars, automatic size
+ * and the output's geometry (scroll.cpp, geometry.cpp; the output
+ * record's helpers they share with output.cpp). ---- */
+namespace zvtext {
+// output.cpp
+void CheckHasRect(XmTextWidget tw);
+void LoadFontMetrics(XmTextWidget tw);
+void LoadGCs(XmTextWidget tw, Pixel background, Pixel foreground);
+void SetMargins(XmTextWidget tw);
+XtResourceList OutputResources(Cardinal *count);
+// scroll.cpp
+void CreateScrollBars(XmTextWidget tw);
+void HandleGraphicsExposure(Widget w, XtPointer client_data, XEvent *event, Boolean *cont);
+void MakePositionVisible(XmTextWidget tw, XmTextPosition position);
+Boolean MoveLines(XmTextWidget tw, int from, int to, int dest);
+void ChangeHOffset(XmTextWidget tw, int offset, Boolean update_bar);
+void RedrawRegion(XmTextWidget tw, int x, int y, int width, int height);
+void CheckForNewSize(XmTextWidget tw, XmTextPosition position);
+int TextFindNewWidth(XmTextWidget tw);
+int TextFindNewHeight(XmTextWidget tw);
+int CountLinesInRange(XmTextWidget tw, XmTextPosition from, XmTextPosition to);
+// geometry.cpp
+void SizeFromRowsCols(XmTextWidget tw, Dimension *width, Dimension *height);
+void UpdateRowsColumns(XmTextWidget tw);
+int LinesThatFit(XmTextWidget tw);
+void GetPreferredSize(Widget w, Dimension *width, Dimension *height);
+void NotifyResized(Widget w, Boolean no_invalidate);
+void OutputExpose(Widget w, XEvent *event, Region region);
+Boolean OutputSetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal *num_args);
+void OutputGetValues(Widget w, ArgList args, Cardinal num_args);
+void OutputInvalidate(XmTextWidget tw, XmTextPosition position, XmTextPosition topos, long delta);
+Boolean HasColumnsArg(ArgList args, Cardinal count);
+Boolean HasRowsArg(ArgList args, Cardinal count);
+}  // namespace zvtext
+
+extern "C" {
+void _XmTextChangeHOffset(XmTextWidget tw, int delta);
+Boolean _XmTextScrollable(XmTextWidget tw);
+}
+
 /* ---- shared inside this widget: input and actions (input.cpp,
  * selfinsert.cpp, actions_move.cpp, actions_edit.cpp). ---- */
 namespace zvtext {
@@ -733,5 +773,6 @@ extern "C" {
 extern int _XmTextMotifKbdMap;  /* AR_MOTIFKBDMAP: 0 not read, 1 "on", 2 off */
 XmTextPosition _XmTextGetAnchor(Widget w);
 }
+
 
 #endif
