@@ -26,6 +26,34 @@ extern "C" int XmTextGetBaseLine(Widget w);
 
 using ara_test::Ar;
 
+// The input-method calls of the widget, recorded: no input method runs on
+// the test server, so the toolkit's versions show nothing.  Only this
+// executable's own calls reach these.
+namespace {
+struct ImLog {
+    int registered = 0, unregistered = 0;
+    std::vector<std::vector<std::string>> set_values;  // resource names per call
+    XPoint spot = {-1, -1};
+};
+ImLog &Im() {
+    static ImLog log;
+    return log;
+}
+}  // namespace
+extern "C" {
+void XmImRegister(Widget, unsigned int) { ++Im().registered; }
+void XmImUnregister(Widget) { ++Im().unregistered; }
+void XmImSetValues(Widget, ArgList args, Cardinal n) {
+    std::vector<std::string> names;
+    for (Cardinal i = 0; i < n; ++i) {
+        names.push_back(args[i].name);
+        if (std::strcmp(args[i].name, XmNspotLocation) == 0)
+            Im().spot = *reinterpret_cast<XPoint *>(args[i].value);
+    }
+    Im().set_values.push_back(names);
+}
+}
+
 namespace {
 
 // ---- Helpers. ----
@@ -719,6 +747,38 @@ TEST(TextPublic, SetSource) {
     XmTextInsert(a.w, 7, const_cast<char *>("\nline"));
     EXPECT_EQ(b.value(), "another\nline");
     EXPECT_EQ(a.tw()->text.total_lines, 2);
+}
+
+TEST(TextPublic, EditableFollowsTheInputMethod) {
+    ZV_REQUIRE_X();
+    Text t("abc\ndef");
+    Im() = ImLog();
+    XmTextSetEditable(t.w, False);
+    EXPECT_EQ(Im().unregistered, 1);
+    EXPECT_EQ(Im().registered, 0);
+    XmTextSetEditable(t.w, False);  // no change: nothing more
+    EXPECT_EQ(Im().unregistered, 1);
+    XmTextSetEditable(t.w, True);
+    EXPECT_EQ(Im().registered, 1);
+    ASSERT_EQ(Im().set_values.size(), 1u);
+    EXPECT_EQ(Im().set_values[0],
+              std::vector<std::string>({XmNfontList, XmNbackground, XmNforeground,
+                                        XmNbackgroundPixmap, XmNspotLocation, XmNlineSpace}));
+    // Set-values changes the resource first; the switch is still seen.
+    XtVaSetValues(t.w, XmNeditable, False, nullptr);
+    EXPECT_EQ(Im().unregistered, 2);
+    EXPECT_FALSE(XmTextGetEditable(t.w));
+
+    // Every cursor move gives the input method its new spot.
+    Im().set_values.clear();
+    XmTextSetInsertionPosition(t.w, 5);
+    ASSERT_FALSE(Im().set_values.empty());
+    EXPECT_EQ(Im().set_values.back(), std::vector<std::string>({XmNspotLocation}));
+    Position x = 0, y = 0;
+    if (XmTextPosToXY(t.w, 5, &x, &y)) {
+        EXPECT_EQ(Im().spot.x, x);
+        EXPECT_EQ(Im().spot.y, y);
+    }
 }
 
 TEST(TextPublic, SmallFunctions) {
