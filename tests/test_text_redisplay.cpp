@@ -265,6 +265,39 @@ TEST(TextRedisplay, TypingRedrawsOnlyTheChangedLine) {
     EXPECT_EQ(t.starts()[2], StartOfLine(text, 1) + 2);
 }
 
+// In a scrolled window each line keeps its measured width: lines the
+// change does not touch keep theirs, the changed line is measured again
+// (and the line before it, whose end a change at a line start may move).
+TEST(TextRedisplay, UnchangedLinesKeepTheirMeasurement) {
+    ZV_REQUIRE_X();
+    const std::string text = Lines(8);
+    Widget shell = XtAppCreateShell("scrolled", "ZvTest", applicationShellWidgetClass,
+                                    zvtest::XDisplay(), nullptr, 0);
+    Arg args[] = {A(XmNfontList, (XtArgVal)FontList("fixed")), A(XmNeditMode, XmMULTI_LINE_EDIT),
+                  A(XmNrows, 5), A(XmNcolumns, 30), A(XmNvalue, (XtArgVal)text.c_str())};
+    Widget w = XmCreateScrolledText(shell, const_cast<char *>("text"), args, XtNumber(args));
+    XtManageChild(w);
+    XtRealizeWidget(shell);
+    zvtest::ProcessPending();
+    XmTextWidget tw = reinterpret_cast<XmTextWidget>(w);
+    ASSERT_EQ(_XmTextNumLines(tw), 5);
+    std::vector<LineTableExtra> before;
+    for (int i = 0; i < 5; ++i) before.push_back(tw->text.line[i].extra);
+    ASSERT_NE(before[2], nullptr);
+    int width = before[2]->width;
+    XmTextInsert(w, StartOfLine(text, 2) + 2, const_cast<char *>("xx"));
+    zvtest::ProcessPending();
+    ASSERT_EQ(_XmTextNumLines(tw), 5);
+    for (int i = 0; i < 5; ++i) {
+        if (i == 2) {
+            EXPECT_GT(tw->text.line[i].extra->width, width);
+        } else if (i != 1) {
+            EXPECT_EQ(tw->text.line[i].extra, before[i]) << i;
+        }
+    }
+    XtDestroyWidget(shell);
+}
+
 TEST(TextRedisplay, DisabledRedisplayNestsAndDrawsOnceAtTheEnd) {
     ZV_REQUIRE_X();
     const std::string text = Lines(8);
