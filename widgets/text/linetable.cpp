@@ -15,6 +15,21 @@ namespace {
 
 XmTextPosition StartOf(XmTextWidget tw, unsigned int i) { return tw->text.line_table[i].start_pos; }
 
+// The line holding `pos`: the last entry starting at or before it (the
+// first line for a position before the text).  Line starts ascend, so a
+// binary search keeps edits in a large document independent of its size.
+unsigned int LineIndexAt(XmTextWidget tw, XmTextPosition pos) {
+    unsigned int lo = 0, hi = tw->text.total_lines;  // answer in [lo, hi)
+    while (hi - lo > 1) {
+        unsigned int mid = lo + (hi - lo) / 2;
+        if (StartOf(tw, mid) <= pos)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 // Doubles below 1024, then grows by 1024, until `needed` fits.
 unsigned int GrownSize(unsigned int size, unsigned int needed) {
     if (size == 0) size = 1;
@@ -99,25 +114,12 @@ void InitializeLineTable(XmTextWidget tw, int size) {
 extern "C" {
 
 unsigned int _XmTextGetTableIndex(XmTextWidget tw, XmTextPosition pos) {
-    unsigned int last = tw->text.total_lines - 1;
-    unsigned int i = tw->text.table_index > last ? last : tw->text.table_index;
-    if (StartOf(tw, i) < pos) {
-        while (i < last && StartOf(tw, i) < pos) ++i;
-        if (StartOf(tw, i) > pos) --i;
-        return i;
-    }
-    while (i > 0 && StartOf(tw, i) > pos) --i;
-    return i;
+    return LineIndexAt(tw, pos);
 }
 
 XmTextPosition _XmTextFindScroll(XmTextWidget tw, XmTextPosition start, int delta) {
     long last = tw->text.total_lines - 1;
-    long i = tw->text.table_index > static_cast<unsigned int>(last) ? last : tw->text.table_index;
-    if (StartOf(tw, i) < start)
-        while (i < last && StartOf(tw, i) < start) ++i;
-    else
-        while (i > 0 && StartOf(tw, i) > start) --i;
-    long target = i + delta;
+    long target = static_cast<long>(LineIndexAt(tw, start)) + delta;
     if (target < 0) target = 0;
     if (target > last) target = last;
     tw->text.table_index = static_cast<unsigned int>(target);
