@@ -602,11 +602,12 @@ void XmTextSetSelection(Widget w, XmTextPosition first, XmTextPosition last, Tim
     _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, set_time);
 }
 
-void XmTextClearSelection(Widget w, Time) {
+void XmTextClearSelection(Widget w, Time clear_time) {
     if (IsTextField(w)) {
-        XmTextFieldClearSelection(w, LastTime(w));
+        XmTextFieldClearSelection(w, clear_time);
         return;
     }
+    // The selection's own time: the caller's may be older than PRIMARY.
     XmTextWidget tw = TW(w);
     XmTextSource source = tw->text.source;
     source->SetSelection(source, 1, CLEAR_SELECTION_MARK, Core(source).prim_time);

@@ -579,7 +579,7 @@ void _XmTextEnableRedisplay(XmTextWidget tw) {
         if (t.needs_redisplay) zvtext::Redisplay(tw);
         Widget parent = XtParent(W(tw));
         // The bars follow once redisplay is enabled again.
-        if (parent && XtClass(parent) == xmScrolledWindowWidgetClass) {
+        if (t.output && parent && XtClass(parent) == xmScrolledWindowWidgetClass) {
             if (Data(tw)->scroll_vertical && t.vsbar_scrolling == 0) _XmRedisplayVBar(tw);
             if (Data(tw)->scroll_horizontal) _XmRedisplayHBar(tw);
         }
