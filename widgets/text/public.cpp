@@ -889,8 +889,9 @@ void XmTextSetEditable(Widget w, Boolean editable) {
     if (!was && editable) {
         XmImRegister(w, 0);
         OutputData data = t.output->data;
+        // Before the widget has a window there is no spot to give yet.
         Position x = 0, y = 0;
-        t.output->PosToXY(tw, t.cursor_position, &x, &y);
+        if (XtIsRealized(w)) t.output->PosToXY(tw, t.cursor_position, &x, &y);
         XPoint spot = {x, y};
         Arg args[6];
         Cardinal n = 0;
