@@ -3,6 +3,7 @@
 // position 0; starts increase; total_lines <= table_size.
 #include <Xm/ScrolledW.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -79,9 +80,37 @@ void RemoveLines(XmTextWidget tw, unsigned int count, unsigned int index) {
     ShrinkTable(tw);
 }
 
+// True when an entry is one 32-bit word with the start in its low 31 bits
+// and the continuation flag on top, as the compiler lays it out here.
+bool EntryIsPlainWord() {
+    static const bool plain = [] {
+        XmTextLineTableRec rec;
+        rec.start_pos = 0x12345;
+        rec.virt_line = 1;
+        uint32_t v;
+        std::memcpy(&v, &rec, sizeof v);
+        return v == (0x80000000u | 0x12345u);
+    }();
+    return plain;
+}
+
+// Every edit shifts all the lines after it: done word-wise, so the
+// compiler can vectorise it, when the layout allows.
 void ShiftEntries(XmTextWidget tw, unsigned int from, long delta) {
+    static_assert(sizeof(XmTextLineTableRec) == sizeof(uint32_t), "one word per line");
     XmTextLineTable t = tw->text.line_table;
-    for (unsigned int k = from; k < static_cast<unsigned int>(tw->text.total_lines); ++k)
+    const unsigned int n = static_cast<unsigned int>(tw->text.total_lines);
+    if (EntryIsPlainWord()) {
+        const uint32_t d = static_cast<uint32_t>(delta);
+        for (unsigned int k = from; k < n; ++k) {
+            uint32_t v;
+            std::memcpy(&v, &t[k], sizeof v);
+            v = (v & 0x80000000u) | ((v + d) & 0x7FFFFFFFu);
+            std::memcpy(&t[k], &v, sizeof v);
+        }
+        return;
+    }
+    for (unsigned int k = from; k < n; ++k)
         t[k].start_pos = static_cast<unsigned int>(t[k].start_pos + delta);
 }
 
@@ -195,8 +224,13 @@ void _XmTextUpdateLineTable(Widget w, XmTextPosition start, XmTextPosition end,
         if (!wrap) {
             ShiftEntries(tw, j + 1, delta);
             std::vector<XmTextLineTableRec> added;
-            for (long i = 0; i < length; ++i) {
-                if (block->ptr[i] != '\n') continue;
+            // Newlines found with memchr: a whole-text set is one pass.
+            const char *text = block->ptr;
+            const char *stop = text + (length > 0 ? length : 0);
+            for (const char *nl = text;
+                 (nl = static_cast<const char *>(std::memchr(nl, '\n', static_cast<size_t>(stop - nl))));
+                 ++nl) {
+                const long i = nl - text;
                 XmTextLineTableRec rec;
                 rec.start_pos = static_cast<unsigned int>(start + i + 1);
                 rec.virt_line = 0;
