@@ -569,4 +569,75 @@ TEST_F(TextInput, FocusLeavingInTheMiddleOfABurstLetsTheWidgetDrawAgain) {
     EXPECT_EQ(tw->text.disable_depth, 0);
 }
 
+TEST_F(TextInput, DirectionSwitchRedrawsTheEndOfATwelveMegabyteDocument) {
+    std::string doc;
+    const std::string line = "left to right words\n";
+    while (doc.size() < 12u * 1024 * 1024) doc += line;
+    TextBox box(doc, {}, 3, 30);
+    XmTextSetInsertionPosition(box.text, static_cast<XmTextPosition>(doc.size()));
+    XmTextShowPosition(box.text, static_cast<XmTextPosition>(doc.size()));
+    zvtest::ProcessPending();
+    ASSERT_GT(XmTextGetTopCharacter(box.text), 12 * 1024 * 1024 - 100);
+    auto ltr = InkColumns(box.text);
+    ASSERT_LT(ltr.first, 40);
+    TypeEach(box.text, {{XK_Shift_R, ControlMask}});
+    EXPECT_GT(InkColumns(box.text).first, ltr.first + 40) << "the last lines, right-aligned";
+}
+
+TEST_F(TextInput, DirectionSwitchTracesTheNewDirection) {
+    TextBox box("");
+    ara_trace = 1;
+    zvtest::StreamCapture out(1);
+    TypeEach(box.text, {{XK_o, ControlMask}});
+    std::string printed = out.Finish();
+    ara_trace = 0;
+    EXPECT_NE(printed.find("XmText Ara_switch_direction: Toggle to direction 2\n"),
+              std::string::npos)
+        << printed;
+    String unknown[] = {const_cast<char *>("hebrew")};
+    XtCallActionProc(box.text, const_cast<char *>("ara_switch_direction"), nullptr, unknown, 1);
+    EXPECT_EQ(AraGetDirection(), ARA_DIR_RTL);
+    String latin[] = {const_cast<char *>("latin")};
+    XtCallActionProc(box.text, const_cast<char *>("ara_switch_direction"), nullptr, latin, 1);
+    EXPECT_EQ(AraGetDirection(), ARA_DIR_LTR);
+}
+
+TEST_F(TextInput, DestroyingTheTextInTheMiddleOfABurstIsSafe) {
+    auto *box = new TextBox("");
+    Display *dpy = XtDisplay(box->text);
+    std::vector<XEvent> events;
+    for (const Key &k : Keys("abcd")) events.push_back(Press(box->text, k));
+    for (auto it = events.rbegin(); it != events.rend(); ++it) XPutBackEvent(dpy, &*it);
+    XtAppProcessEvent(zvtest::App(), XtIMXEvent);
+    ASSERT_TRUE(box->tw()->text.input->data->syncing);
+    delete box;  // the other presses are left for a window that is gone
+    zvtest::ProcessPending();
+    EXPECT_EQ(XGetSelectionOwner(dpy, XInternAtom(dpy, "MOTIF_DESTINATION", False)), None);
+}
+
+// A stamp from the server for a destination taken without one; the
+// shell's other property changes stay in the queue for the toolkit.
+TEST_F(TextInput, ServerTimeLeavesOtherPropertyChangesQueued) {
+    TextBox box("abc");
+    Display *dpy = XtDisplay(box.text);
+    Atom mine = XInternAtom(dpy, "ZV_TEST_PROPERTY", False);
+    static int seen;
+    seen = 0;
+    XtAddEventHandler(box.shell, PropertyChangeMask, False,
+                      [](Widget, XtPointer atom, XEvent *e, Boolean *) {
+                          if (e->xproperty.atom == *static_cast<Atom *>(atom)) ++seen;
+                      },
+                      &mine);
+    _XmTextSetDestinationSelection(box.text, 0, True, CurrentTime);
+    ASSERT_FALSE(_XmTextHasDestination(box.text));
+    XChangeProperty(dpy, XtWindow(box.shell), mine, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>("x"), 1);
+    XSync(dpy, False);
+    EXPECT_TRUE(_XmTextSetDestinationSelection(box.text, 1, False, 0));
+    EXPECT_NE(box.tw()->text.input->data->dest_time, 0u);
+    EXPECT_EQ(box.tw()->text.dest_position, 1);
+    zvtest::ProcessPending();
+    EXPECT_EQ(seen, 1);
+}
+
 }  // namespace
