@@ -473,37 +473,37 @@ int _XmTextGetSubstring(Widget w, XmTextPosition start, int num_chars, int buf_s
 
 // ---- Text. ----
 
-char *XmTextGetString(Widget w) {
+XM_TEXT_EXPORT char *XmTextGetString(Widget w) {
     if (IsTextField(w)) return XmTextFieldGetString(w);
     return _XmStringSourceGetValue(TW(w)->text.source, False);
 }
 
-wchar_t *XmTextGetStringWcs(Widget w) {
+XM_TEXT_EXPORT wchar_t *XmTextGetStringWcs(Widget w) {
     if (IsTextField(w)) return XmTextFieldGetStringWcs(w);
     return reinterpret_cast<wchar_t *>(_XmStringSourceGetValue(TW(w)->text.source, True));
 }
 
-int XmTextGetSubstring(Widget w, XmTextPosition start, int num_chars, int buf_size,
+XM_TEXT_EXPORT int XmTextGetSubstring(Widget w, XmTextPosition start, int num_chars, int buf_size,
                        char *buffer) {
     if (IsTextField(w)) return XmTextFieldGetSubstring(w, start, num_chars, buf_size, buffer);
     return _XmTextGetSubstring(w, start, num_chars, buf_size, buffer, False);
 }
 
-int XmTextGetSubstringWcs(Widget w, XmTextPosition start, int num_chars, int buf_size,
+XM_TEXT_EXPORT int XmTextGetSubstringWcs(Widget w, XmTextPosition start, int num_chars, int buf_size,
                           wchar_t *buffer) {
     if (IsTextField(w)) return XmTextFieldGetSubstringWcs(w, start, num_chars, buf_size, buffer);
     return _XmTextGetSubstring(w, start, num_chars, buf_size, reinterpret_cast<char *>(buffer),
                                True);
 }
 
-XmTextPosition XmTextGetLastPosition(Widget w) {
+XM_TEXT_EXPORT XmTextPosition XmTextGetLastPosition(Widget w) {
     if (IsTextField(w)) return XmTextFieldGetLastPosition(w);
     return LastPosition(TW(w)->text.source);
 }
 
-void XmTextSetString(Widget w, char *value) { _XmTextSetString(w, value); }
+XM_TEXT_EXPORT void XmTextSetString(Widget w, char *value) { _XmTextSetString(w, value); }
 
-void XmTextSetStringWcs(Widget w, wchar_t *wc_value) {
+XM_TEXT_EXPORT void XmTextSetStringWcs(Widget w, wchar_t *wc_value) {
     if (IsTextField(w)) {
         XmTextFieldSetStringWcs(w, wc_value);
         return;
@@ -516,7 +516,7 @@ void XmTextSetStringWcs(Widget w, wchar_t *wc_value) {
     _XmTextSetString(w, const_cast<char *>(bytes.c_str()));
 }
 
-void XmTextReplace(Widget w, XmTextPosition frompos, XmTextPosition topos, char *value) {
+XM_TEXT_EXPORT void XmTextReplace(Widget w, XmTextPosition frompos, XmTextPosition topos, char *value) {
     if (IsTextField(w)) {
         XmTextFieldReplace(w, frompos, topos, value);
         return;
@@ -524,7 +524,7 @@ void XmTextReplace(Widget w, XmTextPosition frompos, XmTextPosition topos, char 
     _XmTextReplace(w, frompos, topos, value, False);
 }
 
-void XmTextReplaceWcs(Widget w, XmTextPosition frompos, XmTextPosition topos, wchar_t *value) {
+XM_TEXT_EXPORT void XmTextReplaceWcs(Widget w, XmTextPosition frompos, XmTextPosition topos, wchar_t *value) {
     if (IsTextField(w)) {
         XmTextFieldReplaceWcs(w, frompos, topos, value);
         return;
@@ -532,7 +532,7 @@ void XmTextReplaceWcs(Widget w, XmTextPosition frompos, XmTextPosition topos, wc
     _XmTextReplace(w, frompos, topos, reinterpret_cast<char *>(value), True);
 }
 
-void XmTextInsert(Widget w, XmTextPosition position, char *value) {
+XM_TEXT_EXPORT void XmTextInsert(Widget w, XmTextPosition position, char *value) {
     if (IsTextField(w)) {
         XmTextFieldInsert(w, position, value);
         return;
@@ -540,7 +540,7 @@ void XmTextInsert(Widget w, XmTextPosition position, char *value) {
     XmTextReplace(w, position, position, value);
 }
 
-void XmTextInsertWcs(Widget w, XmTextPosition position, wchar_t *wc_value) {
+XM_TEXT_EXPORT void XmTextInsertWcs(Widget w, XmTextPosition position, wchar_t *wc_value) {
     if (IsTextField(w)) {
         XmTextFieldInsertWcs(w, position, wc_value);
         return;
@@ -548,7 +548,7 @@ void XmTextInsertWcs(Widget w, XmTextPosition position, wchar_t *wc_value) {
     XmTextReplaceWcs(w, position, position, wc_value);
 }
 
-Boolean XmTextFindString(Widget w, XmTextPosition start, char *search_string,
+XM_TEXT_EXPORT Boolean XmTextFindString(Widget w, XmTextPosition start, char *search_string,
                          XmTextDirection direction, XmTextPosition *position) {
     if (IsTextField(w)) return False;
     XmTextPosition length = LastPosition(TW(w)->text.source);
@@ -559,7 +559,7 @@ Boolean XmTextFindString(Widget w, XmTextPosition start, char *search_string,
     return _XmTextFindStringForwards(w, start, search_string, position);
 }
 
-Boolean XmTextFindStringWcs(Widget w, XmTextPosition start, wchar_t *wc_string,
+XM_TEXT_EXPORT Boolean XmTextFindStringWcs(Widget w, XmTextPosition start, wchar_t *wc_string,
                             XmTextDirection direction, XmTextPosition *position) {
     if (IsTextField(w) || wc_string == nullptr) return False;
     std::string bytes;
@@ -569,7 +569,7 @@ Boolean XmTextFindStringWcs(Widget w, XmTextPosition start, wchar_t *wc_string,
 
 // ---- Selection and clipboard. ----
 
-char *XmTextGetSelection(Widget w) {
+XM_TEXT_EXPORT char *XmTextGetSelection(Widget w) {
     if (IsTextField(w)) return XmTextFieldGetSelection(w);
     XmTextWidget tw = TW(w);
     XmTextSource source = tw->text.source;
@@ -578,7 +578,7 @@ char *XmTextGetSelection(Widget w) {
     return _XmStringSourceGetString(tw, left, right, False);
 }
 
-wchar_t *XmTextGetSelectionWcs(Widget w) {
+XM_TEXT_EXPORT wchar_t *XmTextGetSelectionWcs(Widget w) {
     if (IsTextField(w)) return XmTextFieldGetSelectionWcs(w);
     XmTextWidget tw = TW(w);
     XmTextSource source = tw->text.source;
@@ -588,7 +588,7 @@ wchar_t *XmTextGetSelectionWcs(Widget w) {
     return reinterpret_cast<wchar_t *>(_XmStringSourceGetString(tw, left, right, True));
 }
 
-void XmTextSetSelection(Widget w, XmTextPosition first, XmTextPosition last, Time set_time) {
+XM_TEXT_EXPORT void XmTextSetSelection(Widget w, XmTextPosition first, XmTextPosition last, Time set_time) {
     if (IsTextField(w)) {
         XmTextFieldSetSelection(w, first, last, set_time);
         return;
@@ -602,7 +602,7 @@ void XmTextSetSelection(Widget w, XmTextPosition first, XmTextPosition last, Tim
     _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, set_time);
 }
 
-void XmTextClearSelection(Widget w, Time clear_time) {
+XM_TEXT_EXPORT void XmTextClearSelection(Widget w, Time clear_time) {
     if (IsTextField(w)) {
         XmTextFieldClearSelection(w, clear_time);
         return;
@@ -614,13 +614,13 @@ void XmTextClearSelection(Widget w, Time clear_time) {
     if (tw->text.input->data->pending_delete) tw->text.pending_off = False;
 }
 
-Boolean XmTextGetSelectionPosition(Widget w, XmTextPosition *left, XmTextPosition *right) {
+XM_TEXT_EXPORT Boolean XmTextGetSelectionPosition(Widget w, XmTextPosition *left, XmTextPosition *right) {
     if (IsTextField(w)) return XmTextFieldGetSelectionPosition(w, left, right);
     XmTextSource source = TW(w)->text.source;
     return source->GetSelection(source, left, right);
 }
 
-Boolean XmTextRemove(Widget w) {
+XM_TEXT_EXPORT Boolean XmTextRemove(Widget w) {
     if (IsTextField(w)) return XmTextFieldRemove(w);
     XmTextWidget tw = TW(w);
     XmTextSource source = tw->text.source;
@@ -636,7 +636,7 @@ Boolean XmTextRemove(Widget w) {
     return True;
 }
 
-Boolean XmTextCopy(Widget w, Time copy_time) {
+XM_TEXT_EXPORT Boolean XmTextCopy(Widget w, Time copy_time) {
     if (IsTextField(w)) return XmTextFieldCopy(w, copy_time);
     Window window;
     if (!ClipboardWindow(w, &window)) return False;
@@ -672,7 +672,7 @@ Boolean XmTextCopy(Widget w, Time copy_time) {
     return ok;
 }
 
-Boolean XmTextCut(Widget w, Time cut_time) {
+XM_TEXT_EXPORT Boolean XmTextCut(Widget w, Time cut_time) {
     if (IsTextField(w)) return XmTextFieldCut(w, cut_time);
     XmTextWidget tw = TW(w);
     if (!_XmStringSourceGetEditable(tw->text.source)) return False;
@@ -684,7 +684,7 @@ Boolean XmTextCut(Widget w, Time cut_time) {
     return True;
 }
 
-Boolean XmTextPaste(Widget w) {
+XM_TEXT_EXPORT Boolean XmTextPaste(Widget w) {
     if (IsTextField(w)) return XmTextFieldPaste(w);
     XmTextWidget tw = TW(w);
     XmTextPart &t = tw->text;
@@ -771,20 +771,20 @@ Boolean XmTextPaste(Widget w) {
     return inserted;
 }
 
-Boolean XmTextCopyLink(Widget, Time) { return False; }
+XM_TEXT_EXPORT Boolean XmTextCopyLink(Widget, Time) { return False; }
 
-Boolean XmTextPasteLink(Widget) { return False; }
+XM_TEXT_EXPORT Boolean XmTextPasteLink(Widget) { return False; }
 
 // ---- Cursor, view and mapping. ----
 
-XmTextPosition XmTextGetInsertionPosition(Widget w) {
+XM_TEXT_EXPORT XmTextPosition XmTextGetInsertionPosition(Widget w) {
     if (IsTextField(w)) return XmTextFieldGetCursorPosition(w);
     return TW(w)->text.cursor_position;
 }
 
-XmTextPosition XmTextGetCursorPosition(Widget w) { return XmTextGetInsertionPosition(w); }
+XM_TEXT_EXPORT XmTextPosition XmTextGetCursorPosition(Widget w) { return XmTextGetInsertionPosition(w); }
 
-void XmTextSetInsertionPosition(Widget w, XmTextPosition position) {
+XM_TEXT_EXPORT void XmTextSetInsertionPosition(Widget w, XmTextPosition position) {
     if (IsTextField(w)) {
         XmTextFieldSetInsertionPosition(w, position);
         return;
@@ -793,7 +793,7 @@ void XmTextSetInsertionPosition(Widget w, XmTextPosition position) {
     _XmTextSetDestinationSelection(w, TW(w)->text.cursor_position, False, LastTime(w));
 }
 
-void XmTextSetCursorPosition(Widget w, XmTextPosition position) {
+XM_TEXT_EXPORT void XmTextSetCursorPosition(Widget w, XmTextPosition position) {
     if (IsTextField(w)) {
         XmTextFieldSetCursorPosition(w, position);
         return;
@@ -801,13 +801,13 @@ void XmTextSetCursorPosition(Widget w, XmTextPosition position) {
     XmTextSetInsertionPosition(w, position);
 }
 
-XmTextPosition XmTextGetTopCharacter(Widget w) {
+XM_TEXT_EXPORT XmTextPosition XmTextGetTopCharacter(Widget w) {
     XmTextWidget tw = TW(w);
     _XmTextNumLines(tw);  // refigures when needed
     return tw->text.top_character;
 }
 
-void XmTextSetTopCharacter(Widget w, XmTextPosition top_character) {
+XM_TEXT_EXPORT void XmTextSetTopCharacter(Widget w, XmTextPosition top_character) {
     XmTextWidget tw = TW(w);
     if (tw->text.output->data->resize_height) {
         if (tw->text.top_character == 0) return;
@@ -816,7 +816,7 @@ void XmTextSetTopCharacter(Widget w, XmTextPosition top_character) {
     _XmTextSetTopCharacter(w, top_character);
 }
 
-void XmTextScroll(Widget w, int n) {
+XM_TEXT_EXPORT void XmTextScroll(Widget w, int n) {
     XmTextWidget tw = TW(w);
     tw->text.pending_scroll += n;
     tw->text.needs_refigure_lines = True;
@@ -824,7 +824,7 @@ void XmTextScroll(Widget w, int n) {
     if (tw->text.disable_depth == 0) zvtext::Redisplay(tw);
 }
 
-void XmTextShowPosition(Widget w, XmTextPosition position) {
+XM_TEXT_EXPORT void XmTextShowPosition(Widget w, XmTextPosition position) {
     if (IsTextField(w)) {
         XmTextFieldShowPosition(w, position);
         return;
@@ -842,19 +842,19 @@ void XmTextShowPosition(Widget w, XmTextPosition position) {
     if (t.disable_depth == 0) zvtext::Redisplay(tw);
 }
 
-XmTextPosition XmTextXYToPos(Widget w, Position x, Position y) {
+XM_TEXT_EXPORT XmTextPosition XmTextXYToPos(Widget w, Position x, Position y) {
     if (IsTextField(w)) return XmTextFieldXYToPos(w, x, y);
     XmTextWidget tw = TW(w);
     return tw->text.output->XYToPos(tw, x, y);
 }
 
-Boolean XmTextPosToXY(Widget w, XmTextPosition position, Position *x, Position *y) {
+XM_TEXT_EXPORT Boolean XmTextPosToXY(Widget w, XmTextPosition position, Position *x, Position *y) {
     if (IsTextField(w)) return XmTextFieldPosToXY(w, position, x, y);
     XmTextWidget tw = TW(w);
     return tw->text.output->PosToXY(tw, position, x, y);
 }
 
-int XmTextGetBaseline(Widget w) {
+XM_TEXT_EXPORT int XmTextGetBaseline(Widget w) {
     if (IsTextField(w)) return XmTextFieldGetBaseline(w);
     Dimension *baselines = nullptr;
     int count = 0;
@@ -864,19 +864,19 @@ int XmTextGetBaseline(Widget w) {
     return result;
 }
 
-int XmTextGetBaseLine(Widget w) { return XmTextGetBaseline(w); }
+XM_TEXT_EXPORT int XmTextGetBaseLine(Widget w) { return XmTextGetBaseline(w); }
 
 // Text is written horizontally only.
-int XmTextGetCenterline(Widget) { return 0; }
+XM_TEXT_EXPORT int XmTextGetCenterline(Widget) { return 0; }
 
 // ---- Resources with their own functions. ----
 
-Boolean XmTextGetEditable(Widget w) {
+XM_TEXT_EXPORT Boolean XmTextGetEditable(Widget w) {
     if (IsTextField(w)) return XmTextFieldGetEditable(w);
     return _XmStringSourceGetEditable(TW(w)->text.source);
 }
 
-void XmTextSetEditable(Widget w, Boolean editable) {
+XM_TEXT_EXPORT void XmTextSetEditable(Widget w, Boolean editable) {
     if (IsTextField(w)) {
         XmTextFieldSetEditable(w, editable);
         return;
@@ -912,12 +912,12 @@ void XmTextSetEditable(Widget w, Boolean editable) {
     _XmStringSourceSetEditable(t.source, editable);
 }
 
-int XmTextGetMaxLength(Widget w) {
+XM_TEXT_EXPORT int XmTextGetMaxLength(Widget w) {
     if (IsTextField(w)) return XmTextFieldGetMaxLength(w);
     return _XmStringSourceGetMaxLength(TW(w)->text.source);
 }
 
-void XmTextSetMaxLength(Widget w, int max_length) {
+XM_TEXT_EXPORT void XmTextSetMaxLength(Widget w, int max_length) {
     if (IsTextField(w)) {
         XmTextFieldSetMaxLength(w, max_length);
         return;
@@ -927,12 +927,12 @@ void XmTextSetMaxLength(Widget w, int max_length) {
     _XmStringSourceSetMaxLength(tw->text.source, max_length);
 }
 
-Boolean XmTextGetAddMode(Widget w) {
+XM_TEXT_EXPORT Boolean XmTextGetAddMode(Widget w) {
     if (IsTextField(w)) return XmTextFieldGetAddMode(w);
     return TW(w)->text.add_mode;
 }
 
-void XmTextSetAddMode(Widget w, Boolean state) {
+XM_TEXT_EXPORT void XmTextSetAddMode(Widget w, Boolean state) {
     if (IsTextField(w)) {
         XmTextFieldSetAddMode(w, state);
         return;
@@ -947,9 +947,9 @@ void XmTextSetAddMode(Widget w, Boolean state) {
 
 // ---- Source. ----
 
-XmTextSource XmTextGetSource(Widget w) { return TW(w)->text.source; }
+XM_TEXT_EXPORT XmTextSource XmTextGetSource(Widget w) { return TW(w)->text.source; }
 
-void XmTextSetSource(Widget w, XmTextSource source, XmTextPosition top_character,
+XM_TEXT_EXPORT void XmTextSetSource(Widget w, XmTextSource source, XmTextPosition top_character,
                      XmTextPosition cursor_position) {
     XmTextWidget tw = TW(w);
     XmTextPart &t = tw->text;

@@ -587,9 +587,9 @@ void _XmTextEnableRedisplay(XmTextWidget tw) {
     zvtext::CursorOn(tw);
 }
 
-void XmTextDisableRedisplay(Widget w) { _XmTextDisableRedisplay(TW(w), False); }
+XM_TEXT_EXPORT void XmTextDisableRedisplay(Widget w) { _XmTextDisableRedisplay(TW(w), False); }
 
-void XmTextEnableRedisplay(Widget w) { _XmTextEnableRedisplay(TW(w)); }
+XM_TEXT_EXPORT void XmTextEnableRedisplay(Widget w) { _XmTextEnableRedisplay(TW(w)); }
 
 int _XmTextNumLines(XmTextWidget tw) {
     RefigureIfNeeded(tw);
@@ -629,7 +629,7 @@ int _XmTextPosToLine(XmTextWidget tw, XmTextPosition position) {
     return NOLINE;
 }
 
-void XmTextSetHighlight(Widget w, XmTextPosition left, XmTextPosition right,
+XM_TEXT_EXPORT void XmTextSetHighlight(Widget w, XmTextPosition left, XmTextPosition right,
                         XmHighlightMode mode) {
     if (zvtext::IsTextField(w)) {
         XmTextFieldSetHighlight(w, left, right, mode);

@@ -152,7 +152,7 @@ ZvPrimitiveClassExtRec primitive_class_ext = {
 extern "C" {
 extern WidgetClassRec xmPrimitiveClassRec;
 
-XmTextClassRec xmTextClassRec = {
+XM_TEXT_EXPORT XmTextClassRec xmTextClassRec = {
     {
         /* core_class */
         reinterpret_cast<WidgetClass>(&xmPrimitiveClassRec), /* superclass */
@@ -204,7 +204,7 @@ XmTextClassRec xmTextClassRec = {
     },
 };
 
-WidgetClass xmTextWidgetClass = reinterpret_cast<WidgetClass>(&xmTextClassRec);
+XM_TEXT_EXPORT WidgetClass xmTextWidgetClass = reinterpret_cast<WidgetClass>(&xmTextClassRec);
 }  // extern "C"
 
 // ---- Implementation. ----
@@ -695,11 +695,11 @@ void _XmCreateCutBuffers(Widget w) {
                               zvtext::kContextNone);
 }
 
-Widget XmCreateText(Widget parent, char *name, ArgList arglist, Cardinal argcount) {
+XM_TEXT_EXPORT Widget XmCreateText(Widget parent, char *name, ArgList arglist, Cardinal argcount) {
     return XtCreateWidget(name, xmTextWidgetClass, parent, arglist, argcount);
 }
 
-Widget XmCreateScrolledText(Widget parent, char *name, ArgList arglist, Cardinal argcount) {
+XM_TEXT_EXPORT Widget XmCreateScrolledText(Widget parent, char *name, ArgList arglist, Cardinal argcount) {
     std::string sw_name = std::string(name ? name : "") + "SW";
     std::vector<Arg> args;
     for (Cardinal i = 0; i < argcount; ++i)

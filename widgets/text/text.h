@@ -61,4 +61,9 @@
 #include <Xm/Xm.h>
 #include <Xm/Text.h>
 
+/* Marks the names that leave the executable (exports.list): the class
+ * record, the creators and the public functions, so that the toolkit's
+ * own callers reach this widget.  Everything else stays hidden. */
+#define XM_TEXT_EXPORT __attribute__((visibility("default")))
+
 #endif
