@@ -151,7 +151,16 @@ void StringSourceCore::Reallocate(int capacity) {
 void StringSourceCore::ApplyReplace(long start, long end, const char *bytes, int count) {
     if (bytes == nullptr || count < 0) count = 0;
     long delta = count - (end - start);
-    SetGappedBuffer(start);
+    // Open the gap over the replaced range from whichever side moves fewer
+    // bytes: setting a whole new text then moves nothing, and the growth
+    // below copies only the text that stays.
+    if (gap_start - ptr >= end) {
+        SetGappedBuffer(end);
+        gap_start -= end - start;
+    } else {
+        SetGappedBuffer(start);
+        gap_end += end - start;
+    }
     if (length + delta >= maxlength) {
         int m = maxlength;
         while (m <= length + delta) m = NextCapacity(m);
@@ -167,7 +176,6 @@ void StringSourceCore::ApplyReplace(long start, long end, const char *bytes, int
             left = end < right ? end : right;
     }
 
-    gap_end += end - start;
     if (count > 0) {
         std::memcpy(gap_start, bytes, count);
         gap_start += count;
