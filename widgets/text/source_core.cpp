@@ -104,15 +104,8 @@ long StringSourceCore::Read(long pos, long last, TextBlock *block) const {
 
 std::string StringSourceCore::Substring(long from, long to) const {
     NormalizeRange(&from, &to, length);
-    std::string out;
-    out.reserve(to - from);
-    TextBlock b;
-    while (from < to) {
-        long next = Read(from, to, &b);
-        if (b.length == 0) break;
-        out.append(b.ptr, b.length);
-        from = next;
-    }
+    std::string out(static_cast<size_t>(to - from), '\0');
+    out.resize(static_cast<size_t>(CopyOut(from, to, &out[0])));
     return out;
 }
 
@@ -150,37 +143,51 @@ void StringSourceCore::Reallocate(int capacity) {
 
 void StringSourceCore::ApplyReplace(long start, long end, const char *bytes, int count) {
     if (bytes == nullptr || count < 0) count = 0;
-    long delta = count - (end - start);
-    // Open the gap over the replaced range from whichever side moves fewer
-    // bytes: setting a whole new text then moves nothing, and the growth
-    // below copies only the text that stays.
-    if (gap_start - ptr >= end) {
-        SetGappedBuffer(end);
-        gap_start -= end - start;
-    } else {
-        SetGappedBuffer(start);
-        gap_end += end - start;
-    }
-    if (length + delta >= maxlength) {
-        int m = maxlength;
-        while (m <= length + delta) m = NextCapacity(m);
-        Reallocate(m);
-    }
-    length += delta;
+    const long delta = count - (end - start);
+    const long newLength = length + delta;
+    int capacity = maxlength;
+    while (capacity <= newLength) capacity = NextCapacity(capacity);
 
-    // Clip the selection against the replaced range.
+    if (Sparse(capacity, newLength)) {
+        // The shrink after this replacement would copy the whole text once
+        // more: build the buffer it leaves (gap at the end) in one pass.
+        int m = CapacityFor(static_cast<int>(newLength));
+        char *fresh = new char[m];
+        char *out = fresh + CopyOut(0, start, fresh);
+        if (count > 0) std::memcpy(out, bytes, count);
+        CopyOut(end, length, out + count);
+        delete[] ptr;
+        ptr = fresh;
+        maxlength = m;
+        gap_start = ptr + newLength;
+        gap_end = ptr + maxlength - 1;
+    } else {
+        // Open the gap over the replaced range from whichever side moves
+        // fewer bytes; grow only then, so that only the text that stays is
+        // copied.
+        if (gap_start - ptr >= end) {
+            SetGappedBuffer(end);
+            gap_start -= end - start;
+        } else {
+            SetGappedBuffer(start);
+            gap_end += end - start;
+        }
+        if (capacity != maxlength) Reallocate(capacity);
+        if (count > 0) {
+            std::memcpy(gap_start, bytes, count);
+            gap_start += count;
+        }
+    }
+    length = newLength;
+
+    // Clip the selection against the replaced range, then move it with
+    // the text after the range.
     if (hasselection && start < right && left < end) {
         if (left < start)
             right = right < end ? start : left;
         else
             left = end < right ? end : right;
     }
-
-    if (count > 0) {
-        std::memcpy(gap_start, bytes, count);
-        gap_start += count;
-    }
-
     if (hasselection && left != right) {
         if (end <= left) {
             left += delta;
@@ -196,9 +203,26 @@ void StringSourceCore::ApplyReplace(long start, long end, const char *bytes, int
     }
 }
 
+long StringSourceCore::CopyOut(long from, long to, char *out) const {
+    long n = 0;
+    TextBlock b;
+    while (from < to) {
+        long next = Read(from, to, &b);
+        if (b.length == 0) break;
+        std::memcpy(out + n, b.ptr, b.length);
+        n += b.length;
+        from = next;
+    }
+    return n;
+}
+
+bool StringSourceCore::Sparse(int capacity, long len) {
+    if (capacity == kFirstCapacity) return false;
+    return (capacity > 1024 && len <= capacity - 1024) || len <= capacity / 2;
+}
+
 void StringSourceCore::ShrinkIfSparse() {
-    if (maxlength == kFirstCapacity) return;
-    if ((maxlength > 1024 && length <= maxlength - 1024) || length <= maxlength / 2) {
+    if (Sparse(maxlength, length)) {
         SetGappedBuffer(length);
         int m = CapacityFor(static_cast<int>(length));
         char *fresh = new char[m];

@@ -50,6 +50,9 @@ class StringSourceCore {
     static constexpr long kMaxAllowed = 2147483647;
     // The capacity step: doubles below 1024, then grows by 1024.
     static int NextCapacity(int capacity);
+    // Whether a buffer of `capacity` slots holding `len` characters is to
+    // be shrunk.
+    static bool Sparse(int capacity, long len);
     // Smallest capacity of the series from 64 on that is larger than
     // `needed`.
     static int CapacityFor(int needed);
@@ -128,6 +131,9 @@ class StringSourceCore {
   private:
     long ScanParagraphOnce(long pos, int step, long *recorded) const;
     void Reallocate(int capacity);
+    // Copies the text from..to (within the text) to `out`; returns the
+    // number of bytes copied.
+    long CopyOut(long from, long to, char *out) const;
 };
 
 }  // namespace zvtext
