@@ -148,10 +148,13 @@ void StringSourceCore::ApplyReplace(long start, long end, const char *bytes, int
     int capacity = maxlength;
     while (capacity <= newLength) capacity = NextCapacity(capacity);
 
-    if (Sparse(capacity, newLength)) {
+    // A shrink to the size the buffer already has changes nothing but the
+    // gap's place: it is done by moving the gap (ShrinkIfSparse).
+    const int shrunk = CapacityFor(static_cast<int>(newLength));
+    if (Sparse(capacity, newLength) && shrunk != maxlength) {
         // The shrink after this replacement would copy the whole text once
         // more: build the buffer it leaves (gap at the end) in one pass.
-        int m = CapacityFor(static_cast<int>(newLength));
+        int m = shrunk;
         char *fresh = new char[m];
         char *out = fresh + CopyOut(0, start, fresh);
         if (count > 0) std::memcpy(out, bytes, count);
@@ -225,6 +228,7 @@ void StringSourceCore::ShrinkIfSparse() {
     if (Sparse(maxlength, length)) {
         SetGappedBuffer(length);
         int m = CapacityFor(static_cast<int>(length));
+        if (m == maxlength) return;  // same size: the gap at the end is all
         char *fresh = new char[m];
         std::memcpy(fresh, ptr, length);
         delete[] ptr;
