@@ -1,0 +1,83 @@
+// Find and replace steps.
+#include "findtext.h"
+
+#include <algorithm>
+#include <cstring>
+
+size_t lower_case_ascii(char *s)
+{
+    size_t n = 0;
+    for (; s[n]; ++n)
+        if (s[n] >= 'A' && s[n] <= 'Z') s[n] = static_cast<char>(s[n] - 'A' + 'a');
+    return n;
+}
+
+void lower_case_ascii(std::string &s, size_t from)
+{
+    for (size_t i = from; i < s.size(); ++i)
+        if (s[i] >= 'A' && s[i] <= 'Z') s[i] = static_cast<char>(s[i] - 'A' + 'a');
+}
+
+size_t search_start(size_t cursor, bool selected, size_t left, size_t length)
+{
+    const size_t start = selected && left == cursor ? cursor + 1 : cursor;
+    return std::min(start, length);
+}
+
+namespace {
+
+char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_folded(char a, char b) { return fold_ascii(a) == fold_ascii(b); }
+
+}  // namespace
+
+size_t find_in_text(const std::string &text, const std::string &pattern, size_t start, bool case_sensitive)
+{
+    // An empty pattern would match everywhere and never move on.
+    if (pattern.empty() || start > text.size()) return std::string::npos;
+    if (case_sensitive) return text.find(pattern, start);
+    // Compared folded byte by byte: the same as folding both first, without
+    // a copy of the document per search.
+    const auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), pattern.begin(),
+                                pattern.end(), equal_folded);
+    return it == text.end() ? std::string::npos : static_cast<size_t>(it - text.begin());
+}
+
+bool find_next_in(SearchTarget &doc, const std::string &pattern, bool case_sensitive)
+{
+    const size_t c = doc.cursor();
+    size_t left = 0, right = 0;
+    const bool selected = doc.selection(&left, &right);
+    const std::string text = doc.text();
+    const size_t p = find_in_text(text, pattern, search_start(c, selected, left, text.size()), case_sensitive);
+    if (p == std::string::npos) return false;
+    doc.select(p, p + pattern.size());
+    doc.set_cursor(p);
+    return true;
+}
+
+bool replace_next_in(SearchTarget &doc, const char *pattern, const std::string &with, bool case_sensitive)
+{
+    if (!pattern || !*pattern) return false;
+    const size_t c = doc.cursor();
+    const std::string text = doc.text();
+    const size_t n = std::strlen(pattern);
+    if (c > text.size() || text.size() - c < n) return false;
+    const bool here = case_sensitive ? text.compare(c, n, pattern) == 0
+                                     : std::equal(pattern, pattern + n, text.begin() + static_cast<std::ptrdiff_t>(c),
+                                                  equal_folded);
+    if (!here) return false;
+    doc.replace(c, c + n, with);
+    doc.select(c, c + with.size());
+    doc.set_cursor(c + with.size());
+    return true;
+}
+
+size_t replace_all_in(SearchTarget &doc, const std::string &pattern, const std::string &with, bool case_sensitive)
+{
+    size_t n = 0;
+    while (find_next_in(doc, pattern, case_sensitive) && replace_next_in(doc, pattern.c_str(), with, case_sensitive))
+        ++n;
+    return n;
+}

@@ -1,0 +1,317 @@
+// The document's file: the legal-name rule, saving through a temporary file
+// (links, modes, owners, failures that must leave the old bytes) and
+// reading a whole file.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ara_notation.h"
+#include "fileio.h"
+
+namespace {
+
+using ara_test::Ar;
+
+std::string Slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void Spit(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// A fresh directory per test, removed with what is left in it.
+class FileIo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char templ[] = "/tmp/zvfileio-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir_ = templ;
+        old_mask_ = umask(022);
+    }
+    void TearDown() override
+    {
+        umask(old_mask_);
+        chmod(dir_.c_str(), 0755);
+        const std::string cmd = "rm -rf '" + dir_ + "'";
+        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << dir_;
+    }
+    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+    // The names in the directory, so that a left-over temporary file shows.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> v;
+        if (DIR *d = opendir(dir_.c_str())) {
+            while (dirent *e = readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") v.push_back(e->d_name);
+            closedir(d);
+        }
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    static mode_t Mode(const std::string &path)
+    {
+        struct stat st {};
+        lstat(path.c_str(), &st);
+        return st.st_mode;
+    }
+
+    std::string dir_;
+    mode_t old_mask_ = 022;
+};
+
+// Writes beyond `bytes` fail with EFBIG for as long as it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        old_handler_ = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lim = old_;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t old_handler_ = SIG_DFL;
+};
+
+}  // namespace
+
+TEST(LegalName, Table)
+{
+    struct Case {
+        std::string name;
+        int legal;
+    };
+    const Case cases[] = {
+        {"notes.txt", 1},
+        {"/tmp/dir-1/a_b+c=d,e.f~", 1},
+        {"/home/x/" + Ar("ABC") + ".txt", 1},   // Arabic bytes are legal
+        {"\x80\xFF", 1},
+        {"untitled", 0},
+        {"/tmp/myuntitled", 0},
+        {"untitled.txt", 1},                     // only the ending counts
+        {"Untitled", 1},                         // and only in lower case
+        {"titled", 1},
+        {"a b", 0},
+        {"a\tb", 0},
+        {"a\nb", 0},
+        {"a\x01" "b", 0},
+        {"a\x1F" "b", 0},
+        {"a\x7F" "b", 1},
+        {"/dir with blank/file", 0},             // the whole path is tested
+        {"", 1},
+    };
+    for (const Case &c : cases) EXPECT_EQ(is_legal_file_name(c.name.c_str()), c.legal) << ara_test::Hex(c.name);
+    for (char c : std::string("!#$%^&*(){}[]?'\";@")) {
+        const std::string name = std::string("a") + c + "b";
+        EXPECT_EQ(is_legal_file_name(name.c_str()), 0) << name;
+    }
+}
+
+TEST(WriteErrors, Messages)
+{
+    EXPECT_STREQ(write_error_message(WriteError::open), "Warning: unable to open file, text not saved.\n");
+    EXPECT_STREQ(write_error_message(WriteError::flush), "Warning: unable to flush file.\n");
+    EXPECT_STREQ(write_error_message(WriteError::close), "Warning: unable to close file.\n");
+    EXPECT_STREQ(write_error_message(WriteError::none), "");
+}
+
+TEST_F(FileIo, NewFilesGetTheFinalNewlineAndTheUmaskMode)
+{
+    struct Case {
+        std::string text, file;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"abc", "abc\n"},
+        {"abc\n", "abc\n"},
+        {"abc\n\n", "abc\n\n"},
+        {Ar("ABC 12"), Ar("ABC 12") + "\n"},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        const std::string path = Path("new" + std::to_string(i++));
+        ASSERT_EQ(write_document(path.c_str(), c.text), WriteError::none);
+        EXPECT_EQ(Slurp(path), c.file) << ara_test::Hex(c.text);
+        EXPECT_EQ(Mode(path) & 07777, 0644u);
+    }
+    EXPECT_EQ(Names().size(), 5u);  // no temporary file left
+}
+
+TEST_F(FileIo, ReplacesAPlainFileKeepingItsMode)
+{
+    const std::string path = Path("doc");
+    Spit(path, "old bytes\n");
+    chmod(path.c_str(), 0640);
+    struct stat before {};
+    stat(path.c_str(), &before);
+    ASSERT_EQ(write_document(path.c_str(), "new"), WriteError::none);
+    EXPECT_EQ(Slurp(path), "new\n");
+    struct stat after {};
+    stat(path.c_str(), &after);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file took its place
+    EXPECT_EQ(Names(), std::vector<std::string>{"doc"});
+}
+
+TEST_F(FileIo, ASymlinkStaysALinkAndItsFileGetsTheBytes)
+{
+    ASSERT_EQ(mkdir(Path("real").c_str(), 0755), 0);
+    Spit(Path("real/doc"), "old\n");
+    chmod(Path("real/doc").c_str(), 0600);
+    ASSERT_EQ(symlink("real/doc", Path("link").c_str()), 0);
+    ASSERT_EQ(write_document(Path("link").c_str(), "new"), WriteError::none);
+    EXPECT_TRUE(S_ISLNK(Mode(Path("link"))));
+    EXPECT_EQ(Slurp(Path("real/doc")), "new\n");
+    EXPECT_EQ(Mode(Path("real/doc")) & 07777, 0600u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"link", "real"}));
+
+    // A dangling link creates the file it names.
+    ASSERT_EQ(symlink("real/other", Path("dangling").c_str()), 0);
+    ASSERT_EQ(write_document(Path("dangling").c_str(), "x"), WriteError::none);
+    EXPECT_TRUE(S_ISLNK(Mode(Path("dangling"))));
+    EXPECT_EQ(Slurp(Path("real/other")), "x\n");
+}
+
+TEST_F(FileIo, AHardLinkedFileKeepsItsLink)
+{
+    Spit(Path("a"), "old\n");
+    ASSERT_EQ(link(Path("a").c_str(), Path("b").c_str()), 0);
+    ASSERT_EQ(write_document(Path("a").c_str(), "new"), WriteError::none);
+    EXPECT_EQ(Slurp(Path("b")), "new\n");
+    struct stat st {};
+    stat(Path("a").c_str(), &st);
+    EXPECT_EQ(st.st_nlink, 2u);
+}
+
+TEST_F(FileIo, AFileOfAnotherOwnerIsWrittenInPlace)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+    const std::string path = Path("theirs");
+    Spit(path, "old\n");
+    ASSERT_EQ(chown(path.c_str(), 12345, 12345), 0);
+    struct stat before {};
+    stat(path.c_str(), &before);
+    ASSERT_EQ(write_document(path.c_str(), "new"), WriteError::none);
+    struct stat after {};
+    stat(path.c_str(), &after);
+    EXPECT_EQ(Slurp(path), "new\n");
+    EXPECT_EQ(after.st_uid, 12345u);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+TEST_F(FileIo, AFailedWriteLeavesTheOldFileByteForByte)
+{
+    const std::string path = Path("doc");
+    const std::string old = "the old document\n" + Ar("ABC") + "\n";
+    Spit(path, old);
+    chmod(path.c_str(), 0604);
+    const std::string big(256 * 1024, 'x');
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_EQ(write_document(path.c_str(), big), WriteError::flush);
+    }
+    EXPECT_EQ(Slurp(path), old);
+    EXPECT_EQ(Mode(path) & 07777, 0604u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"doc"});  // the temporary file is gone
+
+    // And a save of the same text succeeds once there is room.
+    EXPECT_EQ(write_document(path.c_str(), big), WriteError::none);
+    EXPECT_EQ(Slurp(path), big + "\n");
+}
+
+TEST_F(FileIo, TargetsThatCannotBeWritten)
+{
+    // No such directory: no temporary file, no file.
+    EXPECT_EQ(write_document(Path("missing/doc").c_str(), "x"), WriteError::open);
+    // A directory.
+    ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
+    EXPECT_EQ(write_document(Path("sub").c_str(), "x"), WriteError::open);
+    EXPECT_TRUE(S_ISDIR(Mode(Path("sub"))));
+    // A device that is always full: written in place, the writes fail.
+    EXPECT_EQ(write_document("/dev/full", "x"), WriteError::flush);
+    // A device that takes everything: no failure for want of fsync.
+    EXPECT_EQ(write_document("/dev/null", "x"), WriteError::none);
+}
+
+TEST_F(FileIo, ReadOnlyDirectory)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+    Spit(Path("doc"), "old\n");
+    chmod(dir_.c_str(), 0555);
+    // A new file cannot be made; an existing writable one is written in place.
+    EXPECT_EQ(write_document(Path("new").c_str(), "x"), WriteError::open);
+    EXPECT_EQ(write_document(Path("doc").c_str(), "new"), WriteError::none);
+    EXPECT_EQ(Slurp(Path("doc")), "new\n");
+    chmod(dir_.c_str(), 0755);
+    EXPECT_EQ(Names(), std::vector<std::string>{"doc"});
+}
+
+TEST_F(FileIo, ReadsAWholeFileOfAnySize)
+{
+    // 20 MB of every byte value but NUL: more than any first guess.
+    std::string big;
+    big.reserve(20u << 20);
+    for (size_t i = 0; big.size() < (20u << 20); ++i) big += static_cast<char>(1 + i % 255);
+    Spit(Path("big"), big);
+    std::FILE *f = std::fopen(Path("big").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::string got = read_stream(f);
+    std::fclose(f);
+    EXPECT_TRUE(got == big) << got.size();
+    EXPECT_FALSE(cut_at_nul(got));
+    EXPECT_EQ(got.size(), big.size());
+
+    // A pipe has no size to start from.
+    f = popen("printf 'abc\\n'", "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(read_stream(f), "abc\n");
+    pclose(f);
+}
+
+TEST(NulBytes, TextIsCutAtTheFirst)
+{
+    struct Case {
+        std::string in, out;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"abc", "abc", false},
+        {"", "", false},
+        {std::string("ab\0cd\0e", 7), "ab", true},
+        {std::string("\0abc", 4), "", true},
+        {std::string("abc\0", 4), "abc", true},
+    };
+    for (const Case &c : cases) {
+        std::string s = c.in;
+        EXPECT_EQ(cut_at_nul(s), c.cut) << ara_test::Hex(c.in);
+        EXPECT_EQ(s, c.out);
+    }
+}
