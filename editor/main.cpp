@@ -1,9 +1,41 @@
-// Start-up of the editor.  Until the editor itself is built, the program
-// only carries the Arabic layer's X entry points and says so.
-#include <cstdio>
+// Start-up: the banner, the Arabic layer and the toolkit, then the main
+// window and the event loop, which never returns.
+#include "editor.h"
 
-int main()
+#include "ara.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+// The modes of the sibling programs whose code the editor carries; always off.
+int hypertext_mode = 1;
+int composer_mode = 1;
+}  // namespace
+
+int main(int argc, char **argv)
 {
-    std::fprintf(stderr, "zarvex: the editor is not built yet; only the Arabic layer is.\n");
-    return 1;
+    start_iconic = 0;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-iconic") == 0) start_iconic = 1;
+
+    std::string app_name = argv[0];
+    std::printf("ZArvex 1.2 Free Arabic Editor for Linux - Linked with XTALVEK-ARA\n");
+    std::printf("The ZARvex developers: an editor for Arabic and mixed Arabic/Latin text\n");
+    std::fflush(stdout);
+
+    AraSetGlobalMode(1);
+
+    top_level_shell = XtInitialize(const_cast<char *>(app_name.c_str()), const_cast<char *>("ZARvex"), nullptr, 0,
+                                   &argc, argv);
+    hypertext_mode = 0;
+    composer_mode = 0;
+    (void)hypertext_mode;
+    (void)composer_mode;
+
+    install_test_hook();
+    create_main_window(argc, argv);
+    XtMainLoop();
+    return 0;
 }

@@ -1,0 +1,309 @@
+// The editor's own editing on top of the text widget: its four key actions,
+// paragraph reformatting, going to a line, the cursor and clipboard
+// commands, and the typing hook that marks the document modified and
+// wraps long lines.  Everything works on a copy of the whole text.
+#include "editor.h"
+
+#include <Xm/Text.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+int wrap_in_progress = 0;
+
+std::string text_copy()
+{
+    std::string s;
+    if (!main_text) return s;
+    if (char *t = XmTextGetString(main_text)) {
+        s = t;
+        XtFree(t);
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Positions in the text.  `text` is NUL-terminated; a position at its end
+// reads the NUL like any other byte.
+// ---------------------------------------------------------------------------
+
+int column_at(const char *text, XmTextPosition p)
+{
+    int n = 0;
+    XmTextPosition q = p;
+    while (text[q] != '\n' && q > 0) {
+        ++n;
+        --q;
+    }
+    if (q == 0) ++n;
+    return n;
+}
+
+void line_bounds(const char *text, XmTextPosition p, XmTextPosition *start, XmTextPosition *end)
+{
+    const XmTextPosition len = static_cast<XmTextPosition>(std::char_traits<char>::length(text));
+    if (text[p] == '\n') {
+        *end = p;
+    } else {
+        XmTextPosition q = p;
+        while (q < len && text[q] != '\n') ++q;
+        *end = q < len ? q : len + 1;
+    }
+    if (p == 0) {
+        *start = 0;
+    } else if (text[p - 1] == '\n') {
+        *start = p;
+    } else {
+        XmTextPosition q = p - 1;
+        while (q > 0 && text[q] != '\n') --q;
+        *start = (q > 0) ? q + 1 : 0;
+    }
+}
+
+XmTextPosition paragraph_start(const char *text, XmTextPosition p)
+{
+    if (p == 0) return 0;
+    XmTextPosition q = p;
+    while (!(text[q] == '\n' && text[q - 1] == '\n') && q > 1) --q;
+    return q == 1 ? 0 : q;
+}
+
+XmTextPosition paragraph_end(const char *text, XmTextPosition p)
+{
+    const XmTextPosition last = XmTextGetLastPosition(main_text);
+    XmTextPosition q = p == 0 ? 1 : p;
+    while (q < last && !(text[q] == '\n' && text[q - 1] == '\n')) ++q;
+    return q < last ? q : last;
+}
+
+namespace {
+
+template <typename F>
+void guarded(const char *where, F body)
+{
+    try {
+        body();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Warning: %s: %s\n", where, e.what());
+    }
+}
+
+XmTextPosition cursor_position()
+{
+    XmTextPosition c = 0;
+    XtVaGetValues(main_text, XmNcursorPosition, &c, nullptr);
+    return c;
+}
+
+void insert_blanks(XmTextPosition at, int n)
+{
+    std::string blanks(n > 0 ? static_cast<size_t>(n) : 0, ' ');
+    XmTextReplace(main_text, at, at, const_cast<char *>(blanks.c_str()));
+}
+
+// A tab width of 0 would never reach a tab stop.
+int effective_tab_width() { return tab_width > 0 ? tab_width : 4; }
+
+void tabbit_action()
+{
+    const XmTextPosition c = cursor_position();
+    const std::string text = text_copy();
+    if (c > static_cast<XmTextPosition>(text.size())) return;
+    int col = column_at(text.c_str(), c);
+    const int width = effective_tab_width();
+    int n = 0;
+    while (col % width != 0) {
+        ++col;
+        ++n;
+    }
+    if (n == 0) n = width - 1;
+    insert_blanks(c, n);
+}
+
+void report_line_action()
+{
+    const XmTextPosition c = cursor_position();
+    const std::string text = text_copy();
+    int line = 1;
+    for (XmTextPosition i = 0; i < c && i < static_cast<XmTextPosition>(text.size()); ++i)
+        if (text[i] == '\n') ++line;
+    show_line_report(line, c);
+}
+
+void debug_hook_action()
+{
+    const XmTextPosition c = cursor_position();
+    const std::string text = text_copy();
+    if (c > static_cast<XmTextPosition>(text.size())) return;
+    XmTextPosition start, end;
+    line_bounds(text.c_str(), c, &start, &end);
+    std::printf("left = %ld   right = %ld\n", static_cast<long>(start), static_cast<long>(end));
+    const XmTextPosition last = std::min<XmTextPosition>(end, static_cast<XmTextPosition>(text.size()) - 1);
+    if (last >= start) std::fwrite(text.data() + start, 1, static_cast<size_t>(last - start + 1), stdout);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void center_line_action()
+{
+    const XmTextPosition c = cursor_position();
+    const std::string text = text_copy();
+    if (c > static_cast<XmTextPosition>(text.size())) return;
+    XmTextPosition start, end;
+    line_bounds(text.c_str(), c, &start, &end);
+    // Truncates towards zero: only lines longer than the line length move.
+    const long n = (static_cast<long>(end - start) - line_length) / 2;
+    insert_blanks(start, static_cast<int>(n));
+    // The widget skips the verification of an empty edit; the command has
+    // always counted as a change of the document all the same.
+    if (n <= 0) text_modify_verify(main_text, nullptr, nullptr);
+    std::printf("did a center-line() \n");
+    std::fflush(stdout);
+}
+
+extern "C" void tabbit(Widget, XEvent *, String *, Cardinal *) { guarded("tabbit", tabbit_action); }
+extern "C" void report_line(Widget, XEvent *, String *, Cardinal *) { guarded("report-line", report_line_action); }
+extern "C" void debug_hook(Widget, XEvent *, String *, Cardinal *) { guarded("debug-hook", debug_hook_action); }
+extern "C" void center_line(Widget, XEvent *, String *, Cardinal *) { guarded("center-line", center_line_action); }
+
+}  // namespace
+
+XtActionsRec editor_actions[] = {
+    {const_cast<char *>("tabbit"), tabbit},
+    {const_cast<char *>("report-line"), report_line},
+    {const_cast<char *>("debug-hook"), debug_hook},
+    {const_cast<char *>("center-line"), center_line},
+};
+const Cardinal editor_action_count = XtNumber(editor_actions);
+
+// ---------------------------------------------------------------------------
+// Commands
+// ---------------------------------------------------------------------------
+
+void show_line_report(int line, XmTextPosition pos)
+{
+    char message[64];
+    std::snprintf(message, sizeof message, "line %d   char %d", line, static_cast<int>(pos));
+    show_message(&Dialogs::line_report, message);
+}
+
+void reformat_paragraphs()
+{
+    const XmTextPosition c = cursor_position();
+    XmTextPosition left = 0, right = 0;
+    XmTextGetSelectionPosition(main_text, &left, &right);
+    size_t selected = 0;
+    if (char *s = XmTextGetSelection(main_text)) {
+        selected = std::char_traits<char>::length(s);
+        XtFree(s);
+    }
+    const std::string text = text_copy();
+    const char *t = text.c_str();
+    const XmTextPosition size = static_cast<XmTextPosition>(text.size());
+    XmTextPosition start, end;
+    if (selected == 0) {
+        start = paragraph_start(t, std::min(c, size));
+        end = paragraph_end(t, std::min(c, size));
+    } else {
+        start = paragraph_start(t, std::min(left, size));
+        end = paragraph_end(t, std::min(right, size));
+    }
+    if (end < start) return;
+
+    // The range start..end inclusive; at the end of the text its last
+    // byte is the terminating NUL.
+    const long len = static_cast<long>(end - start + 1);
+    std::string buf(t + start, static_cast<size_t>(len));
+    for (long i = 1; i < len; ++i)
+        if (buf[i] == '\n') buf[i] = ' ';
+
+    const long width = line_length;
+    long i = 0;
+    for (;;) {
+        if (i >= len) break;
+        if (i + width >= len) {
+            buf[len - 1] = '\n';
+            break;
+        }
+        long w = width;
+        while (w >= 1 && buf[i + w] != ' ') --w;
+        if (w >= 1) {
+            buf[i + w] = '\n';
+            i += w;
+        } else {
+            i += width + 1;  // a word longer than a line stays whole
+        }
+    }
+    // Up to the first NUL, as the widget takes a C string.
+    XmTextReplace(main_text, start, end, const_cast<char *>(buf.c_str()));
+}
+
+void goto_line(int n)
+{
+    const std::string text = text_copy();
+    const long len = static_cast<long>(text.size());
+    long j = 0;
+    long passed = 0;
+    while (j < len && passed < static_cast<long>(n) - 1) {
+        if (text[j] == '\n') ++passed;
+        ++j;
+    }
+    XmTextSetInsertionPosition(main_text, j);
+}
+
+void cursor_command(int code)
+{
+    if (code == CMD_TOP) {
+        XmTextSetInsertionPosition(main_text, 0);
+    } else if (code == CMD_BOTTOM) {
+        XmTextSetInsertionPosition(main_text, XmTextGetLastPosition(main_text));
+    } else {
+        // Moving the cursor away and back makes the widget show it.
+        const XmTextPosition p = cursor_position();
+        XtVaSetValues(main_text, XmNcursorPosition, p > 0 ? p - 1 : p + 1, nullptr);
+        XtVaSetValues(main_text, XmNcursorPosition, p, nullptr);
+    }
+    set_undo_label("Undo to old cursor location");
+    set_sensitive(items.undo, True);
+    snapshot_current();
+}
+
+void copy_selection(Time time) { XmTextCopy(main_text, time); }
+void clear_selection() { XmTextRemove(main_text); }
+void paste_clipboard() { XmTextPaste(main_text); }
+
+namespace {
+
+void wrap_long_line()
+{
+    wrap_in_progress = 1;
+    const XmTextPosition c = XmTextGetInsertionPosition(main_text);
+    std::string text = text_copy();
+    if (c > 0 && c <= static_cast<XmTextPosition>(text.size()) && column_at(text.c_str(), c - 1) > line_length) {
+        XmTextPosition q = c - 1;
+        while (q > 0 && text[q] != '\n' && text[q] != ' ' && text[q] != '\t') --q;
+        if (text[q] == ' ') text[q] = '\n';
+        XmTextSetString(main_text, const_cast<char *>(text.c_str()));
+    }
+    wrap_in_progress = 0;
+}
+
+}  // namespace
+
+extern "C" void text_modify_verify(Widget, XtPointer, XtPointer)
+{
+    text_saved = 0;
+    typed_since_command = 1;
+    guarded("text_modify_verify", [] {
+        set_undo_label("Undo Typing");
+        set_sensitive(items.undo, True);
+        if (!word_wrap || wrap_in_progress) return;
+        struct Done {
+            ~Done() { wrap_in_progress = 0; }
+        } done;
+        wrap_long_line();
+    });
+}

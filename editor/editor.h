@@ -1,0 +1,248 @@
+// The editor's shared state and the functions its files call in each other.
+// One process, one event loop, no threads: the globals below are touched
+// only from Xt callbacks, actions and time-outs.
+#ifndef ZARVEX_EDITOR_EDITOR_H
+#define ZARVEX_EDITOR_EDITOR_H
+
+#include <Xm/Xm.h>
+
+#include <string>
+
+// ---------------------------------------------------------------------------
+// Command and dialog codes (client data of the dispatchers)
+// ---------------------------------------------------------------------------
+
+enum Command {
+    CMD_NONE = 200,
+    CMD_EXIT = 201,
+    CMD_OPEN = 202,
+    CMD_NEW = 203,
+    CMD_CLOSE = 204,
+    CMD_SAVE = 205,
+    CMD_SAVE_COPY_AS = 206,
+    CMD_CUT = 208,
+    CMD_COPY = 209,
+    CMD_PASTE = 210,
+    CMD_CLEAR = 211,
+    CMD_TOP = 220,
+    CMD_BOTTOM = 221,
+    CMD_JUMP_TO_LINE = 223,
+    CMD_JUMP_TO_CURSOR = 224,
+    CMD_HELP = 230,
+    CMD_FIND = 400,
+    CMD_FIND_AGAIN = 401,
+    CMD_REPLACE = 402,
+    CMD_REPLACE_AGAIN = 403,
+    CMD_REPLACE_ALL = 404,
+    CMD_CASE_SENSITIVITY = 405,
+    CMD_ARABIC_DIRECTION = 602,
+    CMD_DATA_PROCESSING = 603,
+    CMD_HINDI_DIGITS = 604,
+    CMD_TASHKIL = 605,
+    CMD_NEUTRAL_SETTING = 606,
+    CMD_CODESET_ISO = 610,
+    CMD_CODESET_CP1256 = 611,
+    CMD_CODESET_ISIRI = 612,
+    CMD_PRINT = 700,
+    CMD_REFORMAT = 701,
+    CMD_FORMAT_OPTIONS = 702,
+    CMD_FONT_SELECTION = 704,
+    CMD_INSERT_FILE = 801,
+    CMD_UNDO = 902,
+};
+
+enum DialogCode {
+    DLG_FILE_SELECTION = 300,
+    DLG_SAVE_WARNING = 301,
+    DLG_EXIT_WARNING = 302,
+    DLG_NEW_FILE = 303,
+    DLG_SAVE_COPY = 304,
+    DLG_JUMP = 308,
+    DLG_FIND = 314,
+    DLG_REPLACE = 315,
+    DLG_REPLACE_ALL = 316,
+    DLG_FIND_ERROR = 317,
+    DLG_MESSAGE = 318,
+    DLG_OVERWRITE = 319,
+    DLG_LEGAL_NAME = 710,
+    DLG_INSERT = 1077,
+    DLG_LINE_REPORT = 1079,
+};
+
+// ---------------------------------------------------------------------------
+// Start-up and main window (startup.cpp, menus.cpp)
+// ---------------------------------------------------------------------------
+
+// The program's decimal reader: blanks (0x20 only) skipped, then decimal
+// digits; no sign, so "-1" reads 0.  Clamped at 2147483647.
+int zv_atoi(const char *s);
+
+extern Widget top_level_shell;
+extern Widget main_window;
+extern Widget main_text;
+extern unsigned char start_iconic;
+
+extern int programming_tab;
+extern int word_wrap;
+extern int line_length;
+extern int tab_width;
+extern std::string help_file;
+extern XtTranslations default_translations;
+extern XtTranslations progtab_translations;
+
+// The menu items other parts enable, disable or relabel.
+struct MenuItems {
+    Widget open, new_file, save, save_copy_as, close, print;
+    Widget undo, cut, copy, paste, clear, reformat, insert_file;
+    Widget top, bottom, jump_to_line, jump_to_cursor;
+    Widget find, find_again, replace, replace_again, replace_all, case_sensitive;
+    Widget format_options;
+    Widget arabic_direction, data_processing, hindi_digits, tashkil;
+    Widget code_iso, code_msc, code_isi;
+};
+extern MenuItems items;
+
+Widget create_menu_bar(Widget parent);
+Widget create_menu_item(const char *label, char mnemonic, int code, int sensitive, XtCallbackProc callback,
+                        Widget pane, const char *accel_text, const char *accel);
+void create_main_window(int argc, char **argv);
+Widget create_main_text(Widget parent);
+void post_popup_menu(Widget w, Widget popup, XButtonEvent *event);
+void show_busy_cursor();
+void hide_busy_cursor();
+
+// Every string shown goes through the one charset.
+XmString make_string(const char *text);
+// The text of a compound string ("" when it has none).
+std::string string_text(XmString s);
+
+// ---------------------------------------------------------------------------
+// Dispatch and dialogs (dispatch.cpp, dialogs.cpp)
+// ---------------------------------------------------------------------------
+
+extern "C" {
+void menu_callback(Widget w, XtPointer code, XtPointer call_data);
+void accept_callback(Widget w, XtPointer code, XtPointer call_data);
+void cancel_callback(Widget w, XtPointer code, XtPointer call_data);
+void apply_callback(Widget w, XtPointer code, XtPointer call_data);
+}
+
+// The lazily created dialogs, kept for the life of the process.
+struct Dialogs {
+    Widget file_selection, insert, new_file, save_copy, jump, find, replace, legal_name;
+    Widget replace_all, overwrite, find_error, open_error, save_error, line_report;
+    Widget save_warning, exit_warning, help, codeset, neutral, format_options;
+};
+extern Dialogs dialogs;
+
+void reset_dialog_pointers();
+// The dialog behind `slot`, created on first use.
+Widget dialog_for(Widget Dialogs::*slot);
+void show_open_error(const char *message);
+void show_save_error(const char *detail);
+void show_message(Widget Dialogs::*slot, const char *message);
+Widget build_save_changes_dialog(Widget parent, const char *name, const char *image_name, const char *message,
+                                 ArgList args, Cardinal n);
+// The code of the last menu command (shown by the test hook).
+extern int last_menu_code;
+
+// ---------------------------------------------------------------------------
+// Undo (undo.cpp)
+// ---------------------------------------------------------------------------
+
+struct UndoSnapshot {
+    char *text = nullptr;
+    XmTextPosition cursor = 0;
+    int codeset = 0;
+};
+extern UndoSnapshot undo_previous;
+extern UndoSnapshot undo_current;
+extern unsigned char typed_since_command;
+extern int setting_codeset_toggles;
+extern int current_codeset;
+
+void snapshot_current();
+void snapshot_previous();
+void set_undo_label(const char *label);
+void set_sensitive(Widget w, Boolean flag);
+void undo_command();
+// The undo item's label and sensitivity as they stand.
+std::string undo_label();
+
+// ---------------------------------------------------------------------------
+// Editing commands and actions (edit.cpp)
+// ---------------------------------------------------------------------------
+
+extern XtActionsRec editor_actions[];
+extern const Cardinal editor_action_count;
+extern int wrap_in_progress;
+
+int column_at(const char *text, XmTextPosition p);
+void line_bounds(const char *text, XmTextPosition p, XmTextPosition *start, XmTextPosition *end);
+XmTextPosition paragraph_start(const char *text, XmTextPosition p);
+XmTextPosition paragraph_end(const char *text, XmTextPosition p);
+void reformat_paragraphs();
+void goto_line(int n);
+void show_line_report(int line, XmTextPosition pos);
+void copy_selection(Time time);
+void clear_selection();
+void paste_clipboard();
+void cursor_command(int code);
+extern "C" void text_modify_verify(Widget w, XtPointer client, XtPointer call_data);
+// A copy of the whole text ("" when the widget gives none).
+std::string text_copy();
+
+// ---------------------------------------------------------------------------
+// Files (file.cpp)
+// ---------------------------------------------------------------------------
+
+extern char *current_file;
+extern unsigned char text_saved;
+extern unsigned char read_only;
+
+void load_file(int create);
+int save_file(const char *path, int unused);
+void close_file();
+int is_legal_file_name(const char *name);
+void set_title(const char *path);
+void set_document_sensitivities(bool loaded);
+// Replaces `current_file` (the title follows when a document is shown).
+void replace_current_file(const std::string &path);
+// A document is shown (loaded and not closed since).
+bool document_loaded();
+void insert_file(const std::string &path);
+void save_copy_answer(const std::string &path);
+void overwrite_answer();
+void legal_name_answer(const std::string &path);
+
+// ---------------------------------------------------------------------------
+// Search (search.cpp)
+// ---------------------------------------------------------------------------
+
+extern char *find_string;
+extern char *replace_string;
+extern unsigned char case_sensitive;
+int find_next(int report);
+void replace_next();
+void replace_all();
+void toggle_case_sensitivity();
+void find_answer(const std::string &text);
+void replace_answer(const std::string &text);
+
+// ---------------------------------------------------------------------------
+// Commands of parts not built yet (later.cpp)
+// ---------------------------------------------------------------------------
+
+// Says on standard error that `what` is not built yet.
+void not_built_yet(const char *what);
+void arabic_command(int code);
+void codeset_command(int code);
+void set_codeset_toggles(int codeset);
+
+// ---------------------------------------------------------------------------
+// Test hook (testhook.cpp): off unless ZARVEX_TEST_DUMP names a file
+// ---------------------------------------------------------------------------
+
+void install_test_hook();
+
+#endif

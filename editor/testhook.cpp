@@ -1,0 +1,93 @@
+// Test hook.  Only when ZARVEX_TEST_DUMP names a file: a ClientMessage of
+// type "_ZARVEX_DUMP" sent to the main window's shell makes the editor
+// write its state to that file (whole, through a rename).  Events reach
+// the editor in the order the server sent them, so a dump asked for after
+// some input shows the state after that input.
+#include "editor.h"
+
+#include "ara.h"
+
+#include <Xm/Text.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string dump_path;
+Atom dump_atom = None;
+
+void append_if(std::string &list, Widget w, bool on)
+{
+    if (!w || !on) return;
+    if (!list.empty()) list += ',';
+    list += XtName(w);
+}
+
+void write_dump()
+{
+    std::string managed, sensitive;
+    const Widget Dialogs::*all[] = {
+        &Dialogs::file_selection, &Dialogs::insert,      &Dialogs::new_file,    &Dialogs::save_copy,
+        &Dialogs::jump,           &Dialogs::find,        &Dialogs::replace,     &Dialogs::legal_name,
+        &Dialogs::replace_all,    &Dialogs::overwrite,   &Dialogs::find_error,  &Dialogs::open_error,
+        &Dialogs::save_error,     &Dialogs::line_report, &Dialogs::save_warning, &Dialogs::exit_warning,
+    };
+    for (auto slot : all) append_if(managed, dialogs.*slot, dialogs.*slot && XtIsManaged(dialogs.*slot));
+    const Widget MenuItems::*menu[] = {
+        &MenuItems::open,          &MenuItems::new_file,      &MenuItems::save,           &MenuItems::save_copy_as,
+        &MenuItems::close,         &MenuItems::print,         &MenuItems::undo,           &MenuItems::cut,
+        &MenuItems::copy,          &MenuItems::paste,         &MenuItems::clear,          &MenuItems::reformat,
+        &MenuItems::insert_file,   &MenuItems::top,           &MenuItems::bottom,         &MenuItems::jump_to_line,
+        &MenuItems::jump_to_cursor, &MenuItems::find,         &MenuItems::find_again,     &MenuItems::replace,
+        &MenuItems::replace_again, &MenuItems::replace_all,   &MenuItems::case_sensitive, &MenuItems::format_options,
+    };
+    for (auto slot : menu) append_if(sensitive, items.*slot, items.*slot && XtIsSensitive(items.*slot));
+
+    XmTextPosition left = 0, right = 0;
+    XmTextGetSelectionPosition(main_text, &left, &right);
+    XmTextPosition cursor = 0;
+    XtVaGetValues(main_text, XmNcursorPosition, &cursor, nullptr);
+    const std::string text = text_copy();
+
+    const std::string temp = dump_path + ".part";
+    std::FILE *f = std::fopen(temp.c_str(), "w");
+    if (!f) return;
+    std::fprintf(f, "cursor=%ld\n", static_cast<long>(cursor));
+    std::fprintf(f, "selection=%ld %ld\n", static_cast<long>(left), static_cast<long>(right));
+    std::fprintf(f, "saved=%d\n", text_saved);
+    std::fprintf(f, "document=%d\n", document_loaded() ? 1 : 0);
+    std::fprintf(f, "current_file=%s\n", current_file ? current_file : "");
+    std::fprintf(f, "undo_label=%s\n", undo_label().c_str());
+    std::fprintf(f, "undo_sensitive=%d\n", items.undo && XtIsSensitive(items.undo) ? 1 : 0);
+    std::fprintf(f, "word_wrap=%d\nline_length=%d\ntab_width=%d\nprogramming_tab=%d\n", word_wrap, line_length,
+                 tab_width, programming_tab);
+    std::fprintf(f, "help_file=%s\n", help_file.c_str());
+    std::fprintf(f, "find_string=%s\n", find_string ? find_string : "");
+    std::fprintf(f, "last_menu_code=%d\n", last_menu_code);
+    std::fprintf(f, "direction=%d\nstate=%d\n", AraGetDirection(), AraGetState());
+    std::fprintf(f, "text_sensitive=%d\n", XtIsSensitive(main_text) ? 1 : 0);
+    std::fprintf(f, "managed=%s\n", managed.c_str());
+    std::fprintf(f, "sensitive=%s\n", sensitive.c_str());
+    std::fprintf(f, "text=");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    std::rename(temp.c_str(), dump_path.c_str());
+}
+
+void dump_request(Widget, XtPointer, XEvent *event, Boolean *)
+{
+    if (event->type == ClientMessage && event->xclient.message_type == dump_atom) write_dump();
+}
+
+}  // namespace
+
+void install_test_hook()
+{
+    const char *path = std::getenv("ZARVEX_TEST_DUMP");
+    if (!path || !*path) return;
+    dump_path = path;
+    dump_atom = XInternAtom(XtDisplay(top_level_shell), "_ZARVEX_DUMP", False);
+    XtAddEventHandler(top_level_shell, NoEventMask, True, dump_request, nullptr);
+}

@@ -1,0 +1,470 @@
+// The editor inside the test process: its main window built on the private
+// display, its dispatchers, undo, actions and editing commands called
+// directly.  Faster than driving the program, and it reaches codes that
+// no widget sends.
+#include "xfixture.h"
+#include "capture.h"
+#include "test_editor_session.h"
+
+#include "editor.h"
+
+#include <Xm/SelectioB.h>
+#include <Xm/Text.h>
+
+#include <cstring>
+#include <string>
+
+using zvtest::ReadFile;
+using zvtest::StreamCapture;
+using zvtest::WriteFile;
+
+namespace {
+
+XtPointer Code(int code) { return reinterpret_cast<XtPointer>(static_cast<intptr_t>(code)); }
+
+// One editor per test process, as in the program.
+class EditorInProcess : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!zvtest::XAvailable() || !zvtest::XStarted() || top_level_shell) return;
+        zvtest::App();
+        top_level_shell = XtAppCreateShell("zarvex", "ZARvex", applicationShellWidgetClass, zvtest::XDisplay(),
+                                           nullptr, 0);
+        char name[] = "zarvex";
+        char *argv[] = {name, nullptr};
+        create_main_window(1, argv);
+        zvtest::ProcessPending();
+    }
+
+    void SetUp() override
+    {
+        ZV_REQUIRE_X();
+        ASSERT_NE(main_text, nullptr);
+        dir_ = zvtest::TempDir();
+        line_length = 78;
+        tab_width = 4;
+        word_wrap = 0;
+    }
+    void TearDown() override
+    {
+        if (document_loaded()) {
+            text_saved = 1;
+            close_file();
+        }
+        for (Widget Dialogs::*slot : {&Dialogs::save_warning, &Dialogs::file_selection, &Dialogs::new_file,
+                                      &Dialogs::jump, &Dialogs::line_report, &Dialogs::save_error})
+            if (dialogs.*slot) XtUnmanageChild(dialogs.*slot);
+        zvtest::ProcessPending();
+    }
+
+    // Loads `content` as the document, from a file of this test.
+    void Load(const std::string &content, const std::string &name = "doc.txt")
+    {
+        path_ = dir_ + "/" + name;
+        WriteFile(path_, content);
+        replace_current_file(path_);
+        load_file(0);
+        zvtest::ProcessPending();
+        ASSERT_TRUE(document_loaded());
+    }
+    static void Menu(int code)
+    {
+        menu_callback(main_text, Code(code), nullptr);
+        zvtest::ProcessPending();
+    }
+    static void Action(const char *name)
+    {
+        XKeyEvent e = zvtest::KeyEvent(XtDisplay(main_text), XtWindow(main_text), XK_a, 0);
+        XtCallActionProc(main_text, const_cast<char *>(name), reinterpret_cast<XEvent *>(&e), nullptr, 0);
+        zvtest::ProcessPending();
+    }
+    static void Accept(int code, const char *value)
+    {
+        XmSelectionBoxCallbackStruct cb;
+        std::memset(&cb, 0, sizeof cb);
+        cb.reason = XmCR_OK;
+        cb.value = make_string(value);
+        accept_callback(top_level_shell, Code(code), &cb);
+        XmStringFree(cb.value);
+        zvtest::ProcessPending();
+    }
+    static void SetCursor(XmTextPosition p) { XmTextSetInsertionPosition(main_text, p); }
+    static XmTextPosition Cursor() { return XmTextGetInsertionPosition(main_text); }
+    std::string SavedBytes()
+    {
+        EXPECT_EQ(save_file(current_file, 0), 1);
+        return ReadFile(path_);
+    }
+
+    std::string dir_, path_;
+};
+
+TEST_F(EditorInProcess, UnknownCodesWarnAndChangeNothing)
+{
+    Load("abc\n");
+    const struct {
+        void (*cb)(Widget, XtPointer, XtPointer);
+        int code;
+        const char *warning;
+    } cases[] = {
+        {menu_callback, 9999, "Warning: in menu callback\n"},
+        {menu_callback, 207, "Warning: in menu callback\n"},
+        {menu_callback, 860, "Warning: in menu callback\n"},
+        {accept_callback, 9999, "Warning: in accept callback\n"},
+        {accept_callback, 306, "Warning: in accept callback\n"},
+        {cancel_callback, 9999, "Warning: in cancel callback\n"},
+        {cancel_callback, DLG_FIND_ERROR, "Warning: in cancel callback\n"},
+        {cancel_callback, DLG_SAVE_WARNING, "Warning: in cancel callback\n"},
+        {apply_callback, 9999, "Warning: in apply callback\n"},
+        {apply_callback, DLG_JUMP, "Warning: in apply callback\n"},
+    };
+    for (const auto &c : cases) {
+        StreamCapture err(2);
+        c.cb(main_text, Code(c.code), nullptr);
+        EXPECT_EQ(err.Finish(), c.warning) << c.code;
+    }
+    zvtest::ProcessPending();
+    EXPECT_EQ(text_copy(), "abc\n");
+    EXPECT_EQ(text_saved, 1);
+    EXPECT_TRUE(document_loaded());
+}
+
+TEST_F(EditorInProcess, UndoOfTypingAndUndoOfUndo)
+{
+    Load("one\n");
+    EXPECT_EQ(undo_label(), "Undo Typing");  // loading set the text
+    SetCursor(3);
+    XmTextInsert(main_text, 3, const_cast<char *>(" two"));
+    EXPECT_EQ(undo_label(), "Undo Typing");
+    EXPECT_EQ(text_saved, 0);
+    Menu(CMD_UNDO);
+    EXPECT_EQ(text_copy(), "one\n");
+    EXPECT_EQ(undo_label(), "Undo the last Undo");
+    EXPECT_TRUE(XtIsSensitive(items.undo));
+    // Undo never restores the saved state.
+    EXPECT_EQ(text_saved, 0);
+    Menu(CMD_UNDO);
+    EXPECT_EQ(text_copy(), "one two\n");
+    Menu(CMD_UNDO);
+    EXPECT_EQ(text_copy(), "one\n");
+}
+
+TEST_F(EditorInProcess, UndoAfterCommandsAndTheirLabels)
+{
+    Load("alpha beta\n\ngamma\n");
+    // Cursor commands: the cursor comes back.
+    SetCursor(4);
+    Menu(CMD_BOTTOM);
+    EXPECT_EQ(Cursor(), 18);
+    EXPECT_EQ(undo_label(), "Undo to old cursor location");
+    Menu(CMD_UNDO);
+    EXPECT_EQ(Cursor(), 4);
+    Menu(CMD_TOP);
+    EXPECT_EQ(Cursor(), 0);
+    Menu(CMD_JUMP_TO_CURSOR);
+    EXPECT_EQ(Cursor(), 0);
+    EXPECT_EQ(undo_label(), "Undo to old cursor location");
+
+    // Reformat, then undo and redo it.
+    line_length = 5;
+    SetCursor(2);
+    Menu(CMD_REFORMAT);
+    EXPECT_EQ(undo_label(), "Undo Reformat");
+    EXPECT_EQ(text_copy(), "alpha\nbeta\n\n\ngamma\n");
+    Menu(CMD_UNDO);
+    EXPECT_EQ(text_copy(), "alpha beta\n\ngamma\n");
+    Menu(CMD_UNDO);
+    EXPECT_EQ(text_copy(), "alpha\nbeta\n\n\ngamma\n");
+
+    // Copy keeps the label; Clear leaves the one its removal set.
+    set_undo_label("Undo Reformat");
+    XmTextSetSelection(main_text, 0, 5, XtLastTimestampProcessed(XtDisplay(main_text)));
+    Menu(CMD_COPY);
+    EXPECT_EQ(undo_label(), "Undo Reformat");
+    Menu(CMD_CLEAR);
+    EXPECT_EQ(undo_label(), "Undo Typing");
+    EXPECT_EQ(text_copy(), "\nbeta\n\n\ngamma\n");
+}
+
+TEST_F(EditorInProcess, CutPasteAndTheirUndo)
+{
+    Load("keep cut me\n");
+    Time t = XtLastTimestampProcessed(XtDisplay(main_text));
+    XmTextSetSelection(main_text, 5, 11, t);
+    SetCursor(11);
+    Menu(CMD_CUT);
+    EXPECT_EQ(text_copy(), "keep \n");
+    EXPECT_EQ(undo_label(), "Undo Cut");
+    Menu(CMD_UNDO);
+    EXPECT_EQ(text_copy(), "keep cut me\n");
+    EXPECT_EQ(Cursor(), 11);
+    Menu(CMD_UNDO);
+    EXPECT_EQ(text_copy(), "keep \n");
+    SetCursor(0);
+    Menu(CMD_PASTE);
+    EXPECT_EQ(text_copy(), "cut mekeep \n");
+    EXPECT_EQ(undo_label(), "Undo Paste");
+    Menu(CMD_UNDO);
+    EXPECT_EQ(text_copy(), "keep \n");
+}
+
+TEST_F(EditorInProcess, TabbitInsertsBlanksToTheNextStop)
+{
+    const struct {
+        const char *text;
+        XmTextPosition at;
+        int width;
+        std::string after;
+    } cases[] = {
+        {"abcdefgh\n", 0, 4, "   abcdefgh\n"},   // first character: column 1 -> 4
+        {"abcdefgh\n", 3, 4, "abc   defgh\n"},   // already at column 4
+        {"abcdefgh\n", 4, 4, "abcd   efgh\n"},   // column 5 -> 8
+        {"ab\ncd\n", 2, 4, "ab   \ncd\n"},        // the newline ending a line
+        {"abcdefgh\n", 0, 8, "       abcdefgh\n"},
+        {"x\n", 0, 200, std::string(199, ' ') + "x\n"},
+    };
+    for (const auto &c : cases) {
+        Load(c.text);
+        tab_width = c.width;
+        SetCursor(c.at);
+        Action("tabbit");
+        EXPECT_EQ(text_copy(), c.after) << c.text << " at " << c.at;
+        text_saved = 1;
+        close_file();
+    }
+}
+
+TEST_F(EditorInProcess, CenterLineAndReportLine)
+{
+    const std::string long_line = std::string(98, 'x') + "\n";
+    Load(long_line + "short\n");
+    line_length = 78;
+    {
+        StreamCapture out(1);
+        SetCursor(5);
+        Action("center-line");
+        EXPECT_EQ(out.Finish(), "did a center-line() \n");
+    }
+    EXPECT_EQ(text_copy(), std::string(10, ' ') + long_line + "short\n");
+    text_saved = 1;
+    SetCursor(110);
+    Action("center-line");
+    EXPECT_EQ(text_copy(), std::string(10, ' ') + long_line + "short\n");
+    EXPECT_EQ(text_saved, 0);  // even a line that stays counts as a change
+
+    // A 300-character line: no fixed buffer caps the blanks.
+    close_file();
+    Load(std::string(300, 'y') + "\n");
+    SetCursor(0);
+    Action("center-line");
+    EXPECT_EQ(text_copy(), std::string(111, ' ') + std::string(300, 'y') + "\n");
+
+    const struct {
+        XmTextPosition at;
+        const char *message;
+    } reports[] = {{0, "line 1   char 0"}, {301, "line 1   char 301"}, {412, "line 2   char 412"}};
+    for (const auto &r : reports) {
+        SetCursor(r.at);
+        Action("report-line");
+        ASSERT_NE(dialogs.line_report, nullptr);
+        EXPECT_TRUE(XtIsManaged(dialogs.line_report));
+        XmString s = nullptr;
+        XtVaGetValues(dialogs.line_report, XmNmessageString, &s, nullptr);
+        EXPECT_EQ(string_text(s), r.message);
+        XmStringFree(s);
+    }
+}
+
+TEST_F(EditorInProcess, DebugHookPrintsTheLineBounds)
+{
+    Load("ab\ncdef\ngh");
+    const struct {
+        XmTextPosition at;
+        const char *out;
+    } cases[] = {
+        {4, "left = 3   right = 7\ncdef\n\n"},
+        {0, "left = 0   right = 2\nab\n\n"},
+        {9, "left = 8   right = 11\ngh\n"},  // a last line without newline
+    };
+    for (const auto &c : cases) {
+        StreamCapture out(1);
+        SetCursor(c.at);
+        Action("debug-hook");
+        EXPECT_EQ(out.Finish(), c.out) << c.at;
+    }
+}
+
+TEST_F(EditorInProcess, ReformatWritesTheseBytes)
+{
+    const struct {
+        const char *text;
+        XmTextPosition cursor;
+        int length;
+        const char *saved;
+    } cases[] = {
+        // Rejoined and broken at blanks, counting from the newline before
+        // each line; the paragraph's closing newline and the empty line
+        // after it both stay.
+        {"top\n\none two three\nfour five six seven\n\nend\n", 6, 10,
+         "top\n\none two\nthree\nfour five\nsix seven\n\n\nend\n"},
+        // A word longer than the line stays whole (and the scan skips past it).
+        {"x\n\nshort averyveryverylongword end\n\ny\n", 4, 8, "x\n\nshort\naveryveryverylongword end\n\n\ny\n"},
+        // The last paragraph of the text: a blank before the final newline.
+        {"aa bb cc dd\n", 0, 5, "aa bb\ncc\ndd \n"},
+    };
+    for (const auto &c : cases) {
+        Load(c.text);
+        line_length = c.length;
+        SetCursor(c.cursor);
+        Menu(CMD_REFORMAT);
+        EXPECT_EQ(SavedBytes(), c.saved) << c.text;
+        close_file();
+    }
+}
+
+TEST_F(EditorInProcess, ReformatOfALargeParagraph)
+{
+    std::string para;
+    while (para.size() < 100000) para += "word ";
+    Load("head\n\n" + para + "\n\ntail\n");
+    line_length = 78;
+    SetCursor(10);
+    Menu(CMD_REFORMAT);
+    const std::string t = text_copy();
+    EXPECT_EQ(t.substr(0, 6), "head\n\n");
+    EXPECT_EQ(t.substr(t.size() - 6), "\ntail\n");
+    size_t longest = 0, start = 0;
+    for (size_t i = 0; i < t.size(); ++i)
+        if (t[i] == '\n') {
+            longest = std::max(longest, i - start);
+            start = i + 1;
+        }
+    EXPECT_LE(longest, 78u);
+    EXPECT_GT(t.size(), para.size());
+}
+
+TEST_F(EditorInProcess, GoToLine)
+{
+    Load("l1\nl2\nl3\n");
+    const struct {
+        const char *typed;
+        XmTextPosition cursor;
+    } cases[] = {
+        {"2", 3},
+        {"\xB3", 6},  // the Arabic keyboard's digit three
+        {"0", 0},
+        {"", 0},
+        {"-2", 0},
+        {"99", 9},
+        {"  3", 6},
+    };
+    for (const auto &c : cases) {
+        SetCursor(4);
+        Menu(CMD_JUMP_TO_LINE);
+        ASSERT_NE(dialogs.jump, nullptr);
+        EXPECT_TRUE(XtIsManaged(dialogs.jump));
+        Accept(DLG_JUMP, c.typed);
+        EXPECT_EQ(Cursor(), c.cursor) << c.typed;
+        EXPECT_FALSE(XtIsManaged(dialogs.jump));
+    }
+    // Line 12 through the Arabic digits, in a longer text.
+    close_file();
+    std::string text;
+    for (int i = 1; i <= 20; ++i) text += "line\n";
+    Load(text);
+    Accept(DLG_JUMP, "\xB1\xB2");
+    EXPECT_EQ(Cursor(), 55);
+}
+
+TEST_F(EditorInProcess, WordWrapTurnsTheLastBlankIntoANewline)
+{
+    Load("\n");
+    word_wrap = 1;
+    line_length = 10;
+    const std::string typed = "abcde fghijk";
+    for (size_t i = 0; i < typed.size(); ++i) {
+        XmTextPosition c = Cursor();
+        XmTextInsert(main_text, c, const_cast<char *>(typed.substr(i, 1).c_str()));
+        SetCursor(c + 1);
+    }
+    zvtest::ProcessPending();
+    EXPECT_EQ(text_copy(), "abcde\nfghijk\n");
+    EXPECT_EQ(wrap_in_progress, 0);
+}
+
+TEST_F(EditorInProcess, CloseWithChangesAndDiscardLeavesNothingToUndo)
+{
+    Load("text\n");
+    XmTextInsert(main_text, 0, const_cast<char *>("more "));
+    Menu(CMD_CLOSE);
+    ASSERT_NE(dialogs.save_warning, nullptr);
+    EXPECT_TRUE(XtIsManaged(dialogs.save_warning));
+    apply_callback(dialogs.save_warning, Code(DLG_SAVE_WARNING), nullptr);
+    zvtest::ProcessPending();
+    EXPECT_FALSE(document_loaded());
+    EXPECT_EQ(text_copy(), "");
+    EXPECT_EQ(undo_label(), "Can't undo Close");
+    EXPECT_FALSE(XtIsSensitive(items.undo));
+    EXPECT_EQ(text_saved, 1);
+    EXPECT_EQ(ReadFile(path_), "text\n");
+}
+
+TEST_F(EditorInProcess, CloseWithChangesAndSaveWritesThenCloses)
+{
+    Load("text\n");
+    XmTextInsert(main_text, 4, const_cast<char *>("!"));
+    Menu(CMD_CLOSE);
+    accept_callback(dialogs.save_warning, Code(DLG_SAVE_WARNING), nullptr);
+    zvtest::ProcessPending();
+    EXPECT_EQ(ReadFile(path_), "text!\n");
+    EXPECT_FALSE(document_loaded());
+    EXPECT_EQ(undo_label(), "Can't undo Close");
+    EXPECT_FALSE(XtIsSensitive(items.undo));
+}
+
+TEST_F(EditorInProcess, DialogsDoNotOutliveTheirState)
+{
+    // Open and New both up: the New document loads, the file selection
+    // goes away, and its OK later neither replaces nor reloads anything.
+    close_file();
+    Menu(CMD_OPEN);
+    Menu(CMD_NEW);
+    ASSERT_NE(dialogs.file_selection, nullptr);
+    const std::string made = dir_ + "/made.txt";
+    Accept(DLG_NEW_FILE, made.c_str());
+    ASSERT_TRUE(document_loaded());
+    EXPECT_FALSE(XtIsManaged(dialogs.file_selection));
+    WriteFile(dir_ + "/other.txt", "other\n");
+    zvtest::ResetBells();
+    Accept(DLG_FILE_SELECTION, (dir_ + "/other.txt").c_str());
+    EXPECT_EQ(std::string(current_file), made);
+    EXPECT_EQ(text_copy(), "");
+    EXPECT_EQ(zvtest::Bells(), 1);
+
+    // After Close, the document dialogs do nothing.
+    XmTextInsert(main_text, 0, const_cast<char *>("abc\nxyz\n"));
+    text_saved = 1;
+    Menu(CMD_JUMP_TO_LINE);
+    close_file();
+    Accept(DLG_JUMP, "2");
+    EXPECT_EQ(Cursor(), 0);
+    EXPECT_EQ(text_copy(), "");
+    EXPECT_FALSE(XtIsSensitive(main_text));
+}
+
+TEST_F(EditorInProcess, SavingAddsOneNewlineOnlyWhenMissing)
+{
+    const struct {
+        const char *text, *saved;
+    } cases[] = {{"abc", "abc\n"}, {"abc\n", "abc\n"}, {"", ""}, {"a\n\n", "a\n\n"}};
+    for (const auto &c : cases) {
+        Load("seed\n");
+        XmTextSetString(main_text, const_cast<char *>(c.text));
+        EXPECT_EQ(SavedBytes(), c.saved);
+        EXPECT_EQ(text_saved, 1);
+        close_file();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// One run of the real editor under the private Xvfb, for end-to-end tests:
+// started with chosen arguments and environment, driven with xdotool,
+// observed through its files, window properties, standard streams and the
+// editor's test hook (ZARVEX_TEST_DUMP: a ClientMessage "_ZARVEX_DUMP" to
+// its shell makes it write its state to a file).
+#ifndef ZARVEX_TESTS_TEST_EDITOR_SESSION_H
+#define ZARVEX_TESTS_TEST_EDITOR_SESSION_H
+
+#include "xfixture.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zvtest {
+
+inline std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void WriteFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// A fresh directory for one test's files.
+inline std::string TempDir()
+{
+    char templ[] = "/tmp/zvedit-XXXXXX";
+    const char *d = mkdtemp(templ);
+    return d ? d : "/tmp";
+}
+
+// The editor's state as its test hook wrote it.
+struct EditorState {
+    std::map<std::string, std::string> fields;
+    std::string text;
+    bool valid = false;
+
+    std::string operator[](const std::string &key) const
+    {
+        auto it = fields.find(key);
+        return it == fields.end() ? std::string() : it->second;
+    }
+    long Number(const std::string &key) const { return std::strtol((*this)[key].c_str(), nullptr, 10); }
+    // Whether a name is in one of the comma-separated lists.
+    bool Lists(const std::string &key, const std::string &name) const
+    {
+        std::string list = "," + (*this)[key] + ",";
+        return list.find("," + name + ",") != std::string::npos;
+    }
+};
+
+inline std::string WindowName(Display *dpy, Window w)
+{
+    char *name = nullptr;
+    std::string s;
+    if (XFetchName(dpy, w, &name) && name) {
+        s = name;
+        XFree(name);
+    }
+    return s;
+}
+
+class EditorSession {
+public:
+    using Env = std::vector<std::pair<std::string, std::string>>;
+
+    EditorSession() : dir_(TempDir()) {}
+    ~EditorSession() { Stop(); }
+
+    const std::string &Dir() const { return dir_; }
+    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+
+    // Starts the editor and waits for its main window.
+    bool Start(const std::vector<std::string> &args, const Env &env = {})
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            int out = open(Path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(Path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(err, 2);
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            setenv("DISPLAY", DisplayName().c_str(), 1);
+            setenv("ZARVEX_TEST_DUMP", Path("dump").c_str(), 1);
+            setenv("LC_ALL", "C", 1);
+            unsetenv("ZARVEXOFFSET");
+            for (const auto &[k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+            std::vector<char *> argv;
+            argv.push_back(const_cast<char *>(ZV_ZARVEX_PATH));
+            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(ZV_ZARVEX_PATH, argv.data());
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && !shell_; ++i) {
+            shell_ = FindWindow("ZARvex");
+            if (!shell_) {
+                if (Exited()) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+        }
+        if (!shell_) return false;
+        return Dump().valid;
+    }
+
+    Window Shell() const { return shell_; }
+
+    // A top-level window whose name begins with `prefix`.
+    Window FindWindow(const std::string &prefix) const
+    {
+        Display *dpy = XDisplay();
+        Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
+        unsigned int n = 0;
+        Window found = 0;
+        if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
+        for (unsigned int i = 0; i < n && !found; ++i)
+            if (WindowName(dpy, children[i]).compare(0, prefix.size(), prefix) == 0) found = children[i];
+        if (children) XFree(children);
+        return found;
+    }
+
+    // Waits until the window of the named dialog ("find dialog") is mapped.
+    Window WaitDialog(const std::string &name, int ms = 3000) const
+    {
+        Display *dpy = XDisplay();
+        for (int waited = 0; waited < ms; waited += 20) {
+            if (Window w = FindWindow(name + "_popup")) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable) return w;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return 0;
+    }
+
+    // Gives the keyboard focus to a window of the editor (no window manager
+    // does it here).
+    void Focus(Window w) const
+    {
+        Display *dpy = XDisplay();
+        XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+        XSync(dpy, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    void FocusMain() const { Focus(shell_); }
+
+    // xdotool on the private display; keys go to the focused window.
+    static void Xdotool(const std::string &args)
+    {
+        std::string cmd = "DISPLAY='" + DisplayName() + "' xdotool " + args + " >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "xdotool " << args;
+    }
+    static void Keys(const std::string &keys) { Xdotool("key --delay 15 " + keys); }
+    static void Type(const std::string &text)
+    {
+        std::string quoted = "'";
+        for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        Xdotool("type --delay 15 " + quoted + "'");
+    }
+
+    // Asks the editor for its state; the answer comes after every event
+    // sent before the request.
+    EditorState Dump()
+    {
+        EditorState st;
+        if (!shell_ || Exited()) return st;
+        const std::string path = Path("dump");
+        unlink(path.c_str());
+        Display *dpy = XDisplay();
+        XEvent ev;
+        std::memset(&ev, 0, sizeof ev);
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = shell_;
+        ev.xclient.message_type = XInternAtom(dpy, "_ZARVEX_DUMP", False);
+        ev.xclient.format = 32;
+        XSendEvent(dpy, shell_, False, NoEventMask, &ev);
+        XSync(dpy, False);
+        for (int i = 0; i < 250; ++i) {
+            struct stat sb;
+            if (stat(path.c_str(), &sb) == 0) break;
+            if (Exited()) return st;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::string all = ReadFile(path);
+        size_t text_at = all.find("\ntext=");
+        if (text_at == std::string::npos) return st;
+        st.text = all.substr(text_at + 6);
+        std::istringstream lines(all.substr(0, text_at + 1));
+        for (std::string line; std::getline(lines, line);) {
+            size_t eq = line.find('=');
+            if (eq != std::string::npos) st.fields[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        st.valid = true;
+        return st;
+    }
+
+    // Polls the state until `pred` holds (or the time runs out).
+    template <typename Pred>
+    EditorState DumpUntil(Pred pred, int ms = 3000)
+    {
+        EditorState st;
+        for (int waited = 0; waited <= ms; waited += 50) {
+            st = Dump();
+            if (st.valid && pred(st)) return st;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return st;
+    }
+
+    bool Exited()
+    {
+        if (exited_) return true;
+        if (pid_ <= 0) return true;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return exited_;
+    }
+    // Waits for the editor to end by itself; its exit status, or -2 when
+    // it is still running.
+    int WaitExit(int ms = 3000)
+    {
+        for (int waited = 0; waited < ms && !Exited(); waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return Exited() ? exit_code_ : -2;
+    }
+    void Stop()
+    {
+        if (pid_ > 0 && !Exited()) {
+            kill(pid_, SIGTERM);
+            int status;
+            waitpid(pid_, &status, 0);
+            exited_ = true;
+        }
+    }
+    std::string Stdout() const { return ReadFile(dir_ + "/stdout"); }
+    std::string Stderr() const { return ReadFile(dir_ + "/stderr"); }
+
+    // A text property of the main window (WM_NAME, WM_ICON_NAME).
+    std::string Property(Atom prop) const
+    {
+        XTextProperty tp;
+        std::string s;
+        if (XGetTextProperty(XDisplay(), shell_, &tp, prop) && tp.value) {
+            s.assign(reinterpret_cast<char *>(tp.value), tp.nitems);
+            XFree(tp.value);
+        }
+        return s;
+    }
+
+private:
+    std::string dir_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int exit_code_ = -1;
+    Window shell_ = 0;
+};
+
+}  // namespace zvtest
+
+#endif

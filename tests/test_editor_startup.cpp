@@ -1,0 +1,193 @@
+// Start-up of the real editor: banner, window names and hints, the command
+// line, ZARVEXOFFSET and the editor's X resources.
+#include "test_editor_session.h"
+
+#include <X11/Xatom.h>
+
+using zvtest::EditorSession;
+using zvtest::EditorState;
+
+namespace {
+
+// Lines 1 to 30, each "line N" padded: line N starts at 10 * (N - 1).
+std::string NumberedLines()
+{
+    std::string s;
+    for (int i = 1; i <= 30; ++i) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "line %-4d\n", i);
+        s += buf;
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(EditorStartup, BannerTitleAndIconNameWithAFile)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    zvtest::WriteFile(ed.Path("doc.txt"), "hello\n");
+    ASSERT_TRUE(ed.Start({"doc.txt"})) << ed.Stderr();
+    const std::string out = ed.Stdout();
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), "ZArvex 1.2 Free Arabic Editor for Linux - Linked with XTALVEK-ARA\n");
+    // A bare file name is made absolute from the current directory.
+    const std::string path = ed.Dir() + "/doc.txt";
+    EXPECT_EQ(ed.Property(XA_WM_NAME), "ZARvex - " + path);
+    EXPECT_EQ(ed.Property(XA_WM_ICON_NAME), "doc.txt");
+    EditorState st = ed.Dump();
+    EXPECT_EQ(st["current_file"], path);
+    EXPECT_EQ(st.text, "hello\n");
+    EXPECT_EQ(st["saved"], "1");
+    EXPECT_EQ(st["text_sensitive"], "1");
+    // Loading makes the document's items available and Open and New not.
+    EXPECT_TRUE(st.Lists("sensitive", "Save"));
+    EXPECT_TRUE(st.Lists("sensitive", "Find"));
+    EXPECT_FALSE(st.Lists("sensitive", "Open"));
+    EXPECT_FALSE(st.Lists("sensitive", "Find again"));
+}
+
+TEST(EditorStartup, NoFileGivesTheEmptyStateNames)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    ASSERT_TRUE(ed.Start({}));
+    EXPECT_EQ(ed.Property(XA_WM_NAME), "ZARvex");
+    EXPECT_EQ(ed.Property(XA_WM_ICON_NAME), "(no file)");
+    EditorState st = ed.Dump();
+    EXPECT_EQ(st["document"], "0");
+    EXPECT_EQ(st["text_sensitive"], "0");
+    EXPECT_TRUE(st.Lists("sensitive", "Open"));
+    EXPECT_FALSE(st.Lists("sensitive", "Save"));
+    EXPECT_EQ(st["undo_label"], "undo");
+    EXPECT_EQ(st["undo_sensitive"], "0");
+}
+
+TEST(EditorStartup, MissingFileIsCreatedEmpty)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    ASSERT_TRUE(ed.Start({ed.Path("new.txt")}));
+    struct stat sb;
+    ASSERT_EQ(stat(ed.Path("new.txt").c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_size, 0);
+    EXPECT_EQ(ed.Property(XA_WM_NAME), "ZARvex - " + ed.Path("new.txt"));
+}
+
+TEST(EditorStartup, IconicAnywhereSetsTheIconicHintAndIsNoFileName)
+{
+    ZV_REQUIRE_X();
+    for (bool iconic : {false, true}) {
+        EditorSession ed;
+        zvtest::WriteFile(ed.Path("a.txt"), "x\n");
+        std::vector<std::string> args = {"a.txt"};
+        if (iconic) args.push_back("-iconic");
+        ASSERT_TRUE(ed.Start(args));
+        XWMHints *h = XGetWMHints(zvtest::XDisplay(), ed.Shell());
+        ASSERT_NE(h, nullptr);
+        EXPECT_TRUE(h->flags & IconPixmapHint);
+        EXPECT_NE(h->icon_pixmap, 0u);
+        if (iconic) {
+            EXPECT_EQ(h->flags & (StateHint | IconPixmapHint), StateHint | IconPixmapHint);
+            EXPECT_EQ(h->initial_state, IconicState);
+        } else {
+            EXPECT_FALSE(h->flags & StateHint);
+        }
+        XFree(h);
+        EXPECT_EQ(ed.Dump()["current_file"], ed.Path("a.txt"));
+    }
+}
+
+TEST(EditorStartup, PlusLineEqualsWordAndOffset)
+{
+    ZV_REQUIRE_X();
+    const struct {
+        const char *first;  // nullptr: the file alone
+        const char *offset; // ZARVEXOFFSET, nullptr: unset
+        long cursor;
+        long sel_left, sel_right;
+    } cases[] = {
+        {"+12", nullptr, 110, 0, 0},
+        {"+1", nullptr, 0, 0, 0},
+        {"+999", nullptr, 300, 0, 0},
+        {"+abc", "25", 25, 0, 0},      // no number: only the offset applies
+        {nullptr, "250", 250, 0, 0},
+        {"=line", nullptr, 0, 0, 4},
+        {"=LINE 2", "15", 20, 20, 24},  // from the offset on, any case
+        {"=nothere", "7", 7, 0, 0},
+    };
+    for (const auto &c : cases) {
+        EditorSession ed;
+        zvtest::WriteFile(ed.Path("n.txt"), NumberedLines());
+        std::vector<std::string> args;
+        if (c.first) args.push_back(c.first);
+        args.push_back(ed.Path("n.txt"));
+        EditorSession::Env env;
+        if (c.offset) env.push_back({"ZARVEXOFFSET", c.offset});
+        ASSERT_TRUE(ed.Start(args, env)) << ed.Stderr();
+        EditorState st = ed.Dump();
+        const std::string what = std::string(c.first ? c.first : "(file)") + " offset " + (c.offset ? c.offset : "-");
+        EXPECT_EQ(st.Number("cursor"), c.cursor) << what;
+        if (c.sel_right > c.sel_left) {
+            EXPECT_EQ(st["selection"], std::to_string(c.sel_left) + " " + std::to_string(c.sel_right)) << what;
+        }
+        EXPECT_EQ(st.text, NumberedLines()) << what;
+    }
+}
+
+TEST(EditorStartup, OptionWithoutAFileStartsWithNoDocument)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    ASSERT_TRUE(ed.Start({"+12"}));
+    EXPECT_EQ(ed.Property(XA_WM_NAME), "ZARvex");
+    EXPECT_EQ(ed.Dump()["document"], "0");
+}
+
+TEST(EditorStartup, ResourcesThroughXrm)
+{
+    ZV_REQUIRE_X();
+    const struct {
+        std::vector<std::string> xrm;
+        const char *wrap, *len, *tab, *progtab;
+    } cases[] = {
+        {{}, "0", "78", "4", "0"},
+        {{"*wordwrap: Always", "*progtab: a", "*linelen: 20", "*tabwidth: 8"}, "1", "20", "8", "1"},
+        {{"ZARvex.wordwrap: yes", "ZARvex.progtab: on"}, "0", "78", "4", "0"},
+        // The line length is read under another program name.
+        {{"ZARvex.linelen: 20"}, "0", "78", "4", "0"},
+        {{"ZARrvex.linelen: 33"}, "0", "33", "4", "0"},
+        {{"*linelen: x5", "*tabwidth: -3"}, "0", "78", "4", "0"},
+        {{"*tabwidth: 0"}, "0", "78", "4", "0"},
+        {{"*ZARvexHELPFILE: /x/help"}, "0", "78", "4", "0"},
+    };
+    for (const auto &c : cases) {
+        EditorSession ed;
+        std::vector<std::string> args;
+        std::string what;
+        for (const std::string &r : c.xrm) {
+            args.push_back("-xrm");
+            args.push_back(r);
+            what += r + "; ";
+        }
+        ASSERT_TRUE(ed.Start(args)) << what;
+        EditorState st = ed.Dump();
+        EXPECT_EQ(st["word_wrap"], c.wrap) << what;
+        EXPECT_EQ(st["line_length"], c.len) << what;
+        EXPECT_EQ(st["tab_width"], c.tab) << what;
+        EXPECT_EQ(st["programming_tab"], c.progtab) << what;
+        if (what.find("HELPFILE") != std::string::npos)
+            EXPECT_EQ(st["help_file"], "/x/help");
+        else
+            EXPECT_EQ(st["help_file"], "./help/ZARvexHelpFile");
+    }
+}
+
+TEST(EditorStartup, ArabicTogglesFollowTheLayer)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    ASSERT_TRUE(ed.Start({}, {{"AR_DIRECTION", "rtl"}}));
+    EditorState st = ed.Dump();
+    EXPECT_EQ(st["direction"], "2");
+}
