@@ -191,3 +191,33 @@ TEST(EditorStartup, ArabicTogglesFollowTheLayer)
     EditorState st = ed.Dump();
     EXPECT_EQ(st["direction"], "2");
 }
+
+// The help file shipped beside the program: topics of a title line, body
+// lines and a closing "***END" line.
+TEST(EditorHelpFile, IsMadeOfClosedTopics)
+{
+    const std::string help = zvtest::ReadFile(ZV_HELP_FILE);
+    ASSERT_FALSE(help.empty());
+    std::istringstream in(help);
+    int topics = 0;
+    bool in_topic = false;
+    std::string body;
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_LE(line.size(), 253u) << line;
+        if (!in_topic) {
+            EXPECT_FALSE(line.empty());
+            EXPECT_NE(line.compare(0, 6, "***END"), 0);
+            in_topic = true;
+            body.clear();
+        } else if (line.compare(0, 6, "***END") == 0) {
+            EXPECT_FALSE(body.empty());
+            EXPECT_LT(body.size(), 3000u);
+            ++topics;
+            in_topic = false;
+        } else {
+            body += line + "\n";
+        }
+    }
+    EXPECT_FALSE(in_topic) << "the last topic has no ***END line";
+    EXPECT_GE(topics, 5);
+}

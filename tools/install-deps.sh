@@ -24,6 +24,7 @@ packages=(
   libfribidi-dev        # comparison in the conversion benchmark
   hunspell-ar           # Arabic word list for the benchmark corpus
   locales               # localedef: an ISO 8859-6 locale for font-set tests
+  libdmalloc-dev        # the editor's allocator, tuned by DMALLOC_OPTIONS
 )
 
 missing=()

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Builds the editor (Release) and starts it on the user's display, on an
-# optional file.  Installs what is missing.
+# optional file.  Installs what is missing first: the Debian packages, the
+# generated Arabic font on the X server's font path, and the help file
+# where the editor looks for it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+
+if [ -z "${DISPLAY:-}" ]; then
+  echo "run.sh: DISPLAY is not set: the editor needs an X display." >&2
+  exit 1
+fi
+
 bash tools/install-deps.sh
 
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF >/dev/null
@@ -12,14 +20,17 @@ cmake --build build-release -j "$(nproc)"
 # The editor draws Arabic in the generated fonts: put them on the user's
 # X server font path (unscaled: no blurred scaled copies in the font lists).
 fontdir="$top/build-release/fonts:unscaled"
-if [ -z "${DISPLAY:-}" ]; then
-  echo "DISPLAY is not set: $fontdir is not added to the X font path." >&2
-else
-  if ! xset q 2>/dev/null | grep -qF "$fontdir"; then
-    xset +fp "$fontdir" || echo "Could not add $fontdir to the X font path." >&2
-  fi
-  xset fp rehash || true
+if ! xset q 2>/dev/null | grep -qF "$fontdir"; then
+  xset +fp "$fontdir" || echo "run.sh: could not add $fontdir to the X font path." >&2
 fi
+xset fp rehash || true
 
-echo "The editor is not built yet: this build holds the Arabic layer only." >&2
-exit 1
+# The default help file "./help/ZARvexHelpFile" is looked for below the
+# Arabic layer's root directory: $AR_ROOT, else ~/.xtalvek-ara.
+root="${AR_ROOT:-$HOME/.xtalvek-ara}"
+install -D -m 644 help/ZARvexHelpFile "$root/help/ZARvexHelpFile"
+
+# A usable first window: the text's size and the Arabic display font.
+exec build-release/editor/zarvex \
+  -xrm '*text.rows: 30' -xrm '*text.columns: 80' -xrm '*text.fontList: ara0915f8X' \
+  "$@"
