@@ -78,7 +78,12 @@ void write_dump()
 
 void dump_request(Widget, XtPointer, XEvent *event, Boolean *)
 {
-    if (event->type == ClientMessage && event->xclient.message_type == dump_atom) write_dump();
+    if (event->type != ClientMessage || event->xclient.message_type != dump_atom) return;
+    try {
+        write_dump();
+    } catch (...) {
+        std::fprintf(stderr, "zarvex: the test dump failed\n");
+    }
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ void undo_command()
     const char *cur = undo_current.text ? undo_current.text : "";
     size_t n = std::strlen(cur);
     undo_previous.text = static_cast<char *>(std::malloc(n + 10));
-    std::memcpy(undo_previous.text, cur, n + 1);
+    if (undo_previous.text) std::memcpy(undo_previous.text, cur, n + 1);
     undo_previous.cursor = undo_current.cursor;
     undo_previous.codeset = undo_current.codeset;
 
