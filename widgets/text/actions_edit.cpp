@@ -53,47 +53,12 @@ XmTextPosition Scan(XmTextWidget tw, XmTextPosition from, XmTextScanType unit,
 
 // ---- Cut buffers. ----
 
-bool cut_buffer_error = false;
-int TrapError(Display *, XErrorEvent *) {
-    cut_buffer_error = true;
-    return 0;
-}
-
-// Rotating fails when any of the eight buffers is missing, which ends the
-// program: create the missing ones first, leave the others alone.
-bool EnsureCutBuffers(Display *dpy) {
-    Window root = DefaultRootWindow(dpy);
-    XSync(dpy, False);
-    cut_buffer_error = false;
-    XErrorHandler previous = XSetErrorHandler(TrapError);
-    static const Atom kBuffers[] = {XA_CUT_BUFFER0, XA_CUT_BUFFER1, XA_CUT_BUFFER2,
-                                    XA_CUT_BUFFER3, XA_CUT_BUFFER4, XA_CUT_BUFFER5,
-                                    XA_CUT_BUFFER6, XA_CUT_BUFFER7};
-    for (Atom buffer : kBuffers) {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(dpy, root, buffer, 0, 0, False, AnyPropertyType, &type, &format,
-                               &items, &after, &data) == Success &&
-            data)
-            XFree(data);
-        if (type == None) {
-            static unsigned char nothing[1];
-            XChangeProperty(dpy, root, buffer, XA_STRING, 8, PropModeAppend, nothing, 0);
-        }
-    }
-    XSync(dpy, False);
-    XSetErrorHandler(previous);
-    return !cut_buffer_error;
-}
-
 // Rotates the cut buffers and keeps [from, to) in buffer 0.
 void KeepInCutBuffer(XmTextWidget tw, XmTextPosition from, XmTextPosition to) {
     Display *dpy = zvtext::Dpy(tw);
     char *text = _XmStringSourceGetString(tw, from, to, False);
     if (text == nullptr) return;
-    if (EnsureCutBuffers(dpy)) XRotateBuffers(dpy, 1);
+    if (zvtext::EnsureCutBuffers(dpy, RootWindowOfScreen(XtScreen(W(tw))))) XRotateBuffers(dpy, 1);
     XStoreBuffer(dpy, text, static_cast<int>(to - from), 0);
     XtFree(text);
 }

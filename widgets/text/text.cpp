@@ -659,16 +659,13 @@ int TrapError(Display *, XErrorEvent *) {
 
 }  // namespace
 
-extern "C" {
+namespace zvtext {
 
-// Makes sure the eight cut buffers exist on each screen's root window; a
-// buffer another client stored with another type is left alone.
-void _XmCreateCutBuffers(Widget w) {
-    Screen *screen = XtScreen(w);
-    Display *dpy = XtDisplay(w);
-    if (cut_buffer_context == 0) cut_buffer_context = XUniqueContext();
-    if (zvtext::FindScreenContext(screen, cut_buffer_context)) return;
-    Window root = RootWindowOfScreen(screen);
+// Creates each of the eight cut buffers that is missing on `root` (an
+// empty STRING), leaving alone those that exist with any type: rotating
+// the buffers fails, and ends the program, when one is missing.  False
+// when the server refused a request.
+bool EnsureCutBuffers(Display *dpy, Window root) {
     XSync(dpy, False);
     cut_buffer_error = false;
     XErrorHandler previous = XSetErrorHandler(TrapError);
@@ -691,6 +688,20 @@ void _XmCreateCutBuffers(Widget w) {
     }
     XSync(dpy, False);
     XSetErrorHandler(previous);
+    return !cut_buffer_error;
+}
+
+}  // namespace zvtext
+
+extern "C" {
+
+// Makes sure the eight cut buffers exist on each screen's root window; a
+// buffer another client stored with another type is left alone.
+void _XmCreateCutBuffers(Widget w) {
+    Screen *screen = XtScreen(w);
+    if (cut_buffer_context == 0) cut_buffer_context = XUniqueContext();
+    if (zvtext::FindScreenContext(screen, cut_buffer_context)) return;
+    zvtext::EnsureCutBuffers(XtDisplay(w), RootWindowOfScreen(screen));
     zvtext::SaveScreenContext(w, cut_buffer_context, reinterpret_cast<XPointer>(1),
                               zvtext::kContextNone);
 }

@@ -542,6 +542,12 @@ Boolean _XmStringSourceFindString(Widget w, XmTextPosition start, char *string,
 
 /* Core (text.cpp). */
 void _XmCreateCutBuffers(Widget w);
+}  // extern "C"
+namespace zvtext {
+/* Creates the missing cut buffers on `root`, leaving others alone. */
+bool EnsureCutBuffers(Display *dpy, Window root);
+}
+extern "C" {
 
 /* Line table (linetable.cpp). */
 unsigned int _XmTextGetTableIndex(XmTextWidget tw, XmTextPosition pos);
