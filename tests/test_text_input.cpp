@@ -5,6 +5,7 @@
 // and the batching of key bursts.
 #include <gtest/gtest.h>
 #include "xfixture.h"
+#include "text_keys.h"
 
 #include <X11/Shell.h>
 #include <X11/Xatom.h>
@@ -25,106 +26,12 @@
 #include "capture.h"
 #include "text_p.h"
 
-extern "C" int _XTranslateKey(Display *, KeyCode, unsigned int, unsigned int *, KeySym *);
 
 namespace {
 
 using ara_test::Ar;
 
-// ---- A realized multi-line text in a shell of its own. ----
-
-XmFontList FontList(const char *name) {
-    zvtest::TopLevel();
-    XmFontListEntry e = XmFontListEntryLoad(zvtest::XDisplay(), const_cast<char *>(name),
-                                            XmFONT_IS_FONT,
-                                            const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
-    XmFontList list = XmFontListAppendEntry(nullptr, e);
-    XmFontListEntryFree(&e);
-    return list;
-}
-
-// The layer's process-wide settings, put back as they were.
-struct LayerSettings {
-    int direction = AraGetDirection(), kbd = AraGetKbdLang(), toggle = AraGetToggleEnabled();
-    ~LayerSettings() {
-        AraSetDirection(direction);
-        AraSetKbdLang(kbd);
-        AraSetToggleEnabled(toggle);
-    }
-};
-
-struct TextBox {
-    Widget shell = nullptr, text = nullptr;
-    explicit TextBox(const std::string &value, std::vector<Arg> extra = {}, short rows = 5,
-                     short columns = 20) {
-        Display *dpy = zvtest::XDisplay();
-        zvtest::TopLevel();
-        Arg sa[2];
-        XtSetArg(sa[0], XmNwidth, 1);
-        XtSetArg(sa[1], XmNheight, 1);
-        shell = XtAppCreateShell("box", "ZvTest", topLevelShellWidgetClass, dpy, sa, 0);
-        static XmFontList fonts = FontList("fixed");
-        std::vector<Arg> args(6);
-        XtSetArg(args[0], XmNeditMode, XmMULTI_LINE_EDIT);
-        XtSetArg(args[1], XmNvalue, value.c_str());
-        XtSetArg(args[2], XmNfontList, fonts);
-        XtSetArg(args[3], XmNrows, rows);
-        XtSetArg(args[4], XmNcolumns, columns);
-        XtSetArg(args[5], XmNblinkRate, 0);
-        args.insert(args.end(), extra.begin(), extra.end());
-        text = XmCreateText(shell, const_cast<char *>("text"), args.data(), args.size());
-        XtManageChild(text);
-        XtRealizeWidget(shell);
-        zvtest::ProcessPending();
-        XmProcessTraversal(text, XmTRAVERSE_CURRENT);
-        zvtest::ProcessPending();
-    }
-    ~TextBox() {
-        XtDestroyWidget(shell);
-        zvtest::ProcessPending();
-    }
-    XmTextWidget tw() const { return zvtext::TW(text); }
-    std::string Value() const {
-        char *v = XmTextGetString(text);
-        std::string s = v ? v : "";
-        XtFree(v);
-        return s;
-    }
-    XmTextPosition Cursor() const { return XmTextGetInsertionPosition(text); }
-};
-
-struct Key {
-    KeySym sym;
-    unsigned int state;
-};
-
-// A press that types `sym`: Shift is added when the keysym sits in the
-// key's shifted column.
-XEvent Press(Widget w, Key k) {
-    Display *dpy = XtDisplay(w);
-    XKeyEvent ev = zvtest::KeyEvent(dpy, XtWindow(w), k.sym, k.state);
-    unsigned int used = 0;
-    KeySym plain = NoSymbol;
-    _XTranslateKey(dpy, static_cast<KeyCode>(ev.keycode), k.state & ~ShiftMask, &used, &plain);
-    if (plain != k.sym && !IsModifierKey(k.sym)) ev.state |= ShiftMask;
-    XEvent e;
-    e.xkey = ev;
-    return e;
-}
-
-// Queues the presses at once, as typing ahead does, then lets the
-// toolkit dispatch them.
-void TypeBurst(Widget w, const std::vector<Key> &keys) {
-    std::vector<XEvent> events;
-    for (const Key &k : keys) events.push_back(Press(w, k));
-    for (auto it = events.rbegin(); it != events.rend(); ++it) XPutBackEvent(XtDisplay(w), &*it);
-    zvtest::ProcessPending();
-}
-
-// One key after the other, each handled before the next is made.
-void TypeEach(Widget w, const std::vector<Key> &keys) {
-    for (const Key &k : keys) TypeBurst(w, {k});
-}
+using namespace texttest;
 
 std::vector<Key> Keys(const std::string &chars) {
     std::vector<Key> keys;
