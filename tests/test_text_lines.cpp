@@ -26,14 +26,7 @@ std::string Ar(const std::string &s) {
     return out;
 }
 
-XmFontList FontList(const char *name) {
-    zvtest::TopLevel();
-    XmFontListEntry e = XmFontListEntryLoad(zvtest::XDisplay(), const_cast<char *>(name),
-                                            XmFONT_IS_FONT, const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
-    XmFontList list = XmFontListAppendEntry(nullptr, e);
-    XmFontListEntryFree(&e);
-    return list;
-}
+using zvtest::FontList;
 
 Arg A(const char *name, XtArgVal v) {
     Arg a;

@@ -21,15 +21,7 @@ constexpr int kCell = 6;     // "fixed": every cell 6 px wide
 constexpr int kLine = 13;    // and 13 px high
 constexpr int kMargin = 9;   // marginWidth/Height 5 + shadow 2 + highlight 2
 
-XmFontList FontList(const char *name) {
-    zvtest::TopLevel();
-    XmFontListEntry e = XmFontListEntryLoad(zvtest::XDisplay(), const_cast<char *>(name),
-                                            XmFONT_IS_FONT,
-                                            const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
-    XmFontList list = XmFontListAppendEntry(nullptr, e);
-    XmFontListEntryFree(&e);
-    return list;
-}
+using zvtest::FontList;
 
 Arg A(const char *name, XtArgVal v) {
     Arg a;

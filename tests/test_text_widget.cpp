@@ -39,14 +39,7 @@ namespace {
 
 // ---- Helpers. ----
 
-XmFontList FontList(const char *name) {
-    zvtest::TopLevel();  // the toolkit knows the display from here on
-    XmFontListEntry e = XmFontListEntryLoad(zvtest::XDisplay(), const_cast<char *>(name),
-                                            XmFONT_IS_FONT, const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
-    XmFontList list = XmFontListAppendEntry(nullptr, e);
-    XmFontListEntryFree(&e);
-    return list;
-}
+using zvtest::FontList;
 
 // Toolkit warnings issued while an instance lives.
 class WarningCatcher {

@@ -24,15 +24,7 @@ namespace texttest {
 
 // ---- A realized multi-line text in a shell of its own. ----
 
-inline XmFontList FontList(const char *name) {
-    zvtest::TopLevel();
-    XmFontListEntry e = XmFontListEntryLoad(zvtest::XDisplay(), const_cast<char *>(name),
-                                            XmFONT_IS_FONT,
-                                            const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
-    XmFontList list = XmFontListAppendEntry(nullptr, e);
-    XmFontListEntryFree(&e);
-    return list;
-}
+using zvtest::FontList;
 
 // The layer's process-wide settings, put back as they were.
 struct LayerSettings {

@@ -410,4 +410,14 @@ int Bells() {
     return g_bells;
 }
 
+XmFontList FontList(const char *name)
+{
+    TopLevel();
+    XmFontListEntry e = XmFontListEntryLoad(XDisplay(), const_cast<char *>(name), XmFONT_IS_FONT,
+                                            const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
+    XmFontList list = XmFontListAppendEntry(nullptr, e);
+    XmFontListEntryFree(&e);
+    return list;
+}
+
 }  // namespace zvtest

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 #include <X11/Intrinsic.h>
+#include <Xm/Xm.h>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ Display *XDisplay();
 // application context and a top-level shell (created once, class "ZvTest").
 XtAppContext App();
 Widget TopLevel();
+// A font list of one core font, loaded on the private server (the
+// toolkit must know the display first: this makes the top-level shell).
+XmFontList FontList(const char *name);
+
 // Runs the toolkit's event loop until no event is pending (and the server
 // has answered everything sent so far).
 void ProcessPending();
