@@ -55,4 +55,12 @@ void detect_and_convert(char *text);
 std::string codeset_label_text(int codeset);
 std::string codeset_label2_text();
 
+// The Codeset menu and its dialog (codeset_menu.cpp, with X).
+void codeset_command(int code);
+void set_codeset_toggles(int codeset);
+void create_codeset_dialog(int codeset);
+void update_codeset_label(int codeset);
+void codeset_ok();
+void codeset_undo();
+
 #endif

@@ -2,6 +2,7 @@
 // answers of the dialogs.  Each switches on the integer code given as
 // client data; a code with no branch says so on standard error.
 #include "editor.h"
+#include "settings.h"
 
 #include <Xm/FileSB.h>
 #include <Xm/SelectioB.h>
@@ -212,7 +213,7 @@ void menu_command(Widget, int code, XtPointer call_data)
         arabic_command(code);
         break;
     case CMD_NEUTRAL_SETTING:
-        not_built_yet("Neutral setting");
+        show_neutral_dialog();
         break;
     case CMD_CODESET_ISO:
     case CMD_CODESET_CP1256:
@@ -228,7 +229,7 @@ void menu_command(Widget, int code, XtPointer call_data)
         set_sensitive(items.undo, True);
         break;
     case CMD_FORMAT_OPTIONS:
-        not_built_yet("Formatting Options");
+        show_format_options_dialog();
         break;
     case CMD_FONT_SELECTION:
         not_built_yet("Font selection");

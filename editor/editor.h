@@ -230,7 +230,8 @@ void find_answer(const std::string &text);
 void replace_answer(const std::string &text);
 
 // ---------------------------------------------------------------------------
-// Commands of parts not built yet (later.cpp)
+// Commands not built yet (later.cpp); the Codeset menu (codeset.h) and the
+// Arabic menu with its dialogs (settings.h)
 // ---------------------------------------------------------------------------
 
 // Says on standard error that `what` is not built yet.

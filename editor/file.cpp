@@ -3,6 +3,9 @@
 // file, and the window title and menu states that follow the document.
 #include "editor.h"
 
+#include "codeset.h"
+#include "fileio.h"
+
 #include <Xm/Text.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,94 +27,17 @@ namespace {
 bool loaded = false;
 std::string copy_file_path;
 
-// The whole content of an open file.  Reads to its end, whatever its size
-// was when the read began.
-std::string read_all(std::FILE *f)
-{
-    std::string s;
-    char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-    return s;
-}
-
 void set_editable(bool on) { XtVaSetValues(main_text, XmNeditable, on ? True : False, nullptr); }
 
-enum class WriteError { none, open, flush, close };
-
-const char *message_for(WriteError e)
+// Creates the file only when there is none: a file that exists but cannot
+// be opened must never be truncated by an attempt to create it.
+std::FILE *create_empty(const char *path)
 {
-    switch (e) {
-    case WriteError::open: return "Warning: unable to open file, text not saved.\n";
-    case WriteError::flush: return "Warning: unable to flush file.\n";
-    case WriteError::close: return "Warning: unable to close file.\n";
-    case WriteError::none: break;
-    }
-    return "";
-}
-
-// Writes the bytes and, when they do not end with one, a newline; checks
-// every step down to the disk.
-WriteError write_stream(std::FILE *f, const std::string &text)
-{
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) return WriteError::flush;
-    if (!text.empty() && text.back() != '\n' && std::fputc('\n', f) == EOF) return WriteError::flush;
-    if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) return WriteError::flush;
-    return WriteError::none;
-}
-
-WriteError write_in_place(const std::string &path, const std::string &text)
-{
-    std::FILE *f = std::fopen(path.c_str(), "w");
-    if (!f) return WriteError::open;
-    WriteError e = write_stream(f, text);
-    if (std::fclose(f) != 0 && e == WriteError::none) e = WriteError::close;
-    return e;
-}
-
-mode_t new_file_mode()
-{
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// A failed write never leaves a truncated document behind: the text goes
-// to a temporary file beside the target, which then replaces it.  Targets
-// that a rename would change in another way (not a plain file, more than
-// one link, another owner) are written in place.
-WriteError write_document(const char *path, const std::string &text)
-{
-    std::string target = path;
-    struct stat st;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char *real = realpath(path, nullptr)) {
-            target = real;
-            std::free(real);
-        } else {
-            return write_in_place(target, text);
-        }
-    }
-    const bool exists = stat(target.c_str(), &st) == 0;
-    if (exists && (!S_ISREG(st.st_mode) || st.st_nlink > 1 || st.st_uid != geteuid()))
-        return write_in_place(target, text);
-    const mode_t mode = exists ? (st.st_mode & 07777) : new_file_mode();
-
-    const size_t slash = target.rfind('/');
-    std::string temp = (slash == std::string::npos ? std::string(".") : target.substr(0, slash)) + "/.zarvex-XXXXXX";
-    int fd = mkstemp(&temp[0]);
-    if (fd < 0) return write_in_place(target, text);
-    std::FILE *f = fdopen(fd, "w");
-    if (!f) {
-        close(fd);
-        unlink(temp.c_str());
-        return write_in_place(target, text);
-    }
-    WriteError e = write_stream(f, text);
-    if (e == WriteError::none && fchmod(fd, mode) != 0) e = WriteError::flush;
-    if (std::fclose(f) != 0 && e == WriteError::none) e = WriteError::close;
-    if (e == WriteError::none && std::rename(temp.c_str(), target.c_str()) != 0) e = WriteError::close;
-    if (e != WriteError::none) unlink(temp.c_str());
-    return e;
+    const int fd = open(path, O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE *f = fdopen(fd, "r+");
+    if (!f) close(fd);
+    return f;
 }
 
 }  // namespace
@@ -175,33 +101,25 @@ void load_file(int create)
                 show_open_error("File name specified does not exist.");
                 return;
             }
-            std::FILE *made = std::fopen(path, "w");
-            if (!made) {
-                show_open_error("Files cannot be written to current directory.");
-                return;
-            }
-            std::fclose(made);
-            f = std::fopen(path, "r+");
+            f = create_empty(path);
             if (!f) {
                 show_open_error("Files cannot be written to current directory.");
                 return;
             }
         }
     }
-    std::string text = read_all(f);
+    std::string text = read_stream(f);
     if (std::fclose(f) != 0) std::fprintf(stderr, "Warning: unable to close file.\n");
     if (!read_only) set_editable(true);
 
     // The widget holds a C string: a NUL would silently cut every later
     // save short, so such a file is only shown.
-    const size_t nul = text.find('\0');
-    if (nul != std::string::npos) {
-        text.resize(nul);
+    if (cut_at_nul(text)) {
         show_open_error("This file contains NUL bytes.\nIt is opened read only.");
         set_editable(false);
         read_only = 1;
     }
-    if (current_codeset != 1) not_built_yet("Codeset conversion on opening");
+    decode_input(&text[0], current_codeset);
 
     XtSetSensitive(main_text, True);
     XmTextSetString(main_text, const_cast<char *>(text.c_str()));
@@ -217,17 +135,6 @@ void load_file(int create)
     hide_busy_cursor();
 }
 
-int is_legal_file_name(const char *name)
-{
-    const size_t n = std::strlen(name);
-    if (n >= 8 && std::strcmp(name + n - 8, "untitled") == 0) return 0;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p) {
-        if (*p < 0x20) return 0;
-        if (*p == ' ' || std::strchr("!#$%^&*(){}[]?'\";@", *p)) return 0;
-    }
-    return 1;
-}
-
 int save_file(const char *path, int)
 {
     // Nothing to save under when no document is shown.
@@ -240,7 +147,7 @@ int save_file(const char *path, int)
     const WriteError e = write_document(path, text_copy());
     hide_busy_cursor();
     if (e != WriteError::none) {
-        std::fputs(message_for(e), stderr);
+        std::fputs(write_error_message(e), stderr);
         return 0;
     }
     text_saved = 1;
@@ -268,11 +175,9 @@ void insert_file(const std::string &path)
         std::fprintf(stderr, "Can't include the specified file %s \n", path.c_str());
         return;
     }
-    std::string text = read_all(f);
+    std::string text = read_stream(f);
     if (std::fclose(f) != 0) std::fprintf(stderr, "Warning: unable to close file.\n");
-    const size_t nul = text.find('\0');
-    if (nul != std::string::npos) {
-        text.resize(nul);
+    if (cut_at_nul(text)) {
         std::fprintf(stderr,
                      "Warning: inserted file contains NUL bytes, text after the first one not inserted.\n");
     }

@@ -2,6 +2,8 @@
 // folding only A-Z when case does not matter, so Arabic matches exactly.
 #include "editor.h"
 
+#include "text_target.h"
+
 #include <Xm/Text.h>
 
 #include <algorithm>
@@ -15,19 +17,6 @@ unsigned char case_sensitive = 0;
 
 namespace {
 
-void lower_case_ascii(std::string &s, size_t from = 0)
-{
-    for (size_t i = from; i < s.size(); ++i)
-        if (s[i] >= 'A' && s[i] <= 'Z') s[i] = static_cast<char>(s[i] - 'A' + 'a');
-}
-
-XmTextPosition cursor_position()
-{
-    XmTextPosition c = 0;
-    XtVaGetValues(main_text, XmNcursorPosition, &c, nullptr);
-    return c;
-}
-
 void replace_heap_string(char **slot, const std::string &value)
 {
     std::free(*slot);
@@ -38,56 +27,18 @@ void replace_heap_string(char **slot, const std::string &value)
 
 int find_next(int report)
 {
-    std::string pattern = find_string ? find_string : "";
-    const XmTextPosition c = cursor_position();
-    XmTextPosition left = 0, right = 0;
-    XmTextGetSelectionPosition(main_text, &left, &right);
-    bool selected = false;
-    if (char *s = XmTextGetSelection(main_text)) {
-        selected = true;
-        XtFree(s);
-    }
-    std::string text = text_copy();
-    // After a find the match is selected with the cursor at its start:
-    // searching again must move past it.
-    size_t start = static_cast<size_t>(selected && left == c ? c + 1 : c);
-    if (start > text.size()) start = text.size();
-    if (!case_sensitive) {
-        lower_case_ascii(text, start);
-        lower_case_ascii(pattern);
-    }
-    const size_t p = pattern.empty() ? std::string::npos : text.find(pattern, start);
-    if (p == std::string::npos) {
-        if (report)
-            show_message(&Dialogs::find_error,
-                         "String not found between current\ncursor location and end of file.");
-        return 0;
-    }
-    const XmTextPosition at = static_cast<XmTextPosition>(p);
-    XmTextSetSelection(main_text, at, at + static_cast<XmTextPosition>(std::strlen(find_string)), 0);
-    XmTextSetInsertionPosition(main_text, at);
-    return 1;
+    TextWidgetTarget doc(main_text);
+    if (find_next_in(doc, find_string ? find_string : "", case_sensitive != 0)) return 1;
+    if (report)
+        show_message(&Dialogs::find_error, "String not found between current\ncursor location and end of file.");
+    return 0;
 }
 
 void replace_next()
 {
-    std::string pattern = find_string ? find_string : "";
-    const XmTextPosition c = cursor_position();
-    std::string text = text_copy();
-    const size_t at = std::min(static_cast<size_t>(c), text.size());
-    if (!case_sensitive) {
-        lower_case_ascii(text, at);
-        lower_case_ascii(pattern);
-    }
-    if (!find_string || text.compare(at, pattern.size(), pattern) != 0) {
+    TextWidgetTarget doc(main_text);
+    if (!replace_next_in(doc, find_string, replace_string ? replace_string : "", case_sensitive != 0))
         show_message(&Dialogs::find_error, "Replace must be preceeded by a find.");
-        return;
-    }
-    const char *with = replace_string ? replace_string : "";
-    const XmTextPosition n = static_cast<XmTextPosition>(std::strlen(with));
-    XmTextReplace(main_text, c, c + static_cast<XmTextPosition>(pattern.size()), const_cast<char *>(with));
-    XmTextSetSelection(main_text, c, c + n, 0);
-    XmTextSetInsertionPosition(main_text, c + n);
 }
 
 void replace_all()

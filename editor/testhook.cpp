@@ -8,6 +8,7 @@
 #include "ara.h"
 
 #include <Xm/Text.h>
+#include <Xm/ToggleB.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,37 @@ void append_if(std::string &list, Widget w, bool on)
     list += XtName(w);
 }
 
+int toggle_state(Widget w) { return w && XmToggleButtonGetState(w) ? 1 : 0; }
+
+// Newlines written as \n so that a message stays on its line.
+std::string one_line(const std::string &s)
+{
+    std::string out;
+    for (char c : s) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out;
+}
+
+std::string label_of(Widget w)
+{
+    if (!w) return "";
+    XmString s = nullptr;
+    XtVaGetValues(w, XmNlabelString, &s, nullptr);
+    std::string text = string_text(s);
+    XmStringFree(s);
+    return one_line(text);
+}
+
+// The message of a message dialog ("" when it was never made).
+std::string message_of(Widget d)
+{
+    if (!d) return "";
+    XmString s = nullptr;
+    XtVaGetValues(d, XmNmessageString, &s, nullptr);
+    std::string text = string_text(s);
+    XmStringFree(s);
+    return one_line(text);
+}
+
 void write_dump()
 {
     std::string managed, sensitive;
@@ -33,6 +65,7 @@ void write_dump()
         &Dialogs::jump,           &Dialogs::find,        &Dialogs::replace,     &Dialogs::legal_name,
         &Dialogs::replace_all,    &Dialogs::overwrite,   &Dialogs::find_error,  &Dialogs::open_error,
         &Dialogs::save_error,     &Dialogs::line_report, &Dialogs::save_warning, &Dialogs::exit_warning,
+        &Dialogs::codeset,        &Dialogs::neutral,     &Dialogs::format_options,
     };
     for (auto slot : all) append_if(managed, dialogs.*slot, dialogs.*slot && XtIsManaged(dialogs.*slot));
     const Widget MenuItems::*menu[] = {
@@ -68,6 +101,19 @@ void write_dump()
     std::fprintf(f, "last_menu_code=%d\n", last_menu_code);
     std::fprintf(f, "direction=%d\nstate=%d\n", AraGetDirection(), AraGetState());
     std::fprintf(f, "text_sensitive=%d\n", XtIsSensitive(main_text) ? 1 : 0);
+    std::fprintf(f, "editable=%d\nread_only=%d\n", XmTextGetEditable(main_text) ? 1 : 0, read_only);
+    std::fprintf(f, "codeset=%d\ncodeset_toggles=%d%d%d\n", current_codeset, toggle_state(items.code_iso),
+                 toggle_state(items.code_msc), toggle_state(items.code_isi));
+    std::fprintf(f, "arabic_toggles=%d%d%d%d\n", toggle_state(items.arabic_direction),
+                 toggle_state(items.data_processing), toggle_state(items.hindi_digits), toggle_state(items.tashkil));
+    std::fprintf(f, "case_sensitive=%d\ncase_label=%s\n", case_sensitive, label_of(items.case_sensitive).c_str());
+    std::fprintf(f, "replace_string=%s\n", replace_string ? replace_string : "");
+    char neutral[ARA_NEUTRAL_MAX + 1] = {0};
+    AraGetNeutral(neutral);
+    std::fprintf(f, "neutral=%s\n", neutral);
+    std::fprintf(f, "message_fr_error=%s\n", message_of(dialogs.find_error).c_str());
+    std::fprintf(f, "message_open_err=%s\n", message_of(dialogs.open_error).c_str());
+    std::fprintf(f, "message_save_err=%s\n", message_of(dialogs.save_error).c_str());
     std::fprintf(f, "managed=%s\n", managed.c_str());
     std::fprintf(f, "sensitive=%s\n", sensitive.c_str());
     std::fprintf(f, "text=");

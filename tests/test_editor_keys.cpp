@@ -128,7 +128,9 @@ TEST(EditorKeys, MnemonicsReachEveryMenu)
     EditorSession::Xdotool("keydown alt key c keyup alt key m");
     st = ed.DumpUntil([](const EditorState &x) { return CodeIs(x, 611); });
     EXPECT_TRUE(CodeIs(st, 611)) << st["last_menu_code"];
-    EXPECT_NE(ed.Stderr().find("zarvex: Codeset conversion is not built yet.\n"), std::string::npos);
+    st = ed.DumpUntil([](const EditorState &x) { return x.Lists("managed", "codeset_select_dialog"); });
+    EXPECT_TRUE(st.Lists("managed", "codeset_select_dialog")) << st["managed"];
+    EXPECT_EQ(st["codeset"], "2");
 }
 
 TEST(EditorKeys, ExitWithoutChangesEndsAtOnce)
