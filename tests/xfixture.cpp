@@ -297,7 +297,13 @@ const std::string &DisplayName() {
 
 Display *XDisplay() {
     if (!g_dpy && Started()) {
-        g_dpy = XOpenDisplay(server().display.c_str());
+        // Under a heavily loaded machine the first connection to a server
+        // that has just reported its number is sometimes refused: retry
+        // for a few seconds before giving up.
+        for (int attempt = 0; attempt < 50 && !g_dpy; ++attempt) {
+            g_dpy = XOpenDisplay(server().display.c_str());
+            if (!g_dpy) usleep(100 * 1000);
+        }
         // Listening from the start, so that bells rung before the first
         // count are counted too.
         OpenBellListener();
