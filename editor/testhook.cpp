@@ -46,14 +46,29 @@ std::string label_of(Widget w)
     return one_line(text);
 }
 
-// The message of a message dialog ("" when it was never made).
+// The message of a message dialog, every line of it ("" when the dialog
+// was never made).
 std::string message_of(Widget d)
 {
     if (!d) return "";
     XmString s = nullptr;
     XtVaGetValues(d, XmNmessageString, &s, nullptr);
-    std::string text = string_text(s);
-    XmStringFree(s);
+    std::string text;
+    XmStringContext context = nullptr;
+    if (s && XmStringInitContext(&context, s)) {
+        char *segment = nullptr;
+        XmStringCharSet tag = nullptr;
+        XmStringDirection direction;
+        Boolean separator = False;
+        while (XmStringGetNextSegment(context, &segment, &tag, &direction, &separator)) {
+            text += segment ? segment : "";
+            XtFree(segment);
+            XtFree(tag);
+            if (separator) text += '\n';
+        }
+        XmStringFreeContext(context);
+    }
+    if (s) XmStringFree(s);
     return one_line(text);
 }
 

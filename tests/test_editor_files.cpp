@@ -1,0 +1,550 @@
+// The real editor end to end on its files, codesets, search and Arabic
+// settings: the bytes it saves, what it refuses and says, the selections
+// of find and replace, and what the Arabic toggles change on the screen.
+#include "test_editor_session.h"
+
+#include "ara_notation.h"
+
+#include <dirent.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+
+using ara_test::Ar;
+using zvtest::EditorSession;
+using zvtest::EditorState;
+using zvtest::ReadFile;
+using zvtest::WriteFile;
+
+namespace {
+
+bool CodeIs(const EditorState &st, int code) { return st.Number("last_menu_code") == code; }
+
+void StartOn(EditorSession &ed, const std::string &content, const std::string &name = "doc.txt")
+{
+    WriteFile(ed.Path(name), content);
+    ASSERT_TRUE(ed.Start({ed.Path(name)})) << ed.Stderr();
+    ed.FocusMain();
+}
+
+// A menu item through the menu bar: Alt and the cascade's mnemonic, then
+// the keys inside the pane.
+void Menu(char cascade, const std::string &keys)
+{
+    EditorSession::Xdotool(std::string("keydown alt key ") + cascade + " keyup alt key --delay 15 " + keys);
+}
+
+// The Codeset menu while a document is shown (Alt+c is then Close): from
+// the Arabic menu one to the right.
+void Codeset(char mnemonic) { Menu('a', std::string("Right ") + mnemonic); }
+
+// A dialog's window once it is mapped.
+Window DialogWindow(EditorSession &ed, const std::string &dialog)
+{
+    ed.Dump();
+    return ed.WaitDialog(dialog);
+}
+
+// Waits for a dialog, gives it the focus and sends it keys.
+Window Answer(EditorSession &ed, const std::string &dialog, const std::string &keys)
+{
+    Window d = DialogWindow(ed, dialog);
+    EXPECT_NE(d, 0u) << dialog << " did not come up";
+    if (!d) return 0;
+    ed.Focus(d);
+    if (!keys.empty()) EditorSession::Keys(keys);
+    return d;
+}
+
+// Types into a prompt dialog's field, replacing what it held, and presses
+// Return.
+void Prompt(EditorSession &ed, const std::string &dialog, const std::string &text)
+{
+    if (!Answer(ed, dialog, "ctrl+slash BackSpace")) return;
+    if (!text.empty()) EditorSession::Type(text);
+    EditorSession::Keys("Return");
+}
+
+// Clicks a dialog's window at fractions of its size (the form dialogs place
+// their buttons by position).
+void ClickAt(EditorSession &ed, const std::string &dialog, double fx, double fy)
+{
+    Window d = DialogWindow(ed, dialog);
+    ASSERT_NE(d, 0u) << dialog << " did not come up";
+    XWindowAttributes a;
+    XGetWindowAttributes(zvtest::XDisplay(), d, &a);
+    const int x = static_cast<int>(a.width * fx), y = static_cast<int>(a.height * fy);
+    EditorSession::Xdotool("mousemove --window " + std::to_string(d) + " " + std::to_string(x) + " " +
+                           std::to_string(y) + " click 1");
+}
+
+bool Managed(const EditorState &st, const std::string &dialog) { return st.Lists("managed", dialog); }
+
+std::vector<std::string> Names(const std::string &dir)
+{
+    std::vector<std::string> v;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.') v.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Root reads and writes whatever the modes say: the editors started from
+// here on run without that power, so that modes count.  Only the bounding
+// set of this process changes; it keeps its own rights.
+bool ModesBindTheEditor()
+{
+    if (geteuid() != 0) return true;
+    static const bool dropped = prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+                                prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0 &&
+                                prctl(PR_CAPBSET_DROP, CAP_FOWNER, 0, 0, 0) == 0;
+    return dropped;
+}
+
+}  // namespace
+
+TEST(EditorFiles, OpeningWithTheInputCodesetSavesIso8859_6)
+{
+    ZV_REQUIRE_X();
+    const struct {
+        char mnemonic;
+        int codeset;
+        std::string file, saved;
+    } cases[] = {
+        // CP-1256: alef stays, lam E1 -> E4, tatweel DC -> E0.
+        {'m', 2, "\xC7\xE1\xDC abc 12\n", "\xC7\xE4\xE0 abc 12\n"},
+        // ISIRI 3342: its brackets E2/E3 become ASCII, C3 and C4 both beh.
+        {'s', 3, "\xE2\xC3\xC4\xE3 x", "[" + Ar("BB") + "] x\n"},
+    };
+    for (const auto &c : cases) {
+        EditorSession ed;
+        WriteFile(ed.Path("in.txt"), c.file);
+        ASSERT_TRUE(ed.Start({}));
+        ed.FocusMain();
+        Menu('c', std::string(1, c.mnemonic));
+        ClickAt(ed, "codeset_select_dialog", 0.12, 0.87);  // OK
+        EditorState st = ed.DumpUntil([&](const EditorState &x) { return !Managed(x, "codeset_select_dialog"); });
+        EXPECT_EQ(st.Number("codeset"), c.codeset);
+        EditorSession::Keys("alt+n");
+        Prompt(ed, "new file dialog", ed.Path("in.txt"));
+        st = ed.DumpUntil([](const EditorState &x) { return x["document"] == "1"; });
+        EXPECT_EQ(st.text, c.saved.substr(0, c.saved.size() - (c.file.back() == '\n' ? 0 : 1)));
+        ed.FocusMain();
+        EditorSession::Keys("alt+w");
+        ed.DumpUntil([&](const EditorState &) { return ReadFile(ed.Path("in.txt")) == c.saved; });
+        EXPECT_EQ(ara_test::Hex(ReadFile(ed.Path("in.txt"))), ara_test::Hex(c.saved));
+        // Inserting a file takes its bytes as they are.
+        WriteFile(ed.Path("more.txt"), c.file);
+        EditorSession::Keys("ctrl+Home ctrl+F1");
+        Prompt(ed, "insert dialog", ed.Path("more.txt"));
+        st = ed.DumpUntil([&](const EditorState &x) { return x.text.size() > c.saved.size(); });
+        EXPECT_EQ(st.text.substr(0, c.file.size()), c.file);
+        EXPECT_EQ(ed.Stderr(), "");
+    }
+}
+
+TEST(EditorFiles, SwitchingTheCodesetConvertsAndUndoRestores)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    const std::string iso = "x\xE1\xA2 abc\n";
+    StartOn(ed, iso);
+    Codeset('m');
+    EditorState st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "codeset_select_dialog"); });
+    // The CP-1256 input map on the shown text: E1 -> E4, A2 not listed.
+    EXPECT_EQ(st.text, "x\xE4\xA2 abc\n");
+    EXPECT_EQ(st["codeset"], "2");
+    EXPECT_EQ(st["codeset_toggles"], "010");
+    EXPECT_EQ(st["saved"], "0");
+    ClickAt(ed, "codeset_select_dialog", 0.88, 0.87);  // Undo
+    st = ed.DumpUntil([](const EditorState &x) { return !Managed(x, "codeset_select_dialog"); });
+    EXPECT_EQ(st.text, iso);
+    EXPECT_EQ(st["codeset"], "1");
+    EXPECT_EQ(st["codeset_toggles"], "100");
+    EXPECT_EQ(st["undo_label"], "Undo the last Undo");
+
+    // Kept with OK; Edit > undo takes it back, toggles included.
+    ed.FocusMain();
+    Codeset('s');
+    ClickAt(ed, "codeset_select_dialog", 0.12, 0.87);
+    st = ed.DumpUntil([](const EditorState &x) { return !Managed(x, "codeset_select_dialog"); });
+    EXPECT_EQ(st["codeset"], "3");
+    EXPECT_EQ(st["codeset_toggles"], "001");
+    EXPECT_EQ(st.text, "x\xEA\xA2 abc\n");  // ISIRI E1 -> EA
+    EXPECT_EQ(st["undo_label"], "Undo the codeset conversion");
+    EXPECT_EQ(st["undo_sensitive"], "1");
+    ed.FocusMain();
+    EditorSession::Keys("alt+Delete");
+    st = ed.DumpUntil([&](const EditorState &x) { return x.text == iso; });
+    EXPECT_EQ(st.text, iso);
+    EXPECT_EQ(st["codeset"], "1");
+    EXPECT_EQ(st["codeset_toggles"], "100");
+
+    // The codeset in force clicked again: stays set, nothing converted,
+    // no dialog.
+    ed.FocusMain();
+    Codeset('i');
+    st = ed.DumpUntil([](const EditorState &x) { return CodeIs(x, 610); });
+    EXPECT_EQ(st["codeset_toggles"], "100");
+    EXPECT_EQ(st.text, iso);
+    EXPECT_FALSE(Managed(st, "codeset_select_dialog"));
+}
+
+TEST(EditorFiles, SaveCopyAsOverAnExistingFileAsks)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    StartOn(ed, "abc\n");
+    WriteFile(ed.Path("copy.txt"), "old\n");
+    EditorSession::Type("x");
+    ed.DumpUntil([](const EditorState &x) { return x["saved"] == "0"; });
+
+    Menu('i', "a");
+    Prompt(ed, "save dialog", ed.Path("copy.txt"));
+    Answer(ed, "overwrite_error", "Escape");  // Cancel: nothing saved
+    EditorState st = ed.DumpUntil([](const EditorState &x) { return !Managed(x, "overwrite_error"); });
+    EXPECT_EQ(ReadFile(ed.Path("copy.txt")), "old\n");
+    EXPECT_EQ(st["saved"], "0");
+
+    ed.FocusMain();
+    Menu('i', "a");
+    Prompt(ed, "save dialog", ed.Path("copy.txt"));
+    Answer(ed, "overwrite_error", "Return");  // OK
+    st = ed.DumpUntil([](const EditorState &x) { return x["saved"] == "1"; });
+    EXPECT_EQ(ReadFile(ed.Path("copy.txt")), "xabc\n");
+    EXPECT_EQ(ReadFile(ed.Path("doc.txt")), "abc\n");  // the document's own file untouched
+    EXPECT_EQ(st["current_file"], ed.Path("doc.txt"));
+
+    // A name not taken is written without a question; then Close asks nothing.
+    ed.FocusMain();
+    EditorSession::Type("y");
+    ed.DumpUntil([](const EditorState &x) { return x["saved"] == "0"; });
+    Menu('i', "a");
+    Prompt(ed, "save dialog", ed.Path("fresh.txt"));
+    st = ed.DumpUntil([](const EditorState &x) { return x["saved"] == "1"; });
+    EXPECT_FALSE(Managed(st, "overwrite_error"));
+    EXPECT_EQ(ReadFile(ed.Path("fresh.txt")), "xyabc\n");
+    ed.FocusMain();
+    EditorSession::Keys("alt+c");
+    st = ed.DumpUntil([](const EditorState &x) { return x["document"] == "0"; });
+    EXPECT_FALSE(Managed(st, "save_warning"));
+}
+
+TEST(EditorFiles, AReadOnlyFileCannotBeChanged)
+{
+    ZV_REQUIRE_X();
+    if (!ModesBindTheEditor()) GTEST_SKIP() << "cannot run the editor without root's file rights";
+    EditorSession ed;
+    WriteFile(ed.Path("ro.txt"), "find me\n");
+    chmod(ed.Path("ro.txt").c_str(), 0444);
+    ASSERT_TRUE(ed.Start({}));
+    ed.FocusMain();
+    EditorSession::Keys("alt+n");
+    Prompt(ed, "new file dialog", ed.Path("ro.txt"));
+    EditorState st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "open_err"); });
+    EXPECT_EQ(st["message_open_err"], "This file is read only.\\nYou cannot change it.");
+    EXPECT_EQ(st["read_only"], "1");
+    EXPECT_EQ(st["editable"], "0");
+    for (const char *item : {"Save", "Cut", "Paste", "Clear", "Replace"}) EXPECT_FALSE(st.Lists("sensitive", item)) << item;
+    EXPECT_TRUE(st.Lists("sensitive", "Find"));
+    Answer(ed, "open_err", "Return");
+    ed.FocusMain();
+    EditorSession::Type("zz");
+    EditorSession::Keys("shift+F3");
+    Prompt(ed, "find dialog", "me");
+    st = ed.DumpUntil([](const EditorState &x) { return x["selection"] == "5 7"; });
+    EXPECT_EQ(st["selection"], "5 7");
+    EXPECT_EQ(st.text, "find me\n");
+    EXPECT_FALSE(st.Lists("sensitive", "Replace"));
+    EXPECT_TRUE(st.Lists("sensitive", "Find again"));
+    EXPECT_EQ(ReadFile(ed.Path("ro.txt")), "find me\n");
+}
+
+TEST(EditorFiles, AFailedSaveReportsAndLeavesTheOldFile)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    // The editor starts with a file-size limit smaller than its document:
+    // every save fails at writing, as on a full disk.
+    const std::string old = std::string(200000, 'o') + "\n";
+    WriteFile(ed.Path("big.txt"), old);
+    rlimit saved_limit{};
+    getrlimit(RLIMIT_FSIZE, &saved_limit);
+    rlimit small = saved_limit;
+    small.rlim_cur = 64 * 1024;
+    sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool started = ed.Start({ed.Path("big.txt")});
+    setrlimit(RLIMIT_FSIZE, &saved_limit);
+    signal(SIGXFSZ, old_handler);
+    ASSERT_TRUE(started) << ed.Stderr();
+    ed.FocusMain();
+    EditorSession::Type("x");
+    ed.DumpUntil([](const EditorState &x) { return x["saved"] == "0"; });
+    EditorSession::Keys("alt+w");
+    EditorState st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "save_err"); });
+    EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\n");
+    EXPECT_EQ(st["saved"], "0");
+    EXPECT_TRUE(ReadFile(ed.Path("big.txt")) == old);
+    EXPECT_NE(ed.Stderr().find("Warning: unable to flush file.\n"), std::string::npos) << ed.Stderr();
+    const std::vector<std::string> names = Names(ed.Dir());
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string &n) { return n.find("zarvex") != std::string::npos; }), 0);
+
+    // Into a directory it may not write: the copy is refused, nothing made.
+    if (ModesBindTheEditor()) {
+        const std::string locked = ed.Path("locked");
+        mkdir(locked.c_str(), 0555);
+        Answer(ed, "save_err", "Return");
+        ed.FocusMain();
+        Menu('i', "a");
+        Prompt(ed, "save dialog", locked + "/copy.txt");
+        st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "save_err"); });
+        EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\nCopy of file not saved");
+        EXPECT_TRUE(Names(locked).empty());
+        EXPECT_NE(ed.Stderr().find("Warning: unable to open file, text not saved.\n"), std::string::npos);
+    }
+}
+
+TEST(EditorFiles, FindAndReplace)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    StartOn(ed, "one Two two TWO " + Ar("SALAM") + "\n");
+    EditorSession::Keys("shift+F3");
+    Prompt(ed, "find dialog", "two");
+    // Case does not count at first: Two, two, TWO in turn, each selected.
+    for (const char *sel : {"4 7", "8 11", "12 15"}) {
+        EditorState st = ed.DumpUntil([&](const EditorState &x) { return x["selection"] == sel; });
+        EXPECT_EQ(st["selection"], sel);
+        EXPECT_EQ(st.Number("cursor"), std::atol(sel));
+        ed.FocusMain();
+        EditorSession::Keys("ctrl+F3");
+    }
+    EditorState st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "fr_error"); });
+    EXPECT_EQ(st["message_fr_error"], "String not found between current\\ncursor location and end of file.");
+    EXPECT_EQ(st["selection"], "12 15");
+    Answer(ed, "fr_error", "Return");
+
+    // Replace at the match: the replacement selected, the cursor after it.
+    ed.FocusMain();
+    EditorSession::Keys("F4");
+    Prompt(ed, "replace dialog", "2");
+    st = ed.DumpUntil([](const EditorState &x) { return x["selection"] == "12 13"; });
+    EXPECT_EQ(st.text, "one Two two 2 " + Ar("SALAM") + "\n");
+    EXPECT_EQ(st.Number("cursor"), 13);
+    EXPECT_TRUE(st.Lists("sensitive", "Replace again"));
+    // Again: nothing to replace at the cursor.
+    ed.FocusMain();
+    EditorSession::Keys("shift+F4");
+    st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "fr_error"); });
+    EXPECT_EQ(st["message_fr_error"], "Replace must be preceeded by a find.");
+    Answer(ed, "fr_error", "Return");
+
+    // Case-sensitive now; Replace All from the top changes only "two".
+    ed.FocusMain();
+    Menu('s', "Up Return");
+    st = ed.DumpUntil([](const EditorState &x) { return x["case_sensitive"] == "1"; });
+    EXPECT_EQ(st["case_label"], "Case sensitivity - now YES");
+    ed.FocusMain();
+    EditorSession::Keys("ctrl+Home ctrl+F4");
+    Answer(ed, "replace_all_dialog", "Return");
+    st = ed.DumpUntil([](const EditorState &x) { return x.text.find("one Two 2 2") == 0; });
+    EXPECT_EQ(st.text, "one Two 2 2 " + Ar("SALAM") + "\n");
+
+    // Arabic matches exactly; the empty string disables the search items.
+    ed.FocusMain();
+    EditorSession::Keys("ctrl+Home shift+F3");
+    Prompt(ed, "find dialog", "");
+    st = ed.DumpUntil([](const EditorState &x) { return !x.Lists("sensitive", "Find again"); });
+    for (const char *item : {"Find again", "Replace", "Replace again", "Replace All"})
+        EXPECT_FALSE(st.Lists("sensitive", item)) << item;
+}
+
+TEST(EditorFiles, ReplaceAllDoublesFromTheCursorOn)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    StartOn(ed, "banana\n");
+    EditorSession::Keys("Right Right shift+F3");
+    Prompt(ed, "find dialog", "A");
+    ed.DumpUntil([](const EditorState &x) { return x["selection"] == "3 4"; });
+    ed.FocusMain();
+    EditorSession::Keys("F4");
+    Prompt(ed, "replace dialog", "aa");
+    ed.DumpUntil([](const EditorState &x) { return x.text == "banaana\n"; });
+    ed.FocusMain();
+    EditorSession::Keys("ctrl+F4");
+    Answer(ed, "replace_all_dialog", "Return");
+    EditorState st = ed.DumpUntil([](const EditorState &x) { return x.text == "banaanaa\n"; });
+    EXPECT_EQ(st.text, "banaanaa\n");  // none before the cursor, each once
+}
+
+TEST(EditorFiles, ArabicTogglesRedrawAndSetTheLayer)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    StartOn(ed, Ar("SALAM") + " 123 abc\n");
+    Display *dpy = zvtest::XDisplay();
+    auto picture = [&] {
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy, ed.Shell(), &a);
+        return zvtest::Pixels(dpy, ed.Shell(), 0, 0, a.width, a.height);
+    };
+    auto changes = [&](const std::vector<uint32_t> &before) {
+        for (int i = 0; i < 60; ++i) {
+            if (picture() != before) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    EditorState st = ed.Dump();
+    const long state = st.Number("state");
+    EXPECT_EQ(st["direction"], "1");
+
+    std::vector<uint32_t> before = picture();
+    Menu('a', "a");  // direction
+    st = ed.DumpUntil([](const EditorState &x) { return x["direction"] == "2"; });
+    EXPECT_EQ(st["arabic_toggles"].substr(0, 1), "1");
+    EXPECT_TRUE(changes(before)) << "right-to-left not drawn";
+
+    before = picture();
+    ed.FocusMain();
+    Menu('a', "h");  // Hindi digits
+    st = ed.DumpUntil([&](const EditorState &x) { return x.Number("state") != state; });
+    EXPECT_EQ(st.Number("state") ^ state, 0x02);
+    EXPECT_TRUE(changes(before)) << "Hindi digits not drawn";
+
+    for (const auto &t : {std::make_pair('p', 0x06L), std::make_pair('t', 0x16L)}) {
+        ed.FocusMain();
+        Menu('a', std::string(1, t.first));
+        st = ed.DumpUntil([&](const EditorState &x) { return (x.Number("state") ^ state) == t.second; });
+        EXPECT_EQ(st.Number("state") ^ state, t.second) << t.first;
+    }
+
+    before = picture();
+    ed.FocusMain();
+    Menu('a', "a");  // back to left-to-right
+    st = ed.DumpUntil([](const EditorState &x) { return x["direction"] == "1"; });
+    EXPECT_EQ(st["arabic_toggles"].substr(0, 1), "0");
+    EXPECT_TRUE(changes(before));
+}
+
+TEST(EditorFiles, NeutralAndFormattingDialogs)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    StartOn(ed, "text\n");
+    EXPECT_EQ(ed.Dump()["neutral"], "");
+    Menu('a', "n");
+    // The field starts with the layer's list (empty here); the focus is on
+    // Ok, the field is the next tab group.
+    Answer(ed, "neutral_dialog", "Tab");
+    EditorSession::Type("ab a");
+    ClickAt(ed, "neutral_dialog", 0.15, 0.91);  // Ok
+    EditorState st = ed.DumpUntil([](const EditorState &x) { return !Managed(x, "neutral_dialog"); });
+    EXPECT_EQ(st["neutral"], "ab ");
+
+    // OK in a fresh formatting dialog: 78 columns, tabs of 4, both toggles off.
+    ed.FocusMain();
+    Menu('u', "f");
+    ClickAt(ed, "format_options_dialog", 0.10, 0.94);  // fod_ok
+    st = ed.DumpUntil([](const EditorState &x) { return !Managed(x, "format_options_dialog"); });
+    EXPECT_EQ(st["line_length"], "78");
+    EXPECT_EQ(st["tab_width"], "4");
+    EXPECT_EQ(st["word_wrap"], "0");
+    EXPECT_EQ(st["programming_tab"], "0");
+}
+
+TEST(EditorFiles, BadInput)
+{
+    ZV_REQUIRE_X();
+    const bool modes = ModesBindTheEditor();
+    EditorSession ed;
+    // NUL bytes: shown up to the first, read only, the file untouched.
+    const std::string with_nul = std::string("abc\0def\n", 8);
+    WriteFile(ed.Path("nul.txt"), with_nul);
+    ASSERT_TRUE(ed.Start({}));
+    ed.FocusMain();
+    EditorSession::Keys("alt+n");
+    Prompt(ed, "new file dialog", ed.Path("nul.txt"));
+    EditorState st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "open_err"); });
+    EXPECT_EQ(st["message_open_err"], "This file contains NUL bytes.\\nIt is opened read only.");
+    EXPECT_EQ(st.text, "abc");
+    EXPECT_EQ(st["read_only"], "1");
+    EXPECT_FALSE(st.Lists("sensitive", "Save"));
+    EXPECT_EQ(ReadFile(ed.Path("nul.txt")), with_nul);
+    Answer(ed, "open_err", "Return");
+    ed.FocusMain();
+    EditorSession::Keys("alt+c");
+    ed.DumpUntil([](const EditorState &x) { return x["document"] == "0"; });
+
+    // A missing file through Open.
+    ed.FocusMain();
+    EditorSession::Keys("alt+o");
+    Prompt(ed, "file selection dialog", ed.Path("missing.txt"));
+    st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "open_err") && x["message_open_err"].find("exist") != std::string::npos; });
+    EXPECT_EQ(st["message_open_err"], "File name specified does not exist.");
+    EXPECT_EQ(st["document"], "0");
+    Answer(ed, "open_err", "Return");
+
+    if (modes) {
+        // An unreadable file: New never truncates it to create it.
+        WriteFile(ed.Path("secret.txt"), "keep\n");
+        chmod(ed.Path("secret.txt").c_str(), 0200);
+        ed.FocusMain();
+        EditorSession::Keys("alt+n");
+        Prompt(ed, "new file dialog", ed.Path("secret.txt"));
+        st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "open_err") && x["message_open_err"].find("current") != std::string::npos; });
+        EXPECT_EQ(st["message_open_err"], "Files cannot be written to current directory.");
+        EXPECT_EQ(st["document"], "0");
+        chmod(ed.Path("secret.txt").c_str(), 0600);
+        EXPECT_EQ(ReadFile(ed.Path("secret.txt")), "keep\n");
+        Answer(ed, "open_err", "Return");
+    }
+
+    // A path with blanks and quotes opens; saving under it asks for a legal
+    // name, and the old file keeps its bytes.
+    const std::string odd = ed.Path("my 'odd' \"doc\".txt");
+    WriteFile(odd, "odd\n");
+    ed.FocusMain();
+    EditorSession::Keys("alt+n");
+    Prompt(ed, "new file dialog", odd);
+    st = ed.DumpUntil([](const EditorState &x) { return x["document"] == "1"; });
+    EXPECT_EQ(st.text, "odd\n");
+    EXPECT_EQ(ed.Property(XA_WM_NAME), "ZARvex - " + odd);
+    ed.FocusMain();
+    EditorSession::Type("x");
+    EditorSession::Keys("alt+w");
+    st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "bogus_name_dialog"); });
+    EXPECT_TRUE(Managed(st, "bogus_name_dialog"));
+    EXPECT_EQ(ReadFile(odd), "odd\n");
+    Prompt(ed, "bogus_name_dialog", ed.Path("plain.txt"));
+    st = ed.DumpUntil([](const EditorState &x) { return x["saved"] == "1"; });
+    EXPECT_EQ(ReadFile(ed.Path("plain.txt")), "xodd\n");
+    EXPECT_EQ(st["current_file"], ed.Path("plain.txt"));
+    EXPECT_EQ(ed.Property(XA_WM_NAME), "ZARvex - " + ed.Path("plain.txt"));
+}
+
+TEST(EditorFiles, ATwentyMegabyteFileIsReadWhole)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    std::string big;
+    big.reserve(20u << 20);
+    for (int line = 0; big.size() < (20u << 20); ++line) big += "line " + std::to_string(line) + " " + Ar("SALAM") + "\n";
+    StartOn(ed, big, "big.txt");
+    EditorState st = ed.Dump();
+    EXPECT_EQ(st.text.size(), big.size());
+    EXPECT_TRUE(st.text == big);
+    EditorSession::Keys("ctrl+End");
+    EditorSession::Type("z");
+    ed.DumpUntil([](const EditorState &x) { return x["saved"] == "0"; });
+    EditorSession::Keys("alt+w");
+    ed.DumpUntil([](const EditorState &x) { return x["saved"] == "1"; });
+    EXPECT_TRUE(ReadFile(ed.Path("big.txt")) == big + "z\n");
+}
