@@ -548,3 +548,39 @@ TEST(EditorFiles, ATwentyMegabyteFileIsReadWhole)
     ed.DumpUntil([](const EditorState &x) { return x["saved"] == "1"; });
     EXPECT_TRUE(ReadFile(ed.Path("big.txt")) == big + "z\n");
 }
+
+TEST(EditorFiles, CodesetWithoutADocument)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    StartOn(ed, "x\xE1\n");
+    Codeset('m');
+    EditorState st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "codeset_select_dialog"); });
+    EXPECT_EQ(st.text, "x\xE4\n");
+    // The converted document is closed unsaved; Undo in the dialog left up
+    // then brings back only the codeset of the last snapshot (taken by
+    // Close, so still CP-1256), never text into the empty editor.
+    ed.FocusMain();
+    EditorSession::Keys("alt+c");
+    Answer(ed, "save_warning", "Right space");  // Discard
+    st = ed.DumpUntil([](const EditorState &x) { return x["document"] == "0"; });
+    ASSERT_EQ(st["document"], "0") << st["managed"];
+    ClickAt(ed, "codeset_select_dialog", 0.88, 0.87);  // Undo
+    st = ed.DumpUntil([](const EditorState &x) { return !Managed(x, "codeset_select_dialog"); });
+    EXPECT_EQ(st["codeset"], "2");
+    EXPECT_EQ(st["codeset_toggles"], "010");
+    EXPECT_EQ(st.text, "");
+    EXPECT_EQ(st["document"], "0");
+    EXPECT_EQ(st["text_sensitive"], "0");
+    EXPECT_EQ(st["saved"], "1");
+    // Switching with no document converts nothing and leaves nothing to
+    // save: Exit asks no question.
+    ed.FocusMain();
+    Menu('c', "s");
+    ClickAt(ed, "codeset_select_dialog", 0.12, 0.87);
+    st = ed.DumpUntil([](const EditorState &x) { return x["codeset"] == "3" && !Managed(x, "codeset_select_dialog"); });
+    EXPECT_EQ(st["saved"], "1");
+    ed.FocusMain();
+    EditorSession::Keys("alt+q");
+    EXPECT_EQ(ed.WaitExit(), 0);
+}
