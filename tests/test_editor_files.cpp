@@ -507,6 +507,29 @@ TEST(EditorFiles, BadInput)
         Answer(ed, "open_err", "Return");
     }
 
+    // A directory named as the new file: an empty read-only document,
+    // nothing written; the Open dialog goes into it and stays up.
+    ASSERT_EQ(mkdir(ed.Path("adir").c_str(), 0755), 0);
+    ed.FocusMain();
+    EditorSession::Keys("alt+n");
+    Prompt(ed, "new file dialog", ed.Path("adir"));
+    st = ed.DumpUntil([](const EditorState &x) { return x["document"] == "1"; });
+    EXPECT_EQ(st["message_open_err"], "This file is read only.\\nYou cannot change it.");
+    EXPECT_EQ(st["read_only"], "1");
+    EXPECT_EQ(st.text, "");
+    Answer(ed, "open_err", "Return");
+    ed.FocusMain();
+    EditorSession::Keys("alt+c");
+    ed.DumpUntil([](const EditorState &x) { return x["document"] == "0"; });
+    EXPECT_TRUE(Names(ed.Path("adir")).empty());
+    ed.FocusMain();
+    EditorSession::Keys("alt+o");
+    Prompt(ed, "file selection dialog", ed.Path("adir"));
+    st = ed.DumpUntil([](const EditorState &x) { return x["document"] == "0" && Managed(x, "file selection dialog"); });
+    EXPECT_TRUE(Managed(st, "file selection dialog"));
+    EXPECT_EQ(st["document"], "0");
+    Answer(ed, "file selection dialog", "Escape");
+
     // A path with blanks and quotes opens; saving under it asks for a legal
     // name, and the old file keeps its bytes.
     const std::string odd = ed.Path("my 'odd' \"doc\".txt");
