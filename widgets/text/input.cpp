@@ -60,19 +60,8 @@ const Cardinal kNumInputResources = XtNumber(kInputResources);
 // The list Xt works on: XtGetSubresources compiles it in place, and
 // XtGetSubvalues and XtSetSubvalues need it compiled.
 XtResourceList WorkingResources() {
-    static XtResource *list = nullptr;
-    if (list == nullptr) {
-        list = reinterpret_cast<XtResource *>(XtMalloc(sizeof kInputResources));
-        std::memcpy(list, kInputResources, sizeof kInputResources);
-    }
+    static XtResourceList list = zvtext::CopyResourceList(kInputResources, kNumInputResources);
     return list;
-}
-
-XtResourceList CopyResources() {
-    XtResourceList copy =
-        reinterpret_cast<XtResourceList>(XtMalloc(sizeof kInputResources));
-    std::memcpy(copy, kInputResources, sizeof kInputResources);
-    return copy;
 }
 
 XmTextScanType *CopySelectionArray(const XmTextScanType *array, int count) {
@@ -527,15 +516,7 @@ void _XmTextInputCreate(Widget w, ArgList args, Cardinal num_args) {
 }
 
 Cardinal _XmTextInputGetSecResData(XmSecondaryResourceData **data) {
-    XmSecondaryResourceData block =
-        reinterpret_cast<XmSecondaryResourceData>(XtCalloc(1, sizeof(XmSecondaryResourceDataRec)));
-    block->base_proc = InputBaseProc;
-    block->resources = CopyResources();
-    block->num_resources = kNumInputResources;
-    *data = reinterpret_cast<XmSecondaryResourceData *>(
-        XtMalloc(sizeof(XmSecondaryResourceData)));
-    (*data)[0] = block;
-    return 1;
+    return zvtext::SecondaryResources(InputBaseProc, kInputResources, kNumInputResources, data);
 }
 
 Boolean _XmTextHasDestination(Widget w) {

@@ -55,18 +55,8 @@ const Cardinal kNumOutputResources = XtNumber(kOutputResources);
 // The list Xt works on: XtGetSubresources compiles it in place, and
 // XtGetSubvalues and XtSetSubvalues need it compiled.
 XtResourceList WorkingResources() {
-    static XtResource *list = nullptr;
-    if (list == nullptr) {
-        list = reinterpret_cast<XtResource *>(XtMalloc(sizeof kOutputResources));
-        std::memcpy(list, kOutputResources, sizeof kOutputResources);
-    }
+    static XtResourceList list = zvtext::CopyResourceList(kOutputResources, kNumOutputResources);
     return list;
-}
-
-XtResourceList CopyResources() {
-    XtResourceList copy = reinterpret_cast<XtResourceList>(XtMalloc(sizeof kOutputResources));
-    std::memcpy(copy, kOutputResources, sizeof kOutputResources);
-    return copy;
 }
 
 OutputData Data(XmTextWidget tw) { return tw->text.output->data; }
@@ -516,14 +506,7 @@ void _XmTextOutputCreate(Widget w, ArgList args, Cardinal num_args) {
 }
 
 Cardinal _XmTextOutputGetSecResData(XmSecondaryResourceData **out) {
-    XmSecondaryResourceData block =
-        reinterpret_cast<XmSecondaryResourceData>(XtCalloc(1, sizeof(XmSecondaryResourceDataRec)));
-    block->base_proc = OutputBaseProc;
-    block->resources = CopyResources();
-    block->num_resources = kNumOutputResources;
-    *out = reinterpret_cast<XmSecondaryResourceData *>(XtMalloc(sizeof(XmSecondaryResourceData)));
-    (*out)[0] = block;
-    return 1;
+    return zvtext::SecondaryResources(OutputBaseProc, kOutputResources, kNumOutputResources, out);
 }
 
 void _XmTextAdjustGC(XmTextWidget tw) {

@@ -691,6 +691,24 @@ bool EnsureCutBuffers(Display *dpy, Window root) {
     return !cut_buffer_error;
 }
 
+XtResourceList CopyResourceList(const XtResource *list, Cardinal n) {
+    XtResourceList copy = reinterpret_cast<XtResourceList>(XtMalloc(n * sizeof(XtResource)));
+    std::memcpy(copy, list, n * sizeof(XtResource));
+    return copy;
+}
+
+Cardinal SecondaryResources(XmResourceBaseProc base, const XtResource *list, Cardinal n,
+                            XmSecondaryResourceData **out) {
+    XmSecondaryResourceData block =
+        reinterpret_cast<XmSecondaryResourceData>(XtCalloc(1, sizeof(XmSecondaryResourceDataRec)));
+    block->base_proc = base;
+    block->resources = CopyResourceList(list, n);
+    block->num_resources = n;
+    *out = reinterpret_cast<XmSecondaryResourceData *>(XtMalloc(sizeof(XmSecondaryResourceData)));
+    (*out)[0] = block;
+    return 1;
+}
+
 }  // namespace zvtext
 
 extern "C" {

@@ -546,6 +546,12 @@ void _XmCreateCutBuffers(Widget w);
 namespace zvtext {
 /* Creates the missing cut buffers on `root`, leaving others alone. */
 bool EnsureCutBuffers(Display *dpy, Window root);
+/* An XtMalloc'd copy of a module's resource list: the toolkit compiles a
+ * list in place, so each user gets its own. */
+XtResourceList CopyResourceList(const XtResource *list, Cardinal n);
+/* The one-record secondary-resource answer of a module (caller frees). */
+Cardinal SecondaryResources(XmResourceBaseProc base, const XtResource *list, Cardinal n,
+                            XmSecondaryResourceData **out);
 }
 extern "C" {
 
