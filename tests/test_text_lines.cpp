@@ -28,11 +28,7 @@ std::string Ar(const std::string &s) {
 
 using zvtest::FontList;
 
-Arg A(const char *name, XtArgVal v) {
-    Arg a;
-    XtSetArg(a, const_cast<char *>(name), v);
-    return a;
-}
+using zvtest::A;
 
 XmTextWidget T(Widget w) { return reinterpret_cast<XmTextWidget>(w); }
 

@@ -21,11 +21,7 @@ namespace {
 
 using zvtest::FontList;
 
-Arg A(const char *name, XtArgVal v) {
-    Arg a;
-    XtSetArg(a, const_cast<char *>(name), v);
-    return a;
-}
+using zvtest::A;
 
 struct DrawCall {
     XmTextWidget tw;

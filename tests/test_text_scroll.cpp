@@ -23,11 +23,7 @@ constexpr int kMargin = 9;   // marginWidth/Height 5 + shadow 2 + highlight 2
 
 using zvtest::FontList;
 
-Arg A(const char *name, XtArgVal v) {
-    Arg a;
-    XtSetArg(a, const_cast<char *>(name), v);
-    return a;
-}
+using zvtest::A;
 
 XmTextWidget T(Widget w) { return reinterpret_cast<XmTextWidget>(w); }
 OutputData Out(Widget w) { return T(w)->text.output->data; }

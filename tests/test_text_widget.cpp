@@ -41,30 +41,7 @@ namespace {
 
 using zvtest::FontList;
 
-// Toolkit warnings issued while an instance lives.
-class WarningCatcher {
-  public:
-    WarningCatcher() {
-        messages().clear();
-        previous_ = XtAppSetWarningMsgHandler(zvtest::App(), Handler);
-    }
-    ~WarningCatcher() { XtAppSetWarningMsgHandler(zvtest::App(), previous_); }
-    static std::vector<std::string> &messages() {
-        static std::vector<std::string> m;
-        return m;
-    }
-    bool Saw(const std::string &text) const {
-        for (const std::string &m : messages())
-            if (m.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-  private:
-    static void Handler(String, String, String, String def, String *, Cardinal *) {
-        messages().push_back(def ? def : "");
-    }
-    XtErrorMsgHandler previous_;
-};
+using zvtest::WarningCatcher;
 
 struct Owned {
     Widget w = nullptr;
@@ -77,11 +54,7 @@ Widget MakeText(Widget parent, const char *name, std::vector<Arg> args) {
     return XmCreateText(parent, const_cast<char *>(name), args.data(), args.size());
 }
 
-Arg A(const char *name, XtArgVal v) {
-    Arg a;
-    XtSetArg(a, const_cast<char *>(name), v);
-    return a;
-}
+using zvtest::A;
 
 std::string Value(Widget w) {
     char *v = nullptr;

@@ -44,6 +44,43 @@ Widget TopLevel();
 // toolkit must know the display first: this makes the top-level shell).
 XmFontList FontList(const char *name);
 
+// One resource argument, for argument lists built as vectors.
+inline Arg A(const char *name, XtArgVal v)
+{
+    Arg a;
+    XtSetArg(a, const_cast<char *>(name), v);
+    return a;
+}
+
+// Collects the toolkit's warnings issued while an instance lives.
+class WarningCatcher {
+public:
+    WarningCatcher()
+    {
+        messages().clear();
+        previous_ = XtAppSetWarningMsgHandler(App(), Handler);
+    }
+    ~WarningCatcher() { XtAppSetWarningMsgHandler(App(), previous_); }
+    static std::vector<std::string> &messages()
+    {
+        static std::vector<std::string> m;
+        return m;
+    }
+    bool Saw(const std::string &text) const
+    {
+        for (const std::string &m : messages())
+            if (m.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    static void Handler(String, String, String, String def, String *, Cardinal *)
+    {
+        messages().push_back(def ? def : "");
+    }
+    XtErrorMsgHandler previous_;
+};
+
 // Runs the toolkit's event loop until no event is pending (and the server
 // has answered everything sent so far).
 void ProcessPending();
