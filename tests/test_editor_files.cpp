@@ -82,6 +82,14 @@ void ClickAt(EditorSession &ed, const std::string &dialog, double fx, double fy)
 
 bool Managed(const EditorState &st, const std::string &dialog) { return st.Lists("managed", dialog); }
 
+// Answers a message dialog with Return and waits until it is gone, so that
+// the keys sent next reach the main window.
+void Dismiss(EditorSession &ed, const std::string &dialog)
+{
+    if (!Answer(ed, dialog, "Return")) return;
+    ed.DumpUntil([&](const EditorState &x) { return !Managed(x, dialog); });
+}
+
 std::vector<std::string> Names(const std::string &dir)
 {
     std::vector<std::string> v;
@@ -252,7 +260,7 @@ TEST(EditorFiles, AReadOnlyFileCannotBeChanged)
     EXPECT_EQ(st["editable"], "0");
     for (const char *item : {"Save", "Cut", "Paste", "Clear", "Replace"}) EXPECT_FALSE(st.Lists("sensitive", item)) << item;
     EXPECT_TRUE(st.Lists("sensitive", "Find"));
-    Answer(ed, "open_err", "Return");
+    Dismiss(ed, "open_err");
     ed.FocusMain();
     EditorSession::Type("zz");
     EditorSession::Keys("shift+F3");
@@ -299,7 +307,7 @@ TEST(EditorFiles, AFailedSaveReportsAndLeavesTheOldFile)
     if (ModesBindTheEditor()) {
         const std::string locked = ed.Path("locked");
         mkdir(locked.c_str(), 0555);
-        Answer(ed, "save_err", "Return");
+        Dismiss(ed, "save_err");
         ed.FocusMain();
         Menu('i', "a");
         Prompt(ed, "save dialog", locked + "/copy.txt");
@@ -328,7 +336,7 @@ TEST(EditorFiles, FindAndReplace)
     EditorState st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "fr_error"); });
     EXPECT_EQ(st["message_fr_error"], "String not found between current\\ncursor location and end of file.");
     EXPECT_EQ(st["selection"], "12 15");
-    Answer(ed, "fr_error", "Return");
+    Dismiss(ed, "fr_error");
 
     // Replace at the match: the replacement selected, the cursor after it.
     ed.FocusMain();
@@ -343,7 +351,7 @@ TEST(EditorFiles, FindAndReplace)
     EditorSession::Keys("shift+F4");
     st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "fr_error"); });
     EXPECT_EQ(st["message_fr_error"], "Replace must be preceeded by a find.");
-    Answer(ed, "fr_error", "Return");
+    Dismiss(ed, "fr_error");
 
     // Case-sensitive now; Replace All from the top changes only "two".
     ed.FocusMain();
@@ -478,7 +486,7 @@ TEST(EditorFiles, BadInput)
     EXPECT_EQ(st["read_only"], "1");
     EXPECT_FALSE(st.Lists("sensitive", "Save"));
     EXPECT_EQ(ReadFile(ed.Path("nul.txt")), with_nul);
-    Answer(ed, "open_err", "Return");
+    Dismiss(ed, "open_err");
     ed.FocusMain();
     EditorSession::Keys("alt+c");
     ed.DumpUntil([](const EditorState &x) { return x["document"] == "0"; });
@@ -490,7 +498,7 @@ TEST(EditorFiles, BadInput)
     st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "open_err") && x["message_open_err"].find("exist") != std::string::npos; });
     EXPECT_EQ(st["message_open_err"], "File name specified does not exist.");
     EXPECT_EQ(st["document"], "0");
-    Answer(ed, "open_err", "Return");
+    Dismiss(ed, "open_err");
 
     if (modes) {
         // An unreadable file: New never truncates it to create it.
@@ -504,7 +512,7 @@ TEST(EditorFiles, BadInput)
         EXPECT_EQ(st["document"], "0");
         chmod(ed.Path("secret.txt").c_str(), 0600);
         EXPECT_EQ(ReadFile(ed.Path("secret.txt")), "keep\n");
-        Answer(ed, "open_err", "Return");
+        Dismiss(ed, "open_err");
     }
 
     // A directory named as the new file: an empty read-only document,
@@ -517,7 +525,7 @@ TEST(EditorFiles, BadInput)
     EXPECT_EQ(st["message_open_err"], "This file is read only.\\nYou cannot change it.");
     EXPECT_EQ(st["read_only"], "1");
     EXPECT_EQ(st.text, "");
-    Answer(ed, "open_err", "Return");
+    Dismiss(ed, "open_err");
     ed.FocusMain();
     EditorSession::Keys("alt+c");
     ed.DumpUntil([](const EditorState &x) { return x["document"] == "0"; });

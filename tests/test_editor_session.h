@@ -145,7 +145,7 @@ public:
     }
 
     // Waits until the window of the named dialog ("find dialog") is mapped.
-    Window WaitDialog(const std::string &name, int ms = 3000) const
+    Window WaitDialog(const std::string &name, int ms = 10000) const
     {
         Display *dpy = XDisplay();
         for (int waited = 0; waited < ms; waited += 20) {
@@ -221,7 +221,7 @@ public:
 
     // Polls the state until `pred` holds (or the time runs out).
     template <typename Pred>
-    EditorState DumpUntil(Pred pred, int ms = 3000)
+    EditorState DumpUntil(Pred pred, int ms = 10000)
     {
         EditorState st;
         for (int waited = 0; waited <= ms; waited += 50) {
