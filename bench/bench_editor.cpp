@@ -27,6 +27,7 @@
 #include <string>
 
 #include "ara.h"
+#include "bench_x.h"
 #include "codeset.h"
 #include "fileio.h"
 #include "findtext.h"
@@ -36,7 +37,9 @@ int current_codeset = CODESET_ISO8859_6;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchx::Clock;
+using benchx::Seconds;
+using benchx::Show;
 
 constexpr int kRows = 40;
 constexpr int kColumns = 80;
@@ -45,7 +48,6 @@ constexpr size_t kReplaceSize = size_t(1) << 20;
 constexpr char kWord[] = "marker";
 constexpr char kReplacement[] = "MARKERS";
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 unsigned rng_state = 12345u;
 unsigned Next()
@@ -95,47 +97,9 @@ std::string TextWithWord(size_t size, size_t count)
     return s;
 }
 
-void Show(Widget shell)
-{
-    XmUpdateDisplay(shell);
-    XSync(XtDisplay(shell), False);
-}
 
-XmFontList FontList(Display *dpy)
-{
-    XmFontListEntry e = XmFontListEntryLoad(dpy, const_cast<char *>("ara0915f8X"), XmFONT_IS_FONT,
-                                            const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
-    if (!e) {
-        std::fprintf(stderr, "bench_editor: font ara0915f8X not found\n");
-        std::exit(2);
-    }
-    XmFontList list = XmFontListAppendEntry(nullptr, e);
-    XmFontListEntryFree(&e);
-    return list;
-}
 
-struct BenchWindow {
-    Widget shell, text;
-};
 
-BenchWindow MakeWindow(XtAppContext app, Display *dpy)
-{
-    Widget shell = XtVaAppCreateShell("bench", "BenchEditor", applicationShellWidgetClass, dpy, nullptr);
-    Arg args[4];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT), ++n;
-    XtSetArg(args[n], XmNrows, kRows), ++n;
-    XtSetArg(args[n], XmNcolumns, kColumns), ++n;
-    XtSetArg(args[n], XmNfontList, FontList(dpy)), ++n;
-    Widget text = XmCreateScrolledText(shell, const_cast<char *>("text"), args, n);
-    XtManageChild(text);
-    XtRealizeWidget(shell);
-    for (int i = 0; i < 20; ++i) {
-        Show(shell);
-        while (XtAppPending(app)) XtAppProcessEvent(app, XtIMAll);
-    }
-    return {shell, text};
-}
 
 void BenchOpen(XtAppContext app, Display *dpy)
 {
@@ -150,7 +114,7 @@ void BenchOpen(XtAppContext app, Display *dpy)
         return;
     }
     close(fd);
-    BenchWindow win = MakeWindow(app, dpy);
+    benchx::TextWindow win = benchx::MakeTextWindow(app, dpy, "BenchEditor", kRows, kColumns, "bench_editor");
 
     const auto start = Clock::now();
     std::FILE *f = std::fopen(path, "r");
@@ -185,7 +149,7 @@ void BenchReplaceAll(XtAppContext app, Display *dpy)
                 kReplacement);
     std::printf("  %8s %10s %14s\n", "matches", "total", "per match (ms)");
     for (size_t count : {size_t(1000), size_t(3000), size_t(10000)}) {
-        BenchWindow win = MakeWindow(app, dpy);
+        benchx::TextWindow win = benchx::MakeTextWindow(app, dpy, "BenchEditor", kRows, kColumns, "bench_editor");
         std::string text = TextWithWord(kReplaceSize, count);
         XmTextSetString(win.text, &text[0]);
         XmTextSetInsertionPosition(win.text, 0);
@@ -203,30 +167,6 @@ void BenchReplaceAll(XtAppContext app, Display *dpy)
     }
 }
 
-pid_t StartServer(std::string *display)
-{
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        const std::string fd = std::to_string(fds[1]);
-        const std::string fp = std::string(ZV_FONT_DIR) + ":unscaled,/usr/share/fonts/X11/misc,built-ins";
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24", "-fp",
-               fp.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char buf[32] = {0};
-    const ssize_t got = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    if (got <= 0) return -1;
-    *display = ":" + std::string(buf, std::strcspn(buf, "\n"));
-    return pid;
-}
 
 }  // namespace
 
@@ -235,7 +175,7 @@ int main(int argc, char **argv)
     pid_t server = 0;
     if (!(argc > 1 && std::strcmp(argv[1], "--no-server") == 0)) {
         std::string display;
-        server = StartServer(&display);
+        server = benchx::StartServer(ZV_FONT_DIR, &display);
         if (server <= 0) {
             std::fprintf(stderr, "bench_editor: Xvfb did not start\n");
             return 2;

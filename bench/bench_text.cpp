@@ -37,22 +37,23 @@
 #include <string>
 #include <vector>
 
+#include "bench_x.h"
+
 #ifdef ZV_BENCH_OURS
 #include "ara.h"
 #endif
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchx::Clock;
+using benchx::Seconds;
+using benchx::Show;
 
 constexpr int kRows = 40;
 constexpr int kColumns = 80;
 constexpr long kPageThrough = 1L << 20;   // page down through this much
 constexpr int kInserts = 1000;
 
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 // Deterministic mixed text: lines of 30..76 bytes, Arabic words (letters
 // 0xC1..0xEA), Latin words and numbers, about one word in three Latin.
@@ -86,22 +87,7 @@ std::string MixedText(size_t size) {
     return s;
 }
 
-XmFontList FontList(Display *dpy) {
-    XmFontListEntry e = XmFontListEntryLoad(dpy, const_cast<char *>("ara0915f8X"), XmFONT_IS_FONT,
-                                            const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
-    if (e == nullptr) {
-        std::fprintf(stderr, "bench_text: font ara0915f8X not found\n");
-        std::exit(2);
-    }
-    XmFontList list = XmFontListAppendEntry(nullptr, e);
-    XmFontListEntryFree(&e);
-    return list;
-}
 
-void Show(Widget shell) {
-    XmUpdateDisplay(shell);
-    XSync(XtDisplay(shell), False);
-}
 
 struct Times {
     double set = 0, page = 0, insert = 0;
@@ -111,22 +97,9 @@ struct Times {
 // The three measurements on one text widget; the process's own toolkit
 // decides whose widget that is.
 Times Measure(XtAppContext app, Display *dpy, size_t size) {
-    Widget shell = XtVaAppCreateShell("bench", "BenchText", applicationShellWidgetClass, dpy,
-                                      nullptr);
-    Arg args[4];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT), ++n;
-    XtSetArg(args[n], XmNrows, kRows), ++n;
-    XtSetArg(args[n], XmNcolumns, kColumns), ++n;
-    XtSetArg(args[n], XmNfontList, FontList(dpy)), ++n;
-    Widget text = XmCreateScrolledText(shell, const_cast<char *>("text"), args, n);
-    XtManageChild(text);
-    XtRealizeWidget(shell);
-    // Mapped and idle before the clock starts.
-    for (int i = 0; i < 20; ++i) {
-        Show(shell);
-        while (XtAppPending(app)) XtAppProcessEvent(app, XtIMAll);
-    }
+    const benchx::TextWindow win =
+        benchx::MakeTextWindow(app, dpy, "BenchText", kRows, kColumns, "bench_text");
+    Widget shell = win.shell, text = win.text;
 
     std::string value = MixedText(size);
     Times t;
@@ -190,29 +163,6 @@ int RunMeasurements() {
 
 // ---- The driver: a private server, both programs, the table. ----
 
-pid_t StartServer(std::string *display) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        std::string fd = std::to_string(fds[1]);
-        std::string fp = std::string(ZV_FONT_DIR) + ":unscaled,/usr/share/fonts/X11/misc,built-ins";
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-               "1280x1024x24", "-fp", fp.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char buf[32] = {0};
-    ssize_t got = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    if (got <= 0) return -1;
-    *display = ":" + std::string(buf, std::strcspn(buf, "\n"));
-    return pid;
-}
 
 // Runs `program --measure` and collects its RESULT lines.
 bool RunChild(const char *program, std::vector<std::pair<size_t, Times>> *out) {
@@ -254,7 +204,7 @@ void Best(Times *best, const Times &t) {
 
 int Drive(const char *self) {
     std::string display;
-    pid_t server = StartServer(&display);
+    pid_t server = benchx::StartServer(ZV_FONT_DIR, &display);
     if (server <= 0) {
         std::fprintf(stderr, "bench_text: Xvfb did not start\n");
         return 2;
