@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +39,37 @@ void Spit(const std::string &path, const std::string &bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+// Root without the rights that let it ignore file modes, for as long as an
+// instance lives: the effective set loses them, the permitted set keeps
+// them so that they come back.  Ok() is false where that cannot be done.
+class ModesBind {
+public:
+    ModesBind()
+    {
+        if (geteuid() != 0) {
+            ok_ = true;
+            return;
+        }
+        if (syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct less[2] = {saved_[0], saved_[1]};
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            less[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+        ok_ = dropped_ = syscall(SYS_capset, &header_, less) == 0;
+    }
+    ~ModesBind()
+    {
+        if (dropped_) syscall(SYS_capset, &header_, saved_);
+    }
+    ModesBind(const ModesBind &) = delete;
+    ModesBind &operator=(const ModesBind &) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    __user_cap_header_struct header_ = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
+    bool ok_ = false, dropped_ = false;
+};
 
 // A fresh directory per test, removed with what is left in it.
 class FileIo : public ::testing::Test {
@@ -263,12 +296,16 @@ TEST_F(FileIo, TargetsThatCannotBeWritten)
 
 TEST_F(FileIo, ReadOnlyDirectory)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
     Spit(Path("doc"), "old\n");
     chmod(dir_.c_str(), 0555);
-    // A new file cannot be made; an existing writable one is written in place.
-    EXPECT_EQ(write_document(Path("new").c_str(), "x"), WriteError::open);
-    EXPECT_EQ(write_document(Path("doc").c_str(), "new"), WriteError::none);
+    {
+        // Root writes into read-only directories: here it must not.
+        ModesBind modes;
+        ASSERT_TRUE(modes.Ok()) << "cannot drop root's file rights";
+        // A new file cannot be made; an existing writable one is written in place.
+        EXPECT_EQ(write_document(Path("new").c_str(), "x"), WriteError::open);
+        EXPECT_EQ(write_document(Path("doc").c_str(), "new"), WriteError::none);
+    }
     EXPECT_EQ(Slurp(Path("doc")), "new\n");
     chmod(dir_.c_str(), 0755);
     EXPECT_EQ(Names(), std::vector<std::string>{"doc"});

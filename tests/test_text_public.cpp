@@ -740,10 +740,9 @@ TEST(TextPublic, EditableFollowsTheInputMethod) {
     ASSERT_FALSE(Im().set_values.empty());
     EXPECT_EQ(Im().set_values.back(), std::vector<std::string>({XmNspotLocation}));
     Position x = 0, y = 0;
-    if (XmTextPosToXY(t.w, 5, &x, &y)) {
-        EXPECT_EQ(Im().spot.x, x);
-        EXPECT_EQ(Im().spot.y, y);
-    }
+    ASSERT_TRUE(XmTextPosToXY(t.w, 5, &x, &y));
+    EXPECT_EQ(Im().spot.x, x);
+    EXPECT_EQ(Im().spot.y, y);
 }
 
 TEST(TextPublic, SmallFunctions) {
