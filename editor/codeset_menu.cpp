@@ -21,18 +21,6 @@ namespace {
 
 Widget codeset_label = nullptr;
 
-template <typename F>
-void guarded(const char *where, F body)
-{
-    try {
-        body();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "Warning: %s: %s\n", where, e.what());
-    } catch (...) {
-        std::fprintf(stderr, "Warning: %s failed\n", where);
-    }
-}
-
 void set_label(Widget w, const std::string &text)
 {
     XmString s = make_string(text.c_str());

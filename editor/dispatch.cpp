@@ -24,19 +24,6 @@ namespace {
 
 int code_of(XtPointer client) { return static_cast<int>(reinterpret_cast<intptr_t>(client)); }
 
-// Nothing thrown may unwind through the toolkit.
-template <typename F>
-void guarded(const char *where, F body)
-{
-    try {
-        body();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "Warning: %s: %s\n", where, e.what());
-    } catch (...) {
-        std::fprintf(stderr, "Warning: %s failed\n", where);
-    }
-}
-
 // The time of the event that activated a menu item; an item activated
 // without an event uses the last time the toolkit saw.
 Time event_time(XtPointer call_data)

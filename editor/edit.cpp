@@ -81,16 +81,6 @@ XmTextPosition paragraph_end(const char *text, XmTextPosition p)
 
 namespace {
 
-template <typename F>
-void guarded(const char *where, F body)
-{
-    try {
-        body();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "Warning: %s: %s\n", where, e.what());
-    }
-}
-
 XmTextPosition cursor_position()
 {
     XmTextPosition c = 0;

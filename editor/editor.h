@@ -6,7 +6,23 @@
 
 #include <Xm/Xm.h>
 
+#include <cstdio>
+#include <exception>
 #include <string>
+
+// Runs a callback's body so that nothing thrown unwinds through the
+// toolkit: a failure becomes one warning line.
+template <typename F>
+void guarded(const char *where, F body)
+{
+    try {
+        body();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Warning: %s: %s\n", where, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Warning: %s failed\n", where);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Command and dialog codes (client data of the dispatchers)

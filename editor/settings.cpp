@@ -27,18 +27,6 @@ int setting_direction_toggle = 0;
 Widget neutral_field = nullptr;
 Widget format_linelen = nullptr, format_spaces = nullptr, format_progtab = nullptr, format_wrapper = nullptr;
 
-template <typename F>
-void guarded(const char *where, F body)
-{
-    try {
-        body();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "Warning: %s: %s\n", where, e.what());
-    } catch (...) {
-        std::fprintf(stderr, "Warning: %s failed\n", where);
-    }
-}
-
 bool toggle_set(Widget w) { return w && XmToggleButtonGetState(w); }
 
 // A child held at positions of its form; -1 leaves a side unattached.
