@@ -33,7 +33,7 @@ std::string Lines(int count, int width) {
     std::string s;
     for (int i = 0; i < count; ++i) {
         if (i) s += '\n';
-        char head[8];
+        char head[16];
         std::snprintf(head, sizeof head, "%03d ", i);
         std::string line = head;
         for (int c = 4; c < width; ++c) line += static_cast<char>('a' + (c * 7 + i) % 26);
