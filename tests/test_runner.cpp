@@ -1,0 +1,274 @@
+// The runner of outside programs: arguments reach the program byte for
+// byte with no shell, configured command lines see data only as
+// positional parameters, output files are private, and nothing is left
+// behind (no zombie, no inherited descriptor).
+#include "runner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "test_runner_stubs.h"
+
+namespace {
+
+using zvtest::Stubs;
+
+// Runs the test body with the current directory in the stubs' scratch
+// directory, so that an injected "touch INJECTED" would show there.
+class InWork {
+public:
+    explicit InWork(const Stubs &s)
+    {
+        char buf[4096];
+        old_ = getcwd(buf, sizeof buf) ? buf : "/";
+        if (chdir(s.work().c_str()) != 0) ADD_FAILURE() << "chdir";
+    }
+    ~InWork()
+    {
+        if (chdir(old_.c_str()) != 0) ADD_FAILURE() << "chdir back";
+    }
+
+private:
+    std::string old_;
+};
+
+bool injected(const Stubs &s)
+{
+    return std::filesystem::exists(s.work() + "/INJECTED");
+}
+
+TEST(Runner, HostileArgumentsReachTheProgramAsOneWord)
+{
+    Stubs stubs;
+    stubs.add({"rec"});
+    InWork in(stubs);
+    for (const auto &value : zvtest::hostile_values()) {
+        SCOPED_TRACE(value);
+        stubs.clear_calls();
+        // Directly, and through a configured command line with its own
+        // option word.
+        zv::RunResult a = zv::run({"rec", value});
+        zv::RunResult b = zv::run(zv::shell_argv(zv::with_arguments("rec --opt"), {value}));
+        ASSERT_TRUE(a.ok()) << a.error;
+        ASSERT_TRUE(b.ok()) << b.error;
+        auto calls = stubs.calls();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].args, std::vector<std::string>{value});
+        EXPECT_EQ(calls[1].args, (std::vector<std::string>{"--opt", value}));
+    }
+    EXPECT_FALSE(injected(stubs));
+}
+
+TEST(Runner, ExitStatusAndSignals)
+{
+    struct Case {
+        std::vector<std::string> argv;
+        int status;
+    } cases[] = {
+        {{"true"}, 0},
+        {{"false"}, 1},
+        {{"sh", "-c", "exit 42"}, 42},
+        {{"sh", "-c", "kill -9 $$"}, 128 + 9},
+        {{"/bin/sh", "-c", "exit 3"}, 3},
+    };
+    for (const auto &c : cases) {
+        zv::RunResult r = zv::run(c.argv);
+        EXPECT_TRUE(r.started) << zv::show_command(c.argv);
+        EXPECT_EQ(r.status, c.status) << zv::show_command(c.argv);
+    }
+}
+
+TEST(Runner, AProgramThatCannotStartIsReported)
+{
+    Stubs stubs;
+    std::string not_exec = stubs.dir() + "/plainfile";
+    std::ofstream(not_exec) << "#!/bin/sh\n";
+    chmod(not_exec.c_str(), 0644);
+    struct Case {
+        std::vector<std::string> argv;
+        const char *error;
+    } cases[] = {
+        {{"zv-no-such-program"}, "cannot run zv-no-such-program: No such file or directory"},
+        {{"/nonexistent/dir/prog", "x"}, "cannot run /nonexistent/dir/prog: No such file or directory"},
+        {{not_exec}, "Permission denied"},
+        {{}, "empty"},
+        {{""}, "empty"},
+    };
+    for (const auto &c : cases) {
+        for (bool background : {false, true}) {
+            zv::RunResult r = background ? zv::run_background(c.argv) : zv::run(c.argv);
+            EXPECT_FALSE(r.started);
+            EXPECT_FALSE(r.ok());
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        }
+    }
+    EXPECT_TRUE(zvtest::zombie_children().empty());
+}
+
+TEST(Runner, StreamsAttachAsAsked)
+{
+    Stubs stubs;
+    zv::TempFile out("out"), err("err"), in("in");
+    ASSERT_TRUE(out.ok() && err.ok() && in.ok());
+    ASSERT_EQ(write(in.fd(), "fed\n", 4), 4);
+    lseek(in.fd(), 0, SEEK_SET);
+
+    zv::RunOptions o;
+    o.in = in.fd();
+    o.out = out.fd();
+    o.err = err.fd();
+    zv::RunResult r = zv::run({"sh", "-c", "cat; echo to-err >&2"}, o);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(out.contents(), "fed\n");
+    EXPECT_EQ(err.contents(), "to-err\n");
+
+    // No input given: the program reads an empty stream, not ours.
+    zv::TempFile out2("out");
+    zv::RunOptions o2;
+    o2.out = out2.fd();
+    o2.discard_err = true;
+    r = zv::run({"sh", "-c", "cat; echo done; echo hidden >&2"}, o2);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(out2.contents(), "done\n");
+
+    // Discarded output wins over a given descriptor.
+    zv::TempFile out3("out");
+    zv::RunOptions o3;
+    o3.out = out3.fd();
+    o3.discard_out = true;
+    EXPECT_TRUE(zv::run({"echo", "x"}, o3).ok());
+    EXPECT_EQ(out3.contents(), "");
+}
+
+TEST(Runner, TemporaryFilesArePrivateAndGo)
+{
+    Stubs stubs;  // TMPDIR is its tmp/ directory
+    std::string path;
+    {
+        zv::TempFile t("zbiffer");
+        ASSERT_TRUE(t.ok()) << t.error();
+        path = t.path();
+        EXPECT_EQ(path.rfind(stubs.tmp() + "/zbiffer", 0), 0u) << path;
+        EXPECT_NE(path, stubs.tmp() + "/zbiffer" + std::to_string(getpid()));
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_TRUE(fcntl(t.fd(), F_GETFD) & FD_CLOEXEC);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    {
+        zv::TempFile t("kept");
+        t.keep();
+        path = t.path();
+    }
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+    // A relative TMPDIR is not used; a directory that cannot hold files
+    // gives a clear error.
+    setenv("TMPDIR", "relative", 1);
+    EXPECT_EQ(zv::temp_dir(), "/tmp");
+    setenv("TMPDIR", "/nonexistent/zv", 1);
+    zv::TempFile bad("x");
+    EXPECT_FALSE(bad.ok());
+    EXPECT_NE(bad.error().find("/nonexistent/zv"), std::string::npos);
+    EXPECT_EQ(bad.contents(), "");
+}
+
+TEST(Runner, BackgroundLeavesNoZombieAndNoDescriptor)
+{
+    Stubs stubs;
+    stubs.add({"bg"});
+    stubs.waits("bg");
+    // Descriptors of ours without close-on-exec, which a careless fork
+    // would hand on.
+    int open_plain = open("/dev/null", O_RDONLY);
+    int keep_pipe[2];
+    ASSERT_EQ(pipe(keep_pipe), 0);
+    int feed[2];
+    ASSERT_EQ(pipe2(feed, O_CLOEXEC), 0);
+
+    zv::RunOptions o;
+    o.in = feed[0];
+    zv::RunResult r = zv::run_background({"bg", "one arg"}, o);
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.status, -1);
+    close(feed[0]);
+    // The intermediate process is reaped before the call returns.
+    EXPECT_TRUE(zvtest::zombie_children().empty());
+
+    ASSERT_TRUE(stubs.wait_calls(1));
+    auto c = stubs.calls().at(0);
+    EXPECT_EQ(c.args, std::vector<std::string>{"one arg"});
+    EXPECT_EQ(c.fds, "0,1,2");
+    EXPECT_NE(c.ppid, getpid());
+    // While it runs, its descriptors seen from outside are the three.
+    std::vector<std::string> fds;
+    for (const auto &e : std::filesystem::directory_iterator("/proc/" + std::to_string(c.pid) + "/fd"))
+        fds.push_back(e.path().filename());
+    std::sort(fds.begin(), fds.end());
+    EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+
+    close(feed[1]);  // it ends; whoever reaps it, it is not us
+    auto running = [&c] {
+        std::ifstream st("/proc/" + std::to_string(c.pid) + "/stat");
+        std::string line;
+        std::getline(st, line);
+        size_t close = line.rfind(')');
+        return close != std::string::npos && line.size() > close + 2 && line[close + 2] != 'Z';
+    };
+    for (int i = 0; i < 2000 && running(); ++i) usleep(5000);
+    EXPECT_FALSE(running());
+    EXPECT_TRUE(zvtest::zombie_children().empty());
+    close(open_plain);
+    close(keep_pipe[0]);
+    close(keep_pipe[1]);
+}
+
+TEST(Runner, ForegroundProgramSeesOnlyItsStreams)
+{
+    Stubs stubs;
+    stubs.add({"fg"});
+    int open_plain = open("/dev/null", O_RDONLY);
+    ASSERT_TRUE(zv::run({"fg"}).ok());
+    auto calls = stubs.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].fds, "0,1,2");
+    EXPECT_EQ(calls[0].ppid, getpid());
+    EXPECT_TRUE(calls[0].args.empty());
+    EXPECT_TRUE(zvtest::zombie_children().empty());
+    close(open_plain);
+}
+
+TEST(Runner, QuotingForShownCommands)
+{
+    struct Case {
+        std::string in, quoted;
+    } cases[] = {
+        {"", "''"},
+        {"abc", "'abc'"},
+        {"it's", "'it'\\''s'"},
+        {"''", "''\\'''\\'''"},
+        {"\xe4\xc7 $x", "'\xe4\xc7 $x'"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(zv::shell_quote(c.in), c.quoted);
+    // Every quoted word reads back through the shell as itself.
+    Stubs stubs;
+    stubs.add({"rec"});
+    for (const auto &v : zvtest::hostile_values()) {
+        stubs.clear_calls();
+        ASSERT_TRUE(zv::run({"sh", "-c", "rec " + zv::shell_quote(v)}).ok());
+        auto calls = stubs.calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].args, std::vector<std::string>{v});
+    }
+    EXPECT_EQ(zv::show_command({"lpr", "-P", "my file", "it's"}), "lpr -P 'my file' 'it'\\''s'");
+    EXPECT_EQ(zv::with_arguments("lpr -P x"), "lpr -P x \"$@\"");
+}
+
+}  // namespace
