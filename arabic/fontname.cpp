@@ -98,15 +98,26 @@ long SnapPixelSize(long px)
     return px;
 }
 
-/* Leading decimal digits of a field; 0 when there are none.  Large values
- * stop growing rather than overflow. */
-long LeadingNumber(const char *field)
+/* The pixel-size field as written back: its leading decimal digits read as
+ * a number (0 when there are none), snapped, in decimal.  Only one- and
+ * two-digit sizes snap; any longer number is written back whole, without
+ * its leading zeros, however many digits it has. */
+void PixelSizeText(const char *field, char *out, size_t size)
 {
-    long v = 0;
-    for (const char *p = field; *p >= '0' && *p <= '9'; ++p)
-        if (v < 100000000L)
-            v = v * 10 + (*p - '0');
-    return v;
+    const char *p = field;
+    while (*p == '0')
+        ++p;
+    size_t digits = 0;
+    while (p[digits] >= '0' && p[digits] <= '9')
+        ++digits;
+    if (digits <= 2) {
+        long v = 0;
+        for (size_t i = 0; i < digits; ++i)
+            v = v * 10 + (p[i] - '0');
+        std::snprintf(out, size, "%ld", SnapPixelSize(v));
+        return;
+    }
+    std::snprintf(out, size, "%.*s", static_cast<int>(digits), p);
 }
 
 /* Sets field k of the name held in buf (size bytes), when it fits. */
@@ -210,8 +221,8 @@ void AraCntxRewriteFontName(ArabCntx *c, const char *name, char *buf, int size)
     SetFieldIn(buf, cap, 4, "*");
     SetFieldIn(buf, cap, 5, "*");
     if (FieldStart(buf, 6) != nullptr && !StartsWith(AraXlfdField(buf, 6), "*")) {
-        char px[24];
-        std::snprintf(px, sizeof px, "%ld", SnapPixelSize(LeadingNumber(AraXlfdField(buf, 6))));
+        char px[kNameMax + 1];
+        PixelSizeText(AraXlfdField(buf, 6), px, sizeof px);
         SetFieldIn(buf, cap, 6, px);
     }
     SetFieldIn(buf, cap, 7, "*");

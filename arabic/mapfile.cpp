@@ -4,6 +4,7 @@
 #include "ara.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,6 +40,22 @@ long ReadAt(int fd, long offset, unsigned char *buf, long n)
         got += r;
     }
     return got;
+}
+
+// Opens a map file for reading.  Only a regular file counts: the open
+// never waits (a FIFO without a writer would hold up start-up for good),
+// and anything else, a device or a directory, is refused like a missing
+// file.
+int OpenRegular(const char *path)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -88,7 +105,7 @@ int AraMapReadFile(const ArabCntx *c, const char *name, unsigned char *table, in
     // An empty root or name, or a path that would not fit the layer's
     // 255 characters, names nothing.
     int fd = -1;
-    if (c->root[0] && name[0] && path.size() <= ARA_ROOT_MAX) fd = open(path.c_str(), O_RDONLY);
+    if (c->root[0] && name[0] && path.size() <= ARA_ROOT_MAX) fd = OpenRegular(path.c_str());
     if (fd < 0) {
         if (isKbd)
             std::fprintf(stderr, "XTALVEK-ARA Warning: AR_KBDMAPFILE bad value, unable to open file %s\n",

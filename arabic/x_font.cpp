@@ -10,7 +10,9 @@
 #include "ara.h"
 #include "ara_x.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -57,6 +59,61 @@ private:
     const char *name_;
 };
 
+/* True when the list names no font: none, empty, or only blanks and
+ * commas.  The X library frees the caller's string for some of these. */
+bool NamesNoFont(const char *list)
+{
+    if (list == nullptr)
+        return true;
+    for (const char *p = list; *p != '\0'; ++p)
+        if (*p != ',' && !std::isspace(static_cast<unsigned char>(*p)))
+            return false;
+    return true;
+}
+
+/* A copy of a string list that XFreeStringList releases: the array, and
+ * one block holding every string, whose start is the first entry. */
+char **CopyStringList(char *const *list, int count)
+{
+    size_t bytes = 0;
+    for (int i = 0; i < count; ++i)
+        bytes += std::strlen(list[i]) + 1;
+    char **copy = static_cast<char **>(std::malloc(sizeof(char *) * (static_cast<size_t>(count) + 1)));
+    char *block = static_cast<char *>(std::malloc(bytes));
+    if (copy == nullptr || block == nullptr) {
+        std::free(copy);
+        std::free(block);
+        return nullptr;
+    }
+    for (int i = 0; i < count; ++i) {
+        size_t n = std::strlen(list[i]) + 1;
+        std::memcpy(block, list[i], n);
+        copy[i] = block;
+        block += n;
+    }
+    copy[count] = nullptr;
+    return copy;
+}
+
+/* The X library's answer for a list it cannot use: no font set, and every
+ * charset the locale requires reported missing (nothing when the locale
+ * has no output method). */
+XFontSet NoFontSet(Display *dpy, char ***missing_charset_list, int *missing_charset_count)
+{
+    XOM om = XOpenOM(dpy, nullptr, nullptr, nullptr);
+    if (om == nullptr)
+        return nullptr;
+    XOMCharSetList required{};
+    if (XGetOMValues(om, XNRequiredCharSet, &required, nullptr) == nullptr && required.charset_count > 0 &&
+        missing_charset_list != nullptr) {
+        *missing_charset_list = CopyStringList(required.charset_list, required.charset_count);
+        if (*missing_charset_list != nullptr && missing_charset_count != nullptr)
+            *missing_charset_count = required.charset_count;
+    }
+    XCloseOM(om);
+    return nullptr;
+}
+
 } // namespace
 
 extern "C" {
@@ -81,22 +138,26 @@ __attribute__((visibility("default"))) XFontSet XCreateFontSet(Display *dpy, _Xc
                                                                char ***missing_charset_list,
                                                                int *missing_charset_count, char **def_string)
 {
+    if (missing_charset_list != nullptr)
+        *missing_charset_list = nullptr;
+    if (missing_charset_count != nullptr)
+        *missing_charset_count = 0;
     CreateFontSetFn orig = OrigCreateFontSet();
-    if (orig == nullptr) {
-        if (missing_charset_list != nullptr)
-            *missing_charset_list = nullptr;
-        if (missing_charset_count != nullptr)
-            *missing_charset_count = 0;
+    if (orig == nullptr)
         return nullptr;
-    }
-    if (!AraGetForceFont())
+    if (!AraGetForceFont()) {
+        if (NamesNoFont(base_font_name_list))
+            return NoFontSet(dpy, missing_charset_list, missing_charset_count);
         return orig(dpy, base_font_name_list, missing_charset_list, missing_charset_count, def_string);
+    }
     /* The whole list is forced as one name. */
     ForcedName forced(base_font_name_list);
     if (AraGetTrace()) {
         std::printf("XCreateFontSet: open font [%s]\n", Shown(base_font_name_list));
         std::printf("         -- force it with [%s]\n", Shown(forced.get()));
     }
+    if (NamesNoFont(forced.get()))
+        return NoFontSet(dpy, missing_charset_list, missing_charset_count);
     return orig(dpy, forced.get(), missing_charset_list, missing_charset_count, def_string);
 }
 

@@ -206,9 +206,25 @@ TEST_F(FontNameTest, FullerRewriteSnapsThePixelSize)
         std::string want = "-tvk-*-medium-r-*-*-" + std::to_string(row[1]) + "-*-*-*-m-*-iso8859-6";
         EXPECT_EQ(Rewritten(name.c_str()), want) << row[0];
     }
-    // Only the leading digits count.
-    EXPECT_EQ(Rewritten("-misc-fixed-medium-r-normal--13px-120-75-75-c-70-iso8859-1"),
-              "-tvk-*-medium-r-*-*-12-*-*-*-m-*-iso8859-6");
+    // Only the leading digits count, read as a number of any length: a
+    // size outside the table is written back whole.
+    const char *fields[][2] = {
+        {"13px", "12"},
+        {"013", "12"},
+        {"007", "7"},
+        {"000", "0"},
+        {"px", "0"},
+        {"100", "100"},
+        {"1234567890", "1234567890"},
+        {"9999999999", "9999999999"},
+        {"00001234567890123456789012345", "1234567890123456789012345"},
+        {"4294967311pt", "4294967311"},
+    };
+    for (const auto &f : fields) {
+        std::string name = std::string("-misc-fixed-medium-r-normal--") + f[0] + "-120-75-75-c-70-iso8859-1";
+        std::string want = std::string("-tvk-*-medium-r-*-*-") + f[1] + "-*-*-*-m-*-iso8859-6";
+        EXPECT_EQ(Rewritten(name.c_str()), want) << f[0];
+    }
 }
 
 TEST_F(FontNameTest, FullerRewriteOfFixedUsesTheDefaultName)

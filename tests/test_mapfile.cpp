@@ -222,3 +222,51 @@ TEST(MapFile, OverlongPathIsNotOpened)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.err.find("AR_KBDMAPFILE bad value, unable to open file"), std::string::npos);
 }
+
+// Only a regular file is read: a FIFO (which would wait for a writer for
+// ever), a directory or a device is refused like a missing file, without
+// waiting.  A symbolic link to a map file still counts as that file.
+TEST(MapFile, OnlyRegularFilesAreRead)
+{
+    TempDir root;
+    root.Put("arab", MapFile(2, 0, 0, 0, 0, {{0, 0xC8}, {1, 0xD0}}));
+    const std::string dir = root.path() + "/aterminfo/";
+    std::system(("mkdir -p '" + dir + "f' '" + dir + "d/dir' '" + dir + "z' '" + dir + "l'").c_str());
+    ASSERT_EQ(mkfifo((dir + "f/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir + "z/zero").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "a/arab").c_str(), (dir + "l/link").c_str()), 0);
+
+    const std::string kbdOpen = "XTALVEK-ARA Warning: AR_KBDMAPFILE bad value, unable to open file ";
+    const std::string fontOpen = "XTALVEK-ARA Warning: AR_FONTMAPFILE bad value, unable to open file\n";
+    struct Case {
+        const char *kbd;
+        const char *font;
+        std::string err;
+        int h, omap5;  // the tables afterwards; -1: the built-in value
+    };
+    const Case cases[] = {
+        {"fifo", nullptr, kbdOpen + dir + "f/fifo\n", -1, -1},
+        {nullptr, "fifo", fontOpen, -1, -1},
+        {"fifo", "fifo", kbdOpen + dir + "f/fifo\n" + fontOpen, -1, -1},
+        {"dir", nullptr, kbdOpen + dir + "d/dir\n", -1, -1},
+        {nullptr, "zero", fontOpen, -1, -1},
+        {"link", "link", "", 0xC8, 0xD0},
+    };
+    for (const auto &c : cases) {
+        zvtest::EnvList env = {{"AR_ROOT", root.path().c_str()}};
+        if (c.kbd) env.emplace_back("AR_KBDMAPFILE", c.kbd);
+        if (c.font) env.emplace_back("AR_FONTMAPFILE", c.font);
+        auto res = InChild(env, [] {
+            alarm(10);  // a blocked open ends the child instead of the test run
+            AraGetState();
+            std::printf("%d %d", ara_cntx.imap['h' - 0x20], ara_cntx.omap[5]);
+            return 0;
+        });
+        SCOPED_TRACE(std::string(c.kbd ? c.kbd : "-") + " " + (c.font ? c.font : "-"));
+        EXPECT_EQ(res.exitCode, 0);
+        EXPECT_EQ(res.err, c.err);
+        const int h = c.h < 0 ? 0xC7 : c.h;
+        const int omap5 = c.omap5 < 0 ? ara_omap_default[5] : c.omap5;
+        EXPECT_EQ(res.out, std::to_string(h) + " " + std::to_string(omap5));
+    }
+}

@@ -7,6 +7,7 @@
 #include "ara.h"
 
 #include <X11/Xatom.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,42 @@ TEST_F(XFontTest, FontSetsInTheLatinLocale)
     FontSetResult forced = CreateFontSet(dpy_, "fixed");
     EXPECT_FALSE(forced.created);
     EXPECT_EQ(forced.missing, std::vector<std::string>{"ISO8859-1"});
+    XSync(dpy_, False);
+    EXPECT_EQ(g_x_errors, 0);
+}
+
+// A list that names no font (empty, or only blanks and commas) gets the
+// answer the X library gives for a list it cannot use: no set, and every
+// charset the locale requires reported missing.  The caller's string is
+// neither freed nor changed (the X library's own function frees some of
+// these, here a string on the stack).
+TEST_F(XFontTest, FontSetFromAListThatNamesNoFont)
+{
+    using CreateFontSetFn = XFontSet (*)(Display *, const char *, char ***, int *, char **);
+    auto library = reinterpret_cast<CreateFontSetFn>(dlsym(RTLD_NEXT, "XCreateFontSet"));
+    ASSERT_NE(library, nullptr);
+    char **missing = nullptr;
+    int count = -1;
+    char *def = nullptr;
+    ASSERT_EQ(library(dpy_, "zv-no-such-font", &missing, &count, &def), nullptr);
+    const std::vector<std::string> unusable(missing, missing + count);
+    XFreeStringList(missing);
+    ASSERT_EQ(unusable, std::vector<std::string>{"ISO8859-1"});
+
+    for (bool force : {false, true}) {
+        Settings(force, false);
+        for (const char *list : {"", " ", "\t", " \t\n ", ",", " , , "}) {
+            char buf[16];
+            std::strcpy(buf, list);
+            FontSetResult r = CreateFontSet(dpy_, buf);
+            EXPECT_FALSE(r.created) << force << " [" << list << "]";
+            EXPECT_EQ(r.missing, unusable) << force << " [" << list << "]";
+            EXPECT_STREQ(buf, list);
+        }
+        FontSetResult none = CreateFontSet(dpy_, nullptr);
+        EXPECT_FALSE(none.created);
+        EXPECT_EQ(none.missing, unusable) << force;
+    }
     XSync(dpy_, False);
     EXPECT_EQ(g_x_errors, 0);
 }
