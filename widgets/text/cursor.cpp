@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ara.h"
+#include "stencils.h"
 #include "text_p.h"
 
 using zvtext::TW;
@@ -29,134 +30,12 @@ bool Overstrike(XmTextWidget tw) {
     return tw->text.input && tw->text.input->data && tw->text.input->data->overstrike;
 }
 
-// ---- The cursor stencils. ----
-//
-// Kept here per screen with reference counts, never looked up by name: a
-// lookup by name through the toolkit's pixmap cache searches the file
-// system on a miss, so a file named like a stencil would become the cursor.
-
-enum StencilKind { kIBeam, kClipMask, kAddMode };
-
-struct Stencil {
-    Display *display;
-    int screen;
-    StencilKind kind;
-    int height, line_width;
-    Pixmap pixmap;
-    int refs;
-};
-
-std::vector<Stencil> &Stencils() {
-    static std::vector<Stencil> stencils;
-    return stencils;
-}
-
-// The stencils of a display go with its toolkit display object.
-void ForgetDisplay(Widget, XtPointer client_data, XtPointer) {
-    Display *dpy = static_cast<Display *>(client_data);
-    std::vector<Stencil> &s = Stencils();
-    s.erase(std::remove_if(s.begin(), s.end(), [dpy](const Stencil &e) { return e.display == dpy; }),
-            s.end());
-}
-
-int CursorWidthFor(int line_width) { return line_width == 2 ? 6 : 5; }
-
-Pixmap BuildStencil(XmTextWidget tw, StencilKind kind, int height, int lw) {
-    Display *dpy = XtDisplay(W(tw));
-    Window root = RootWindowOfScreen(XtScreen(W(tw)));
-    int cw = CursorWidthFor(lw);
-    Pixmap p = XCreatePixmap(dpy, root, static_cast<unsigned>(cw), static_cast<unsigned>(height), 1);
-    XGCValues v;
-    v.foreground = kind == kClipMask ? 1 : 0;
-    v.line_width = lw;
-    GC gc = XCreateGC(dpy, p, GCForeground | GCLineWidth, &v);
-    XFillRectangle(dpy, p, gc, 0, 0, static_cast<unsigned>(cw), static_cast<unsigned>(height));
-    if (kind == kIBeam) {
-        XSetForeground(dpy, gc, 1);
-        XSegment segments[3] = {
-            {0, static_cast<short>(lw - 1), static_cast<short>(cw), static_cast<short>(lw - 1)},
-            {0, static_cast<short>(height - 1), static_cast<short>(cw),
-             static_cast<short>(height - 1)},
-            {static_cast<short>(cw / 2), static_cast<short>(lw), static_cast<short>(cw / 2),
-             static_cast<short>(height - 1)},
-        };
-        XDrawSegments(dpy, p, gc, segments, 3);
-    }
-    XFreeGC(dpy, gc);
-    return p;
-}
-
-Pixmap AcquireStencil(XmTextWidget tw, StencilKind kind, int height, int lw);
-void ReleaseStencil(XmTextWidget tw, Pixmap p);
-
-// The I-beam ANDed with the toolkit's 50% pattern: a dotted I-beam.
-Pixmap BuildAddModeStencil(XmTextWidget tw, int height, int lw) {
-    Display *dpy = XtDisplay(W(tw));
-    Screen *screen = XtScreen(W(tw));
-    int cw = CursorWidthFor(lw);
-    Pixmap ibeam = AcquireStencil(tw, kIBeam, height, lw);
-    Pixmap p = XCreatePixmap(dpy, RootWindowOfScreen(screen), static_cast<unsigned>(cw),
-                             static_cast<unsigned>(height), 1);
-    GC gc = XCreateGC(dpy, p, 0, nullptr);
-    XCopyArea(dpy, ibeam, p, gc, 0, 0, static_cast<unsigned>(cw), static_cast<unsigned>(height), 0, 0);
-    Pixmap pattern = XmGetPixmapByDepth(screen, const_cast<char *>("50_foreground"), 1, 0, 1);
-    if (pattern != XmUNSPECIFIED_PIXMAP) {
-        XGCValues v;
-        v.function = GXand;
-        v.fill_style = FillTiled;
-        v.tile = pattern;
-        XChangeGC(dpy, gc, GCFunction | GCFillStyle | GCTile, &v);
-        XFillRectangle(dpy, p, gc, 0, 0, static_cast<unsigned>(cw), static_cast<unsigned>(height));
-        XmDestroyPixmap(screen, pattern);
-    }
-    XFreeGC(dpy, gc);
-    // The add-mode stencil does not keep the I-beam it was made from.
-    ReleaseStencil(tw, ibeam);
-    return p;
-}
-
-Pixmap AcquireStencil(XmTextWidget tw, StencilKind kind, int height, int lw) {
-    Display *dpy = XtDisplay(W(tw));
-    int screen = XScreenNumberOfScreen(XtScreen(W(tw)));
-    std::vector<Stencil> &s = Stencils();
-    for (Stencil &e : s)
-        if (e.display == dpy && e.screen == screen && e.kind == kind && e.height == height &&
-            e.line_width == lw) {
-            ++e.refs;
-            return e.pixmap;
-        }
-    bool first_of_display = std::none_of(s.begin(), s.end(),
-                                         [dpy](const Stencil &e) { return e.display == dpy; });
-    Pixmap p = kind == kAddMode ? BuildAddModeStencil(tw, height, lw)
-                                : BuildStencil(tw, kind, height, lw);
-    if (first_of_display)
-        XtAddCallback(XmGetXmDisplay(dpy), XmNdestroyCallback, ForgetDisplay, dpy);
-    Stencils().push_back({dpy, screen, kind, height, lw, p, 1});
-    return p;
-}
-
-void ReleaseStencil(XmTextWidget tw, Pixmap p) {
-    if (p == XmUNSPECIFIED_PIXMAP || p == None) return;
-    Display *dpy = XtDisplay(W(tw));
-    std::vector<Stencil> &s = Stencils();
-    for (size_t i = 0; i < s.size(); ++i)
-        if (s[i].display == dpy && s[i].pixmap == p) {
-            if (--s[i].refs == 0) {
-                XFreePixmap(dpy, p);
-                s.erase(s.begin() + static_cast<long>(i));
-            }
-            return;
-        }
-}
-
-Pixmap FindClipMask(XmTextWidget tw, int height) {
-    Display *dpy = XtDisplay(W(tw));
-    int screen = XScreenNumberOfScreen(XtScreen(W(tw)));
-    for (const Stencil &e : Stencils())
-        if (e.display == dpy && e.screen == screen && e.kind == kClipMask && e.height == height)
-            return e.pixmap;
-    return None;
-}
+// The cursor stencils are the shared per-screen ones.
+using zvcommon::AcquireStencil;
+using zvcommon::CursorWidthFor;
+using zvcommon::kAddMode;
+using zvcommon::kClipMask;
+using zvcommon::kIBeam;
 
 // ---- Painting. ----
 
@@ -327,9 +206,9 @@ void MakeCursors(XmTextWidget tw) {
     XFreeGC(dpy, gc);
     data->refresh_ibeam_off = True;
 
-    data->ibeam_stipple = AcquireStencil(tw, kIBeam, height, lw);
-    Pixmap clip = AcquireStencil(tw, kClipMask, height, lw);
-    data->add_mode_stipple = AcquireStencil(tw, kAddMode, height, lw);
+    data->ibeam_stipple = AcquireStencil(w, kIBeam, height, lw);
+    Pixmap clip = AcquireStencil(w, kClipMask, height, lw);
+    data->add_mode_stipple = AcquireStencil(w, kAddMode, height, lw);
 
     Pixel fg = tw->primitive.foreground, bg = tw->core.background_pixel;
     v.stipple = data->ibeam_stipple;
@@ -352,10 +231,10 @@ void ReleaseCursors(XmTextWidget tw) {
     if (data->ibeam_off != XmUNSPECIFIED_PIXMAP) XFreePixmap(XtDisplay(w), data->ibeam_off);
     data->ibeam_off = XmUNSPECIFIED_PIXMAP;
     if (data->ibeam_stipple != XmUNSPECIFIED_PIXMAP) {
-        ReleaseStencil(tw, FindClipMask(tw, data->cursor_height));
-        ReleaseStencil(tw, data->ibeam_stipple);
+        zvcommon::ReleaseStencil(w, zvcommon::FindClipMask(w, data->cursor_height));
+        zvcommon::ReleaseStencil(w, data->ibeam_stipple);
     }
-    ReleaseStencil(tw, data->add_mode_stipple);
+    zvcommon::ReleaseStencil(w, data->add_mode_stipple);
     data->ibeam_stipple = data->add_mode_stipple = XmUNSPECIFIED_PIXMAP;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "ara.h"
+#include "layer_calls.h"
 #include "text_p.h"
 
 using zvtext::LineLayout;
@@ -280,13 +281,13 @@ void Draw(XmTextWidget tw, int line, XmTextPosition start, XmTextPosition end,
     }
 
     // The glyph codes are final: the layer must not convert them again.
-    int state = AraGetState();
-    bool context = (state & ARA_FLAG_CONTEXT) != 0;
-    if (context) AraContextOff();
-    LinePainter painter(tw, layout, y);
-    int end_x = painter.Paint(blocks[0]);
-    for (int i = 1; i < nblocks; ++i) painter.Paint(blocks[i]);
-    if (context) AraContextOn();
+    int end_x;
+    {
+        zvcommon::ContextOff bracket;
+        LinePainter painter(tw, layout, y);
+        end_x = painter.Paint(blocks[0]);
+        for (int i = 1; i < nblocks; ++i) painter.Paint(blocks[i]);
+    }
 
     // What the text does not cover.
     const int W_ = tw->core.width, H = tw->core.height;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fonts.h"
+#include "screen_context.h"
 #include "text_p.h"
 
 using zvtext::CheckHasRect;
@@ -105,101 +107,15 @@ void CheckHasRect(XmTextWidget tw) {
     *cell = W(tw);
 }
 
-}  // namespace zvtext
-
-namespace {
-
-// ---- Fonts. ----
-
-// Takes the entry the walk settles on: the first font set (stopping at
-// one with the default tag), a later font set with the default tag, or a
-// font struct when nothing else was found.  Renditions of other kinds
-// (Xft) have nothing the widget can draw with and are passed over.
-bool PickFont(XmTextWidget tw, XmFontList list) {
-    OutputData data = Data(tw);
-    XmFontContext context;
-    bool taken = false, fontset = false;
-    XtPointer font = nullptr;
-    if (list == nullptr || !XmFontListInitFontContext(&context, list)) {
-        zvtext::Warn(W(tw), "XmFontListInitFontContext Failed.");
-        return false;
-    }
-    for (XmFontListEntry entry; (entry = XmFontListNextEntry(context)) != nullptr;) {
-        XmFontType type;
-        XtPointer f = XmFontListEntryGetFont(entry, &type);
-        if (f == nullptr || (type != XmFONT_IS_FONT && type != XmFONT_IS_FONTSET)) continue;
-        char *tag = XmFontListEntryGetTag(entry);
-        bool default_tag = tag && std::strcmp(tag, XmFONTLIST_DEFAULT_TAG) == 0;
-        XtFree(tag);
-        if (type == XmFONT_IS_FONTSET) {
-            if (!fontset || default_tag) {
-                font = f;
-                taken = fontset = true;
-                if (default_tag) break;
-            }
-        } else if (!taken) {
-            font = f;
-            taken = true;
-        }
-    }
-    XmFontListFreeFontContext(context);
-    if (!taken) return false;
-    data->font = font;
-    data->use_fontset = fontset;
-    return true;
-}
-
-}  // namespace
-
-namespace zvtext {
+// ---- Fonts: the shared font-list walk. ----
 
 void LoadFontMetrics(XmTextWidget tw) {
     OutputData data = Data(tw);
-    if (!PickFont(tw, data->font_list)) {
-        zvtext::Warn(W(tw), "XmFontListGetNextFont Failed.");
-        // No usable font: the toolkit's text font list, then "fixed".
-        XmFontList fallback = XmFontListCopy(XmeGetDefaultRenderTable(W(tw), ZvTEXT_FONTLIST));
-        if (!PickFont(tw, fallback)) {
-            XmFontListFree(fallback);
-            XmFontListEntry entry = XmFontListEntryLoad(
-                XtDisplay(W(tw)), const_cast<char *>("fixed"), XmFONT_IS_FONT,
-                const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
-            fallback = entry ? XmFontListAppendEntry(nullptr, entry) : nullptr;
-            if (entry) XmFontListEntryFree(&entry);
-            if (fallback == nullptr || !PickFont(tw, fallback)) {
-                if (fallback) XmFontListFree(fallback);
-                fallback = nullptr;
-                data->font = nullptr;
-                data->use_fontset = False;
-            }
-        }
-        if (fallback) {
-            if (data->font_list) XmFontListFree(data->font_list);
-            data->font_list = fallback;
-        }
-    }
-    int ascent = 1, descent = 0, average = 0;
-    if (data->font && data->use_fontset) {
-        XFontSetExtents *ext = XExtentsOfFontSet(static_cast<XFontSet>(data->font));
-        average = ext->max_logical_extent.width;
-        ascent = -ext->max_logical_extent.y;
-        descent = ext->max_logical_extent.height + ext->max_logical_extent.y;
-    } else if (data->font) {
-        XFontStruct *fs = static_cast<XFontStruct *>(data->font);
-        ascent = fs->max_bounds.ascent;
-        descent = fs->max_bounds.descent;
-        unsigned long quad = 0;
-        if (XGetFontProperty(fs, XA_QUAD_WIDTH, &quad) && quad != 0) {
-            average = static_cast<int>(quad);
-        } else if (fs->per_char && '0' >= fs->min_char_or_byte2 && '0' <= fs->max_char_or_byte2) {
-            average = fs->per_char['0' - fs->min_char_or_byte2].width;
-        } else {
-            average = fs->max_bounds.width;
-        }
-    }
-    if (ascent < 0) ascent = 0;
-    if (descent < 0) descent = 0;
-    if (ascent + descent < 1) ascent = 1;
+    bool fontset = false;
+    zvcommon::LoadFont(W(tw), &data->font_list, &data->font, &fontset);
+    data->use_fontset = fontset;
+    zvcommon::FontMetrics m = zvcommon::MeasureFont(data->font, fontset);
+    int ascent = m.ascent, descent = m.descent, average = m.average;
     data->font_ascent = static_cast<Dimension>(ascent);
     data->font_descent = static_cast<Dimension>(descent);
     data->line_height = static_cast<Dimension>(ascent + descent);
@@ -382,28 +298,12 @@ void TextDrawShadow(XmTextWidget tw) {
 }
 
 XPointer FindScreenContext(Screen *screen, XContext context) {
-    XPointer data = nullptr;
-    if (XFindContext(DisplayOfScreen(screen), RootWindowOfScreen(screen), context, &data) != 0)
-        return nullptr;
-    return data;
+    return zvcommon::FindScreenContext(screen, context);
 }
 
-namespace {
-struct ContextRecord {
-    Screen *screen;
-    XContext context;
-    int kind;
-};
-}  // namespace
-
 void SaveScreenContext(Widget w, XContext context, XPointer data, ContextKind kind) {
-    Screen *screen = XtScreen(w);
-    XSaveContext(DisplayOfScreen(screen), RootWindowOfScreen(screen), context, data);
-    ContextRecord *rec = reinterpret_cast<ContextRecord *>(XtMalloc(sizeof(ContextRecord)));
-    rec->screen = screen;
-    rec->context = context;
-    rec->kind = kind;
-    XtAddCallback(XmGetXmDisplay(XtDisplay(w)), XmNdestroyCallback, _XmTextFreeContextData, rec);
+    zvcommon::SaveScreenContext(w, context, data, static_cast<zvcommon::ContextKind>(kind),
+                                _XmTextFreeContextData);
 }
 
 void Warn(Widget w, const char *message) { XmeWarning(w, const_cast<char *>(message)); }
@@ -537,19 +437,8 @@ void _XmTextAdjustGC(XmTextWidget tw) {
     data->has_clip_rect = True;
 }
 
-void _XmTextFreeContextData(Widget, XtPointer client_data, XtPointer) {
-    zvtext::ContextRecord *rec = reinterpret_cast<zvtext::ContextRecord *>(client_data);
-    Display *dpy = DisplayOfScreen(rec->screen);
-    Window root = RootWindowOfScreen(rec->screen);
-    XPointer data;
-    if (XFindContext(dpy, root, rec->context, &data) == 0) {
-        if (rec->kind == zvtext::kContextPixmap)
-            XFreePixmap(dpy, static_cast<Pixmap>(reinterpret_cast<uintptr_t>(data)));
-        else if (rec->kind == zvtext::kContextMemory)
-            XtFree(data);
-        XDeleteContext(dpy, root, rec->context);
-    }
-    XtFree(reinterpret_cast<char *>(rec));
+void _XmTextFreeContextData(Widget w, XtPointer client_data, XtPointer call_data) {
+    zvcommon::FreeScreenContext(w, client_data, call_data);
 }
 
 }  // extern "C"

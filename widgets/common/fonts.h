@@ -1,0 +1,35 @@
+// The font-list walk shared by the text widgets: which entry of a font
+// list a widget draws with, the fallback when none is usable, and the
+// metrics taken from it.
+#ifndef ZARVEX_WIDGETS_COMMON_FONTS_H
+#define ZARVEX_WIDGETS_COMMON_FONTS_H
+
+#include <Xm/Xm.h>
+
+namespace zvcommon {
+
+// Takes the entry the walk settles on: the first font set (stopping at one
+// with the default tag), a later font set with the default tag, or a font
+// struct when nothing else was found.  Renditions of other kinds (Xft) are
+// passed over.  False, with the toolkit warning when the walk cannot start,
+// when nothing usable was found.
+bool PickFont(Widget w, XmFontList list, XtPointer *font, bool *fontset);
+
+// PickFont on *list; when nothing is usable, warns "XmFontListGetNextFont
+// Failed." and falls back to the toolkit's default text font list, then to
+// "fixed".  A fallback list replaces *list (the old one is freed).  *font is
+// NULL only when even "fixed" cannot be loaded.
+void LoadFont(Widget w, XmFontList *list, XtPointer *font, bool *fontset);
+
+struct FontMetrics {
+    int ascent, descent;  // never negative; together at least 1
+    int average;          // average character width, at least 1
+};
+// Ascent and descent of the maximal bounds (of the font set's logical
+// extent); the average width from QUAD_WIDTH, else the width of "0", else
+// the maximal width.
+FontMetrics MeasureFont(XtPointer font, bool fontset);
+
+}  // namespace zvcommon
+
+#endif
