@@ -10,6 +10,7 @@
 
 #include "ara.h"
 #include "text_p.h"
+#include "toolkit.h"
 
 using zvtext::TW;
 using zvtext::W;
@@ -192,32 +193,7 @@ void EndSyncHandler(Widget w, XtPointer, XEvent *event, Boolean *) {
 
 // ---- Time stamps. ----
 
-Bool IsHintsChange(Display *, XEvent *event, XPointer window) {
-    return event->type == PropertyNotify &&
-           event->xproperty.window == *reinterpret_cast<Window *>(window) &&
-           event->xproperty.atom == XA_WM_HINTS;
-}
-
-// A time stamp from the server: an empty append to the shell's WM_HINTS
-// comes back as a PropertyNotify.  Only that event is taken from the
-// queue; the shell's other property changes stay for the toolkit.
-Time GetServerTime(Widget w) {
-    Widget shell = w;
-    while (shell && !XtIsShell(shell)) shell = XtParent(shell);
-    if (shell == nullptr || !XtIsRealized(shell))
-        return XtLastTimestampProcessed(XtDisplay(w));
-    Display *dpy = XtDisplay(shell);
-    Window window = XtWindow(shell);
-    EventMask mask = XtBuildEventMask(shell);
-    bool added = !(mask & PropertyChangeMask);
-    if (added) XSelectInput(dpy, window, mask | PropertyChangeMask);
-    static unsigned char nothing[1];
-    XChangeProperty(dpy, window, XA_WM_HINTS, XA_WM_HINTS, 32, PropModeAppend, nothing, 0);
-    XEvent event;
-    XIfEvent(dpy, &event, IsHintsChange, reinterpret_cast<XPointer>(&window));
-    if (added) XSelectInput(dpy, window, mask);
-    return event.xproperty.time;
-}
+using zvcommon::GetServerTime;
 
 // ---- The Arabic actions. ----
 

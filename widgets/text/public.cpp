@@ -20,6 +20,7 @@
 #include <string>
 
 #include "text_p.h"
+#include "wide.h"
 
 using zvtext::Core;
 using zvtext::TW;
@@ -46,33 +47,8 @@ void WarnUnconvertible(Widget w) {
 
 // ---- Conversions between the text's bytes and wide characters. ----
 
-// `count` bytes (no NUL needed) as a new wide string; False when the
-// locale has no wide form for them.
-bool BytesToWide(const char *bytes, int count, wchar_t **out, int *out_count) {
-    std::string copy(bytes && count > 0 ? bytes : "", bytes && count > 0 ? count : 0);
-    size_t n = std::mbstowcs(nullptr, copy.c_str(), 0);
-    if (n == static_cast<size_t>(-1)) return false;
-    wchar_t *ws = reinterpret_cast<wchar_t *>(XtMalloc((n + 1) * sizeof(wchar_t)));
-    std::mbstowcs(ws, copy.c_str(), n + 1);
-    ws[n] = L'\0';
-    *out = ws;
-    *out_count = static_cast<int>(n);
-    return true;
-}
-
-// A wide string (count characters, or up to its NUL when count < 0) as
-// bytes; False when a character has no form in the locale.
-bool WideToBytes(const wchar_t *ws, int count, std::string *out) {
-    out->clear();
-    if (ws == nullptr) return true;
-    std::wstring copy = count < 0 ? std::wstring(ws) : std::wstring(ws, count);
-    size_t room = copy.size() * MB_CUR_MAX + 1;
-    std::string buffer(room, '\0');
-    size_t n = std::wcstombs(&buffer[0], copy.c_str(), room);
-    if (n == static_cast<size_t>(-1)) return false;
-    out->assign(buffer.data(), n);
-    return true;
-}
+using zvcommon::BytesToWide;
+using zvcommon::WideToBytes;
 
 wchar_t *NewEmptyWide() {
     wchar_t *ws = reinterpret_cast<wchar_t *>(XtMalloc(sizeof(wchar_t)));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "text_p.h"
+#include "toolkit.h"
 
 using zvtext::Core;
 using zvtext::Guarded;
@@ -36,8 +37,8 @@ Boolean SetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal 
 void GetValuesHook(Widget w, ArgList args, Cardinal *num_args);
 XtGeometryResult QueryGeometry(Widget w, XtWidgetGeometry *intended, XtWidgetGeometry *reply);
 Cardinal GetSecResData(WidgetClass wc, XmSecondaryResourceData **data);
-void ThicknessDefault(Widget w, int offset, XrmValue *value);
 }  // namespace
+using zvcommon::ThicknessDefault;
 
 // ---- The null source: a source with no text that refuses every edit. ----
 namespace {
@@ -258,15 +259,7 @@ void ClassPartInitialize(WidgetClass wc) {
     _XmFastSubclassInit(wc, ZvTEXT_BIT);
 }
 
-// The bell setting of the nearest vendor shell.
-Boolean AudibleWarning(Widget w) {
-    Widget shell = w;
-    while (shell && !XtIsVendorShell(shell)) shell = XtParent(shell);
-    if (shell == nullptr) return True;
-    unsigned char warning = XmBELL;
-    XtVaGetValues(shell, XmNaudibleWarning, &warning, nullptr);
-    return warning == XmBELL;
-}
+using zvcommon::AudibleWarning;
 
 void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
     Guarded(neww, "Initialize", [&] {
@@ -635,16 +628,6 @@ Cardinal GetSecResData(WidgetClass, XmSecondaryResourceData **data) {
     XtFree(reinterpret_cast<char *>(in));
     XtFree(reinterpret_cast<char *>(out));
     return 2;
-}
-
-// Shadow and highlight: 1 when the display asks for thin thicknesses.
-void ThicknessDefault(Widget w, int, XrmValue *value) {
-    static Dimension thickness;
-    Boolean thin = False;
-    XtVaGetValues(XmGetXmDisplay(XtDisplay(w)), XmNenableThinThickness, &thin, nullptr);
-    thickness = thin ? 1 : 2;
-    value->addr = reinterpret_cast<XPointer>(&thickness);
-    value->size = sizeof thickness;
 }
 
 // ---- Cut buffers. ----

@@ -1,0 +1,22 @@
+// Small toolkit services the text widgets need alike.
+#ifndef ZARVEX_WIDGETS_COMMON_TOOLKIT_H
+#define ZARVEX_WIDGETS_COMMON_TOOLKIT_H
+
+#include <X11/Intrinsic.h>
+
+namespace zvcommon {
+
+// A time stamp from the server: an empty append to the shell's WM_HINTS
+// comes back as a PropertyNotify.  Only that event is taken from the queue;
+// the shell's other property changes stay for the toolkit.  Without a
+// realized shell, the last time stamp processed.
+Time GetServerTime(Widget w);
+// The bell setting of the nearest vendor shell (True without one).
+Boolean AudibleWarning(Widget w);
+// Default of shadowThickness and highlightThickness (an XmRCallProc): 1
+// when the display asks for thin thicknesses, else 2.
+void ThicknessDefault(Widget w, int offset, XrmValue *value);
+
+}  // namespace zvcommon
+
+#endif
