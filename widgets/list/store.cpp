@@ -1,0 +1,436 @@
+// XmList item store: the caller's items (copies, in `items`), one element
+// record per item (measured size, selection flags), the selected list
+// rebuilt from the flags, and the sizing (visible rows, preferred size).
+// Nothing here depends on the text direction.  Tables grow by doubling.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "list_p.h"
+
+namespace zvlist {
+
+namespace {
+
+// Room for at least `need` entries in a table of pointers.
+template <typename T>
+void Reserve(T *&table, int &capacity, int need) {
+    if (need <= capacity) return;
+    int next = capacity > 0 ? capacity : 8;
+    while (next < need) next *= 2;
+    table = reinterpret_cast<T *>(XtRealloc(reinterpret_cast<char *>(table), sizeof(T) * next));
+    capacity = next;
+}
+
+int ItemWidth(XmFontList fonts, XmString s) { return fonts && s ? XmStringWidth(fonts, s) : 0; }
+
+void Measure(XmListPart &l, Element e) {
+    Dimension w = 0, h = 0;
+    if (l.fontList && e->name) XmStringExtent(l.fontList, e->name, &w, &h);
+    e->width = w;
+    e->height = h;
+    e->lineCount = e->name ? XmStringLineCount(e->name) : 0;
+    e->length = e->name ? XmStringLength(e->name) : 0;
+}
+
+// Keeps a range consistent after the item at `i` went away.
+void FixStartEnd(int i, int &a, int &b) {
+    int &lo = a <= b ? a : b;
+    int &hi = a <= b ? b : a;
+    if (hi < i) return;
+    if (lo <= i && i <= hi) {
+        if (lo == hi) {
+            a = b = 0;
+        } else {
+            --hi;
+        }
+        return;
+    }
+    --a;
+    --b;
+}
+
+void FreeElement(Element e) {
+    if (!e) return;
+    XmStringFree(e->name);
+    XtFree(reinterpret_cast<char *>(e));
+}
+
+}  // namespace
+
+// ---- Item table. ----
+
+void AddItem(Widget w, XmString item, int index) {
+    XmListPart &l = L(w);
+    Reserve(l.items, l.itemCapacity, l.itemCount + 1);
+    if (index < 0 || index > l.itemCount) index = l.itemCount;
+    std::memmove(l.items + index + 1, l.items + index, sizeof(XmString) * (l.itemCount - index));
+    l.items[index] = XmStringCopy(item);
+    const int width = ItemWidth(l.fontList, item);
+    if (width > l.maxWidth) l.maxWidth = width;
+    ++l.itemCount;
+}
+
+void DeleteItem(Widget w, int index) {
+    XmListPart &l = L(w);
+    if (l.itemCount <= 0 || index < 0 || index >= l.itemCount) return;
+    XmStringFree(l.items[index]);
+    std::memmove(l.items + index, l.items + index + 1, sizeof(XmString) * (l.itemCount - index - 1));
+    --l.itemCount;
+}
+
+void DeleteItemPositions(Widget w, const int *positions, int count) {
+    XmListPart &l = L(w);
+    if (l.itemCount <= 0 || !positions || count <= 0) return;
+    std::vector<char> gone(l.itemCount, 0);
+    for (int k = 0; k < count; ++k) {
+        const int p = positions[k];
+        if (p >= 1 && p <= l.itemCount) gone[p - 1] = 1;
+    }
+    int kept = 0;
+    for (int i = 0; i < l.itemCount; ++i) {
+        if (gone[i]) {
+            XmStringFree(l.items[i]);
+        } else {
+            l.items[kept++] = l.items[i];
+        }
+    }
+    l.itemCount = kept;
+}
+
+void ReplaceItem(Widget w, XmString item, int position) {
+    XmListPart &l = L(w);
+    const int i = position - 1;
+    if (i < 0 || i >= l.itemCount) return;
+    XmString copy = XmStringCopy(item);  // before freeing: it may be the old one
+    XmStringFree(l.items[i]);
+    l.items[i] = copy;
+    const int width = ItemWidth(l.fontList, copy);
+    if (width > l.maxWidth) l.maxWidth = width;
+}
+
+int ItemNumber(Widget w, XmString item) {
+    XmListPart &l = L(w);
+    if (!item) return 0;
+    for (int i = 0; i < l.itemCount; ++i)
+        if (XmStringCompare(l.items[i], item)) return i + 1;
+    return 0;
+}
+
+bool ItemExists(Widget w, XmString item) { return ItemNumber(w, item) != 0; }
+
+bool OnSelectedList(Widget w, XmString item) {
+    XmListPart &l = L(w);
+    if (!item || !l.selectedItems) return false;
+    for (int i = 0; i < l.selectedItemCount; ++i)
+        if (XmStringCompare(l.selectedItems[i], item)) return true;
+    return false;
+}
+
+void CopyItems(Widget w) {
+    XmListPart &l = L(w);
+    if (!l.items || l.itemCount <= 0) {
+        l.items = nullptr;
+        l.itemCapacity = 0;
+        return;
+    }
+    XmString *copy = reinterpret_cast<XmString *>(XtMalloc(sizeof(XmString) * l.itemCount));
+    for (int i = 0; i < l.itemCount; ++i) {
+        copy[i] = XmStringCopy(l.items[i]);
+        const int width = ItemWidth(l.fontList, copy[i]);
+        if (width > l.maxWidth) l.maxWidth = width;
+    }
+    l.items = copy;
+    l.itemCapacity = l.itemCount;
+}
+
+void CopySelectedItems(Widget w) {
+    XmListPart &l = L(w);
+    if (!l.selectedItems || l.selectedItemCount <= 0) {
+        l.selectedItems = nullptr;
+        return;
+    }
+    XmString *copy = reinterpret_cast<XmString *>(XtMalloc(sizeof(XmString) * l.selectedItemCount));
+    for (int i = 0; i < l.selectedItemCount; ++i) copy[i] = XmStringCopy(l.selectedItems[i]);
+    l.selectedItems = copy;
+}
+
+void ClearItemList(Widget w) {
+    XmListPart &l = L(w);
+    for (int i = 0; i < l.itemCount; ++i) XmStringFree(l.items[i]);
+    XtFree(reinterpret_cast<char *>(l.items));
+    l.items = nullptr;
+    l.itemCount = 0;
+    l.itemCapacity = 0;
+    l.topPosition = 0;
+    l.elementCount = 0;
+    l.lastTouchedItem = l.startItem = l.endItem = l.oldStartItem = l.oldEndItem = 0;
+    l.currentKbdItem = 0;
+    l.xOrigin = 0;
+}
+
+void ClearSelectedList(Widget w) {
+    XmListPart &l = L(w);
+    if (l.selectedItems)
+        for (int i = 0; i < l.selectedItemCount; ++i) XmStringFree(l.selectedItems[i]);
+    XtFree(reinterpret_cast<char *>(l.selectedItems));
+    XtFree(reinterpret_cast<char *>(l.selectedPositions));
+    l.selectedItems = nullptr;
+    l.selectedPositions = nullptr;
+    l.selectedItemCount = 0;
+}
+
+// ---- Element table. ----
+
+void AddInternalElement(Widget w, XmString item, int position, bool selected, bool) {
+    XmListPart &l = L(w);
+    int i = position > 0 ? position - 1 : l.elementCount;
+    if (i > l.elementCount) i = l.elementCount;
+    Reserve(l.elements, l.elementCapacity, l.elementCount + 1);
+    Element e = reinterpret_cast<Element>(XtMalloc(sizeof(ElementRec)));
+    e->name = XmStringCopy(item);
+    Measure(l, e);
+    if (e->height > l.maxItemHeight) l.maxItemHeight = e->height;
+    e->selected = e->lastSelected = selected;
+    e->lastDrawn = !selected;
+    std::memmove(l.elements + i + 1, l.elements + i, sizeof(Element) * (l.elementCount - i));
+    l.elements[i] = e;
+    ++l.elementCount;
+}
+
+void DeleteInternalElement(Widget w, XmString item, int position, bool) {
+    XmListPart &l = L(w);
+    if (position == 0 && item) position = ItemNumber(w, item);
+    if (position <= 0 || position > l.elementCount) {
+        Warn(w, "Invalid item(s) to delete.");
+        return;
+    }
+    const int i = position - 1;
+    FreeElement(l.elements[i]);
+    std::memmove(l.elements + i, l.elements + i + 1, sizeof(Element) * (l.elementCount - i - 1));
+    --l.elementCount;
+    FixStartEnd(i, l.startItem, l.endItem);
+    FixStartEnd(i, l.oldStartItem, l.oldEndItem);
+}
+
+void DeleteInternalElementPositions(Widget w, const int *positions, int count, int oldCount, bool) {
+    XmListPart &l = L(w);
+    if (!positions || count <= 0) return;
+    std::vector<int> doomed;
+    doomed.reserve(count);
+    for (int k = 0; k < count; ++k) {
+        const int i = positions[k] - 1;
+        if (i >= 0 && i < oldCount && i < l.elementCount && l.elements[i]) {
+            FreeElement(l.elements[i]);
+            l.elements[i] = nullptr;
+            doomed.push_back(i);
+        }
+    }
+    // From the last to the first, so each index still names its row.
+    std::sort(doomed.begin(), doomed.end());
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+        FixStartEnd(*it, l.startItem, l.endItem);
+        FixStartEnd(*it, l.oldStartItem, l.oldEndItem);
+    }
+    int kept = 0;
+    for (int i = 0; i < l.elementCount; ++i)
+        if (l.elements[i]) l.elements[kept++] = l.elements[i];
+    l.elementCount = kept;
+    ResetHeights(w);
+}
+
+void ReplaceInternalElement(Widget w, int position, bool takeSelection) {
+    XmListPart &l = L(w);
+    const int i = position - 1;
+    if (i < 0 || i >= l.elementCount || i >= l.itemCount) return;
+    Element e = l.elements[i];
+    XmStringFree(e->name);
+    e->name = XmStringCopy(l.items[i]);
+    Measure(l, e);
+    e->selected = takeSelection ? OnSelectedList(w, l.items[i]) : false;
+    e->lastSelected = e->selected;
+    e->lastDrawn = !e->selected;
+    if (e->height > l.maxItemHeight) l.maxItemHeight = e->height;
+}
+
+void DeleteAllElements(Widget w) {
+    XmListPart &l = L(w);
+    for (int i = l.elementCount - 1; i >= 0; --i) FreeElement(l.elements[i]);
+    XtFree(reinterpret_cast<char *>(l.elements));
+    l.elements = nullptr;
+    l.elementCount = 0;
+    l.elementCapacity = 0;
+}
+
+void SetMaxWidth(Widget w) {
+    XmListPart &l = L(w);
+    if (l.itemCount <= 0 || l.elementCount <= 0) return;
+    int widest = 0;
+    for (int i = 0; i < l.elementCount; ++i) widest = std::max(widest, l.elements[i]->width);
+    l.maxWidth = widest;
+}
+
+void SetMaxHeight(Widget w) {
+    XmListPart &l = L(w);
+    if (l.itemCount <= 0 || l.elementCount <= 0) return;
+    int tallest = 0;
+    for (int i = 0; i < l.elementCount; ++i) tallest = std::max(tallest, l.elements[i]->height);
+    l.maxItemHeight = tallest;
+}
+
+void ResetHeights(Widget w) {
+    XmListPart &l = L(w);
+    if (l.elementCount <= 0) return;
+    int tallest = 0;
+    for (int i = 0; i < l.elementCount; ++i) {
+        Element e = l.elements[i];
+        e->height = l.fontList && e->name ? XmStringHeight(l.fontList, e->name) : 0;
+        tallest = std::max(tallest, e->height);
+    }
+    l.maxItemHeight = tallest;
+}
+
+void ResetWidths(Widget w) {
+    XmListPart &l = L(w);
+    for (int i = 0; i < l.elementCount; ++i) {
+        Element e = l.elements[i];
+        e->width = l.fontList && e->name ? XmStringWidth(l.fontList, e->name) : 0;
+    }
+}
+
+// ---- Selected list. ----
+
+void BuildSelectedList(Widget w, bool commit) {
+    XmListPart &l = L(w);
+    int count = 0;
+    for (int i = 0; i < l.elementCount; ++i) {
+        Element e = l.elements[i];
+        if (commit) e->lastSelected = e->selected;
+        if (e->selected) ++count;
+    }
+    l.selectedItemCount = count;
+    l.selectedItems = nullptr;
+    l.selectedPositions = nullptr;
+    if (count == 0) return;
+    l.selectedItems = reinterpret_cast<XmString *>(XtMalloc(sizeof(XmString) * count));
+    l.selectedPositions = reinterpret_cast<int *>(XtMalloc(sizeof(int) * count));
+    int k = 0;
+    for (int i = 0; i < l.elementCount && k < count; ++i) {
+        if (!l.elements[i]->selected) continue;
+        l.selectedItems[k] = XmStringCopy(i < l.itemCount ? l.items[i] : l.elements[i]->name);
+        l.selectedPositions[k] = i + 1;
+        ++k;
+    }
+}
+
+void UpdateSelectedList(Widget w) {
+    ClearSelectedList(w);
+    BuildSelectedList(w, true);
+}
+
+void UpdateSelectedIndices(Widget w) {
+    XmListPart &l = L(w);
+    XtFree(reinterpret_cast<char *>(l.selectedPositions));
+    l.selectedPositions = nullptr;
+    int count = 0;
+    for (int i = 0; i < l.elementCount; ++i)
+        if (l.elements[i]->selected) ++count;
+    if (count == 0) return;
+    l.selectedPositions = reinterpret_cast<int *>(XtMalloc(sizeof(int) * count));
+    int k = 0;
+    for (int i = 0; i < l.elementCount && k < count; ++i)
+        if (l.elements[i]->selected) l.selectedPositions[k++] = i + 1;
+}
+
+// ---- Sizing. ----
+
+namespace {
+// Ascent + descent of the font list's default font, 0 without one.
+int DefaultFontHeight(XmListPart &l) {
+    XFontStruct *font = nullptr;
+    if (l.fontList && XmeRenderTableGetDefaultFont(l.fontList, &font) && font)
+        return font->ascent + font->descent;
+    return 0;
+}
+}  // namespace
+
+int SetVizCount(Widget w) {
+    XmListPart &l = L(w);
+    const int sh = LW(w)->primitive.shadow_thickness;
+    int inner = static_cast<int>(w->core.height) - 2 * (sh + l.effectiveHighlight + l.listMarginHeight);
+    if (inner <= 0) inner = 1;
+    int r;
+    if (l.elementCount > 0 && l.itemCount > 0) {
+        r = l.maxItemHeight;
+    } else {
+        r = DefaultFontHeight(l);
+        if (r == 0) r = 1;
+    }
+    if (r < 1) r = 1;  // empty items, no spacing: the loop must advance
+    // Whole rows: n rows need n * r + (n - 1) * spacing.
+    const int pitch = r + l.rowSpacing;
+    int n = inner >= r ? (inner - r) / pitch + 1 : 0;
+    return n > 0 ? n : 1;
+}
+
+void SetDefaultSize(Widget w, Dimension *width, Dimension *height, bool) {
+    XmListPart &l = L(w);
+    const int v = l.requestedVisibleCount > 0 ? l.requestedVisibleCount : l.visibleItemCount;
+    const int sh = LW(w)->primitive.shadow_thickness;
+    long text;
+    if (l.elementCount > 0 && l.itemCount > 0) {
+        SetMaxHeight(w);
+        text = static_cast<long>(v) * l.maxItemHeight + static_cast<long>(v > 0 ? v - 1 : 0) * l.rowSpacing;
+    } else {
+        const int fh = DefaultFontHeight(l);
+        if (fh > 0) {
+            text = static_cast<long>(fh + l.rowSpacing) * v;
+        } else {
+            text = static_cast<long>(l.rowSpacing ? l.rowSpacing : 1) * v;
+        }
+        if (v > 1) text -= l.rowSpacing;
+    }
+    long h = text + 2 * (sh + l.effectiveHighlight + l.listMarginHeight);
+    if (l.elementCount > 0) {
+        SetMaxWidth(w);
+    } else {
+        l.maxWidth = static_cast<int>(text >> 1);
+    }
+    long wd;
+    if (l.elementCount == 0 && XtIsRealized(w)) {
+        wd = w->core.width;
+    } else {
+        wd = static_cast<long>(l.maxWidth) + 2 * (sh + l.effectiveHighlight + l.listMarginWidth);
+    }
+    auto clampDim = [](long x) -> Dimension { return static_cast<Dimension>(x < 1 ? 1 : x > 32767 ? 32767 : x); };
+    *width = clampDim(wd);
+    *height = clampDim(h);
+}
+
+void SetNewSize(Widget w) {
+    XmListPart &l = L(w);
+    l.settingSize = True;
+    Dimension width = 0, height = 0;
+    SetDefaultSize(w, &width, &height, false);
+    if (l.listSizePolicy == XmCONSTANT) width = w->core.width;
+    if (width != w->core.width || height != w->core.height) {
+        unsigned char unit = LW(w)->primitive.unit_type;
+        LW(w)->primitive.unit_type = XmPIXELS;
+        XtVaSetValues(w, XmNwidth, static_cast<XtArgVal>(width), XmNheight, static_cast<XtArgVal>(height), nullptr);
+        LW(w)->primitive.unit_type = unit;
+    }
+    l.settingSize = False;
+}
+
+// The top pulled back so that the last page is full (not below 0).
+void PullTopBack(Widget w) {
+    XmListPart &l = L(w);
+    if (l.itemCount == 0) {
+        l.topPosition = 0;
+        return;
+    }
+    if (l.topPosition + l.visibleItemCount > l.itemCount) l.topPosition = l.itemCount - l.visibleItemCount;
+    if (l.topPosition < 0) l.topPosition = 0;
+}
+
+}  // namespace zvlist
