@@ -14,6 +14,7 @@
 #include <string>
 
 #include "list_p.h"
+#include "toolkit.h"
 
 using namespace zvlist;
 
@@ -30,7 +31,6 @@ void SetValuesAlmost(Widget oldw, Widget neww, XtWidgetGeometry *request, XtWidg
 void GetValuesHook(Widget w, ArgList args, Cardinal *num_args);
 XtGeometryResult QueryProc(Widget w, XtWidgetGeometry *proposed, XtWidgetGeometry *preferred);
 void ListBorderHighlight(Widget) {}
-void ThicknessDefault(Widget w, int offset, XrmValue *value);
 void DisplayPolicyDefault(Widget w, int offset, XrmValue *value);
 void TopPositionExport(Widget w, int offset, XtArgVal *value);
 XmImportOperator TopPositionImport(Widget w, int offset, XtArgVal *value);
@@ -51,8 +51,8 @@ XtResource resources[] = {
     {S(XmNlistSpacing),            S(XmCListSpacing),           S(XmRVerticalDimension),      sizeof(Dimension),     LOFF(listSpacing),             IMM(0)},
     {S(XmNlistMarginWidth),        S(XmCListMarginWidth),       S(XmRHorizontalDimension),    sizeof(Dimension),     LOFF(listMarginWidth),         IMM(0)},
     {S(XmNlistMarginHeight),       S(XmCListMarginHeight),      S(XmRVerticalDimension),      sizeof(Dimension),     LOFF(listMarginHeight),        IMM(0)},
-    {S(XmNshadowThickness),        S(XmCShadowThickness),       S(XmRHorizontalDimension),    sizeof(Dimension),     POFF(shadow_thickness),        PROC(ThicknessDefault)},
-    {S(XmNhighlightThickness),     S(XmCHighlightThickness),    S(XmRHorizontalDimension),    sizeof(Dimension),     POFF(highlight_thickness),     PROC(ThicknessDefault)},
+    {S(XmNshadowThickness),        S(XmCShadowThickness),       S(XmRHorizontalDimension),    sizeof(Dimension),     POFF(shadow_thickness),        PROC(zvcommon::ThicknessDefault)},
+    {S(XmNhighlightThickness),     S(XmCHighlightThickness),    S(XmRHorizontalDimension),    sizeof(Dimension),     POFF(highlight_thickness),     PROC(zvcommon::ThicknessDefault)},
     {S(XmNfontList),               S(XmCFontList),              S(XmRFontList),               sizeof(XmFontList),    LOFF(fontList),                IMM(0)},
     {S(XmNstringDirection),        S(XmCStringDirection),       S(XmRStringDirection),        sizeof(unsigned char), LOFF(stringDirection),         IMM(XmSTRING_DIRECTION_DEFAULT)},
     {S(XmNitems),                  S(XmCItems),                 S(XmRXmStringTable),          sizeof(XmStringTable), LOFF(items),                   IMM(0)},
@@ -226,16 +226,6 @@ void ClassPartInitialize(WidgetClass wc) {
     std::string table = std::string(kbd_translations) + main_translations;
     wc->core_class.tm_table =
         reinterpret_cast<String>(XtParseTranslationTable(table.c_str()));
-}
-
-void ThicknessDefault(Widget w, int, XrmValue *value) {
-    static Dimension thickness;
-    Boolean thin = False;
-    Widget display = XmGetXmDisplay(XtDisplay(w));
-    if (display) XtVaGetValues(display, XmNenableThinThickness, &thin, nullptr);
-    thickness = thin ? 1 : 2;
-    value->addr = reinterpret_cast<XPointer>(&thickness);
-    value->size = sizeof thickness;
 }
 
 // A file selection box's lists follow its path mode.
