@@ -1,0 +1,320 @@
+// The text field's resources and lifecycle: defaults, validation warnings,
+// the preferred size and set-values of what changes geometry or drawing,
+// a new value through set-values with its callbacks, the synthetic get,
+// the cursor pixmaps per font height, GCs shared between fields, the
+// class extension procedures, the automatic width, and destruction with
+// timers and selections pending.
+#include <gtest/gtest.h>
+#include "xfixture.h"
+
+#include <X11/Xatom.h>
+#include <Xm/Form.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "field_view.h"
+
+using zvtest::A;
+using zvtest::FieldOptions;
+using zvtest::FieldView;
+
+namespace {
+
+Time Now() { return XtLastTimestampProcessed(zvtest::XDisplay()); }
+
+std::string Value(Widget w) {
+    char *s = XmTextFieldGetString(w);
+    std::string out = s;
+    XtFree(s);
+    return out;
+}
+
+TEST(TextFieldResources, Defaults) {
+    ZV_REQUIRE_X();
+    FieldView v("");
+    Widget w = v.widget();
+    short columns = 0;
+    int max_length = 0, blink = 0, count = 0, threshold = 0;
+    Dimension mw = 0, mh = 0, shadow = 0, highlight = 0;
+    Boolean pending = False, editable = False, resize = True, visible = False, bell = False;
+    unsigned char navigation = 0;
+    XtVaGetValues(w, XmNmaxLength, &max_length, XmNblinkRate, &blink, XmNselectionArrayCount, &count,
+                  XmNselectThreshold, &threshold, XmNmarginWidth, &mw, XmNmarginHeight, &mh,
+                  XmNshadowThickness, &shadow, XmNhighlightThickness, &highlight, XmNpendingDelete,
+                  &pending, XmNeditable, &editable, XmNresizeWidth, &resize, XmNcursorPositionVisible,
+                  &visible, XmNverifyBell, &bell, XmNnavigationType, &navigation, nullptr);
+    EXPECT_EQ(max_length, INT_MAX);
+    EXPECT_EQ(blink, 0);  // the view sets 0
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(threshold, 5);
+    EXPECT_EQ(mw, 5);
+    EXPECT_EQ(mh, 5);
+    EXPECT_EQ(shadow, 2);
+    EXPECT_EQ(highlight, 2);
+    EXPECT_TRUE(pending);
+    EXPECT_TRUE(editable);
+    EXPECT_FALSE(resize);
+    EXPECT_TRUE(bell);  // the shell's default audible warning rings
+    EXPECT_EQ(navigation, XmTAB_GROUP);
+    EXPECT_EQ(v.t().selection_array[0], XmSELECT_POSITION);
+    EXPECT_EQ(v.t().selection_array[1], XmSELECT_WORD);
+    EXPECT_EQ(v.t().selection_array[2], XmSELECT_LINE);
+    XtVaGetValues(w, XmNcolumns, &columns, nullptr);
+    EXPECT_EQ(columns, 20);
+    // A default selection array with a larger count is not read past.
+    FieldOptions o;
+    o.args = {A(XmNselectionArrayCount, 8)};
+    FieldView more("", o);
+    EXPECT_EQ(more.t().selection_array_count, 3);
+    // verifyBell left unset follows the shell's audible warning.
+    zvtest::TopLevel();
+    Widget shell = XtVaAppCreateShell("quiet", "ZvTest", applicationShellWidgetClass, zvtest::XDisplay(),
+                                      XmNaudibleWarning, XmNONE, nullptr);
+    Widget quiet = XtCreateWidget("tf", xmTextFieldWidgetClass, shell, nullptr, 0);
+    EXPECT_FALSE(reinterpret_cast<XmTextFieldWidget>(quiet)->text.verify_bell);
+    XtDestroyWidget(shell);
+}
+
+TEST(TextFieldResources, ValidationWarnings) {
+    ZV_REQUIRE_X();
+    struct Case {
+        std::vector<Arg> args;
+        const char *warning;
+        short columns;
+        long cursor;
+    } cases[] = {
+        {{A(XmNcolumns, 0)}, "Invalid columns, must be > 0.", 20, 0},
+        {{A(XmNcolumns, -3)}, "Invalid columns, must be > 0.", 20, 0},
+        {{A(XmNcursorPosition, -1)}, "Invalid cursor position, must be >= 0.", 20, 0},
+        {{A(XmNvalue, reinterpret_cast<XtArgVal>("abc")), A(XmNcursorPosition, 10)}, nullptr, 20, 3},
+    };
+    for (const Case &c : cases) {
+        zvtest::WarningCatcher warnings;
+        FieldOptions o;
+        o.args = c.args;
+        o.realize = false;
+        std::string value = "";
+        for (const Arg &a : c.args)
+            if (std::strcmp(a.name, XmNvalue) == 0) value = reinterpret_cast<const char *>(a.value);
+        FieldView v(value, o);
+        if (c.warning) {
+            EXPECT_TRUE(warnings.Saw(c.warning)) << c.warning;
+            EXPECT_EQ(warnings.messages().size(), 1u);
+        } else {
+            EXPECT_TRUE(warnings.messages().empty());
+        }
+        EXPECT_EQ(v.t().columns, c.columns);
+        EXPECT_EQ(v.t().cursor_position, c.cursor);
+    }
+    FieldView v("abc");
+    Widget w = v.widget();
+    zvtest::WarningCatcher warnings;
+    XtVaSetValues(w, XmNcolumns, 0, nullptr);
+    EXPECT_TRUE(warnings.messages().empty());
+    EXPECT_EQ(v.t().columns, 0);
+    XtVaSetValues(w, XmNcolumns, -1, nullptr);
+    EXPECT_TRUE(warnings.Saw("Invalid columns, must be >= 0."));
+    EXPECT_EQ(v.t().columns, 0);
+    XmTextFieldSetCursorPosition(w, 2);
+    XtVaSetValues(w, XmNcursorPosition, -2L, nullptr);
+    EXPECT_TRUE(warnings.Saw("Invalid cursor position, must be >= 0."));
+    EXPECT_EQ(XmTextFieldGetCursorPosition(w), 2);
+}
+
+TEST(TextFieldResources, GeometryAndSetValues) {
+    ZV_REQUIRE_X();
+    FieldView v("abc");
+    Widget w = v.widget();
+    XtVaSetValues(v.shell(), XmNallowShellResize, True, nullptr);
+    const int avg = v.t().average_char_width;
+    const int M = v.margin();
+    const int text_height = v.t().font_ascent + v.t().font_descent;
+    EXPECT_EQ(v.width(), 20 * avg + 2 * M);
+    EXPECT_EQ(v.height(), text_height + 2 * (5 + 2 + 2));
+    XtWidgetGeometry reply;
+    XtQueryGeometry(w, nullptr, &reply);
+    EXPECT_EQ(reply.width, v.width());
+    EXPECT_EQ(reply.height, v.height());
+    // The width alone: kept as requested.
+    XtVaSetValues(w, XmNwidth, 300, nullptr);
+    EXPECT_EQ(v.width(), 300);
+    // Columns with width and height unchanged: both recomputed.
+    XtVaSetValues(w, XmNcolumns, 10, nullptr);
+    EXPECT_EQ(v.width(), 10 * avg + 2 * M);
+    // Margins and a taller font change the height.
+    XtVaSetValues(w, XmNmarginHeight, 8, nullptr);
+    EXPECT_EQ(v.height(), text_height + 2 * (8 + 2 + 2));
+    EXPECT_EQ(v.t().margin_top, 8);
+    XmFontList big = zvtest::FieldFontList("10x20");
+    XtVaSetValues(w, XmNfontList, big, nullptr);
+    XmFontListFree(big);
+    EXPECT_EQ(v.t().font_ascent + v.t().font_descent, 20);
+    EXPECT_EQ(v.height(), 20 + 2 * (8 + 2 + 2));
+    EXPECT_EQ(v.t().cursor_width, 6);
+    // Extension procedures.
+    Dimension *baselines = nullptr;
+    int lines = 0;
+    ASSERT_TRUE(XmWidgetGetBaselines(w, &baselines, &lines));
+    ASSERT_EQ(lines, 1);
+    EXPECT_EQ(baselines[0], v.top() + v.t().font_ascent);
+    XtFree(reinterpret_cast<char *>(baselines));
+    XRectangle rect;
+    ASSERT_TRUE(XmWidgetGetDisplayRect(w, &rect));
+    EXPECT_EQ(rect.x, M);
+    EXPECT_EQ(rect.y, v.top());
+    EXPECT_EQ(rect.width, v.width() - 2 * M);
+    EXPECT_EQ(rect.height, v.height() - 2 * v.top());
+}
+
+// A new value through set-values: cursor at 0, the line back at its
+// resting offset, one value-changed; a refusing callback keeps the old
+// value, an altering one's text is taken.
+int value_changed_count = 0;
+bool refuse_set_values = false;
+const char *alter_to = nullptr;
+void CountValueChanged(Widget, XtPointer, XtPointer call) {
+    ++value_changed_count;
+    EXPECT_EQ(static_cast<XmAnyCallbackStruct *>(call)->reason, XmCR_VALUE_CHANGED);
+    EXPECT_EQ(static_cast<XmAnyCallbackStruct *>(call)->event, nullptr);
+}
+void VerifySetValues(Widget, XtPointer, XtPointer call) {
+    auto *cb = static_cast<XmTextVerifyCallbackStruct *>(call);
+    if (refuse_set_values) cb->doit = False;
+    if (alter_to) {
+        cb->text->ptr = XtNewString(alter_to);
+        cb->text->length = static_cast<int>(std::strlen(alter_to));
+    }
+}
+
+TEST(TextFieldResources, NewValueThroughSetValues) {
+    ZV_REQUIRE_X();
+    for (int direction : {ARA_DIR_LTR, ARA_DIR_RTL}) {
+        zvtest::FieldLayerSettings keep;
+        AraSetDirection(direction);
+        FieldView v("a much longer old value than fits");
+        Widget w = v.widget();
+        XmTextFieldSetInsertionPosition(w, 30);
+        XtAddCallback(w, XmNvalueChangedCallback, CountValueChanged, nullptr);
+        value_changed_count = 0;
+        XtVaSetValues(w, XmNvalue, "hello", nullptr);
+        zvtest::ProcessPending();
+        EXPECT_EQ(Value(w), "hello");
+        EXPECT_EQ(XmTextFieldGetCursorPosition(w), 0);
+        EXPECT_EQ(value_changed_count, 1);
+        EXPECT_EQ(v.t().h_offset, v.margin());
+        std::string glyphs = zvtest::FieldGlyphs("hello");
+        int total = static_cast<int>(glyphs.size()) * v.cell();
+        int x = direction == ARA_DIR_RTL ? v.width() - v.margin() - total : v.margin();
+        EXPECT_EQ(v.Band(), zvtest::ExpectedBand(v, {{x, glyphs}}));
+
+        XtAddCallback(w, XmNmodifyVerifyCallback, VerifySetValues, nullptr);
+        refuse_set_values = true;
+        value_changed_count = 0;
+        XtVaSetValues(w, XmNvalue, "refused", nullptr);
+        EXPECT_EQ(Value(w), "hello");
+        EXPECT_EQ(value_changed_count, 0);
+        refuse_set_values = false;
+        alter_to = "altered";
+        XtVaSetValues(w, XmNvalue, "given", nullptr);
+        alter_to = nullptr;
+        EXPECT_EQ(Value(w), "altered");
+        EXPECT_EQ(value_changed_count, 1);
+    }
+    // The synthetic get hands out a fresh copy each time.
+    FieldView v("copy me");
+    char *a = nullptr, *b = nullptr;
+    XtVaGetValues(v.widget(), XmNvalue, &a, nullptr);
+    XtVaGetValues(v.widget(), XmNvalue, &b, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_STREQ(a, "copy me");
+    XtFree(a);
+    XtFree(b);
+    EXPECT_EQ(Value(v.widget()), "copy me");
+    wchar_t *wide = nullptr;
+    XtVaGetValues(v.widget(), XmNvalueWcs, &wide, nullptr);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_STREQ(wide, L"copy me");
+    XtFree(reinterpret_cast<char *>(wide));
+    // A wide value at creation.
+    FieldOptions o;
+    o.args = {A(XmNvalueWcs, reinterpret_cast<XtArgVal>(L"wide"))};
+    FieldView wv("ignored", o);
+    EXPECT_EQ(Value(wv.widget()), "wide");
+}
+
+// Cursor pixmaps by font height; fields with the same font and colours
+// share their GCs and stencils.
+TEST(TextFieldResources, CursorSizeAndSharing) {
+    ZV_REQUIRE_X();
+    struct Case {
+        const char *font;
+        int height, width;
+    } cases[] = {{"fixed", 13, 5}, {"ara0915f8X", 16, 5}, {"10x20", 20, 6}};
+    for (const Case &c : cases) {
+        FieldOptions o;
+        o.font = c.font;
+        FieldView v("abc", o);
+        EXPECT_EQ(v.t().cursor_height, c.height) << c.font;
+        EXPECT_EQ(v.t().cursor_width, c.width) << c.font;
+    }
+    FieldView a("one"), b("two");
+    EXPECT_EQ(a.t().gc, b.t().gc);
+    EXPECT_EQ(a.t().image_gc, b.t().image_gc);
+    EXPECT_EQ(a.t().save_gc, b.t().save_gc);
+    EXPECT_EQ(a.t().cursor, b.t().cursor);
+    EXPECT_EQ(a.t().add_mode_cursor, b.t().add_mode_cursor);
+    // Drawing one field then the other leaves the first one's pixels.
+    std::vector<uint32_t> before = a.Band();
+    XmTextFieldSetString(b.widget(), const_cast<char *>("changed"));
+    zvtest::ProcessPending();
+    a.Redraw();
+    EXPECT_EQ(a.Band(), before);
+}
+
+// resizeWidth: a value longer than the field grows it by its overflow.
+TEST(TextFieldResources, ResizeWidthGrowsWithTheText) {
+    ZV_REQUIRE_X();
+    FieldOptions o;
+    o.columns = 5;
+    o.args = {A(XmNresizeWidth, True)};
+    FieldView v("abc", o);
+    XtVaSetValues(v.shell(), XmNallowShellResize, True, nullptr);
+    XmTextFieldSetString(v.widget(), const_cast<char *>("a value of thirty characters!!"));
+    zvtest::ProcessPending();
+    EXPECT_EQ(v.width(), 30 * v.cell() + 2 * v.margin());
+}
+
+// Destroying a field that blinks, owns the selection and the destination:
+// timers and ownership go with it.
+TEST(TextFieldResources, DestroyWithTimersPending) {
+    ZV_REQUIRE_X();
+    Display *dpy = zvtest::XDisplay();
+    zvtest::TopLevel();
+    Widget shell = XtVaAppCreateShell("blink", "ZvTest", applicationShellWidgetClass, dpy, nullptr);
+    Widget w = XtVaCreateManagedWidget("tf", xmTextFieldWidgetClass, shell, XmNvalue, "blinking",
+                                       XmNblinkRate, 0, nullptr);
+    XtRealizeWidget(shell);
+    zvtest::ProcessPending();
+    XmTextFieldWidget tf = reinterpret_cast<XmTextFieldWidget>(w);
+    tf->text.has_focus = True;  // as the focus actions leave it
+    XtVaSetValues(w, XmNblinkRate, 50, nullptr);
+    EXPECT_NE(tf->text.timer_id, 0u);
+    XmTextFieldSetSelection(w, 0, 4, Now());
+    XmTextFieldInsert(w, 0, const_cast<char *>("x"));
+    EXPECT_EQ(XmGetDestination(dpy), w);
+    XtDestroyWidget(shell);
+    zvtest::ProcessPending();
+    EXPECT_EQ(XmGetDestination(dpy), nullptr);
+    // Let any timer the field left fire: none may touch it.
+    XtAppContext app = zvtest::App();
+    bool fired = false;
+    XtAppAddTimeOut(app, 150, [](XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = true; }, &fired);
+    while (!fired) XtAppProcessEvent(app, XtIMAll);
+    zvtest::ProcessPending();
+}
+
+}  // namespace
