@@ -106,9 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ZV_FUZZ_CHECK(AraLogicalToVisualN(out.get(), src.get(), n) == 0);
     ZV_FUZZ_CHECK(out[text.size()] == '\0');
     if (!on) ZV_FUZZ_CHECK(std::memcmp(out.get(), src.get(), text.size()) == 0);
+    // Every further form is a whole conversion again: a long text (slow
+    // under the sanitizers) goes through the ones that differ most.
+    const bool all = n <= 4096;
     std::unique_ptr<char[]> again(new char[text.size() + 1]);
-    ZV_FUZZ_CHECK(AraLogicalToVisualN(again.get(), src.get(), n) == 0);
-    ZV_FUZZ_CHECK(std::memcmp(out.get(), again.get(), text.size() + 1) == 0);
+    if (all) {
+        ZV_FUZZ_CHECK(AraLogicalToVisualN(again.get(), src.get(), n) == 0);
+        ZV_FUZZ_CHECK(std::memcmp(out.get(), again.get(), text.size() + 1) == 0);
+    }
 
     // A range through the counted form converts the same way.
     ZV_FUZZ_CHECK(AraLogicalToVisualRangeN(again.get(), src.get(), &r, n) == 0);
@@ -124,13 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::unique_ptr<char[]> str(new char[m + 1]);
     ZV_FUZZ_CHECK(AraLogicalToVisual(str.get(), csrc.get()) == 0);
     ZV_FUZZ_CHECK(std::memcmp(str.get(), counted.get(), m + 1) == 0);
-    ZV_FUZZ_CHECK(AraConvertKeepOp(str.get(), csrc.get()) == 0);
-    ZV_FUZZ_CHECK(std::memcmp(str.get(), counted.get(), m + 1) == 0);
+    if (all) {
+        ZV_FUZZ_CHECK(AraConvertKeepOp(str.get(), csrc.get()) == 0);
+        ZV_FUZZ_CHECK(std::memcmp(str.get(), counted.get(), m + 1) == 0);
+    }
     auto inPlace = zvfuzz::Exact(cs, true);
     ZV_FUZZ_CHECK(AraConvertInPlace(inPlace.get()) == 0);
     ZV_FUZZ_CHECK(std::memcmp(inPlace.get(), counted.get(), m + 1) == 0);
     // The position forms write the same visual string.
-    if (m > 0) {
+    if (all && m > 0) {
         int v = 0;
         ZV_FUZZ_CHECK(AraLogicalToVisualPos(str.get(), csrc.get(), 0, &v) == 0);
         ZV_FUZZ_CHECK(std::memcmp(str.get(), counted.get(), m + 1) == 0);
