@@ -167,7 +167,7 @@ void menu_command(Widget, int code, XtPointer call_data)
         XtManageChild(dialog_for(&Dialogs::jump));
         break;
     case CMD_HELP:
-        not_built_yet("Help");
+        help_command();
         break;
     case CMD_FIND:
         XtManageChild(dialog_for(&Dialogs::find));
@@ -219,7 +219,7 @@ void menu_command(Widget, int code, XtPointer call_data)
         show_format_options_dialog();
         break;
     case CMD_FONT_SELECTION:
-        not_built_yet("Font selection");
+        show_font_dialog();
         break;
     case CMD_INSERT_FILE:
         show_busy_cursor();

@@ -257,6 +257,22 @@ void codeset_command(int code);
 void set_codeset_toggles(int codeset);
 
 // ---------------------------------------------------------------------------
+// Help window (help.cpp), font selection (font.cpp), printing (print.cpp)
+// ---------------------------------------------------------------------------
+
+// Help: the window made on first use from the help file (nothing when the
+// file cannot be read; the next Help tries again).
+void help_command();
+void show_font_dialog();
+// Their state for the test hook.
+void dump_help_state(std::FILE *f);
+void dump_font_state(std::FILE *f);
+// "name=x y width height" of a widget on the screen (nothing when it has
+// no window), and of a list's item.
+void dump_box(std::FILE *f, const char *name, Widget w);
+void dump_item_box(std::FILE *f, const char *name, Widget list, int position);
+
+// ---------------------------------------------------------------------------
 // Test hook (testhook.cpp): off unless ZARVEX_TEST_DUMP names a file
 // ---------------------------------------------------------------------------
 

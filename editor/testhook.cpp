@@ -7,6 +7,7 @@
 
 #include "ara.h"
 
+#include <Xm/List.h>
 #include <Xm/Text.h>
 #include <Xm/ToggleB.h>
 
@@ -72,6 +73,13 @@ std::string message_of(Widget d)
     return one_line(text);
 }
 
+void print_box(std::FILE *f, const char *name, Widget w, Position x, Position y, Dimension width, Dimension height)
+{
+    Position rx = 0, ry = 0;
+    XtTranslateCoords(w, x, y, &rx, &ry);
+    std::fprintf(f, "%s=%d %d %d %d\n", name, rx, ry, width, height);
+}
+
 void write_dump()
 {
     std::string managed, sensitive;
@@ -80,7 +88,7 @@ void write_dump()
         &Dialogs::jump,           &Dialogs::find,        &Dialogs::replace,     &Dialogs::legal_name,
         &Dialogs::replace_all,    &Dialogs::overwrite,   &Dialogs::find_error,  &Dialogs::open_error,
         &Dialogs::save_error,     &Dialogs::line_report, &Dialogs::save_warning, &Dialogs::exit_warning,
-        &Dialogs::codeset,        &Dialogs::neutral,     &Dialogs::format_options,
+        &Dialogs::codeset,        &Dialogs::neutral,     &Dialogs::format_options, &Dialogs::help,
     };
     for (auto slot : all) append_if(managed, dialogs.*slot, dialogs.*slot && XtIsManaged(dialogs.*slot));
     const Widget MenuItems::*menu[] = {
@@ -129,6 +137,8 @@ void write_dump()
     std::fprintf(f, "message_fr_error=%s\n", message_of(dialogs.find_error).c_str());
     std::fprintf(f, "message_open_err=%s\n", message_of(dialogs.open_error).c_str());
     std::fprintf(f, "message_save_err=%s\n", message_of(dialogs.save_error).c_str());
+    dump_help_state(f);
+    dump_font_state(f);
     std::fprintf(f, "managed=%s\n", managed.c_str());
     std::fprintf(f, "sensitive=%s\n", sensitive.c_str());
     std::fprintf(f, "text=");
@@ -148,6 +158,22 @@ void dump_request(Widget, XtPointer, XEvent *event, Boolean *)
 }
 
 }  // namespace
+
+void dump_box(std::FILE *f, const char *name, Widget w)
+{
+    if (!w || !XtIsRealized(w) || !XtIsManaged(w)) return;
+    Dimension width = 0, height = 0;
+    XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+    print_box(f, name, w, 0, 0, width, height);
+}
+
+void dump_item_box(std::FILE *f, const char *name, Widget list, int position)
+{
+    Position x = 0, y = 0;
+    Dimension width = 0, height = 0;
+    if (list && XtIsRealized(list) && XmListPosToBounds(list, position, &x, &y, &width, &height))
+        print_box(f, name, list, x, y, width, height);
+}
 
 void install_test_hook()
 {

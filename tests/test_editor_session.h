@@ -180,7 +180,7 @@ public:
     {
         std::string quoted = "'";
         for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        Xdotool("type --delay 15 " + quoted + "'");
+        Xdotool("type --delay 15 -- " + quoted + "'");
     }
 
     // Asks the editor for its state; the answer comes after every event

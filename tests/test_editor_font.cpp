@@ -1,0 +1,234 @@
+// The real editor's font selection dialog under Xvfb, driven by keys and
+// the pointer: the list against what the server itself reports for the
+// filter (xlsfonts), the count, browsing, a double click that gives the
+// document larger glyphs, a name that does not load, a filter with no
+// match, and names forced by the layer.
+#include "test_editor_pointer.h"
+
+#include <algorithm>
+#include <set>
+
+using namespace zvtest;
+
+namespace {
+
+const char dialog_title[] = "Zarvex - Select a Font";
+const char default_pattern[] = "-tvk-*-*-*-*-*-*-*-*-*-*-*-iso8859-6.8x";
+
+std::vector<std::string> Split(const std::string &s, char sep)
+{
+    std::vector<std::string> v;
+    if (s.empty()) return v;
+    size_t from = 0;
+    for (size_t at; (at = s.find(sep, from)) != std::string::npos; from = at + 1) v.push_back(s.substr(from, at - from));
+    v.push_back(s.substr(from));
+    return v;
+}
+
+// The names the server lists for `pattern`, as xlsfonts prints them.
+std::vector<std::string> Xlsfonts(const std::string &pattern)
+{
+    const std::string cmd = "DISPLAY='" + DisplayName() + "' xlsfonts -fn '" + pattern + "' 2>/dev/null";
+    std::vector<std::string> names;
+    if (std::FILE *p = popen(cmd.c_str(), "r")) {
+        char line[1024];
+        while (std::fgets(line, sizeof line, p)) {
+            std::string name = line;
+            if (!name.empty() && name.back() == '\n') name.pop_back();
+            if (!name.empty()) names.push_back(name);
+        }
+        pclose(p);
+    }
+    return names;
+}
+
+void Start(EditorSession &ed, const EditorSession::Env &env = {})
+{
+    WriteFile(ed.Path("doc.txt"), "MMMMMMMM\n");
+    ASSERT_TRUE(ed.Start({ed.Path("doc.txt")}, env)) << ed.Stderr();
+    ed.FocusMain();
+}
+
+// Utilities > Font selection, then the dialog focused and its state.
+EditorState OpenFontDialog(EditorSession &ed)
+{
+    ed.FocusMain();
+    MenuKeys('u', "o");
+    Window d = WaitMapped(ed, dialog_title);
+    EXPECT_NE(d, 0u) << "the font dialog did not come up";
+    if (d) ed.Focus(d);
+    return ed.DumpUntil([](const EditorState &x) { return x["font_dialog"] == "1" && !x["font_label"].empty(); });
+}
+
+// Replaces a field's text by typing, then presses Return in it.
+void TypeInto(EditorSession &ed, const std::string &field, const std::string &text)
+{
+    ASSERT_TRUE(Click(ed, field)) << field;
+    EditorSession::Keys("ctrl+slash BackSpace");
+    if (!text.empty()) EditorSession::Type(text);
+    EditorSession::Keys("Return");
+}
+
+EditorState FilterBy(EditorSession &ed, const std::string &pattern)
+{
+    const std::string before = ed.Dump()["font_label"] + "\n" + ed.Dump()["font_items"];
+    TypeInto(ed, "font_filter_field", pattern);
+    return ed.DumpUntil([&](const EditorState &x) { return x["font_label"] + "\n" + x["font_items"] != before; });
+}
+
+// What the list should hold for a pattern: at most 100 of the server's
+// names, in byte order.
+void ExpectListFor(const EditorState &st, const std::string &pattern)
+{
+    const std::vector<std::string> server = Xlsfonts(pattern);
+    const std::vector<std::string> listed = Split(st["font_items"], '|');
+    const size_t expected = std::min<size_t>(server.size(), 100);
+    EXPECT_EQ(listed.size(), expected) << pattern;
+    EXPECT_EQ(st["font_label"], "Font List: " + std::to_string(expected)) << pattern;
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end())) << pattern;
+    const std::set<std::string> known(server.begin(), server.end());
+    for (const std::string &name : listed) EXPECT_TRUE(known.count(name)) << name << " for " << pattern;
+    if (server.size() <= 100) {
+        EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), known) << pattern;
+    }
+}
+
+// How many rows of the document window's first line hold ink, away from
+// the insertion cursor at the left.
+int InkRows(const EditorState &st)
+{
+    const Window w = static_cast<Window>(std::strtoul(st["main_text_window"].c_str(), nullptr, 10));
+    XWindowAttributes a;
+    if (!w || !XGetWindowAttributes(XDisplay(), w, &a)) return -1;
+    const int left = 24, top = 9, width = a.width - left - 9, height = a.height - 2 * top;
+    if (width <= 0 || height <= 0) return -1;
+    const std::vector<uint32_t> px = Pixels(XDisplay(), w, left, top, width, height);
+    const uint32_t background = px.back();
+    int first = -1, rows = 0;
+    for (int y = 0; y < height; ++y) {
+        bool ink = false;
+        for (int x = 0; x < width && !ink; ++x) ink = px[static_cast<size_t>(y) * width + x] != background;
+        if (ink && first < 0) first = y;
+        if (first >= 0 && !ink) break;  // the end of the first line's ink
+        if (ink) ++rows;
+    }
+    return rows;
+}
+
+TEST(EditorFont, ListsWhatTheServerHasForTheFilter)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    Start(ed);
+    EditorState st = OpenFontDialog(ed);
+    ExpectListFor(st, default_pattern);
+    EXPECT_GE(Split(st["font_items"], '|').size(), 2u);
+    EXPECT_EQ(st["get_font_sensitive"], "0");
+    EXPECT_EQ(st["font_selection"], "");
+
+    // A few names, and more than the 100 the list takes.
+    ASSERT_GT(Xlsfonts("*").size(), 100u);
+    for (const char *pattern : {"*-iso8859-1", "-misc-fixed-medium-r-normal--*-iso8859-1", "*"}) {
+        st = FilterBy(ed, pattern);
+        ExpectListFor(st, pattern);
+    }
+
+    st = FilterBy(ed, "-nosuch-*-iso8859-1");
+    EXPECT_EQ(st["font_items"], "");
+    EXPECT_EQ(st["font_label"], "Font List: 0");
+
+    // An emptied filter and the Filter button list the Arabic fonts again.
+    ASSERT_TRUE(Click(ed, "font_filter_field"));
+    EditorSession::Keys("ctrl+slash BackSpace");
+    ASSERT_TRUE(Click(ed, "font_filter_button"));
+    st = ed.DumpUntil([](const EditorState &x) { return x["font_label"] != "Font List: 0"; });
+    ExpectListFor(st, default_pattern);
+    EXPECT_EQ(st["get_font_sensitive"], "0");
+    EXPECT_EQ(ed.Stderr(), "");
+}
+
+TEST(EditorFont, ClickCopiesTheNameDoubleClickGivesTheDocumentTheFont)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    Start(ed);
+    const int before = InkRows(ed.Dump());
+    EditorState st = OpenFontDialog(ed);
+    st = FilterBy(ed, "12x24");
+    ASSERT_EQ(st["font_items"], "12x24");
+
+    ASSERT_TRUE(Click(ed, "font_item1"));
+    st = ed.DumpUntil([](const EditorState &x) { return x["font_selection"] == "12x24"; });
+    EXPECT_EQ(st["font_selection"], "12x24");
+    EXPECT_EQ(st["get_font_sensitive"], "1");
+    EXPECT_EQ(st["applied_font"], "");
+
+    ASSERT_TRUE(Click(ed, "font_item1", 2));
+    st = ed.DumpUntil([](const EditorState &x) { return x["applied_font"] == "12x24" && x["font_dialog"] == "0"; });
+    EXPECT_EQ(st["applied_font"], "12x24");
+    EXPECT_EQ(st["font_dialog"], "0");
+    ed.FocusMain();
+    const int after = InkRows(ed.DumpUntil([&](const EditorState &x) { return InkRows(x) > before; }));
+    EXPECT_GT(before, 5);
+    EXPECT_GT(after, before + 4) << "glyphs of 12x24 are far taller than the default font's";
+
+    // The dialog comes back as it was left.
+    st = OpenFontDialog(ed);
+    EXPECT_EQ(st["font_items"], "12x24");
+    EXPECT_EQ(st["font_selection"], "12x24");
+    EXPECT_EQ(st["get_font_sensitive"], "1");
+}
+
+TEST(EditorFont, NameThatDoesNotLoadGivesTheErrorDialog)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    Start(ed);
+    OpenFontDialog(ed);
+    const std::string long_name = "-nosuch-" + std::string(200, 'x');
+    const struct {
+        std::string name;
+        std::string message;
+    } cases[] = {
+        {"nosuchfont", "zarvex: Unable to load font 'nosuchfont'."},
+        {long_name, "zarvex: Unable to load font '" + long_name + "'."},
+    };
+    for (const auto &c : cases) {
+        TypeInto(ed, "font_selection_field", c.name);
+        Window err = WaitMapped(ed, "zarvex: Error Dialog");
+        ASSERT_NE(err, 0u) << c.name;
+        EditorState st = ed.DumpUntil([&](const EditorState &x) { return x["font_error_message"] == c.message; });
+        EXPECT_EQ(st["font_error_message"], c.message);
+        EXPECT_EQ(st["font_error"], "1");
+        EXPECT_EQ(st["font_dialog"], "1");
+        EXPECT_EQ(st["applied_font"], "");
+        EXPECT_EQ(st["get_font_sensitive"], "1");
+        ed.Focus(err);
+        EditorSession::Keys("Return");
+        st = ed.DumpUntil([](const EditorState &x) { return x["font_error"] == "0"; });
+        EXPECT_EQ(st["font_error"], "0");
+        ed.Focus(WaitMapped(ed, dialog_title));
+    }
+}
+
+// With forcing on, the layer opens a name's ISO 8859-6 twin: a ".8x" name
+// that the server does not have loads all the same; without forcing it
+// does not.
+TEST(EditorFont, NamesForcedByTheLayer)
+{
+    ZV_REQUIRE_X();
+    const std::string name = "-zv-codes-medium-r-normal--16-160-75-75-c-80-iso8859-6.8x";
+    ASSERT_TRUE(Xlsfonts(name).empty());
+    for (bool forced : {true, false}) {
+        EditorSession ed;
+        Start(ed, {{"AR_FORCEFONTNAME", forced ? "on" : "off"}});
+        OpenFontDialog(ed);
+        TypeInto(ed, "font_selection_field", name);
+        EditorState st = ed.DumpUntil(
+            [](const EditorState &x) { return !x["applied_font"].empty() || x["font_error"] == "1"; });
+        EXPECT_EQ(st["applied_font"], forced ? name : "") << forced;
+        EXPECT_EQ(st["font_error"], forced ? "0" : "1") << forced;
+    }
+}
+
+}  // namespace

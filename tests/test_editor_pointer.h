@@ -1,0 +1,77 @@
+// Pointer and dialog helpers for end-to-end editor tests that reach into
+// the help window and the font dialog: the editor's test hook writes where
+// their widgets lie on the screen ("name=x y width height").
+#ifndef ZARVEX_TESTS_TEST_EDITOR_POINTER_H
+#define ZARVEX_TESTS_TEST_EDITOR_POINTER_H
+
+#include "test_editor_session.h"
+
+#include <sstream>
+#include <string>
+
+namespace zvtest {
+
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool valid = false;
+};
+
+inline Box BoxOf(const EditorState &st, const std::string &name)
+{
+    Box b;
+    std::istringstream in(st[name]);
+    b.valid = static_cast<bool>(in >> b.x >> b.y >> b.width >> b.height) && b.width > 0 && b.height > 0;
+    return b;
+}
+
+// Clicks the middle of a box `count` times (two: a double click well
+// within the multi-click time).
+inline void ClickBox(const Box &b, int count = 1)
+{
+    // Past the multi-click time (200 ms here) since any earlier click, so
+    // that separate clicks never make a double click.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EditorSession::Xdotool("mousemove " + std::to_string(b.x + b.width / 2) + " " +
+                           std::to_string(b.y + b.height / 2) + " click --repeat " + std::to_string(count) +
+                           " --delay 40 1");
+}
+
+// Clicks the widget the hook names once it is on the screen; false when
+// it never came.
+inline bool Click(EditorSession &ed, const std::string &name, int count = 1)
+{
+    EditorState st = ed.DumpUntil([&](const EditorState &x) { return BoxOf(x, name).valid; });
+    Box b = BoxOf(st, name);
+    if (!b.valid) return false;
+    ClickBox(b, count);
+    return true;
+}
+
+// A menu command through the menu bar: Alt held over the cascade's
+// mnemonic, then the keys inside its pane.
+inline void MenuKeys(char cascade, const std::string &keys = "")
+{
+    std::string cmd = std::string("keydown alt key ") + cascade + " keyup alt";
+    if (!keys.empty()) cmd += " key --delay 15 " + keys;
+    EditorSession::Xdotool(cmd);
+}
+
+// A top-level window named exactly `name` once it is mapped (0 when it
+// does not come within `ms`).
+inline Window WaitMapped(EditorSession &ed, const std::string &name, int ms = 10000)
+{
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (Window w = ed.FindWindow(name)) {
+            XWindowAttributes a;
+            if (WindowName(XDisplay(), w) == name && XGetWindowAttributes(XDisplay(), w, &a) &&
+                a.map_state == IsViewable)
+                return w;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+}  // namespace zvtest
+
+#endif
