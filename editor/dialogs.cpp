@@ -72,6 +72,8 @@ const DialogSpec dialog_specs[] = {
      0, apply | ok, DLG_SAVE_WARNING, false},
     {&Dialogs::exit_warning,   "exit_warning",          Maker::save_changes, nullptr, "Save Changes?",
      0, apply | ok, DLG_EXIT_WARNING, false},
+    {&Dialogs::print_warning,  "print_warning",         Maker::save_changes, nullptr, "Save changes before printing?",
+     0, apply | ok, DLG_PRINT_WARNING, false},
 };
 
 XtPointer code_data(int code) { return reinterpret_cast<XtPointer>(static_cast<intptr_t>(code)); }

@@ -208,7 +208,7 @@ void menu_command(Widget, int code, XtPointer call_data)
         codeset_command(code);
         break;
     case CMD_PRINT:
-        not_built_yet("Print");
+        print_document();
         break;
     case CMD_REFORMAT:
         reformat_paragraphs();
@@ -330,6 +330,9 @@ void accept_answer(Widget w, int code, XtPointer call_data)
     }
     case DLG_LINE_REPORT:
         break;
+    case DLG_PRINT_WARNING:
+        print_warning_answer(w, true);
+        break;
     default:
         std::fprintf(stderr, "Warning: in accept callback\n");
         break;
@@ -377,6 +380,9 @@ void apply_answer(Widget w, int code)
     case DLG_EXIT_WARNING:
         close_file();
         std::exit(0);
+    case DLG_PRINT_WARNING:
+        print_warning_answer(w, false);
+        break;
     default:
         std::fprintf(stderr, "Warning: in apply callback\n");
         break;

@@ -73,6 +73,7 @@ enum DialogCode {
     DLG_EXIT_WARNING = 302,
     DLG_NEW_FILE = 303,
     DLG_SAVE_COPY = 304,
+    DLG_PRINT_WARNING = 306,
     DLG_JUMP = 308,
     DLG_FIND = 314,
     DLG_REPLACE = 315,
@@ -148,6 +149,7 @@ struct Dialogs {
     Widget file_selection, insert, new_file, save_copy, jump, find, replace, legal_name;
     Widget replace_all, overwrite, find_error, open_error, save_error, line_report;
     Widget save_warning, exit_warning, help, codeset, neutral, format_options;
+    Widget print_warning;
 };
 extern Dialogs dialogs;
 
@@ -246,12 +248,10 @@ void find_answer(const std::string &text);
 void replace_answer(const std::string &text);
 
 // ---------------------------------------------------------------------------
-// Commands not built yet (later.cpp); the Codeset menu (codeset.h) and the
-// Arabic menu with its dialogs (settings.h)
+// The Codeset menu (codeset.h) and the Arabic menu with its dialogs
+// (settings.h)
 // ---------------------------------------------------------------------------
 
-// Says on standard error that `what` is not built yet.
-void not_built_yet(const char *what);
 void arabic_command(int code);
 void codeset_command(int code);
 void set_codeset_toggles(int codeset);
@@ -264,9 +264,15 @@ void set_codeset_toggles(int codeset);
 // file cannot be read; the next Help tries again).
 void help_command();
 void show_font_dialog();
+// Print: the saved document to the print command; with unsaved changes
+// the question comes first, whose answer prints after saving (Save) or
+// prints the file as last saved.
+void print_document();
+void print_warning_answer(Widget w, bool save_first);
 // Their state for the test hook.
 void dump_help_state(std::FILE *f);
 void dump_font_state(std::FILE *f);
+void dump_print_state(std::FILE *f);
 // "name=x y width height" of a widget on the screen (nothing when it has
 // no window), and of a list's item.
 void dump_box(std::FILE *f, const char *name, Widget w);

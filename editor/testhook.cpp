@@ -89,6 +89,7 @@ void write_dump()
         &Dialogs::replace_all,    &Dialogs::overwrite,   &Dialogs::find_error,  &Dialogs::open_error,
         &Dialogs::save_error,     &Dialogs::line_report, &Dialogs::save_warning, &Dialogs::exit_warning,
         &Dialogs::codeset,        &Dialogs::neutral,     &Dialogs::format_options, &Dialogs::help,
+        &Dialogs::print_warning,
     };
     for (auto slot : all) append_if(managed, dialogs.*slot, dialogs.*slot && XtIsManaged(dialogs.*slot));
     const Widget MenuItems::*menu[] = {
@@ -139,6 +140,7 @@ void write_dump()
     std::fprintf(f, "message_save_err=%s\n", message_of(dialogs.save_error).c_str());
     dump_help_state(f);
     dump_font_state(f);
+    dump_print_state(f);
     std::fprintf(f, "managed=%s\n", managed.c_str());
     std::fprintf(f, "sensitive=%s\n", sensitive.c_str());
     std::fprintf(f, "text=");

@@ -112,7 +112,7 @@ TEST_F(EditorInProcess, UnknownCodesWarnAndChangeNothing)
         {menu_callback, 207, "Warning: in menu callback\n"},
         {menu_callback, 860, "Warning: in menu callback\n"},
         {accept_callback, 9999, "Warning: in accept callback\n"},
-        {accept_callback, 306, "Warning: in accept callback\n"},
+        {accept_callback, 307, "Warning: in accept callback\n"},
         {cancel_callback, 9999, "Warning: in cancel callback\n"},
         {cancel_callback, DLG_FIND_ERROR, "Warning: in cancel callback\n"},
         {cancel_callback, DLG_SAVE_WARNING, "Warning: in cancel callback\n"},
