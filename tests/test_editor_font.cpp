@@ -60,13 +60,13 @@ EditorState OpenFontDialog(EditorSession &ed)
     return ed.DumpUntil([](const EditorState &x) { return x["font_dialog"] == "1" && !x["font_label"].empty(); });
 }
 
-// Replaces a field's text by typing, then presses Return in it.
-void TypeInto(EditorSession &ed, const std::string &field, const std::string &text)
+// Replaces a field's text by typing, then presses Return in it (or not).
+void TypeInto(EditorSession &ed, const std::string &field, const std::string &text, bool enter = true)
 {
     ASSERT_TRUE(Click(ed, field)) << field;
     EditorSession::Keys("ctrl+slash BackSpace");
     if (!text.empty()) EditorSession::Type(text);
-    EditorSession::Keys("Return");
+    if (enter) EditorSession::Keys("Return");
 }
 
 EditorState FilterBy(EditorSession &ed, const std::string &pattern)
@@ -223,7 +223,9 @@ TEST(EditorFont, NamesForcedByTheLayer)
         EditorSession ed;
         Start(ed, {{"AR_FORCEFONTNAME", forced ? "on" : "off"}});
         OpenFontDialog(ed);
-        TypeInto(ed, "font_selection_field", name);
+        // Typed, then Get Font pressed.
+        TypeInto(ed, "font_selection_field", name, false);
+        ASSERT_TRUE(Click(ed, "font_get"));
         EditorState st = ed.DumpUntil(
             [](const EditorState &x) { return !x["applied_font"].empty() || x["font_error"] == "1"; });
         EXPECT_EQ(st["applied_font"], forced ? name : "") << forced;

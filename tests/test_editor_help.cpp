@@ -39,6 +39,14 @@ EditorState OpenHelp(EditorSession &ed)
     return ed.DumpUntil([](const EditorState &x) { return x.Lists("managed", "About"); });
 }
 
+// Help when it finds no file: the state once the command has run.
+EditorState HelpWithoutFile(EditorSession &ed)
+{
+    ed.FocusMain();
+    MenuKeys('h');
+    return ed.DumpUntil([](const EditorState &x) { return x.Number("last_menu_code") == 230; });
+}
+
 EditorState ClickTopic(EditorSession &ed, int item)
 {
     EXPECT_TRUE(Click(ed, "help_item" + std::to_string(item)));
@@ -89,8 +97,7 @@ TEST(EditorHelp, MissingFileSaysSoShowsNothingAndIsTriedAgain)
     EditorSession ed;
     const std::string root = ed.Path("r");
     StartWithRoot(ed, root);
-    MenuKeys('h');
-    EditorState st = ed.DumpUntil([](const EditorState &x) { return x.Number("last_menu_code") == 230; });
+    EditorState st = HelpWithoutFile(ed);
     EXPECT_EQ(st.Number("last_menu_code"), 230);
     EXPECT_EQ(ed.Stderr(), "Cannot open Help file " + root + "/./" + help_name + "\n");
     EXPECT_FALSE(st.Lists("managed", "About"));
@@ -112,8 +119,7 @@ TEST(EditorHelp, AbsoluteResourcePathUnreadableAndEmptyFiles)
         const std::string dir = ed.Path("a dir");
         mkdir(dir.c_str(), 0755);
         StartWithRoot(ed, ed.Path("r"), {"-xrm", "ZARvex.ZARvexHELPFILE: " + dir});
-        MenuKeys('h');
-        ed.DumpUntil([](const EditorState &x) { return x.Number("last_menu_code") == 230; });
+        HelpWithoutFile(ed);
         EXPECT_EQ(ed.Stderr(), "Cannot open Help file " + dir + "\n");
         EXPECT_EQ(ed.FindWindow("About_popup"), 0u);
     }
