@@ -16,9 +16,8 @@
 #include <vector>
 
 #include "ara.h"
+#include "key_events.h"
 #include "text_p.h"
-
-extern "C" int _XTranslateKey(Display *, KeyCode, unsigned int, unsigned int *, KeySym *);
 
 namespace texttest {
 
@@ -76,38 +75,10 @@ struct TextBox {
     XmTextPosition Cursor() const { return XmTextGetInsertionPosition(text); }
 };
 
-struct Key {
-    KeySym sym;
-    unsigned int state;
-};
-
-// A press that types `sym`: Shift is added when the keysym sits in the
-// key's shifted column.
-inline XEvent Press(Widget w, Key k) {
-    Display *dpy = XtDisplay(w);
-    XKeyEvent ev = zvtest::KeyEvent(dpy, XtWindow(w), k.sym, k.state);
-    unsigned int used = 0;
-    KeySym plain = NoSymbol;
-    _XTranslateKey(dpy, static_cast<KeyCode>(ev.keycode), k.state & ~ShiftMask, &used, &plain);
-    if (plain != k.sym && !IsModifierKey(k.sym)) ev.state |= ShiftMask;
-    XEvent e;
-    e.xkey = ev;
-    return e;
-}
-
-// Queues the presses at once, as typing ahead does, then lets the
-// toolkit dispatch them.
-inline void TypeBurst(Widget w, const std::vector<Key> &keys) {
-    std::vector<XEvent> events;
-    for (const Key &k : keys) events.push_back(Press(w, k));
-    for (auto it = events.rbegin(); it != events.rend(); ++it) XPutBackEvent(XtDisplay(w), &*it);
-    zvtest::ProcessPending();
-}
-
-// One key after the other, each handled before the next is made.
-inline void TypeEach(Widget w, const std::vector<Key> &keys) {
-    for (const Key &k : keys) TypeBurst(w, {k});
-}
+using zvkeys::Key;
+using zvkeys::Press;
+using zvkeys::TypeBurst;
+using zvkeys::TypeEach;
 
 // Runs an action with parameters, as a key binding would.
 inline void Act(Widget w, const char *action, std::vector<const char *> params = {}) {

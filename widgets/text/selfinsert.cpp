@@ -8,15 +8,10 @@
 #include <cstring>
 
 #include "ara.h"
+#include "kbdmap.h"
 #include "text_p.h"
 
 using zvtext::TW;
-
-extern "C" {
-// AR_MOTIFKBDMAP, read at the first key that reaches the mapping step of
-// either text widget and never again.
-int _XmTextMotifKbdMap = 0;
-}
 
 namespace {
 
@@ -33,12 +28,7 @@ bool PrintableString(XmTextWidget tw, char *bytes, int length) {
     return XTextWidth(reinterpret_cast<XFontStruct *>(od->font), bytes, length) != 0;
 }
 
-void ReadMotifKbdMap() {
-    if (_XmTextMotifKbdMap != 0) return;
-    const char *value = std::getenv("AR_MOTIFKBDMAP");
-    _XmTextMotifKbdMap = value && std::strcmp(value, "on") == 0 ? 1 : 2;
-    if (AraGetTrace()) std::printf("AR_MOTIFKBDMAP read : %d\n", _XmTextMotifKbdMap);
-}
+using zvcommon::ReadMotifKbdMap;
 
 // The widget's own keyboard mapping: bytes below 0xA0 typed while the
 // Arabic keyboard is active go through the keyboard map (a lam-alef

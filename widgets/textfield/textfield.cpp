@@ -126,7 +126,10 @@ XmPrimitiveClassExtRec primitive_class_ext = {
     TextFieldMarginsProc,           /* widget_margins */
 };
 
-void ClassInitialize() { base_class_ext.record_type = XmQmotif; }
+void ClassInitialize() {
+    base_class_ext.record_type = XmQmotif;
+    InstallActions(reinterpret_cast<WidgetClass>(&xmTextFieldClassRec));
+}
 
 }  // namespace
 
@@ -137,13 +140,13 @@ XM_TEXTFIELD_EXPORT XmTextFieldClassRec xmTextFieldClassRec = {
         reinterpret_cast<WidgetClass>(&xmPrimitiveClassRec), /* superclass */
         S("XmTextField"),                    /* class_name */
         sizeof(XmTextFieldRec),              /* widget_size */
-        ClassInitialize,                     /* class_initialize: the base extension's type */
+        ClassInitialize,                     /* class_initialize: actions, translations */
         ClassPartInitialize,                 /* class_part_initialize */
         False,                               /* class_inited */
         Initialize,                          /* initialize */
         nullptr,                             /* initialize_hook */
         Realize,                             /* realize */
-        nullptr,                             /* actions: set with the translations */
+        nullptr,                             /* actions: set by ClassInitialize */
         0,                                   /* num_actions */
         resources,                           /* resources */
         XtNumber(resources),                 /* num_resources */
@@ -162,7 +165,7 @@ XM_TEXTFIELD_EXPORT XmTextFieldClassRec xmTextFieldClassRec = {
         nullptr,                             /* accept_focus */
         XtVersion,                           /* version */
         nullptr,                             /* callback_private */
-        nullptr,                             /* tm_table: filled by ClassPartInitialize */
+        nullptr,                             /* tm_table: set by ClassInitialize */
         QueryGeometry,                       /* query_geometry */
         nullptr,                             /* display_accelerator */
         &base_class_ext,                     /* extension */
@@ -408,6 +411,7 @@ void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
         XmTextFieldSetEditable(neww, editable);
         if (static_cast<unsigned char>(t.verify_bell) == 255)
             t.verify_bell = zvcommon::AudibleWarning(neww);
+        InstallBtn1Transfer(neww);
     });
 }
 

@@ -250,6 +250,32 @@ inline bool BeingDestroyed(Widget w) { return w->core.being_destroyed; }
 /* Selection (selection.cpp). */
 void SetSelection(TF tf, XmTextPosition left, XmTextPosition right, Boolean redisplay);
 
+/* Actions and translations (actions.cpp, selection_actions.cpp). */
+void InstallActions(WidgetClass wc);
+void InstallBtn1Transfer(Widget w);
+int ActionCount();
+void BalanceAnchor(TF tf, XmTextPosition offset);
+#define ZV_TF_ACTION(name) void name(Widget w, XEvent *event, String *params, Cardinal *num_params)
+ZV_TF_ACTION(GrabFocus);
+ZV_TF_ACTION(MoveDestination);
+ZV_TF_ACTION(ExtendSelection);
+ZV_TF_ACTION(ExtendEnd);
+ZV_TF_ACTION(KeySelect);
+ZV_TF_ACTION(SetAnchor);
+ZV_TF_ACTION(ToggleAddMode);
+ZV_TF_ACTION(SelectAll);
+ZV_TF_ACTION(DeselectAll);
+ZV_TF_ACTION(ProcessPress);
+ZV_TF_ACTION(SecondaryDrag);
+ZV_TF_ACTION(ProcessBDrag);
+ZV_TF_ACTION(SecondaryStart);
+ZV_TF_ACTION(SecondaryAdjust);
+ZV_TF_ACTION(CopyTo);
+ZV_TF_ACTION(MoveTo);
+ZV_TF_ACTION(CopyPrimary);
+ZV_TF_ACTION(CutPrimary);
+#undef ZV_TF_ACTION
+
 /* Drop site (drop.cpp). */
 void RegisterDropSite(Widget w);
 

@@ -1,0 +1,504 @@
+// The text field driven by real key and button events through its real
+// translation table: typing Latin and Arabic (Ctrl+T, lam-alef), the
+// keyboard and direction switches, the field's own keyboard mapping,
+// movement and deletion, overstrike, activation, focus and traversal, and
+// the primary selection gestures with explicit event times.
+#include <gtest/gtest.h>
+#include "xfixture.h"
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+#include <Xm/Form.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "field_view.h"
+#include "kbdmap.h"
+#include "key_events.h"
+
+using ara_test::Ar;
+using ara_test::Hex;
+using zvkeys::Key;
+using zvkeys::Press;
+using zvkeys::TypeBurst;
+using zvkeys::TypeEach;
+using zvtest::FieldLayerSettings;
+using zvtest::FieldOptions;
+using zvtest::FieldView;
+
+namespace {
+
+std::string Value(Widget w) {
+    char *s = XmTextFieldGetString(w);
+    std::string out = s;
+    XtFree(s);
+    return out;
+}
+
+std::vector<Key> Keys(const std::string &chars) {
+    std::vector<Key> keys;
+    for (char c : chars) keys.push_back({c == ' ' ? XK_space : static_cast<KeySym>(c), 0});
+    return keys;
+}
+
+// A realized field with the keyboard focus.
+struct Box : FieldView {
+    explicit Box(const std::string &value, FieldOptions o = FieldOptions()) : FieldView(value, o) {
+        XSetInputFocus(zvtest::XDisplay(), XtWindow(shell()), RevertToParent, CurrentTime);
+        XmProcessTraversal(widget(), XmTRAVERSE_CURRENT);
+        zvtest::ProcessPending();
+    }
+    XmTextPosition Cursor() const { return XmTextFieldGetCursorPosition(widget()); }
+};
+
+class TextFieldInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!zvtest::XAvailable()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(zvtest::XStarted());
+        AraSetKbdLang(ARA_KBD_LATIN);
+        AraSetDirection(ARA_DIR_LTR);
+        AraSetToggleEnabled(1);
+    }
+    FieldLayerSettings keep_;
+    int toggle_ = AraGetToggleEnabled();
+    void TearDown() override { AraSetToggleEnabled(toggle_); }
+};
+
+// Runs an action with parameters, as a key binding would.
+void Act(Widget w, const char *action, std::vector<const char *> params = {}) {
+    std::vector<String> p;
+    for (const char *s : params) p.push_back(const_cast<char *>(s));
+    XEvent e = Press(w, {XK_F12, 0});
+    XtCallActionProc(w, const_cast<char *>(action), &e, p.data(), static_cast<Cardinal>(p.size()));
+    zvtest::ProcessPending();
+}
+
+TEST_F(TextFieldInput, ActionTable) {
+    Box box("");
+    XtActionList list = nullptr;
+    Cardinal n = 0;
+    XtGetActionList(xmTextFieldWidgetClass, &list, &n);
+    ASSERT_EQ(n, 56u);
+    std::vector<std::string> names;
+    for (Cardinal i = 0; i < n; ++i) names.push_back(list[i].string);
+    XtFree(reinterpret_cast<char *>(list));
+    for (const char *name : {"self-insert", "ara_switch_kbd", "ara_switch_direction", "process-press",
+                             "secondary-drag", "quick-cut-set", "do-quick-action", "focusIn", "leave"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+}
+
+TEST_F(TextFieldInput, TypingLatinAndArabic) {
+    Box box("");
+    Widget w = box.widget();
+    TypeEach(w, Keys("ab"));
+    EXPECT_EQ(Value(w), "ab");
+    // Ctrl+T selects the Arabic keyboard in the layer's key translation:
+    // "h" is alef, "b" lam-alef (two characters), space a no-break space.
+    TypeEach(w, {{XK_t, ControlMask}});
+    EXPECT_EQ(AraGetKbdLang(), ARA_KBD_ARABIC);
+    TypeEach(w, Keys("hb "));
+    TypeEach(w, {{XK_t, ControlMask}});
+    TypeEach(w, Keys("x"));
+    EXPECT_EQ(Hex(Value(w)), Hex("ab\xC7\xE4\xC7\xA0x"));
+    EXPECT_EQ(box.Cursor(), 7);
+    // Two Ctrl+T queued in one burst toggle twice.
+    TypeBurst(w, {{XK_t, ControlMask}, {XK_t, ControlMask}, {XK_y, 0}});
+    EXPECT_EQ(AraGetKbdLang(), ARA_KBD_LATIN);
+    EXPECT_EQ(Value(w).back(), 'y');
+}
+
+TEST_F(TextFieldInput, KeyboardAndDirectionSwitches) {
+    Box box("abc");
+    Widget w = box.widget();
+    // Alt with either Shift toggles the keyboard language.
+    TypeEach(w, {{XK_Shift_R, Mod1Mask}});
+    EXPECT_EQ(AraGetKbdLang(), ARA_KBD_ARABIC);
+    TypeEach(w, {{XK_Shift_L, Mod1Mask}});
+    EXPECT_EQ(AraGetKbdLang(), ARA_KBD_LATIN);
+    TypeEach(w, {{XK_Shift_L, Mod1Mask}});
+    EXPECT_EQ(AraGetKbdLang(), ARA_KBD_ARABIC);
+    // Refused while the layer forbids switching.
+    AraSetToggleEnabled(0);
+    TypeEach(w, {{XK_Shift_R, Mod1Mask}});
+    EXPECT_EQ(AraGetKbdLang(), ARA_KBD_ARABIC);
+    AraSetToggleEnabled(1);
+    AraSetKbdLang(ARA_KBD_LATIN);
+    // Control with o or either Shift toggles the direction and redraws
+    // this field right-aligned.
+    std::string glyphs = zvtest::FieldGlyphs("abc");
+    int total = static_cast<int>(glyphs.size()) * box.cell();
+    for (Key k : {Key{XK_o, ControlMask}, Key{XK_Shift_R, ControlMask}, Key{XK_Shift_L, ControlMask}}) {
+        int before = AraGetDirection();
+        TypeEach(w, {k});
+        EXPECT_NE(AraGetDirection(), before);
+        int x = AraGetDirection() == ARA_DIR_RTL ? box.width() - box.margin() - total : box.margin();
+        EXPECT_EQ(box.Band(), zvtest::ExpectedBand(box, {{x, glyphs}}));
+    }
+    EXPECT_EQ(Value(w), "abc");
+}
+
+// AR_MOTIFKBDMAP "on": the field maps typed bytes below 0xA0 once more
+// while the Arabic keyboard is active; any other value maps nothing.
+TEST_F(TextFieldInput, OwnKeyboardMapping) {
+    struct Env {
+        std::string saved;
+        bool had;
+        explicit Env(const char *value) {
+            const char *v = std::getenv("AR_MOTIFKBDMAP");
+            had = v != nullptr;
+            if (had) saved = v;
+            if (value)
+                setenv("AR_MOTIFKBDMAP", value, 1);
+            else
+                unsetenv("AR_MOTIFKBDMAP");
+            _XmTextMotifKbdMap = 0;
+        }
+        ~Env() {
+            if (had)
+                setenv("AR_MOTIFKBDMAP", saved.c_str(), 1);
+            else
+                unsetenv("AR_MOTIFKBDMAP");
+            _XmTextMotifKbdMap = 0;
+        }
+    };
+    const std::string keys = "[]1a";
+    for (const char *setting : {"on", "ON", static_cast<const char *>(nullptr)}) {
+        Env env(setting);
+        bool on = setting && std::strcmp(setting, "on") == 0;
+        for (int lang : {ARA_KBD_LATIN, ARA_KBD_ARABIC}) {
+            Box box("");
+            AraSetKbdLang(lang);
+            std::string expected;
+            for (char c : keys) {
+                XEvent e = Press(box.widget(), {static_cast<KeySym>(c), 0});
+                char buf[64];
+                Status status;
+                int n = XmImMbLookupString(box.widget(), &e.xkey, buf, sizeof buf, nullptr, &status);
+                for (int i = 0; i < n; ++i) {
+                    unsigned char u = static_cast<unsigned char>(buf[i]);
+                    if (on && lang == ARA_KBD_ARABIC && u <= 0x9F)
+                        expected += AraExpandChar(AraMapKbdChar(u));
+                    else
+                        expected += buf[i];
+                }
+            }
+            TypeEach(box.widget(), Keys(keys));
+            EXPECT_EQ(Hex(Value(box.widget())), Hex(expected))
+                << "AR_MOTIFKBDMAP " << (setting ? setting : "unset") << ", keyboard " << lang;
+            EXPECT_EQ(_XmTextMotifKbdMap, on ? 1 : 2);
+            AraSetKbdLang(ARA_KBD_LATIN);
+        }
+    }
+}
+
+TEST_F(TextFieldInput, MovementTable) {
+    struct Case {
+        int direction;
+        const char *value;
+        long from;
+        Key key;
+        long to;
+        const char *what;
+    } cases[] = {
+        {ARA_DIR_LTR, "ab  cd", 3, {XK_Left, 0}, 2, "previous character"},
+        {ARA_DIR_LTR, "ab  cd", 0, {XK_Left, 0}, 0, "previous character at the start"},
+        {ARA_DIR_LTR, "ab  cd", 6, {XK_Right, 0}, 6, "next character at the end"},
+        {ARA_DIR_RTL, "\xC7\xC8 \xD4\xCF", 2, {XK_Left, 0}, 1, "osfLeft in RTL goes to the start"},
+        {ARA_DIR_RTL, "\xC7\xC8 \xD4\xCF", 2, {XK_Right, 0}, 3, "osfRight in RTL goes to the end"},
+        {ARA_DIR_LTR, "ab  cd", 1, {XK_Right, ControlMask}, 4, "next word from inside ab"},
+        {ARA_DIR_LTR, "ab  cd", 5, {XK_Right, ControlMask}, 6, "next word from inside cd"},
+        {ARA_DIR_LTR, "foo bar", 6, {XK_Left, ControlMask}, 4, "previous word"},
+        {ARA_DIR_LTR, "foo bar", 4, {XK_Left, ControlMask}, 0, "previous word from a word start"},
+        {ARA_DIR_LTR, "foo bar", 3, {XK_Home, 0}, 0, "beginning of line"},
+        {ARA_DIR_LTR, "foo bar", 3, {XK_End, 0}, 7, "end of line"},
+    };
+    for (const Case &c : cases) {
+        AraSetDirection(c.direction);
+        Box box(c.value);
+        XmTextFieldSetCursorPosition(box.widget(), c.from);
+        TypeEach(box.widget(), {c.key});
+        EXPECT_EQ(box.Cursor(), c.to) << c.what;
+        EXPECT_EQ(Value(box.widget()), c.value) << c.what;
+    }
+    // Shift+Right with no selection selects one character; Shift+Left
+    // returns to an empty selection.
+    AraSetDirection(ARA_DIR_LTR);
+    Box box("abcdef");
+    XmTextFieldSetCursorPosition(box.widget(), 2);
+    TypeEach(box.widget(), {{XK_Right, ShiftMask}});
+    XmTextPosition l, r;
+    ASSERT_TRUE(XmTextFieldGetSelectionPosition(box.widget(), &l, &r));
+    EXPECT_EQ(l, 2);
+    EXPECT_EQ(r, 3);
+    TypeEach(box.widget(), {{XK_Left, ShiftMask}});
+    ASSERT_TRUE(XmTextFieldGetSelectionPosition(box.widget(), &l, &r));
+    EXPECT_EQ(l, r);
+    // Shift+End extends to the end; a plain move then collapses it.
+    TypeEach(box.widget(), {{XK_End, ShiftMask}});
+    ASSERT_TRUE(XmTextFieldGetSelectionPosition(box.widget(), &l, &r));
+    EXPECT_EQ(l, 2);
+    EXPECT_EQ(r, 6);
+    TypeEach(box.widget(), {{XK_Left, 0}});
+    ASSERT_TRUE(XmTextFieldGetSelectionPosition(box.widget(), &l, &r));
+    EXPECT_EQ(l, r);
+}
+
+TEST_F(TextFieldInput, DeletionTable) {
+    struct Case {
+        const char *value;
+        long cursor;
+        const char *action;  // run through XtCallActionProc when no key binds it
+        Key key;
+        const char *after;
+        long cursor_after;
+    } cases[] = {
+        {"abcdef", 3, nullptr, {XK_BackSpace, 0}, "abdef", 2},
+        {"abcdef", 0, nullptr, {XK_BackSpace, 0}, "abcdef", 0},
+        {"abcdef", 3, nullptr, {XK_Delete, 0}, "abcef", 3},
+        {"abcdef", 6, nullptr, {XK_Delete, 0}, "abcdef", 6},
+        {"abcdef", 2, nullptr, {XK_Delete, ControlMask}, "ab", 2},
+        {"foo bar", 4, "delete-previous-word", {}, "bar", 0},
+        {"foo bar", 0, "delete-next-word", {}, " bar", 0},
+        {"abcdef", 4, "delete-to-start-of-line", {}, "ef", 0},
+    };
+    for (const Case &c : cases) {
+        Box box(c.value);
+        Widget w = box.widget();
+        XmTextFieldSetCursorPosition(w, c.cursor);
+        int changed = 0;
+        XtAddCallback(w, XmNvalueChangedCallback, [](Widget, XtPointer n, XtPointer) { ++*static_cast<int *>(n); },
+                      &changed);
+        if (c.action)
+            Act(w, c.action);
+        else
+            TypeEach(w, {c.key});
+        EXPECT_EQ(Value(w), c.after) << c.value << " at " << c.cursor;
+        EXPECT_EQ(box.Cursor(), c.cursor_after) << c.value << " at " << c.cursor;
+        EXPECT_EQ(changed, std::strcmp(c.value, c.after) != 0 ? 1 : 0) << c.value << " at " << c.cursor;
+    }
+    // With a selection, every delete removes the selection instead.
+    for (Key k : {Key{XK_BackSpace, 0}, Key{XK_Delete, 0}, Key{XK_Delete, ControlMask}}) {
+        Box box("abcdef");
+        XmTextFieldSetSelection(box.widget(), 1, 3, XtLastTimestampProcessed(zvtest::XDisplay()));
+        TypeEach(box.widget(), {k});
+        EXPECT_EQ(Value(box.widget()), "adef");
+    }
+    // clear-selection leaves blanks of the same length.
+    Box box("abcdef");
+    XmTextFieldSetSelection(box.widget(), 1, 4, XtLastTimestampProcessed(zvtest::XDisplay()));
+    Act(box.widget(), "clear-selection");
+    EXPECT_EQ(Value(box.widget()), "a   ef");
+}
+
+TEST_F(TextFieldInput, OverstrikePendingDeleteAndNonEditable) {
+    {
+        Box box("abc");
+        Act(box.widget(), "toggle-overstrike");
+        EXPECT_EQ(box.t().cursor_width, box.t().cursor_height / 2);
+        XmTextFieldSetCursorPosition(box.widget(), 0);
+        TypeEach(box.widget(), Keys("x"));
+        EXPECT_EQ(Value(box.widget()), "xbc");
+        XmTextFieldSetCursorPosition(box.widget(), 3);
+        TypeEach(box.widget(), Keys("y"));
+        EXPECT_EQ(Value(box.widget()), "xbcy");
+        Act(box.widget(), "toggle-overstrike");
+        EXPECT_EQ(box.t().cursor_width, 5);
+    }
+    {
+        // Overstrike over a selection replaces only the selection.
+        Box box("abcdef");
+        Act(box.widget(), "toggle-overstrike");
+        XmTextFieldSetSelection(box.widget(), 1, 3, XtLastTimestampProcessed(zvtest::XDisplay()));
+        XmTextFieldSetCursorPosition(box.widget(), 2);
+        TypeEach(box.widget(), Keys("x"));
+        EXPECT_EQ(Value(box.widget()), "axdef");
+        XmTextPosition l, r;
+        ASSERT_TRUE(XmTextFieldGetSelectionPosition(box.widget(), &l, &r));
+        EXPECT_EQ(l, r);
+    }
+    {
+        FieldOptions o;
+        o.args = {zvtest::A(XmNeditable, False), zvtest::A(XmNverifyBell, True)};
+        Box box("abc", o);
+        zvtest::ProcessPending();
+        zvtest::ResetBells();
+        TypeEach(box.widget(), Keys("x"));
+        XSync(zvtest::XDisplay(), False);
+        EXPECT_EQ(zvtest::Bells(), 2);
+        zvtest::ResetBells();
+        TypeEach(box.widget(), {{XK_F11, 0}});
+        XSync(zvtest::XDisplay(), False);
+        EXPECT_EQ(zvtest::Bells(), 1);
+        EXPECT_EQ(Value(box.widget()), "abc");
+    }
+}
+
+TEST_F(TextFieldInput, ActivateFocusAndTraversal) {
+    zvtest::TopLevel();
+    Widget shell = XtVaAppCreateShell("pair", "ZvTest", applicationShellWidgetClass, zvtest::XDisplay(), nullptr);
+    Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, shell, nullptr);
+    Widget a = XtVaCreateManagedWidget("a", xmTextFieldWidgetClass, form, XmNvalue, "first", XmNblinkRate, 0,
+                                       nullptr);
+    Widget b = XtVaCreateManagedWidget("b", xmTextFieldWidgetClass, form, XmNvalue, "second", XmNblinkRate, 0,
+                                       XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, a, nullptr);
+    XtRealizeWidget(shell);
+    zvtest::ProcessPending();
+    XSetInputFocus(zvtest::XDisplay(), XtWindow(shell), RevertToParent, CurrentTime);
+    zvtest::ProcessPending();
+    int activated = 0, focused = 0;
+    XtAddCallback(a, XmNactivateCallback, [](Widget, XtPointer n, XtPointer) { ++*static_cast<int *>(n); },
+                  &activated);
+    XtAddCallback(b, XmNfocusCallback, [](Widget, XtPointer n, XtPointer) { ++*static_cast<int *>(n); }, &focused);
+    XmProcessTraversal(a, XmTRAVERSE_CURRENT);
+    zvtest::ProcessPending();
+    auto tf = [](Widget w) { return reinterpret_cast<XmTextFieldWidget>(w); };
+    EXPECT_TRUE(tf(a)->text.has_focus);
+    TypeEach(a, {{XK_Return, 0}});
+    EXPECT_EQ(activated, 1);
+    // Tab moves to the next tab group; the field that gets it blinks.
+    XtVaSetValues(b, XmNblinkRate, 500, nullptr);
+    TypeEach(a, {{XK_Tab, 0}});
+    EXPECT_FALSE(tf(a)->text.has_focus);
+    EXPECT_TRUE(tf(b)->text.has_focus);
+    EXPECT_EQ(focused, 1);
+    EXPECT_NE(tf(b)->text.timer_id, 0u);
+    // A losing-focus callback that refuses rings once; the focus still leaves.
+    XtVaSetValues(b, XmNverifyBell, True, nullptr);
+    XtAddCallback(b, XmNlosingFocusCallback,
+                  [](Widget, XtPointer, XtPointer call) { static_cast<XmTextVerifyCallbackStruct *>(call)->doit = False; },
+                  nullptr);
+    zvtest::ProcessPending();
+    zvtest::ResetBells();
+    XmProcessTraversal(a, XmTRAVERSE_CURRENT);
+    zvtest::ProcessPending();
+    XSync(zvtest::XDisplay(), False);
+    EXPECT_EQ(zvtest::Bells(), 1);
+    EXPECT_TRUE(tf(a)->text.has_focus);
+    EXPECT_EQ(tf(b)->text.timer_id, 0u);
+    XtDestroyWidget(shell);
+    zvtest::ProcessPending();
+}
+
+// ---- Pointer gestures with explicit times. ----
+
+XEvent Button(Widget w, int type, unsigned int button, int x, Time time, unsigned int state = 0) {
+    XEvent e = {};
+    e.xbutton.type = type;
+    e.xbutton.display = XtDisplay(w);
+    e.xbutton.window = XtWindow(w);
+    e.xbutton.root = DefaultRootWindow(XtDisplay(w));
+    e.xbutton.x = x;
+    e.xbutton.y = reinterpret_cast<XmTextFieldWidget>(w)->core.height / 2;
+    e.xbutton.x_root = x;
+    e.xbutton.y_root = e.xbutton.y;
+    e.xbutton.button = button;
+    e.xbutton.state = state;
+    e.xbutton.time = time;
+    e.xbutton.same_screen = True;
+    return e;
+}
+
+// A server time from which the next `span` milliseconds lie in the
+// server's past and after every earlier selection change, so that
+// selections owned at those times take: the time now, returned once the
+// server's clock has passed it by `span`.
+Time TimesFromNow(Widget w, int span) {
+    Time t0 = zvtest::KeyEvent(XtDisplay(w), XtWindow(w), XK_F12, 0).time;
+    XtAppContext app = XtWidgetToApplicationContext(w);
+    while (zvtest::KeyEvent(XtDisplay(w), XtWindow(w), XK_F12, 0).time < t0 + static_cast<Time>(span)) {
+        bool fired = false;
+        XtAppAddTimeOut(app, 50, [](XtPointer f, XtIntervalId *) { *static_cast<bool *>(f) = true; }, &fired);
+        while (!fired) XtAppProcessEvent(app, XtIMAll);
+    }
+    return t0;
+}
+
+void Click(Widget w, int x, Time time, unsigned int state = 0) {
+    XEvent press = Button(w, ButtonPress, Button1, x, time, state);
+    XEvent release = Button(w, ButtonRelease, Button1, x, time + 1, state | Button1Mask);
+    XPutBackEvent(XtDisplay(w), &release);
+    XPutBackEvent(XtDisplay(w), &press);
+    zvtest::ProcessPending();
+}
+
+TEST_F(TextFieldInput, ClickCountingSelects) {
+    Box box("foo bar baz");
+    Widget w = box.widget();
+    const int cell = box.cell(), x0 = box.margin();
+    const int on_bar = x0 + 5 * cell + cell / 4;  // inside "bar", left half of its second letter
+    const Time interval = static_cast<Time>(XtGetMultiClickTime(zvtest::XDisplay()));
+    Time t = TimesFromNow(w, static_cast<int>(2 * interval + 600));
+    XmTextPosition l, r;
+    Click(w, on_bar, t);
+    EXPECT_EQ(box.Cursor(), 5);
+    // Second click: the word; third: the whole value; fourth: position.
+    Click(w, on_bar, t + 50);
+    ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r));
+    EXPECT_EQ(l, 4);
+    EXPECT_EQ(r, 7);
+    EXPECT_EQ(XGetSelectionOwner(zvtest::XDisplay(), XA_PRIMARY), XtWindow(w));
+    Click(w, on_bar, t + 100);
+    ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r));
+    EXPECT_EQ(l, 0);
+    EXPECT_EQ(r, 11);
+    Click(w, on_bar, t + 150);
+    ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r));
+    EXPECT_EQ(l, r);
+    EXPECT_EQ(box.Cursor(), 5);
+    // A click after the interval starts again at position.
+    Click(w, on_bar, t + 200 + interval + 1);
+    ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r));
+    EXPECT_EQ(l, r);
+    // Shift+click extends from the anchor.
+    Click(w, x0 + 9 * cell, t + 2 * interval + 500, ShiftMask);
+    ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r));
+    EXPECT_EQ(l, 5);
+    EXPECT_EQ(r, 9);
+}
+
+TEST_F(TextFieldInput, DragSelectsAndCancelRestores) {
+    Box box("abcdefghij");
+    Widget w = box.widget();
+    const int cell = box.cell(), x0 = box.margin();
+    Time t = TimesFromNow(w, 100);
+    XEvent press = Button(w, ButtonPress, Button1, x0 + 2 * cell, t);
+    XEvent motion = {};
+    motion.xmotion.type = MotionNotify;
+    motion.xmotion.display = XtDisplay(w);
+    motion.xmotion.window = XtWindow(w);
+    motion.xmotion.x = x0 + 6 * cell;
+    motion.xmotion.y = box.height() / 2;
+    motion.xmotion.state = Button1Mask;
+    motion.xmotion.time = t + 10;
+    motion.xmotion.same_screen = True;
+    XEvent release = Button(w, ButtonRelease, Button1, x0 + 6 * cell, t + 20, Button1Mask);
+    XPutBackEvent(XtDisplay(w), &release);
+    XPutBackEvent(XtDisplay(w), &motion);
+    XPutBackEvent(XtDisplay(w), &press);
+    zvtest::ProcessPending();
+    XmTextPosition l, r;
+    ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r));
+    EXPECT_EQ(l, 2);
+    EXPECT_EQ(r, 6);
+    EXPECT_EQ(box.Cursor(), 6);
+    EXPECT_EQ(box.t().select_id, 0u);
+    // Select all, deselect all.
+    TypeEach(w, {{XK_slash, ControlMask}});
+    ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r));
+    EXPECT_EQ(r - l, 10);
+    TypeEach(w, {{XK_backslash, ControlMask}});
+    ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r));
+    EXPECT_EQ(l, r);
+    // select-all on an empty value leaves PRIMARY with its owner.
+    Box empty("");
+    Window before = XGetSelectionOwner(zvtest::XDisplay(), XA_PRIMARY);
+    TypeEach(empty.widget(), {{XK_slash, ControlMask}});
+    EXPECT_EQ(XGetSelectionOwner(zvtest::XDisplay(), XA_PRIMARY), before);
+}
+
+}  // namespace
