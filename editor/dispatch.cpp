@@ -2,6 +2,7 @@
 // answers of the dialogs.  Each switches on the integer code given as
 // client data; a code with no branch says so on standard error.
 #include "editor.h"
+#include "remnants.h"
 #include "settings.h"
 
 #include <Xm/FileSB.h>
@@ -94,7 +95,7 @@ void closed_by_answer()
     can_not_undo("Can't undo Close");
 }
 
-void menu_command(Widget, int code, XtPointer call_data)
+void menu_command(Widget w, int code, XtPointer call_data)
 {
     last_menu_code = code;
     if (code == CMD_UNDO)
@@ -113,6 +114,7 @@ void menu_command(Widget, int code, XtPointer call_data)
         XtManageChild(dialog_for(&Dialogs::exit_warning));
         break;
     case CMD_OPEN:
+        hypertext_before_open();
         open_command();
         break;
     case CMD_NEW:
@@ -129,7 +131,10 @@ void menu_command(Widget, int code, XtPointer call_data)
         break;
     case CMD_SAVE:
         show_busy_cursor();
-        if (!save_file(current_file, 0)) show_save_error("");
+        if (save_file(current_file, 0))
+            composer_after_save();
+        else
+            show_save_error("");
         hide_busy_cursor();
         break;
     case CMD_SAVE_COPY_AS: {
@@ -230,6 +235,7 @@ void menu_command(Widget, int code, XtPointer call_data)
         undo_command();
         break;
     default:
+        if (remnant_menu_command(w, code)) break;
         std::fprintf(stderr, "Warning: in menu callback\n");
         break;
     }

@@ -3,6 +3,7 @@
 // commands, and the typing hook that marks the document modified and
 // wraps long lines.  Everything works on a copy of the whole text.
 #include "editor.h"
+#include "remnants.h"
 
 #include <Xm/Text.h>
 
@@ -290,6 +291,7 @@ extern "C" void text_modify_verify(Widget, XtPointer, XtPointer)
     guarded("text_modify_verify", [] {
         set_undo_label("Undo Typing");
         set_sensitive(items.undo, True);
+        composer_text_changed();
         if (!word_wrap || wrap_in_progress) return;
         struct Done {
             ~Done() { wrap_in_progress = 0; }

@@ -5,6 +5,7 @@
 
 #include "codeset.h"
 #include "fileio.h"
+#include "remnants.h"
 
 #include <Xm/Text.h>
 #include <fcntl.h>
@@ -87,12 +88,13 @@ void load_file(int create)
 {
     read_only = 0;
     show_busy_cursor();
+    hypertext_before_load();
     const char *path = current_file ? current_file : "";
     std::FILE *f = std::fopen(path, "r+");
     if (!f) {
         f = std::fopen(path, "r");
         if (f) {
-            show_open_error("This file is read only.\nYou cannot change it.");
+            if (hypertext_shows_read_only_notice()) show_open_error("This file is read only.\nYou cannot change it.");
             set_editable(false);
             read_only = 1;
         } else {
@@ -119,6 +121,7 @@ void load_file(int create)
         set_editable(false);
         read_only = 1;
     }
+    hypertext_filter_loaded_text(text);
     decode_input(&text[0], current_codeset);
 
     XtSetSensitive(main_text, True);

@@ -3,16 +3,11 @@
 #include "editor.h"
 
 #include "ara.h"
+#include "remnants.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-namespace {
-// The modes of the sibling programs whose code the editor carries; always off.
-int hypertext_mode = 1;
-int composer_mode = 1;
-}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -29,10 +24,10 @@ int main(int argc, char **argv)
 
     top_level_shell = XtInitialize(const_cast<char *>(app_name.c_str()), const_cast<char *>("ZARvex"), nullptr, 0,
                                    &argc, argv);
+    // The modes of the sibling programs whose code the editor carries:
+    // always off.
     hypertext_mode = 0;
     composer_mode = 0;
-    (void)hypertext_mode;
-    (void)composer_mode;
 
     install_test_hook();
     create_main_window(argc, argv);

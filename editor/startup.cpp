@@ -1,6 +1,7 @@
 // The main window with its document text, the editor's resources and
 // command line, the window-manager hints and the busy cursor.
 #include "editor.h"
+#include "remnants.h"
 #include "images.h"
 
 #include "ara.h"
@@ -220,7 +221,7 @@ void create_main_window(int argc, char **argv)
 
     Widget form = XmCreateForm(main_window, const_cast<char *>("extra_layer"), nullptr, 0);
     XtManageChild(form);
-    main_text = create_main_text(form);
+    main_text = remnant_main_text(form, create_main_text);
     XtManageChild(main_text);
     XtSetSensitive(main_text, False);
     XtOverrideTranslations(main_text, default_translations);
