@@ -16,6 +16,8 @@
 #include <Xm/Form.h>
 #include <Xm/List.h>
 #include <Xm/MainW.h>
+#include <Xm/SelectioB.h>
+#include <Xm/TextF.h>
 #include <Xm/Text.h>
 #include <sys/stat.h>
 
@@ -47,6 +49,12 @@ protected:
         zvtest::App();
         top_level_shell = XtAppCreateShell("zarvex", "ZARvex", applicationShellWidgetClass, zvtest::XDisplay(),
                                            nullptr, 0);
+        // The toolkit's text field (in the prompt dialogs) registers its
+        // action names before the text widget does: in the other order one
+        // of its names meets a shorter name of ours in the X resource
+        // manager's table, whose comparison then reads past that string's
+        // end (libX11; seen under the address sanitizer only).
+        XtInitializeWidgetClass(xmTextFieldWidgetClass);
         char name[] = "zarvex";
         char *argv[] = {name, nullptr};
         create_main_window(1, argv);
@@ -487,6 +495,9 @@ TEST_F(Remnants, NotifierIndicatorIconAndStatusFile)
         return p;
     };
     auto check = [&](size_t calls_before) {
+        // Called as its timer would call it: the timer is used up.
+        if (n.timer) XtRemoveTimeOut(n.timer);
+        n.timer = 0;
         check_new_mail(nullptr, nullptr);
         ASSERT_TRUE(stubs_->wait_calls(calls_before + 1));
         // The background run has written its output once it recorded the
@@ -766,10 +777,37 @@ TEST_F(Mail, DeletingMovingAndPrintingSelectedMessages)
     mail_menu_callback(nullptr, Code(806), nullptr);
     EXPECT_EQ(Calls("folder").at(0).args, Args({"+a b'c", "-pack"}));
 
-    // Save to a file: an in-process copy.
+    // Save to a file: the dialog's answer, an in-process copy.
     Select({4});
-    mail_save_message(Work("saved"));
-    EXPECT_EQ(ReadFile(Work("saved")), "Subject: 4\n\nbody\n");
+    mail_menu_callback(nullptr, Code(830), nullptr);
+    ASSERT_NE(mail_widgets().save_selection, nullptr);
+    EXPECT_TRUE(XtIsManaged(mail_widgets().save_selection));
+    EXPECT_FALSE(XtIsSensitive(mail_widgets().message_text));
+    XmSelectionBoxCallbackStruct cb{};
+    cb.reason = XmCR_OK;
+    cb.value = make_string(Work("-saved; touch INJECTED").c_str());
+    mail_dialog_ok(mail_widgets().save_selection, Code(921), &cb);
+    XmStringFree(cb.value);
+    EXPECT_EQ(ReadFile(Work("-saved; touch INJECTED")), "Subject: 4\n\nbody\n");
+    EXPECT_TRUE(XtIsSensitive(mail_widgets().message_text));
+}
+
+TEST_F(Mail, StartListsFoldersOpensInboxAndIncorporates)
+{
+    stubs_->output("folders", "drafts\ninbox\n");
+    stubs_->output("scan", Summaries(1));
+    mail_start();
+    ASSERT_TRUE(stubs_->wait_calls(4));
+    std::vector<std::string> order;
+    for (const auto &c : stubs_->calls()) order.push_back(c.name);
+    EXPECT_EQ(order, Args({"folders", "scan", "inc", "qrx_init"}));
+    EXPECT_EQ(mail_state().current_folder, "inbox");
+    int *positions = nullptr, count = 0;
+    ASSERT_TRUE(XmListGetSelectedPos(mail_widgets().folder_list, &positions, &count));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(positions[0], 2);
+    XtFree(reinterpret_cast<char *>(positions));
+    EXPECT_EQ(mail_state().messages.size(), 5u);
 }
 
 TEST_F(Mail, Incorporating)
