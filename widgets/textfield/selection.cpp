@@ -29,6 +29,138 @@ Atom LocaleEncoding(Display *dpy) {
     return encoding;
 }
 
+int IgnoreErrors(Display *, XErrorEvent *) { return 0; }
+
+// The (selection, target) pair a requester put in its property: at most
+// two items of format 32, type ATOM_PAIR or ATOM; anything else, or a
+// window that vanished, is refused.
+bool ReadAtomPair(Display *dpy, Window window, Atom property, Atom *selection, Atom *target) {
+    XSync(dpy, False);
+    int (*previous)(Display *, XErrorEvent *) = XSetErrorHandler(IgnoreErrors);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    int status = XGetWindowProperty(dpy, window, property, 0, 2, False, AnyPropertyType, &type, &format,
+                                    &items, &after, &data);
+    XSync(dpy, False);
+    XSetErrorHandler(previous);
+    bool ok = status == Success && data != nullptr && format == 32 && items >= 2 &&
+              (type == Intern(dpy, "ATOM_PAIR") || type == XA_ATOM);
+    if (ok) {
+        const long *pair = reinterpret_cast<const long *>(data);
+        *selection = static_cast<Atom>(pair[0]);
+        *target = static_cast<Atom>(pair[1]);
+    }
+    if (data) XFree(data);
+    return ok;
+}
+
+struct InsertSelection {
+    bool done = false;
+    bool success = false;
+    bool destination = false;
+    bool destroyed = false;
+    Widget widget = nullptr;
+    XEvent event;
+    Atom selection = None;
+};
+
+void InsertDestroyed(Widget, XtPointer client, XtPointer) { static_cast<InsertSelection *>(client)->destroyed = true; }
+
+void InsertValue(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value, unsigned long *length, int *) {
+    InsertSelection *ins = static_cast<InsertSelection *>(closure);
+    ins->done = true;
+    if (ins->destroyed || value == nullptr || *length == 0) {
+        XtFree(static_cast<char *>(value));
+        return;
+    }
+    Guarded(w, "insert selection", [&] {
+        TF tf = Tf(w);
+        XmTextFieldPart &t = T(tf);
+        Display *dpy = XtDisplay(w);
+        std::string text;
+        if (*type == XA_STRING || *type == Intern(dpy, "COMPOUND_TEXT")) {
+            XTextProperty prop;
+            prop.value = static_cast<unsigned char *>(value);
+            prop.encoding = *type;
+            prop.format = 8;
+            prop.nitems = *length;
+            char **list = nullptr;
+            int count = 0;
+            if (XmbTextPropertyToTextList(dpy, &prop, &list, &count) >= 0)
+                for (int i = 0; i < count; ++i) text += list[i];
+            if (list) XFreeStringList(list);
+        } else {
+            const char *bytes = static_cast<const char *>(value);
+            for (unsigned long i = 0; i < *length; ++i)
+                if (bytes[i] != '\0') text.push_back(bytes[i]);
+        }
+        bool selection = t.has_primary && t.prim_pos_left != t.prim_pos_right;
+        XmTextPosition from = t.cursor_position, to = t.cursor_position;
+        bool replaced_selection = false;
+        if (!ins->destination) {
+            if (!selection) {
+                XBell(dpy, 0);
+                return;
+            }
+            from = t.prim_pos_left, to = t.prim_pos_right;
+        } else if (selection && t.pending_delete && t.cursor_position >= t.prim_pos_left &&
+                   t.cursor_position <= t.prim_pos_right) {
+            from = t.prim_pos_left, to = t.prim_pos_right;
+            replaced_selection = true;
+        }
+        bool contained = replaced_selection;
+        if (!_XmTextFieldReplaceText(tf, &ins->event, from, to, &text[0], static_cast<int>(text.size()), True))
+            return;
+        if (BeingDestroyed(w)) return;
+        ins->success = true;
+        if (!t.add_mode) t.prim_anchor = from;
+        t.pending_off = True;
+        _XmTextFieldSetCursorPosition(tf, nullptr, from + static_cast<long>(text.size()), False, True);
+        if (BeingDestroyed(w)) return;
+        SetDestination(w, t.cursor_position, False, ins->event.xselectionrequest.time);
+        if (ins->destination && replaced_selection && (contained || !t.add_mode))
+            XmTextFieldSetSelection(w, t.cursor_position, t.cursor_position, ins->event.xselectionrequest.time);
+        if (BeingDestroyed(w)) return;
+        ValueChanged(tf, &ins->event);
+    });
+    XtFree(static_cast<char *>(value));
+}
+
+// INSERT_SELECTION as holder of MOTIF_DESTINATION or PRIMARY: fetches the
+// named selection and inserts it, running the event loop until it came.
+bool HandleInsertSelection(Widget w, Atom selection, bool destination) {
+    static unsigned long last_serial = 0;
+    XSelectionRequestEvent *request = XtGetSelectionRequest(w, selection, nullptr);
+    if (request == nullptr) return false;
+    if (request->serial == last_serial && last_serial != 0) return false;
+    last_serial = request->serial;
+    Display *dpy = XtDisplay(w);
+    Atom from_selection = None, target = None;
+    if (!ReadAtomPair(dpy, request->requestor, request->property, &from_selection, &target)) return false;
+    InsertSelection ins;
+    ins.widget = w;
+    ins.destination = destination;
+    ins.event.xselectionrequest = *request;
+    XtAddCallback(w, XmNdestroyCallback, InsertDestroyed, &ins);
+    Atom encoding = LocaleEncoding(dpy);
+    Atom asked = target == encoding ? encoding : XA_STRING;
+    if (target != encoding) {
+        // Prefer compound text when offered; STRING otherwise.
+        asked = Intern(dpy, "COMPOUND_TEXT");
+    }
+    XtGetSelectionValue(w, from_selection, asked, InsertValue, &ins, request->time);
+    XtAppContext app = XtWidgetToApplicationContext(w);
+    while (!ins.done) {
+        XEvent event;
+        XtAppNextEvent(app, &event);
+        XtDispatchEvent(&event);
+    }
+    if (!ins.destroyed) XtRemoveCallback(w, XmNdestroyCallback, InsertDestroyed, &ins);
+    return ins.success && !ins.destroyed;
+}
+
 }  // namespace
 
 void SetSelection(TF tf, XmTextPosition left, XmTextPosition right, Boolean redisplay) {
@@ -203,7 +335,14 @@ Boolean _XmTextFieldConvert(Widget w, Atom *selection, Atom *target, Atom *type,
             *format = 8;
             converted = True;
         }
-        // INSERT_SELECTION is answered with the selection actions.
+        else if (*target == insert && (kind == kPrimary || kind == kDestination)) {
+            bool ok = HandleInsertSelection(field, *selection, kind == kDestination);
+            *type = Intern(dpy, "NULL");
+            *value = nullptr;
+            *length = 0;
+            *format = 8;
+            converted = ok;
+        }
     });
     return converted;
 }

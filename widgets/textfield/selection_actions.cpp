@@ -417,16 +417,4 @@ void ProcessPress(Widget w, XEvent *event, String *params, Cardinal *num_params)
     });
 }
 
-// ---- Transfers: the secondary selection, quick transfer and drag start
-// are not part of this build yet; their bindings do nothing. ----
-
-void SecondaryDrag(Widget, XEvent *, String *, Cardinal *) {}
-void ProcessBDrag(Widget, XEvent *, String *, Cardinal *) {}
-void SecondaryStart(Widget, XEvent *, String *, Cardinal *) {}
-void SecondaryAdjust(Widget, XEvent *, String *, Cardinal *) {}
-void CopyTo(Widget, XEvent *, String *, Cardinal *) {}
-void MoveTo(Widget, XEvent *, String *, Cardinal *) {}
-void CopyPrimary(Widget, XEvent *, String *, Cardinal *) {}
-void CutPrimary(Widget, XEvent *, String *, Cardinal *) {}
-
 }  // namespace zvtf

@@ -249,6 +249,8 @@ inline bool BeingDestroyed(Widget w) { return w->core.being_destroyed; }
 
 /* Selection (selection.cpp). */
 void SetSelection(TF tf, XmTextPosition left, XmTextPosition right, Boolean redisplay);
+/* The secondary selection (transfer.cpp): set, or cleared when empty. */
+void SetSel2(TF tf, XmTextPosition left, XmTextPosition right, Boolean disown, Time time);
 
 /* Actions and translations (actions.cpp, selection_actions.cpp). */
 void InstallActions(WidgetClass wc);

@@ -1,0 +1,460 @@
+// Text moving into and out of the field through X selections: the
+// button-2 gestures (drag start, secondary selection, click paste), the
+// keyboard quick transfer of the primary selection, and the secondary
+// selection itself.  Transferred text is the field's bytes in logical
+// order; values from peers lose their NUL bytes (the value is a C string).
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <Xm/DragDrop.h>
+#include <Xm/XmP.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "textfield_p.h"
+
+namespace zvtf {
+
+namespace {
+
+Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
+
+Atom LocaleEncoding(Display *dpy) {
+    XTextProperty prop;
+    char abc[] = "ABC";
+    char *list[1] = {abc};
+    Atom encoding = XA_STRING;
+    if (XmbTextListToTextProperty(dpy, list, 1, XTextStyle, &prop) == Success) {
+        encoding = prop.encoding;
+        if (prop.value) XFree(prop.value);
+    }
+    return encoding;
+}
+
+bool HasSelection(TF tf) {
+    XmTextFieldPart &t = T(tf);
+    return t.has_primary && t.prim_pos_left != t.prim_pos_right;
+}
+
+// A received value as the field's text: STRING and COMPOUND_TEXT through
+// the locale's conversion, joined; other types as they come; NULs dropped.
+bool ValueToText(Display *dpy, Atom type, XtPointer value, unsigned long length, std::string *out) {
+    out->clear();
+    if (type == XA_STRING || type == Intern(dpy, "COMPOUND_TEXT")) {
+        XTextProperty prop;
+        prop.value = static_cast<unsigned char *>(value);
+        prop.encoding = type;
+        prop.format = 8;
+        prop.nitems = length;
+        char **list = nullptr;
+        int count = 0;
+        if (XmbTextPropertyToTextList(dpy, &prop, &list, &count) < 0) return false;
+        for (int i = 0; i < count; ++i) *out += list[i];
+        if (list) XFreeStringList(list);
+        return true;
+    }
+    const char *bytes = static_cast<const char *>(value);
+    for (unsigned long i = 0; i < length; ++i)
+        if (bytes[i] != '\0') out->push_back(bytes[i]);
+    return true;
+}
+
+bool InsidePrimary(TF tf, XmTextPosition p, int x) {
+    XmTextFieldPart &t = T(tf);
+    if (!HasSelection(tf)) return false;
+    Position lx, ly, rx, ry;
+    GetXYFromPos(tf, t.prim_pos_left, &lx, &ly);
+    GetXYFromPos(tf, t.prim_pos_right, &rx, &ry);
+    return (p > t.prim_pos_left && p < t.prim_pos_right) || (p == t.prim_pos_left && x > lx) ||
+           (p == t.prim_pos_right && x < rx);
+}
+
+// ---- Quick transfer of the primary selection. ----
+
+struct QuickRequest {
+    XEvent event;
+    bool move;
+    bool button;
+};
+
+struct InsertRecord {
+    Widget widget;
+    XmTextPosition position;
+    Atom target;
+    Time time;
+    int num_chars;
+    int refs;
+    bool move;
+    bool retried;
+};
+
+void Release(InsertRecord *r) {
+    if (--r->refs == 0) delete r;
+}
+
+void DestroyedWhileWaiting(Widget, XtPointer client, XtPointer) { static_cast<InsertRecord *>(client)->widget = nullptr; }
+
+void GotDelete(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value, unsigned long *, int *) {
+    InsertRecord *r = static_cast<InsertRecord *>(closure);
+    XtFree(static_cast<char *>(value));
+    if (r->widget) {
+        XtRemoveCallback(r->widget, XmNdestroyCallback, DestroyedWhileWaiting, r);
+        Guarded(w, "quick transfer", [&] {
+            TF tf = Tf(w);
+            if (*type == Intern(XtDisplay(w), "NULL") && r->num_chars > 0) {
+                XmTextFieldSetSelection(w, r->position, r->position + r->num_chars, r->time);
+                if (BeingDestroyed(w)) return;
+                T(tf).prim_anchor = r->position;
+                SetDestination(w, T(tf).cursor_position, False, r->time);
+            }
+        });
+    }
+    Release(r);
+}
+
+void GotValue(Widget w, XtPointer closure, Atom *selection, Atom *type, XtPointer value, unsigned long *length,
+              int *) {
+    InsertRecord *r = static_cast<InsertRecord *>(closure);
+    bool keep_waiting = false;
+    if (r->widget) {
+        Guarded(w, "quick transfer", [&] {
+            TF tf = Tf(w);
+            XmTextFieldPart &t = T(tf);
+            Display *dpy = XtDisplay(w);
+            if (value == nullptr || *length == 0) {
+                if (*type != Intern(dpy, "NULL") && r->target == Intern(dpy, "TEXT") && !r->retried) {
+                    r->retried = true;
+                    r->target = XA_STRING;
+                    XtGetSelectionValue(w, *selection, XA_STRING, GotValue, r, r->time);
+                    keep_waiting = true;
+                }
+                return;
+            }
+            std::string text;
+            if (!ValueToText(dpy, *type, value, *length, &text)) return;
+            int max_length = t.max_length;
+            if (r->move && t.has_primary) t.max_length = INT_MAX;
+            Boolean ok = _XmTextFieldReplaceText(tf, nullptr, r->position, r->position, &text[0],
+                                                 static_cast<int>(text.size()), False);
+            if (BeingDestroyed(w)) return;
+            t.max_length = max_length;
+            if (!ok) return;
+            r->num_chars = static_cast<int>(text.size());
+            t.pending_off = False;
+            if (!r->move && r->num_chars > 0) {
+                SetDestination(w, r->position + r->num_chars, False, r->time);
+                _XmTextFieldSetCursorPosition(tf, nullptr, r->position + r->num_chars, True, True);
+                if (BeingDestroyed(w)) return;
+            }
+            if (HasSelection(tf)) {
+                if (r->move && t.prim_pos_left < r->position) r->position -= r->num_chars;
+                XmTextPosition end = r->position + r->num_chars;
+                if (end >= t.prim_pos_left && end <= t.prim_pos_right) t.pending_off = True;
+            } else if (!r->move && !t.add_mode) {
+                t.prim_anchor = r->position;
+            }
+            if (r->move) {
+                ++r->refs;
+                XtAddCallback(w, XmNdestroyCallback, DestroyedWhileWaiting, r);
+                XtGetSelectionValue(w, XA_PRIMARY, Intern(dpy, "DELETE"), GotDelete, r, r->time);
+            }
+            ValueChanged(tf, nullptr);
+        });
+    }
+    XtFree(static_cast<char *>(value));
+    if (keep_waiting) return;
+    if (r->widget) XtRemoveCallback(r->widget, XmNdestroyCallback, DestroyedWhileWaiting, r);
+    Release(r);
+}
+
+void GotTargets(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value, unsigned long *length,
+                int *format) {
+    QuickRequest *q = static_cast<QuickRequest *>(closure);
+    Guarded(w, "quick transfer", [&] {
+        if (BeingDestroyed(w)) return;
+        TF tf = Tf(w);
+        XmTextFieldPart &t = T(tf);
+        Display *dpy = XtDisplay(w);
+        if (value == nullptr || *format != 32 || (*type != XA_ATOM && *type != Intern(dpy, "TARGETS"))) return;
+        const Atom *atoms = static_cast<const Atom *>(value);
+        Atom encoding = LocaleEncoding(dpy), compound = Intern(dpy, "COMPOUND_TEXT");
+        bool has_encoding = false, has_compound = false;
+        for (unsigned long i = 0; i < *length; ++i) {
+            has_encoding |= atoms[i] == encoding;
+            has_compound |= atoms[i] == compound;
+        }
+        Atom target = has_encoding ? encoding : has_compound ? compound : XA_STRING;
+        XmTextPosition position =
+            q->event.type == ButtonRelease ? GetPosFromX(tf, static_cast<Position>(q->event.xbutton.x))
+                                           : t.cursor_position;
+        if (HasSelection(tf) && position > t.prim_pos_left && position < t.prim_pos_right) return;
+        Time time = q->event.type == ButtonRelease ? q->event.xbutton.time : q->event.xkey.time;
+        InsertRecord *r = new InsertRecord{w, position, target, time, 0, 1, q->move, false};
+        XtAddCallback(w, XmNdestroyCallback, DestroyedWhileWaiting, r);
+        XtGetSelectionValue(w, XA_PRIMARY, target, GotValue, r, time);
+    });
+    XtFree(static_cast<char *>(value));
+    delete q;
+}
+
+void QuickTransfer(Widget w, XEvent *event, bool move) {
+    if (event == nullptr) return;
+    TF tf = Tf(w);
+    T(tf).selection_move = move;
+    QuickRequest *q = new QuickRequest{*event, move, event->type == ButtonRelease};
+    Time time = event->type == ButtonRelease || event->type == ButtonPress ? event->xbutton.time : event->xkey.time;
+    XtGetSelectionValue(w, XA_PRIMARY, Intern(XtDisplay(w), "TARGETS"), GotTargets, q, time);
+}
+
+// ---- Drag start. ----
+
+void StartDrag(TF tf, XEvent *event) {
+    Widget w = W(tf);
+    Display *dpy = XtDisplay(w);
+    static Atom targets[4];
+    targets[0] = LocaleEncoding(dpy);
+    targets[1] = Intern(dpy, "COMPOUND_TEXT");
+    targets[2] = XA_STRING;
+    targets[3] = Intern(dpy, "TEXT");
+    Arg a[8];
+    Cardinal n = 0;
+    XtSetArg(a[n], XmNcursorBackground, tf->core.background_pixel), ++n;
+    XtSetArg(a[n], XmNcursorForeground, tf->primitive.foreground), ++n;
+    XtSetArg(a[n], XmNsourceCursorIcon, XmeGetTextualDragIcon(w)), ++n;
+    XtSetArg(a[n], XmNexportTargets, targets), ++n;
+    XtSetArg(a[n], XmNnumExportTargets, 4), ++n;
+    XtSetArg(a[n], XmNconvertProc, _XmTextFieldConvert), ++n;
+    XtSetArg(a[n], XmNclientData, w), ++n;
+    XtSetArg(a[n], XmNdragOperations, T(tf).editable ? (XmDROP_COPY | XmDROP_MOVE) : XmDROP_COPY), ++n;
+    XmDragStart(w, event, a, n);
+}
+
+// ---- The secondary selection. ----
+
+// A button-2 release while the gesture is open always lets the keyboard
+// go, whatever modifiers are held (no binding may leave it grabbed).
+void UngrabOnRelease(Widget w, XtPointer, XEvent *event, Boolean *) {
+    if (event->type == ButtonRelease && event->xbutton.button == Button2 && T(Tf(w)).sel_start)
+        XtUngrabKeyboard(w, event->xbutton.time);
+}
+
+}  // namespace
+
+void SetSel2(TF tf, XmTextPosition left, XmTextPosition right, Boolean disown, Time time) {
+    Widget w = W(tf);
+    XmTextFieldPart &t = T(tf);
+    if (t.has_secondary) {
+        if (left == t.sec_pos_left && right == t.sec_pos_right) return;
+        TextFieldSetHighlight(tf, t.sec_pos_left, t.sec_pos_right, XmHIGHLIGHT_NORMAL);
+        if (HasSelection(tf)) {
+            XmTextPosition l = std::max(t.sec_pos_left, t.prim_pos_left);
+            XmTextPosition r = std::min(t.sec_pos_right, t.prim_pos_right);
+            if (l < r) TextFieldSetHighlight(tf, l, r, XmHIGHLIGHT_SELECTED);
+        }
+    }
+    if (left < right) {
+        if (!t.has_secondary) {
+            t.has_secondary =
+                XtOwnSelection(w, XA_SECONDARY, time, _XmTextFieldConvert, _XmTextFieldLoseSelection, nullptr);
+            t.sec_time = time;
+        }
+        if (t.has_secondary) {
+            t.sec_pos_left = left;
+            t.sec_pos_right = right;
+        }
+        t.sec_drag = True;
+    } else {
+        t.sec_pos_left = t.sec_pos_right = left;
+        if (disown) {
+            XtDisownSelection(w, XA_SECONDARY, time);
+            t.has_secondary = False;
+        }
+    }
+    if (t.sec_pos_left < t.sec_pos_right)
+        TextFieldSetHighlight(tf, t.sec_pos_left, t.sec_pos_right, XmHIGHLIGHT_SECONDARY_SELECTED);
+    RedisplayText(tf, 0, t.string_length);
+}
+
+void ProcessBDrag(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    Guarded(w, "process-bdrag", [&] {
+        TF tf = Tf(w);
+        XmTextFieldPart &t = T(tf);
+        if (event == nullptr || event->type != ButtonPress) return;
+        XmTextPosition p = GetPosFromX(tf, static_cast<Position>(event->xbutton.x));
+        t.sec_pos_left = p;
+        _XmTextFieldDrawInsertionPoint(tf, False);
+        if (InsidePrimary(tf, p, event->xbutton.x)) {
+            t.sel_start = False;
+            StartDrag(tf, event);
+        } else {
+            t.sel_start = True;
+            XAllowEvents(XtDisplay(w), AsyncBoth, event->xbutton.time);
+            SecondaryStart(w, event, params, num_params);
+        }
+        if (!BeingDestroyed(w)) _XmTextFieldDrawInsertionPoint(tf, True);
+    });
+}
+
+void SecondaryDrag(Widget w, XEvent *event, String *, Cardinal *) {
+    Guarded(w, "secondary-drag", [&] {
+        if (event && event->type == ButtonPress) StartDrag(Tf(w), event);
+    });
+}
+
+void SecondaryStart(Widget w, XEvent *event, String *, Cardinal *) {
+    Guarded(w, "secondary-start", [&] {
+        TF tf = Tf(w);
+        XmTextFieldPart &t = T(tf);
+        if (event == nullptr || event->type != ButtonPress) return;
+        t.sec_anchor = GetPosFromX(tf, static_cast<Position>(event->xbutton.x));
+        t.selection_move = False;
+        XtRemoveEventHandler(w, ButtonReleaseMask, False, UngrabOnRelease, nullptr);
+        XtAddEventHandler(w, ButtonReleaseMask, False, UngrabOnRelease, nullptr);
+        if (XtGrabKeyboard(w, False, GrabModeAsync, GrabModeAsync, event->xbutton.time) != GrabSuccess)
+            Warn(w, "XtGrabKeyboard failed");
+    });
+}
+
+void SecondaryAdjust(Widget w, XEvent *event, String *, Cardinal *) {
+    Guarded(w, "secondary-adjust", [&] {
+        TF tf = Tf(w);
+        XmTextFieldPart &t = T(tf);
+        if (event == nullptr || event->type != MotionNotify || t.cancel) return;
+        XmTextPosition p = GetPosFromX(tf, static_cast<Position>(event->xmotion.x));
+        _XmTextFieldDrawInsertionPoint(tf, False);
+        SetSel2(tf, std::min(p, t.sec_anchor), std::max(p, t.sec_anchor), False, event->xmotion.time);
+        t.sec_extending = True;
+        _XmTextFieldDrawInsertionPoint(tf, True);
+    });
+}
+
+namespace {
+
+struct SecondaryRequest {
+    Widget widget;
+    Atom property;
+    bool held_destination;
+    bool move;
+    XmTextPosition cursor;
+};
+
+void SecondaryNotify(Widget w, XtPointer closure, XEvent *event, Boolean *) {
+    SecondaryRequest *req = static_cast<SecondaryRequest *>(closure);
+    Display *dpy = XtDisplay(w);
+    if (event->type != SelectionNotify) return;
+    // Only the answer to our own request counts.
+    if (event->xselection.selection != Intern(dpy, "MOTIF_DESTINATION") ||
+        event->xselection.requestor != XtWindow(w) ||
+        (event->xselection.property != None && event->xselection.property != req->property))
+        return;
+    XtRemoveEventHandler(w, NoEventMask, True, SecondaryNotify, closure);
+    Guarded(w, "secondary transfer", [&] {
+        TF tf = Tf(w);
+        XmTextFieldPart &t = T(tf);
+        Time time = event->xselection.time;
+        if (event->xselection.property != None) {
+            XmTextPosition left = t.sec_pos_left, right = t.sec_pos_right;
+            SetSel2(tf, 0, 0, False, time);
+            t.has_secondary = False;
+            if (req->move && left < right) {
+                if (_XmTextFieldReplaceText(tf, event, left, right, nullptr, 0, False)) {
+                    if (BeingDestroyed(w)) return;
+                    if (!req->held_destination) {
+                        t.prim_anchor = t.cursor_position;
+                        XmTextFieldSetAddMode(w, False);
+                    }
+                    ValueChanged(tf, event);
+                }
+            }
+        } else {
+            SetSel2(tf, 0, 0, False, time);
+        }
+        t.selection_move = False;
+        XDeleteProperty(dpy, XtWindow(w), req->property);
+    });
+    delete req;
+}
+
+void SendSecondary(TF tf, XEvent *event, bool move) {
+    Widget w = W(tf);
+    XmTextFieldPart &t = T(tf);
+    Display *dpy = XtDisplay(w);
+    if (move && t.has_destination && t.cursor_position >= t.sec_pos_left && t.cursor_position <= t.sec_pos_right) {
+        SetSel2(tf, 0, 0, False, event->xbutton.time);
+        return;
+    }
+    Atom property = Intern(dpy, "_XM_TEXT_I_S_PROP");
+    long pair[2] = {static_cast<long>(XA_SECONDARY), static_cast<long>(LocaleEncoding(dpy))};
+    XChangeProperty(dpy, XtWindow(w), property, Intern(dpy, "ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(pair), 2);
+    TextFDestDataRec *d = GetTextFDestData(w);
+    d->has_destination = t.has_destination;
+    d->position = t.cursor_position;
+    d->replace_length = 0;
+    if (HasSelection(tf) && t.cursor_position >= t.prim_pos_left && t.cursor_position <= t.prim_pos_right)
+        d->replace_length = static_cast<int>(t.prim_pos_right - t.prim_pos_left);
+    d->quick_key = False;
+    SecondaryRequest *req = new SecondaryRequest{w, property, t.has_destination != 0, move, t.cursor_position};
+    XtAddEventHandler(w, NoEventMask, True, SecondaryNotify, req);
+    XConvertSelection(dpy, Intern(dpy, "MOTIF_DESTINATION"), Intern(dpy, "INSERT_SELECTION"), property,
+                      XtWindow(w), event->xbutton.time);
+}
+
+void CopyOrMove(Widget w, XEvent *event, bool move) {
+    Guarded(w, move ? "move-to" : "copy-to", [&] {
+        TF tf = Tf(w);
+        XmTextFieldPart &t = T(tf);
+        if (event == nullptr || event->type != ButtonRelease) return;
+        t.selection_move = move;
+        _XmTextFieldDrawInsertionPoint(tf, False);
+        Display *dpy = XtDisplay(w);
+        XtUngrabPointer(w, event->xbutton.time);
+        if (!t.cancel) XtUngrabKeyboard(w, event->xbutton.time);
+        XmTextPosition p = GetPosFromX(tf, static_cast<Position>(event->xbutton.x));
+        if (t.sel_start) {
+            if (t.has_secondary && t.sec_pos_left != t.sec_pos_right) {
+                if (event->xbutton.x > tf->core.width || event->xbutton.x < 0 ||
+                    event->xbutton.y > tf->core.height || event->xbutton.y < 0) {
+                    SetSel2(tf, 0, 0, False, event->xbutton.time);
+                    t.has_secondary = False;
+                } else {
+                    SendSecondary(tf, event, move);
+                }
+            } else if (!t.sec_drag && !t.cancel && p == t.sec_pos_left) {
+                t.stuff_pos = p;
+                QuickTransfer(w, event, move);
+            }
+        }
+        (void)dpy;
+        if (t.select_id) XtRemoveTimeOut(t.select_id);
+        t.select_id = 0;
+        t.sec_extending = t.sec_drag = t.sel_start = t.cancel = False;
+        _XmTextFieldDrawInsertionPoint(tf, True);
+    });
+}
+
+}  // namespace
+
+void CopyTo(Widget w, XEvent *event, String *, Cardinal *) { CopyOrMove(w, event, false); }
+void MoveTo(Widget w, XEvent *event, String *, Cardinal *) { CopyOrMove(w, event, true); }
+
+void CopyPrimary(Widget w, XEvent *event, String *, Cardinal *) {
+    Guarded(w, "copy-primary", [&] {
+        _XmTextFieldDrawInsertionPoint(Tf(w), False);
+        QuickTransfer(w, event, false);
+        _XmTextFieldDrawInsertionPoint(Tf(w), True);
+    });
+}
+
+void CutPrimary(Widget w, XEvent *event, String *, Cardinal *) {
+    Guarded(w, "cut-primary", [&] {
+        _XmTextFieldDrawInsertionPoint(Tf(w), False);
+        QuickTransfer(w, event, true);
+        _XmTextFieldDrawInsertionPoint(Tf(w), True);
+    });
+}
+
+}  // namespace zvtf
