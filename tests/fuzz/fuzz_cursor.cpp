@@ -155,37 +155,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             ZV_FUZZ_CHECK((toVisual ? AraLogicalToVisualPos(dest.get(), src.get(), a, &got)
                                     : AraVisualToLogicalPos(dest.get(), src.get(), a, &got)) == 0);
             sameVisual();
-            if (!on || n == 0)
-                ZV_FUZZ_CHECK(got == a);
-            else if (a >= n)
+            if (!on || n == 0 || a >= n)
                 ZV_FUZZ_CHECK(got == a);
             else
                 ZV_FUZZ_CHECK(got >= 0 && got < n);
             break;
         }
-        case 4: {  // logical range to visual runs
+        case 4:  // ranges: logical to visual runs, visual to logical runs
+        case 5: {
+            const bool toVisual = q.op == 4;
             AraRange r{};
             r.in = {a, b};
-            ZV_FUZZ_CHECK(AraLogicalToVisualRange(dest.get(), src.get(), &r) == 0);
+            ZV_FUZZ_CHECK((toVisual ? AraLogicalToVisualRange(dest.get(), src.get(), &r)
+                                    : AraVisualToLogicalRange(dest.get(), src.get(), &r)) == 0);
             sameVisual();
             if (on) {
-                CheckRuns(r, n, false);
-                CheckCoverage(cs, r, a, b, true);
+                CheckRuns(r, n, !toVisual);
+                CheckCoverage(cs, r, a, b, toVisual);
             } else {
                 ZV_FUZZ_CHECK(r.nbrange == 1 && r.range[0].start == a && r.range[0].end == b);
             }
-            break;
-        }
-        case 5: {  // visual range to logical runs
-            AraRange r{};
-            r.in = {a, b};
-            ZV_FUZZ_CHECK(AraVisualToLogicalRange(dest.get(), src.get(), &r) == 0);
-            sameVisual();
-            if (on) {
-                CheckRuns(r, n, true);
-                CheckCoverage(cs, r, a, b, false);
-            } else
-                ZV_FUZZ_CHECK(r.nbrange == 1 && r.range[0].start == a && r.range[0].end == b);
             break;
         }
         case 6: {  // direction at a visual index
