@@ -108,14 +108,8 @@ Widget send_button() { return send_widget; }
 
 Widget create_send_buttons(Widget form)
 {
-    Arg args[4];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNresizeWidth, False), ++n;
-    XtSetArg(args[n], XmNresizeHeight, False), ++n;
-    XtSetArg(args[n], XmNscrollVertical, True), ++n;
-    XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT), ++n;
-    Widget text = XmCreateScrolledText(form, const_cast<char *>("text"), args, n);
-    XtAddCallback(text, XmNmodifyVerifyCallback, text_modify_verify, nullptr);
+    // The document's text as the editor makes it, then the buttons.
+    Widget text = create_main_text(form);
 
     struct Button {
         const char *name;

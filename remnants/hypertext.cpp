@@ -35,6 +35,15 @@ bool close_document()
     return true;
 }
 
+// Starts a program in the background, saying on standard output what.
+void start_shown(const std::vector<std::string> &argv)
+{
+    std::printf("%s &\n", zv::show_command(argv).c_str());
+    std::fflush(stdout);
+    zv::RunResult r = zv::run_background(argv);
+    if (!r.started) std::fprintf(stderr, "zarvex: %s\n", r.error.c_str());
+}
+
 void load_in_place(const std::string &path)
 {
     replace_current_file(path);
@@ -118,11 +127,7 @@ void follow_link(Widget, int code)
         }
         if (code == LINK_NEW_PROCESS) {
             out.keep();
-            std::vector<std::string> argv{"pruv", out.path()};
-            std::printf("%s &\n", zv::show_command(argv).c_str());
-            std::fflush(stdout);
-            zv::RunResult b = zv::run_background(argv);
-            if (!b.started) std::fprintf(stderr, "zarvex: %s\n", b.error.c_str());
+            start_shown({"pruv", out.path()});
             return;
         }
         if (!close_document()) return;
@@ -133,11 +138,7 @@ void follow_link(Widget, int code)
     }
 
     if (code == LINK_NEW_PROCESS || program != "pruv") {
-        std::vector<std::string> argv{program, argument};
-        std::printf("%s &\n", zv::show_command(argv).c_str());
-        std::fflush(stdout);
-        zv::RunResult b = zv::run_background(argv);
-        if (!b.started) std::fprintf(stderr, "zarvex: %s\n", b.error.c_str());
+        start_shown({program, argument});
         return;
     }
     if (!close_document()) return;
