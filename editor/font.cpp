@@ -31,6 +31,7 @@ Widget list_title = nullptr;
 Widget selection_field = nullptr;
 Widget get_font_button = nullptr;
 Widget filter_button = nullptr;
+Widget close_button = nullptr;
 Widget error_dialog = nullptr;
 // The name of the font last given to the document (for the test hook).
 std::string applied_font;
@@ -205,7 +206,7 @@ void create_font_dialog()
     get_font_button = position_button("Get Font", button_form, 0, load_selected_font, nullptr);
     XtSetSensitive(get_font_button, False);
     filter_button = position_button("Filter", button_form, 1, refresh_font_list, nullptr);
-    position_button("Close", button_form, 2, popdown_font_dialog, font_shell);
+    close_button = position_button("Close", button_form, 2, popdown_font_dialog, font_shell);
 }
 
 std::string joined_items()
@@ -255,6 +256,7 @@ void dump_font_state(std::FILE *f)
     dump_box(f, "font_selection_field", selection_field);
     dump_box(f, "font_get", get_font_button);
     dump_box(f, "font_filter_button", filter_button);
+    dump_box(f, "font_close", close_button);
     if (error_dialog) {
         XmString m = nullptr;
         XtVaGetValues(error_dialog, XmNmessageString, &m, nullptr);

@@ -172,11 +172,15 @@ TEST(EditorFont, ClickCopiesTheNameDoubleClickGivesTheDocumentTheFont)
     EXPECT_GT(before, 5);
     EXPECT_GT(after, before + 4) << "glyphs of 12x24 are far taller than the default font's";
 
-    // The dialog comes back as it was left.
+    // The dialog comes back as it was left, and Close takes it down.
     st = OpenFontDialog(ed);
     EXPECT_EQ(st["font_items"], "12x24");
     EXPECT_EQ(st["font_selection"], "12x24");
     EXPECT_EQ(st["get_font_sensitive"], "1");
+    ASSERT_TRUE(Click(ed, "font_close"));
+    st = ed.DumpUntil([](const EditorState &x) { return x["font_dialog"] == "0"; });
+    EXPECT_EQ(st["font_dialog"], "0");
+    EXPECT_EQ(st["applied_font"], "12x24");
 }
 
 TEST(EditorFont, NameThatDoesNotLoadGivesTheErrorDialog)
