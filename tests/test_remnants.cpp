@@ -644,6 +644,39 @@ TEST_F(Mail, FolderListing)
     EXPECT_TRUE(XtIsSensitive(mail_widgets().open_folder));
 }
 
+TEST_F(Mail, FolderListCallbacksAndAnEnteredFolder)
+{
+    stubs_->output("folders", "drafts\ninbox\n");
+    stubs_->output("scan", Summaries(2));
+    mail_refresh_folders();
+    XmListCallbackStruct cb{};
+    cb.reason = XmCR_DEFAULT_ACTION;
+    cb.item = make_string("drafts");
+    cb.item_position = 1;
+    mail_folder_clicked(mail_widgets().folder_list, nullptr, &cb);
+    EXPECT_EQ(mail_state().selected_folder, "drafts");
+    EXPECT_TRUE(stubs_->calls().size() == 1u);  // a click opens nothing
+    mail_folder_selected(mail_widgets().folder_list, nullptr, &cb);
+    XmStringFree(cb.item);
+    EXPECT_EQ(mail_state().current_folder, "drafts");
+    EXPECT_EQ(Calls("scan").at(0).args, Args({"+drafts"}));
+
+    XmSelectionBoxCallbackStruct entered{};
+    entered.reason = XmCR_OK;
+    entered.value = make_string("inbox");
+    mail_dialog_ok(nullptr, Code(300), &entered);
+    XmStringFree(entered.value);
+    EXPECT_EQ(mail_state().current_folder, "inbox");
+    EXPECT_EQ(std::string(XmTextGetString(mail_widgets().folder_name)), "inbox");
+    EXPECT_FALSE(XtIsSensitive(mail_widgets().folder_name));
+    EXPECT_TRUE(XtIsSensitive(mail_widgets().close_folder));
+    EXPECT_FALSE(XtIsSensitive(mail_widgets().open_folder));
+    EXPECT_TRUE(XtIsSensitive(mail_widgets().message_text));
+    mail_menu_callback(nullptr, Code(204), nullptr);
+    EXPECT_EQ(mail_state().current_folder, "");
+    EXPECT_EQ(Items(mail_widgets().message_list), 0);
+}
+
 TEST_F(Mail, MessageListings)
 {
     struct Case {
