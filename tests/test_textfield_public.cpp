@@ -9,7 +9,9 @@
 
 #include <X11/Xatom.h>
 #include <Xm/CutPaste.h>
+#include <Xm/AccTextT.h>
 #include <Xm/DragDrop.h>
+#include <Xm/TraitP.h>
 
 #include <climits>
 #include <cstring>
@@ -542,6 +544,27 @@ TEST(TextFieldPublic, WideFormsInTheCLocale) {
         XmTextFieldInsert(w, 0, const_cast<char *>("\xC8"));
     }
     EXPECT_EQ(Value(w), "\xC8" "abcxy");
+}
+
+// The selection boxes of the toolkit fill the field through its textual
+// access trait, with compound strings.
+TEST(TextFieldPublic, TextualAccessTrait) {
+    ZV_REQUIRE_X();
+    FieldView v("abc");
+    Widget w = v.widget();
+    auto *trait = static_cast<XmAccessTextualTrait>(XmeTraitGet(xmTextFieldWidgetClass, XmQTaccessTextual));
+    ASSERT_NE(trait, nullptr);
+    EXPECT_EQ(trait->preferredFormat(w), XmFORMAT_MBYTE);
+    XmString s = XmStringCreateLocalized(const_cast<char *>("/tmp/file \xC8\xC7"));
+    trait->setValue(w, s, XmFORMAT_XmSTRING);
+    XmStringFree(s);
+    EXPECT_EQ(Value(w), "/tmp/file \xC8\xC7");
+    trait->setValue(w, const_cast<char *>("bytes"), XmFORMAT_MBYTE);
+    char *got = static_cast<char *>(trait->getValue(w, XmFORMAT_MBYTE));
+    EXPECT_STREQ(got, "bytes");
+    XtFree(got);
+    trait->setValue(w, const_cast<wchar_t *>(L"wide"), XmFORMAT_WCS);
+    EXPECT_EQ(Value(w), "wide");
 }
 
 TEST(TextFieldPrimitives, WordFinders) {

@@ -189,6 +189,40 @@ TEST(TextFieldTransfer, NoKeyboardGrabLeftBehind) {
     XCloseDisplay(other);
 }
 
+// A secondary selection made with button 2 goes to the destination in the
+// same field: copied with a plain release, moved with Shift held (the
+// moved range lies before the destination, so the cursor follows it).
+TEST(TextFieldTransfer, SecondaryCopyAndMoveToTheDestination) {
+    ZV_REQUIRE_X();
+    for (bool move : {false, true}) {
+        FieldView v("abcdef");
+        Widget w = v.widget();
+        XmTextFieldInsert(w, 6, const_cast<char *>("g"));  // destination and cursor at the end
+        XmTextFieldSetInsertionPosition(w, 7);
+        Time t = ServerNow(w);
+        unsigned int state = Mod1Mask | (move ? ShiftMask : 0);  // Alt: the secondary binding
+        XEvent press = Button(w, ButtonPress, Button2, v.margin() + 0 * v.cell() + 1, t, state);
+        XEvent motion = {};
+        motion.xmotion.type = MotionNotify;
+        motion.xmotion.display = XtDisplay(w);
+        motion.xmotion.window = XtWindow(w);
+        motion.xmotion.x = v.margin() + 2 * v.cell() + 1;
+        motion.xmotion.y = w->core.height / 2;
+        motion.xmotion.state = Button2Mask | state;
+        motion.xmotion.time = t;
+        motion.xmotion.same_screen = True;
+        XEvent release = Button(w, ButtonRelease, Button2, v.margin() + 2 * v.cell() + 1, t, Button2Mask | state);
+        XPutBackEvent(XtDisplay(w), &release);
+        XPutBackEvent(XtDisplay(w), &motion);
+        XPutBackEvent(XtDisplay(w), &press);
+        const std::string want = move ? "cdefgab" : "abcdefgab";
+        WaitFor([&] { return Value(w) == want; });
+        EXPECT_EQ(Value(w), want) << (move ? "move" : "copy");
+        EXPECT_EQ(XmTextFieldGetCursorPosition(w), move ? 7 : 9) << (move ? "move" : "copy");
+        EXPECT_FALSE(v.t().has_secondary);
+    }
+}
+
 // A peer asking the destination to INSERT_SELECTION with a malformed
 // property (format 8) is refused, and nothing is inserted.
 TEST(TextFieldTransfer, MalformedInsertSelectionRefused) {

@@ -64,6 +64,7 @@ struct InsertSelection {
     Widget widget = nullptr;
     XEvent event;
     Atom selection = None;
+    Time time = 0;
 };
 
 void InsertDestroyed(Widget, XtPointer client, XtPointer) { static_cast<InsertSelection *>(client)->destroyed = true; }
@@ -128,6 +129,29 @@ void InsertValue(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer valu
     XtFree(static_cast<char *>(value));
 }
 
+// The owner's targets: compound text if offered, else STRING, else TEXT.
+void InsertTargets(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value, unsigned long *length,
+                   int *format) {
+    InsertSelection *ins = static_cast<InsertSelection *>(closure);
+    Display *dpy = XtDisplay(w);
+    Atom chosen = None;
+    if (!ins->destroyed && value && *format == 32 && (*type == XA_ATOM || *type == Intern(dpy, "TARGETS"))) {
+        const Atom *atoms = static_cast<const Atom *>(value);
+        Atom prefs[3] = {Intern(dpy, "COMPOUND_TEXT"), XA_STRING, Intern(dpy, "TEXT")};
+        for (Atom want : prefs) {
+            for (unsigned long i = 0; i < *length && chosen == None; ++i)
+                if (atoms[i] == want) chosen = want;
+            if (chosen != None) break;
+        }
+    }
+    XtFree(static_cast<char *>(value));
+    if (chosen == None) {
+        ins->done = true;
+        return;
+    }
+    XtGetSelectionValue(w, ins->selection, chosen, InsertValue, ins, ins->time);
+}
+
 // INSERT_SELECTION as holder of MOTIF_DESTINATION or PRIMARY: fetches the
 // named selection and inserts it, running the event loop until it came.
 bool HandleInsertSelection(Widget w, Atom selection, bool destination) {
@@ -144,13 +168,12 @@ bool HandleInsertSelection(Widget w, Atom selection, bool destination) {
     ins.destination = destination;
     ins.event.xselectionrequest = *request;
     XtAddCallback(w, XmNdestroyCallback, InsertDestroyed, &ins);
-    Atom encoding = LocaleEncoding(dpy);
-    Atom asked = target == encoding ? encoding : XA_STRING;
-    if (target != encoding) {
-        // Prefer compound text when offered; STRING otherwise.
-        asked = Intern(dpy, "COMPOUND_TEXT");
-    }
-    XtGetSelectionValue(w, from_selection, asked, InsertValue, &ins, request->time);
+    ins.selection = from_selection;
+    ins.time = request->time;
+    if (target == LocaleEncoding(dpy))
+        XtGetSelectionValue(w, from_selection, target, InsertValue, &ins, request->time);
+    else
+        XtGetSelectionValue(w, from_selection, Intern(dpy, "TARGETS"), InsertTargets, &ins, request->time);
     XtAppContext app = XtWidgetToApplicationContext(w);
     while (!ins.done) {
         XEvent event;

@@ -144,7 +144,7 @@ void ScrollTimer(XtPointer closure, XtIntervalId *) {
         if (t.select_id == 0) return;
         _XmTextFieldDrawInsertionPoint(tf, False);
         if (t.sec_extending) {
-            // The secondary extension steps with the selection transfers.
+            SecondaryExtendStep(tf, XtLastTimestampProcessed(XtDisplay(w)));
         } else if (t.extending) {
             ExtendTo(tf, XtLastTimestampProcessed(XtDisplay(w)), false, nullptr);
         }
@@ -156,6 +156,12 @@ void ScrollTimer(XtPointer closure, XtIntervalId *) {
 }
 
 }  // namespace
+
+void StartSelectScroll(TF tf) {
+    XmTextFieldPart &t = T(tf);
+    if (t.select_id == 0)
+        t.select_id = XtAppAddTimeOut(XtWidgetToApplicationContext(W(tf)), kFirstScroll, ScrollTimer, tf);
+}
 
 void GrabFocus(Widget w, XEvent *event, String *, Cardinal *) {
     Guarded(w, "grab-focus", [&] {

@@ -1,6 +1,8 @@
 // XmTextField: class record, resources, and the class methods that create,
 // realize, resize, expose, reconfigure and destroy a field.
+#include <Xm/AccTextT.h>
 #include <Xm/BaseClassP.h>
+#include <Xm/TraitP.h>
 #include <Xm/DrawP.h>
 #include <Xm/XmIm.h>
 
@@ -126,9 +128,44 @@ XmPrimitiveClassExtRec primitive_class_ext = {
     TextFieldMarginsProc,           /* widget_margins */
 };
 
+// The textual-access trait: the toolkit's selection boxes fill the field
+// from their lists through it, and do nothing without it.
+XtPointer TextualGetValue(Widget w, int format) {
+    switch (format) {
+    case XmFORMAT_XmSTRING: {
+        char *s = XmTextFieldGetString(w);
+        XmString x = XmStringCreateLocalized(s);
+        XtFree(s);
+        return x;
+    }
+    case XmFORMAT_WCS: return XmTextFieldGetStringWcs(w);
+    default: return XmTextFieldGetString(w);
+    }
+}
+
+void TextualSetValue(Widget w, XtPointer value, int format) {
+    switch (format) {
+    case XmFORMAT_XmSTRING: {
+        char *s = nullptr;
+        if (value == nullptr || !XmStringGetLtoR(static_cast<XmString>(value), XmFONTLIST_DEFAULT_TAG, &s))
+            s = nullptr;
+        XmTextFieldSetString(w, s);
+        XtFree(s);
+        break;
+    }
+    case XmFORMAT_WCS: XmTextFieldSetStringWcs(w, static_cast<wchar_t *>(value)); break;
+    default: XmTextFieldSetString(w, static_cast<char *>(value)); break;
+    }
+}
+
+int TextualPreferredFormat(Widget) { return XmFORMAT_MBYTE; }
+
+XmAccessTextualTraitRec textual_trait = {0, TextualGetValue, TextualSetValue, TextualPreferredFormat};
+
 void ClassInitialize() {
     base_class_ext.record_type = XmQmotif;
     InstallActions(reinterpret_cast<WidgetClass>(&xmTextFieldClassRec));
+    XmeTraitSet(reinterpret_cast<XtPointer>(&xmTextFieldClassRec), XmQTaccessTextual, &textual_trait);
 }
 
 }  // namespace

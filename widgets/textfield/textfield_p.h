@@ -251,6 +251,9 @@ inline bool BeingDestroyed(Widget w) { return w->core.being_destroyed; }
 void SetSelection(TF tf, XmTextPosition left, XmTextPosition right, Boolean redisplay);
 /* The secondary selection (transfer.cpp): set, or cleared when empty. */
 void SetSel2(TF tf, XmTextPosition left, XmTextPosition right, Boolean disown, Time time);
+void SecondaryExtendStep(TF tf, Time time);
+/* The selection auto-scroll timer (selection_actions.cpp), started unless running. */
+void StartSelectScroll(TF tf);
 
 /* Actions and translations (actions.cpp, selection_actions.cpp). */
 void InstallActions(WidgetClass wc);

@@ -318,16 +318,53 @@ void SecondaryStart(Widget w, XEvent *event, String *, Cardinal *) {
     });
 }
 
+// One step of the secondary extension towards select_pos_x (the pointer,
+// or the auto-scroll place beyond an edge).
+void SecondaryExtendStep(TF tf, Time time) {
+    Widget w = W(tf);
+    XmTextFieldPart &t = T(tf);
+    if (t.cancel) return;
+    XmTextPosition p = XmTextFieldXYToPos(w, t.select_pos_x, 0), shown = p;
+    if (p < t.sec_anchor) {
+        if (t.sec_pos_left > 0) SetSel2(tf, p, t.sec_anchor, False, time);
+        shown = t.sec_pos_left;
+    } else if (p > t.sec_anchor) {
+        if (t.sec_pos_right < t.string_length) SetSel2(tf, t.sec_anchor, p, False, time);
+        shown = t.sec_pos_right;
+    } else {
+        SetSel2(tf, p, p, False, time);
+    }
+    XmTextFieldShowPosition(w, shown);
+    ResetClipOrigin(tf, False);
+    t.sec_extending = True;
+}
+
 void SecondaryAdjust(Widget w, XEvent *event, String *, Cardinal *) {
     Guarded(w, "secondary-adjust", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
         if (event == nullptr || event->type != MotionNotify || t.cancel) return;
-        XmTextPosition p = GetPosFromX(tf, static_cast<Position>(event->xmotion.x));
+        const int x = event->xmotion.x, y = event->xmotion.y;
+        XmTextPosition p = GetPosFromX(tf, static_cast<Position>(x));
         _XmTextFieldDrawInsertionPoint(tf, False);
         SetSel2(tf, std::min(p, t.sec_anchor), std::max(p, t.sec_anchor), False, event->xmotion.time);
         t.sec_extending = True;
-        _XmTextFieldDrawInsertionPoint(tf, True);
+        // Inside the text at once; beyond an edge the auto-scroll timer steps.
+        const int M = MarginSum(tf);
+        const int top = t.margin_height + tf->primitive.shadow_thickness + tf->primitive.highlight_thickness;
+        t.select_pos_x = static_cast<Position>(x);
+        if (x > M && x < tf->core.width - M && y > top && y < top + t.font_ascent + t.font_descent) {
+            if (t.select_id) XtRemoveTimeOut(t.select_id);
+            t.select_id = 0;
+            SecondaryExtendStep(tf, event->xmotion.time);
+        } else {
+            if (x <= M)
+                t.select_pos_x = static_cast<Position>(M - t.average_char_width - 1);
+            else if (x >= tf->core.width - M)
+                t.select_pos_x = static_cast<Position>(tf->core.width + t.average_char_width - M + 1);
+            StartSelectScroll(tf);
+        }
+        if (!BeingDestroyed(w)) _XmTextFieldDrawInsertionPoint(tf, True);
     });
 }
 
@@ -339,6 +376,7 @@ struct SecondaryRequest {
     bool held_destination;
     bool move;
     XmTextPosition cursor;
+    int replace_length;
 };
 
 void SecondaryNotify(Widget w, XtPointer closure, XEvent *event, Boolean *) {
@@ -357,12 +395,30 @@ void SecondaryNotify(Widget w, XtPointer closure, XEvent *event, Boolean *) {
         Time time = event->xselection.time;
         if (event->xselection.property != None) {
             XmTextPosition left = t.sec_pos_left, right = t.sec_pos_right;
+            if (req->held_destination) {
+                // The text went into this same field: the range moved with it.
+                const XmTextPosition A = right - left, R = req->replace_length, P = req->cursor;
+                if (P <= left) {
+                    left += A - R;
+                    right += A - R;
+                } else if (P < right) {
+                    left -= R;
+                    right += A - R;
+                }
+            }
             SetSel2(tf, 0, 0, False, time);
             t.has_secondary = False;
             if (req->move && left < right) {
+                XmTextPosition cursor = t.cursor_position;
                 if (_XmTextFieldReplaceText(tf, event, left, right, nullptr, 0, False)) {
                     if (BeingDestroyed(w)) return;
-                    if (!req->held_destination) {
+                    if (req->held_destination) {
+                        if (right <= cursor) {
+                            _XmTextFieldSetCursorPosition(tf, event, cursor - (right - left), True, True);
+                            if (BeingDestroyed(w)) return;
+                            SetDestination(w, t.cursor_position, False, time);
+                        }
+                    } else {
                         t.prim_anchor = t.cursor_position;
                         XmTextFieldSetAddMode(w, False);
                     }
@@ -397,7 +453,8 @@ void SendSecondary(TF tf, XEvent *event, bool move) {
     if (HasSelection(tf) && t.cursor_position >= t.prim_pos_left && t.cursor_position <= t.prim_pos_right)
         d->replace_length = static_cast<int>(t.prim_pos_right - t.prim_pos_left);
     d->quick_key = False;
-    SecondaryRequest *req = new SecondaryRequest{w, property, t.has_destination != 0, move, t.cursor_position};
+    SecondaryRequest *req =
+        new SecondaryRequest{w, property, t.has_destination != 0, move, t.cursor_position, d->replace_length};
     XtAddEventHandler(w, NoEventMask, True, SecondaryNotify, req);
     XConvertSelection(dpy, Intern(dpy, "MOTIF_DESTINATION"), Intern(dpy, "INSERT_SELECTION"), property,
                       XtWindow(w), event->xbutton.time);
