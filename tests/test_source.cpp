@@ -151,6 +151,19 @@ TEST(SourceReplace, NormalisesAndRefuses) {
     src->maxallowed = 5;
     EXPECT_EQ(src->Replace(0, 3, "q", 1), kReplaceDone);      // shrinking is always allowed
     EXPECT_EQ(src->Text(), "qLO world!");
+    // Beyond what a buffer can hold, whatever maxallowed says: refused
+    // before any byte is read or any growth is tried.
+    src->maxallowed = StringSourceCore::kMaxAllowed;
+    long s = 0, e = 0;
+    const int too_long = static_cast<int>(StringSourceCore::kMaxLength - 5);
+    EXPECT_EQ(src->CheckReplace(&s, &e, too_long), kReplaceRefused);
+    s = 0, e = 10;
+    EXPECT_EQ(src->CheckReplace(&s, &e, too_long), kReplaceDone);  // fits once 10 go
+    EXPECT_EQ(src->CheckReplace(&s, &e, -1), kReplaceRefused);
+    // The largest capacity is still on the growth series.
+    EXPECT_GT(StringSourceCore::CapacityFor(static_cast<int>(StringSourceCore::kMaxLength) + 1),
+              StringSourceCore::kMaxLength + 1);
+    EXPECT_EQ(src->Text(), "qLO world!");
     ExpectSound(*src);
 }
 

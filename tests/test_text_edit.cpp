@@ -107,6 +107,41 @@ TEST_F(TextEdit, DeletionKeysAndActions) {
     }
 }
 
+// The block the modify-verify callbacks get for a deletion: the deletion
+// keys give an empty text (a callback may take its length with strlen),
+// XmTextRemove gives none, as the toolkit's own widget does.
+void NoteDeletionText(Widget, XtPointer closure, XtPointer call) {
+    auto *cb = static_cast<XmTextVerifyCallbackStruct *>(call);
+    *static_cast<std::string *>(closure) = cb->text->ptr == nullptr ? "NULL"
+                                           : std::strlen(cb->text->ptr) == 0 ? "empty"
+                                                                             : cb->text->ptr;
+}
+
+TEST_F(TextEdit, DeletionsHandTheVerifyCallbacksWhatTheToolkitDoes) {
+    struct Case {
+        std::vector<Key> keys;  // none: XmTextRemove of a selection
+        const char *want;
+    } cases[] = {
+        {{{XK_BackSpace, 0}}, "empty"},
+        {{{XK_Delete, 0}}, "empty"},
+        {{{XK_Delete, ControlMask}}, "empty"},
+        {{}, "NULL"},
+    };
+    for (const Case &c : cases) {
+        TextBox box("one two three");
+        XmTextSetInsertionPosition(box.text, 4);
+        std::string seen = "not called";
+        XtAddCallback(box.text, XmNmodifyVerifyCallback, NoteDeletionText, &seen);
+        if (c.keys.empty()) {
+            XmTextSetSelection(box.text, 0, 3, XtLastTimestampProcessed(XtDisplay(box.text)));
+            EXPECT_TRUE(XmTextRemove(box.text));
+        } else {
+            TypeEach(box.text, c.keys);
+        }
+        EXPECT_EQ(seen, c.want) << (c.keys.empty() ? "XmTextRemove" : "key");
+    }
+}
+
 TEST_F(TextEdit, BackSpaceDeletesASelectionElsewhereOutsideAddMode) {
     for (bool add_mode : {false, true}) {
         TextBox box("abcdefgh");

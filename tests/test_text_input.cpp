@@ -337,6 +337,8 @@ TEST_F(TextInput, OverstrikeReplacesCharactersButKeepsTheNewline) {
         {"abc\ndef", 2, "abX\ndef"},  // the last character before the newline
         {"abc\ndef", 3, "abcX\ndef"}, // at the newline: inserted before it
         {"abc\ndef", 7, "abc\ndefX"}, // at the end of the text: appended
+        {"abc\n", 3, "abcX\n"},       // at the text's last newline: inserted before it
+        {"abc\n", 2, "abX\n"},
     };
     for (const Case &c : cases) {
         TextBox box(c.value);

@@ -152,6 +152,13 @@ TEST(TextPublic, TableOfTextOperations) {
         {"Arabic bytes pass unchanged", "ab", 2,
          [](Widget w) { XmTextInsert(w, 2, const_cast<char *>(Ar("SLAM").c_str())); },
          nullptr, 6},
+        // A range clamped onto the cursor is an insertion at the cursor.
+        {"insert past the end at the cursor moves it", "abc", 3,
+         [](Widget w) { XmTextInsert(w, 5, const_cast<char *>("XY")); }, "abcXY", 5},
+        {"replace past the end at the cursor moves it", "abc", 3,
+         [](Widget w) { XmTextReplace(w, 9, 12, const_cast<char *>("Z")); }, "abcZ", 4},
+        {"insert before the start at the cursor moves it", "abc", 0,
+         [](Widget w) { XmTextInsert(w, -4, const_cast<char *>("<")); }, "<abc", 1},
         {"insertion position clamps", "abc", 0,
          [](Widget w) { XmTextSetInsertionPosition(w, 50); }, "abc", 3},
         {"cursor position clamps below", "abc", 2,
@@ -414,6 +421,57 @@ TEST(TextVerify, ModifyCallbackSeesTheChangeAndCanRefuseIt) {
     seen.clear();
     XmTextReplace(t.w, 2, 2, const_cast<char *>(""));
     EXPECT_TRUE(seen.empty());
+}
+
+// An edit the verification accepts counts as a change even when it turns
+// out empty (a range past the end, a callback that drops the text), as
+// with the toolkit's own widget.
+TEST(TextVerify, AnAcceptedEmptyEditStillCallsValueChangedOnce) {
+    ZV_REQUIRE_X();
+    Text t("abc");
+    int changed = 0;
+    XtAddCallback(t.w, XmNvalueChangedCallback, CountCall, &changed);
+    XmTextReplace(t.w, 5, 7, const_cast<char *>(""));
+    EXPECT_EQ(changed, 1);
+    VerifyFn drop = [](Widget, XmTextVerifyCallbackStruct *cb) { cb->text->length = 0; };
+    AddVerify(t.w, XmNmodifyVerifyCallback, &drop);
+    XmTextInsert(t.w, 1, const_cast<char *>("XY"));
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(t.value(), "abc");
+}
+
+// The cursor never lies past the end of the text, also when the
+// motion-verify callbacks refuse the move a replacement makes, or set the
+// text anew while it is asked.
+TEST(TextVerify, ARefusedCursorMoveInsideAReplacementKeepsTheCursorInTheText) {
+    ZV_REQUIRE_X();
+    struct Case {
+        const char *name;
+        bool set_string;
+    } cases[] = {{"refused", false}, {"refused after setting the text", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Text t("abcdef");
+        XmTextSetInsertionPosition(t.w, 6);
+        bool inside = false;
+        VerifyFn refuse = [&](Widget w, XmTextVerifyCallbackStruct *cb) {
+            cb->doit = False;
+            if (c.set_string && !inside) {
+                inside = true;
+                XmTextSetString(w, const_cast<char *>("x"));
+            }
+        };
+        AddVerify(t.w, XmNmotionVerifyCallback, &refuse);
+        XmTextReplace(t.w, 0, 6, const_cast<char *>("ab"));
+        EXPECT_EQ(t.value(), c.set_string ? "x" : "ab");
+        EXPECT_LE(t.cursor(), XmTextGetLastPosition(t.w));
+        XmTextSetString(t.w, const_cast<char *>(""));
+        EXPECT_EQ(t.cursor(), 0);
+        // Still drawable and editable.
+        XmTextInsert(t.w, 0, const_cast<char *>("ok"));
+        zvtest::ProcessPending();
+        EXPECT_EQ(t.value(), "ok");
+    }
 }
 
 TEST(TextVerify, RefusedCursorMoveRingsOnlyWithVerifyBell) {

@@ -71,19 +71,29 @@ bool DeleteOrKill(XmTextWidget tw, XEvent *event, XmTextPosition from, XmTextPos
     _XmTextDisableRedisplay(tw, False);
     // Before verification: a refused kill still fills the cut buffer.
     if (kill && from < to) KeepInCutBuffer(tw, from, to);
+    // The deletion keys hand the callbacks an empty text, not NULL, as the
+    // toolkit's own widget does.
+    static char nothing[1] = "";
     XmTextBlockRec block, newblock;
-    block.ptr = nullptr;
+    block.ptr = nothing;
     block.length = 0;
     block.format = XmFMT_8_BIT;
     Boolean free_block = False;
     XmTextPosition new_insert;
+    zvtext::CallOutWatch watch(w);
     if (!_XmTextModifyVerify(tw, event, &from, &to, &new_insert, &block, &newblock,
                              &free_block)) {
+        if (watch.Gone()) return false;
         _XmTextEnableRedisplay(tw);
         zvtext::RingBell(tw);
         return false;
     }
-    if (Src(tw)->Replace(tw, nullptr, &from, &to, &newblock, False) != EditDone) {
+    const bool done = Src(tw)->Replace(tw, nullptr, &from, &to, &newblock, False) == EditDone;
+    if (watch.Gone()) {
+        if (free_block) XtFree(newblock.ptr);
+        return false;
+    }
+    if (!done) {
         _XmTextEnableRedisplay(tw);
         zvtext::RingBell(tw);
         if (free_block) XtFree(newblock.ptr);
@@ -102,8 +112,10 @@ bool DeleteOrKill(XmTextWidget tw, XEvent *event, XmTextPosition from, XmTextPos
 void DeleteRange(XmTextWidget tw, XEvent *event, XmTextPosition from, XmTextPosition to,
                  bool kill) {
     Widget w = W(tw);
+    zvtext::CallOutWatch watch(w);
     if (!DeleteOrKill(tw, event, from, to, kill)) return;
     _XmTextSetCursorPosition(w, from);
+    if (watch.Gone()) return;
     zvtext::CheckDisjointSelection(tw, tw->text.cursor_position, zvtext::EventTime(w, event));
     _XmTextValueChanged(tw, event);
 }
@@ -118,14 +130,17 @@ void DeleteCurrentSelection(Widget w, XEvent *event, bool kill) {
     }
     if (left >= right) return;
     XmTextPosition cursor = tw->text.cursor_position;
+    zvtext::CallOutWatch watch(w);
     Src(tw)->SetSelection(Src(tw), cursor, cursor, time);
+    if (watch.Gone()) return;
     if (DeleteOrKill(tw, event, left, right, kill)) {
         if (left < cursor && cursor <= right) {
             _XmTextSetCursorPosition(w, left);
+            if (watch.Gone()) return;
             _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, time);
         }
         _XmTextValueChanged(tw, event);
-    } else {
+    } else if (!watch.Gone()) {
         Src(tw)->SetSelection(Src(tw), left, right, time);
     }
 }
@@ -221,21 +236,28 @@ bool InsertNewLine(XmTextWidget tw, XEvent *event, bool cursor_after, XmTextPosi
     if (!pending) left = right = tw->text.cursor_position;
     Boolean free_block = False;
     XmTextPosition new_insert;
+    zvtext::CallOutWatch watch(w);
     if (!_XmTextModifyVerify(tw, event, &left, &right, &new_insert, &block, &newblock,
                              &free_block)) {
+        if (watch.Gone()) return false;
         zvtext::RingBell(tw);
     } else {
         if (pending) Src(tw)->SetSelection(Src(tw), new_insert, new_insert, time);
-        if (Src(tw)->Replace(tw, nullptr, &left, &right, &newblock, False) != EditDone) {
+        const bool replaced_ok =
+            !watch.Gone() && Src(tw)->Replace(tw, nullptr, &left, &right, &newblock, False) == EditDone;
+        if (free_block) XtFree(newblock.ptr);
+        if (watch.Gone()) return false;
+        if (!replaced_ok) {
             zvtext::RingBell(tw);
         } else {
             if (pending) *replaced = left;
             _XmTextSetCursorPosition(w, cursor_after ? new_insert : left);
+            if (watch.Gone()) return false;
             zvtext::CheckDisjointSelection(tw, tw->text.cursor_position, time);
             _XmTextValueChanged(tw, event);
+            if (watch.Gone()) return false;
             done = true;
         }
-        if (free_block) XtFree(newblock.ptr);
     }
     zvtext::CursorOn(tw);
     return done;
@@ -247,6 +269,7 @@ void CopyIndentation(XmTextWidget tw, XEvent *event, XmTextPosition start, XmTex
     Widget w = W(tw);
     XmTextPosition at = tw->text.cursor_position;
     bool copied = false;
+    zvtext::CallOutWatch watch(w);
     for (XmTextPosition pos = start; pos < stop;) {
         XmTextBlockRec piece;
         XmTextPosition next = Src(tw)->ReadSource(Src(tw), pos, stop, &piece);
@@ -261,11 +284,13 @@ void CopyIndentation(XmTextWidget tw, XEvent *event, XmTextPosition start, XmTex
         Boolean free_block = False;
         if (!_XmTextModifyVerify(tw, event, &from, &to, &new_insert, &block, &newblock,
                                  &free_block)) {
+            if (watch.Gone()) return;
             zvtext::RingBell(tw);
             break;
         }
         XmTextStatus status = Src(tw)->Replace(tw, nullptr, &from, &to, &newblock, False);
         if (free_block) XtFree(newblock.ptr);
+        if (watch.Gone()) return;
         if (status != EditDone) {
             zvtext::RingBell(tw);
             break;
@@ -276,6 +301,7 @@ void CopyIndentation(XmTextWidget tw, XEvent *event, XmTextPosition start, XmTex
     }
     if (!copied) return;
     _XmTextSetCursorPosition(w, at);
+    if (watch.Gone()) return;
     zvtext::CheckDisjointSelection(tw, tw->text.cursor_position, zvtext::EventTime(w, event));
     _XmTextValueChanged(tw, event);
 }
@@ -288,6 +314,7 @@ void DoNewlineAndIndent(Widget w, XEvent *event) {
     XmTextPosition start = Scan(tw, cursor, XmSELECT_LINE, XmsdLeft, False);
     XmTextPosition word = Scan(tw, start, XmSELECT_WHITESPACE, XmsdRight, False);
     XmTextPosition replaced;
+    zvtext::CallOutWatch watch(w);
     if (word == start) {
         XmTextPosition stop = Scan(tw, start, XmSELECT_WHITESPACE, XmsdRight, True);
         if (stop > cursor) stop = cursor;
@@ -299,6 +326,7 @@ void DoNewlineAndIndent(Widget w, XEvent *event) {
     } else {
         InsertNewLine(tw, event, true, &replaced);
     }
+    if (watch.Gone()) return;
     _XmTextEnableRedisplay(tw);
     zvtext::CursorOn(tw);
 }
@@ -319,20 +347,24 @@ void DoUnkill(Widget w, XEvent *event) {
     block.format = XmFMT_8_BIT;
     XmTextPosition from = tw->text.cursor_position, to = from, new_insert;
     Boolean free_block = False;
+    zvtext::CallOutWatch watch(w);
     if (!_XmTextModifyVerify(tw, event, &from, &to, &new_insert, &block, &newblock,
                              &free_block)) {
-        zvtext::RingBell(tw);
+        if (!watch.Gone()) zvtext::RingBell(tw);
         return;
     }
-    if (Src(tw)->Replace(tw, nullptr, &from, &to, &newblock, False) != EditDone) {
+    const bool done = Src(tw)->Replace(tw, nullptr, &from, &to, &newblock, False) == EditDone;
+    if (free_block) XtFree(newblock.ptr);
+    if (watch.Gone()) return;
+    if (!done) {
         zvtext::RingBell(tw);
     } else {
         _XmTextSetCursorPosition(w, new_insert);
+        if (watch.Gone()) return;
         _XmTextSetDestinationSelection(w, tw->text.cursor_position, False,
                                        zvtext::EventTime(w, event));
         _XmTextValueChanged(tw, event);
     }
-    if (free_block) XtFree(newblock.ptr);
 }
 
 void DoClearSelection(Widget w, XEvent *event) {
@@ -353,11 +385,15 @@ void DoClearSelection(Widget w, XEvent *event) {
     block.format = XmFMT_8_BIT;
     XmTextPosition new_insert;
     Boolean free_block = False;
+    zvtext::CallOutWatch watch(w);
     if (!_XmTextModifyVerify(tw, event, &left, &right, &new_insert, &block, &newblock,
                              &free_block)) {
-        zvtext::RingBell(tw);
+        if (!watch.Gone()) zvtext::RingBell(tw);
     } else {
-        if (Src(tw)->Replace(tw, nullptr, &left, &right, &newblock, False) != EditDone) {
+        const bool done = Src(tw)->Replace(tw, nullptr, &left, &right, &newblock, False) == EditDone;
+        if (watch.Gone()) {
+            // Nothing more to do for a widget that is gone.
+        } else if (!done) {
             zvtext::RingBell(tw);
         } else {
             _XmTextSetDestinationSelection(w, tw->text.cursor_position, False,
@@ -395,8 +431,8 @@ bool VerifyLeave(XmTextWidget tw, XEvent *event) {
     cb.currInsert = cb.newInsert = tw->text.cursor_position;
     cb.startPos = cb.endPos = tw->text.cursor_position;
     cb.text = nullptr;
-    XtCallCallbackList(W(tw), tw->text.losing_focus_callback, &cb);
-    return cb.doit;
+    // A widget gone in the callbacks has nothing left to traverse from.
+    return zvtext::CallList(W(tw), tw->text.losing_focus_callback, &cb) && cb.doit;
 }
 
 void Traverse(Widget w, XEvent *event, XmTraversalDirection direction, bool tab_group) {
@@ -529,7 +565,7 @@ void Activate(Widget w, XEvent *e, String *p, Cardinal *n) {
         XmAnyCallbackStruct cb;
         cb.reason = XmCR_ACTIVATE;
         cb.event = e;
-        XtCallCallbackList(w, TW(w)->text.activate_callback, &cb);
+        if (!zvtext::CallList(w, TW(w)->text.activate_callback, &cb)) return;
         // So that a dialog can press its default button.
         ZvParentProcessDataRec data;
         data.input_action.process_type = kInputAction;

@@ -4,6 +4,7 @@
 // A first parameter "extend" extends the primary selection.
 #include <Xm/XmAll.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -242,13 +243,14 @@ int VisibleLineOf(XmTextWidget tw, XmTextPosition position, int after) {
 
 void DoScrollCursorVertically(Widget w, XEvent *event, String *params, Cardinal num_params) {
     XmTextWidget tw = TW(w);
-    int target;
+    long target;
     if (num_params > 0) {
         tw->text.top_character = 0;
         tw->text.bottom_position = tw->text.last_position;
         int percentage = 0;
         if (std::sscanf(params[0], "%d", &percentage) != 1) percentage = 0;
-        target = (tw->text.output->data->number_lines - 1) * percentage / 100;
+        // Any percentage is taken, in 64 bits: the scroll saturates.
+        target = static_cast<long>(tw->text.output->data->number_lines - 1) * percentage / 100;
     } else {
         if (event == nullptr || (event->type != ButtonPress && event->type != ButtonRelease &&
                                  event->type != KeyPress && event->type != KeyRelease))
@@ -263,7 +265,8 @@ void DoScrollCursorVertically(Widget w, XEvent *event, String *params, Cardinal 
         target = VisibleLineOf(tw, p, static_cast<int>(tw->text.number_lines) - 1);
     }
     int current = VisibleLineOf(tw, tw->text.cursor_position, static_cast<int>(tw->text.number_lines));
-    XmTextScroll(w, current - target);
+    const long lines = current - target;
+    XmTextScroll(w, static_cast<int>(lines > INT_MAX ? INT_MAX : lines < -INT_MAX ? -INT_MAX : lines));
 }
 
 }  // namespace

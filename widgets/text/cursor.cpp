@@ -243,11 +243,13 @@ void HandleFocusEvents(Widget w, XtPointer, XEvent *event, Boolean *) {
         XmTextWidget tw = TW(w);
         OutputData data = Data(tw);
         Boolean focus = data->has_focus;
+        bool gone = false;
         auto gain = [&] {
             XmAnyCallbackStruct cb;
             cb.reason = XmCR_FOCUS;
             cb.event = event;
-            XtCallCallbackList(w, tw->text.focus_callback, &cb);
+            gone = !CallList(w, tw->text.focus_callback, &cb);
+            if (gone) return;
             focus = True;
             GiveImSpot(tw);
         };
@@ -276,7 +278,7 @@ void HandleFocusEvents(Widget w, XtPointer, XEvent *event, Boolean *) {
             default:
                 break;
         }
-        if (focus == data->has_focus) return;
+        if (gone || focus == data->has_focus) return;
         data->has_focus = focus;
         CheckHasRect(tw);
         if (!data->has_clip_rect) _XmTextAdjustGC(tw);

@@ -566,7 +566,7 @@ void _XmTextLoseSelection(Widget w, Atom *selection) {
     XmAnyCallbackStruct cb;
     cb.reason = XmCR_LOSE_PRIMARY;
     cb.event = nullptr;
-    XtCallCallbackList(w, tw->text.lose_primary_callback, &cb);
+    zvtext::CallList(w, tw->text.lose_primary_callback, &cb);
 }
 
 }  // extern "C"

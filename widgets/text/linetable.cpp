@@ -199,6 +199,19 @@ void _XmTextRealignLineTable(XmTextWidget tw, XmTextLineTable *temp_table, int *
 
 void _XmTextUpdateLineTable(Widget w, XmTextPosition start, XmTextPosition end,
                             XmTextBlock block, Boolean update) {
+    XmTextPosition cursor;
+    zvtext::UpdateLineTableAndView(w, start, end, block, update);
+    if (update && zvtext::CursorAfterReplace(zvtext::TW(w), start, end, block ? block->length : 0,
+                                             &cursor))
+        _XmTextSetCursorPosition(w, cursor);
+}
+
+}  // extern "C"
+
+namespace zvtext {
+
+void UpdateLineTableAndView(Widget w, XmTextPosition start, XmTextPosition end, XmTextBlock block,
+                            bool update_view) {
     XmTextWidget tw = TW(w);
     const long length = block ? block->length : 0;
     const long delta = length - (end - start);
@@ -277,7 +290,7 @@ void _XmTextUpdateLineTable(Widget w, XmTextPosition start, XmTextPosition end,
         }
     }
 
-    if (!update) return;
+    if (!update_view) return;
     if (start < tw->text.top_character) {
         XmTextPosition top;
         if (end < tw->text.top_character) {
@@ -296,15 +309,11 @@ void _XmTextUpdateLineTable(Widget w, XmTextPosition start, XmTextPosition end,
     }
     if (tw->text.table_index > static_cast<unsigned int>(tw->text.total_lines - 1))
         tw->text.table_index = tw->text.total_lines - 1;
-    if (start < tw->text.cursor_position && tw->text.cursor_hold == 0) {
-        XmTextPosition cursor = tw->text.cursor_position;
-        if (cursor >= end)
-            cursor += delta;
-        else if (cursor > start + length)
-            cursor = start + length;
-        _XmTextSetCursorPosition(w, cursor);
-    }
 }
+
+}  // namespace zvtext
+
+extern "C" {
 
 int _XmTextGetTotalLines(Widget w) { return TW(w)->text.total_lines; }
 
@@ -318,3 +327,15 @@ XmTextLineTable _XmTextGetLineTable(Widget w, int *total_lines) {
 }
 
 }  // extern "C"
+
+namespace zvtext {
+
+bool CursorAfterReplace(XmTextWidget tw, XmTextPosition start, XmTextPosition end, long length,
+                        XmTextPosition *cursor) {
+    const XmTextPosition at = tw->text.cursor_position;
+    if (!(start < at && tw->text.cursor_hold == 0)) return false;
+    *cursor = at >= end ? at + (length - (end - start)) : (at > start + length ? start + length : at);
+    return true;
+}
+
+}  // namespace zvtext

@@ -104,7 +104,11 @@ bool CallByteList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock b
     cb.endPos = v->end;
     cb.text = newblock;
     const XmTextPosition cursor = tw->text.cursor_position;
+    zvtext::CallOutWatch watch(W(tw));
     XtCallCallbackList(W(tw), tw->text.modify_verify_callback, &cb);
+    // A widget that is gone, or shows another text now, takes no edit
+    // verified for the old one.
+    if (watch.Gone() || tw->text.source != source) cb.doit = False;
 
     if (cb.text != newblock && cb.text != nullptr) {
         // Another block: its text is copied, the callback keeps it.
@@ -164,7 +168,10 @@ bool CallWideList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock n
     cb.startPos = v->start;
     cb.endPos = v->end;
     cb.text = &wblock;
+    XmTextSource source = tw->text.source;
+    zvtext::CallOutWatch watch(W(tw));
     XtCallCallbackList(W(tw), tw->text.wcs_modify_verify_callback, &cb);
+    if (watch.Gone() || tw->text.source != source) cb.doit = False;
 
     const wchar_t *result = cb.text ? cb.text->wcsptr : nullptr;
     int result_count = cb.text ? cb.text->length : 0;
@@ -179,7 +186,7 @@ bool CallWideList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock n
         return false;
     }
     if (!converted) {
-        WarnUnconvertible(W(tw));
+        if (!watch.Gone()) WarnUnconvertible(W(tw));
         if (*free_block) XtFree(newblock->ptr);
         *free_block = False;
         return false;
@@ -202,6 +209,20 @@ bool CallWideList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock n
         return false;
     }
     return true;
+}
+
+// Whether replacing from..to by `count` bytes leaves a text the widget can
+// hold; otherwise a warning, and the text stays as it is.
+bool FitsInText(Widget w, XmTextSource source, XmTextPosition from, XmTextPosition to,
+                size_t count) {
+    XmTextPosition length = LastPosition(source);
+    _XmStringSourceNormalize(&from, &to, length);
+    const size_t kept = static_cast<size_t>(length - (to - from));
+    if (count <= static_cast<size_t>(zvtext::StringSourceCore::kMaxLength) &&
+        kept + count <= static_cast<size_t>(zvtext::StringSourceCore::kMaxLength))
+        return true;
+    zvtext::Warn(w, "The text would be too long to hold: text unchanged.");
+    return false;
 }
 
 // ---- Clipboard. ----
@@ -276,7 +297,7 @@ void _XmTextValueChanged(XmTextWidget tw, XEvent *event) {
     XmAnyCallbackStruct cb;
     cb.reason = XmCR_VALUE_CHANGED;
     cb.event = event;
-    XtCallCallbackList(W(tw), tw->text.value_changed_callback, &cb);
+    zvtext::CallList(W(tw), tw->text.value_changed_callback, &cb);
 }
 
 int _XmTextCountCharacters(char *, int num_count_bytes) {
@@ -299,12 +320,19 @@ void _XmTextSetCursorPosition(Widget w, XmTextPosition position) {
         cb.newInsert = position;
         cb.startPos = cb.endPos = 0;
         cb.text = nullptr;
-        XtCallCallbackList(w, t.motion_verify_callback, &cb);
+        if (!zvtext::CallList(w, t.motion_verify_callback, &cb)) return;
+        // The callback may have changed the text: the cursor never lies
+        // past its end, refused or not.
+        const XmTextPosition now_last = LastPosition(t.source);
         if (!cb.doit) {
             if (t.verify_bell) XBell(XtDisplay(w), 0);
-            return;
+            if (t.cursor_position <= now_last) return;
+            position = now_last;
+        } else if (position > now_last) {
+            position = now_last;
         }
     }
+    source = t.source;  // the callbacks may have given the widget another
     zvtext::CursorOff(tw);
     t.cursor_position = position;
     if (!t.add_mode && t.pending_off && _XmStringSourceHasSelection(source))
@@ -331,6 +359,10 @@ void _XmTextReplace(Widget w, XmTextPosition from, XmTextPosition to, char *valu
     XmTextWidget tw = TW(w);
     XmTextPart &t = tw->text;
     XmTextSource source = t.source;
+    // The callbacks may destroy the widget or give it another source: the
+    // source edited here stays until its limits are back.
+    zvtext::SourceHold hold(source);
+    zvtext::CallOutWatch watch(w);
     zvtext::CursorOff(tw);
 
     XmTextPosition left, right;
@@ -349,37 +381,48 @@ void _XmTextReplace(Widget w, XmTextPosition from, XmTextPosition to, char *valu
             return;
         }
     } else if (value) {
-        bytes = value;
+        const size_t n = std::strlen(value);
+        if (!FitsInText(w, source, from, to, n)) {
+            zvtext::CursorOn(tw);
+            return;
+        }
+        bytes.assign(value, n);
     }
     XmTextBlockRec block;
-    block.ptr = const_cast<char *>(bytes.c_str());
+    // No text at all (XmTextRemove) reaches the callbacks as NULL.
+    block.ptr = value == nullptr ? nullptr : const_cast<char *>(bytes.c_str());
     block.length = static_cast<int>(bytes.size());
     block.format = XmFMT_8_BIT;
+
+    // An insertion at the cursor, once the range is clamped to the text,
+    // moves the cursor behind it.
+    XmTextPosition clamped_from = from, clamped_to = to;
+    _XmStringSourceNormalize(&clamped_from, &clamped_to, LastPosition(source));
+    const bool at_cursor = clamped_from == clamped_to && clamped_from == t.cursor_position;
 
     // Programmatic changes ignore "editable" and "maxLength".
     const Boolean editable = _XmStringSourceGetEditable(source);
     const int max_length = _XmStringSourceGetMaxLength(source);
     _XmStringSourceSetEditable(source, True);
     _XmStringSourceSetMaxLength(source, INT_MAX);
-    const bool at_cursor = from == to && from == t.cursor_position;
 
     XmTextPosition start = from, end = to, insert;
     XmTextBlockRec newblock;
     Boolean free_block = False;
     if (_XmTextModifyVerify(tw, nullptr, &start, &end, &insert, &block, &newblock,
-                            &free_block) &&
-        t.source == source) {
-        if (source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone) {
+                            &free_block)) {
+        // An accepted edit that turns out empty still counts as a change.
+        if (source->Replace(tw, nullptr, &start, &end, &newblock, False) !=
+                static_cast<XmTextStatus>(zvtext::kReplaceRefused) &&
+            !watch.Gone()) {
             if (at_cursor) _XmTextSetCursorPosition(w, start + newblock.length);
-            _XmTextValueChanged(tw, nullptr);
+            if (!watch.Gone()) _XmTextValueChanged(tw, nullptr);
         }
     }
     if (free_block) XtFree(newblock.ptr);
-    // A callback that gave the widget another source took this one away.
-    if (t.source == source) {
-        _XmStringSourceSetEditable(source, editable);
-        _XmStringSourceSetMaxLength(source, max_length);
-    }
+    _XmStringSourceSetEditable(source, editable);
+    _XmStringSourceSetMaxLength(source, max_length);
+    if (watch.Gone()) return;
     if (_XmTextHasDestination(w))
         _XmTextSetDestinationSelection(w, t.cursor_position, False, LastTime(w));
     zvtext::CursorOn(tw);
@@ -391,9 +434,13 @@ void _XmTextSetString(Widget w, char *value) {
         return;
     }
     XmTextWidget tw = TW(w);
+    if (value && !FitsInText(w, tw->text.source, 0, LastPosition(tw->text.source),
+                             std::strlen(value)))
+        return;
     tw->text.pending_off = True;
+    zvtext::CallOutWatch watch(w);
     _XmStringSourceSetValue(tw, value ? value : const_cast<char *>(""));
-    _XmTextSetCursorPosition(w, 0);
+    if (!watch.Gone()) _XmTextSetCursorPosition(w, 0);
 }
 
 int _XmTextGetSubstring(Widget w, XmTextPosition start, int num_chars, int buf_size,
@@ -450,62 +497,82 @@ int _XmTextGetSubstring(Widget w, XmTextPosition start, int num_chars, int buf_s
 // ---- Text. ----
 
 XM_TEXT_EXPORT char *XmTextGetString(Widget w) {
-    if (IsTextField(w)) return XmTextFieldGetString(w);
-    return _XmStringSourceGetValue(TW(w)->text.source, False);
+    return zvtext::GuardedValue<char *>(w, "XmTextGetString", nullptr, [&]() -> char * {
+        if (IsTextField(w)) return XmTextFieldGetString(w);
+        return _XmStringSourceGetValue(TW(w)->text.source, False);
+    });
 }
 
 XM_TEXT_EXPORT wchar_t *XmTextGetStringWcs(Widget w) {
-    if (IsTextField(w)) return XmTextFieldGetStringWcs(w);
-    return reinterpret_cast<wchar_t *>(_XmStringSourceGetValue(TW(w)->text.source, True));
+    return zvtext::GuardedValue<wchar_t *>(w, "XmTextGetStringWcs", nullptr, [&]() -> wchar_t * {
+        if (IsTextField(w)) return XmTextFieldGetStringWcs(w);
+        return reinterpret_cast<wchar_t *>(_XmStringSourceGetValue(TW(w)->text.source, True));
+    });
 }
 
 XM_TEXT_EXPORT int XmTextGetSubstring(Widget w, XmTextPosition start, int num_chars, int buf_size,
                        char *buffer) {
-    if (IsTextField(w)) return XmTextFieldGetSubstring(w, start, num_chars, buf_size, buffer);
-    return _XmTextGetSubstring(w, start, num_chars, buf_size, buffer, False);
+    return zvtext::GuardedValue<int>(w, "XmTextGetSubstring", 0, [&]() -> int {
+        if (IsTextField(w)) return XmTextFieldGetSubstring(w, start, num_chars, buf_size, buffer);
+        return _XmTextGetSubstring(w, start, num_chars, buf_size, buffer, False);
+    });
 }
 
 XM_TEXT_EXPORT int XmTextGetSubstringWcs(Widget w, XmTextPosition start, int num_chars, int buf_size,
                           wchar_t *buffer) {
-    if (IsTextField(w)) return XmTextFieldGetSubstringWcs(w, start, num_chars, buf_size, buffer);
-    return _XmTextGetSubstring(w, start, num_chars, buf_size, reinterpret_cast<char *>(buffer),
-                               True);
+    return zvtext::GuardedValue<int>(w, "XmTextGetSubstringWcs", 0, [&]() -> int {
+        if (IsTextField(w)) return XmTextFieldGetSubstringWcs(w, start, num_chars, buf_size, buffer);
+        return _XmTextGetSubstring(w, start, num_chars, buf_size, reinterpret_cast<char *>(buffer),
+                                   True);
+    });
 }
 
 XM_TEXT_EXPORT XmTextPosition XmTextGetLastPosition(Widget w) {
-    if (IsTextField(w)) return XmTextFieldGetLastPosition(w);
-    return LastPosition(TW(w)->text.source);
+    return zvtext::GuardedValue<XmTextPosition>(w, "XmTextGetLastPosition", 0, [&]() -> XmTextPosition {
+        if (IsTextField(w)) return XmTextFieldGetLastPosition(w);
+        return LastPosition(TW(w)->text.source);
+    });
 }
 
-XM_TEXT_EXPORT void XmTextSetString(Widget w, char *value) { _XmTextSetString(w, value); }
+XM_TEXT_EXPORT void XmTextSetString(Widget w, char *value) {
+    zvtext::Guarded(w, "XmTextSetString", [&] {
+        _XmTextSetString(w, value);
+    });
+}
 
 XM_TEXT_EXPORT void XmTextSetStringWcs(Widget w, wchar_t *wc_value) {
-    if (IsTextField(w)) {
-        XmTextFieldSetStringWcs(w, wc_value);
-        return;
-    }
-    std::string bytes;
-    if (!WideToBytes(wc_value, -1, &bytes)) {
-        WarnUnconvertible(w);
-        return;
-    }
-    _XmTextSetString(w, const_cast<char *>(bytes.c_str()));
+    zvtext::Guarded(w, "XmTextSetStringWcs", [&] {
+        if (IsTextField(w)) {
+            XmTextFieldSetStringWcs(w, wc_value);
+            return;
+        }
+        std::string bytes;
+        if (!WideToBytes(wc_value, -1, &bytes)) {
+            WarnUnconvertible(w);
+            return;
+        }
+        _XmTextSetString(w, const_cast<char *>(bytes.c_str()));
+    });
 }
 
 XM_TEXT_EXPORT void XmTextReplace(Widget w, XmTextPosition frompos, XmTextPosition topos, char *value) {
-    if (IsTextField(w)) {
-        XmTextFieldReplace(w, frompos, topos, value);
-        return;
-    }
-    _XmTextReplace(w, frompos, topos, value, False);
+    zvtext::Guarded(w, "XmTextReplace", [&] {
+        if (IsTextField(w)) {
+            XmTextFieldReplace(w, frompos, topos, value);
+            return;
+        }
+        _XmTextReplace(w, frompos, topos, value, False);
+    });
 }
 
 XM_TEXT_EXPORT void XmTextReplaceWcs(Widget w, XmTextPosition frompos, XmTextPosition topos, wchar_t *value) {
-    if (IsTextField(w)) {
-        XmTextFieldReplaceWcs(w, frompos, topos, value);
-        return;
-    }
-    _XmTextReplace(w, frompos, topos, reinterpret_cast<char *>(value), True);
+    zvtext::Guarded(w, "XmTextReplaceWcs", [&] {
+        if (IsTextField(w)) {
+            XmTextFieldReplaceWcs(w, frompos, topos, value);
+            return;
+        }
+        _XmTextReplace(w, frompos, topos, reinterpret_cast<char *>(value), True);
+    });
 }
 
 XM_TEXT_EXPORT void XmTextInsert(Widget w, XmTextPosition position, char *value) {
@@ -526,225 +593,264 @@ XM_TEXT_EXPORT void XmTextInsertWcs(Widget w, XmTextPosition position, wchar_t *
 
 XM_TEXT_EXPORT Boolean XmTextFindString(Widget w, XmTextPosition start, char *search_string,
                          XmTextDirection direction, XmTextPosition *position) {
-    if (IsTextField(w)) return False;
-    XmTextPosition length = LastPosition(TW(w)->text.source);
-    if (start < 0) start = 0;
-    if (start > length) start = length;
-    if (direction == XmTEXT_BACKWARD)
-        return _XmTextFindStringBackwards(w, start, search_string, position);
-    return _XmTextFindStringForwards(w, start, search_string, position);
+    return zvtext::GuardedValue<Boolean>(w, "XmTextFindString", False, [&]() -> Boolean {
+        if (IsTextField(w)) return False;
+        XmTextPosition length = LastPosition(TW(w)->text.source);
+        if (start < 0) start = 0;
+        if (start > length) start = length;
+        if (direction == XmTEXT_BACKWARD)
+            return _XmTextFindStringBackwards(w, start, search_string, position);
+        return _XmTextFindStringForwards(w, start, search_string, position);
+    });
 }
 
 XM_TEXT_EXPORT Boolean XmTextFindStringWcs(Widget w, XmTextPosition start, wchar_t *wc_string,
                             XmTextDirection direction, XmTextPosition *position) {
-    if (IsTextField(w) || wc_string == nullptr) return False;
-    std::string bytes;
-    if (!WideToBytes(wc_string, -1, &bytes)) return False;
-    return XmTextFindString(w, start, const_cast<char *>(bytes.c_str()), direction, position);
+    return zvtext::GuardedValue<Boolean>(w, "XmTextFindStringWcs", False, [&]() -> Boolean {
+        if (IsTextField(w) || wc_string == nullptr) return False;
+        std::string bytes;
+        if (!WideToBytes(wc_string, -1, &bytes)) return False;
+        return XmTextFindString(w, start, const_cast<char *>(bytes.c_str()), direction, position);
+    });
 }
 
 // ---- Selection and clipboard. ----
 
 XM_TEXT_EXPORT char *XmTextGetSelection(Widget w) {
-    if (IsTextField(w)) return XmTextFieldGetSelection(w);
-    XmTextWidget tw = TW(w);
-    XmTextSource source = tw->text.source;
-    XmTextPosition left, right;
-    if (!source->GetSelection(source, &left, &right) || left == right) return nullptr;
-    return _XmStringSourceGetString(tw, left, right, False);
+    return zvtext::GuardedValue<char *>(w, "XmTextGetSelection", nullptr, [&]() -> char * {
+        if (IsTextField(w)) return XmTextFieldGetSelection(w);
+        XmTextWidget tw = TW(w);
+        XmTextSource source = tw->text.source;
+        XmTextPosition left, right;
+        if (!source->GetSelection(source, &left, &right) || left == right) return nullptr;
+        return _XmStringSourceGetString(tw, left, right, False);
+    });
 }
 
 XM_TEXT_EXPORT wchar_t *XmTextGetSelectionWcs(Widget w) {
-    if (IsTextField(w)) return XmTextFieldGetSelectionWcs(w);
-    XmTextWidget tw = TW(w);
-    XmTextSource source = tw->text.source;
-    XmTextPosition left, right;
-    if (!source->GetSelection(source, &left, &right)) return nullptr;
-    if (left == right) return NewEmptyWide();
-    return reinterpret_cast<wchar_t *>(_XmStringSourceGetString(tw, left, right, True));
+    return zvtext::GuardedValue<wchar_t *>(w, "XmTextGetSelectionWcs", nullptr, [&]() -> wchar_t * {
+        if (IsTextField(w)) return XmTextFieldGetSelectionWcs(w);
+        XmTextWidget tw = TW(w);
+        XmTextSource source = tw->text.source;
+        XmTextPosition left, right;
+        if (!source->GetSelection(source, &left, &right)) return nullptr;
+        if (left == right) return NewEmptyWide();
+        return reinterpret_cast<wchar_t *>(_XmStringSourceGetString(tw, left, right, True));
+    });
 }
 
 XM_TEXT_EXPORT void XmTextSetSelection(Widget w, XmTextPosition first, XmTextPosition last, Time set_time) {
-    if (IsTextField(w)) {
-        XmTextFieldSetSelection(w, first, last, set_time);
-        return;
-    }
-    XmTextWidget tw = TW(w);
-    XmTextSource source = tw->text.source;
-    if (first < 0 || last > LastPosition(source)) return;
-    source->SetSelection(source, first, last, set_time);
-    tw->text.pending_off = False;
-    _XmTextSetCursorPosition(w, last);
-    _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, set_time);
+    zvtext::Guarded(w, "XmTextSetSelection", [&] {
+        if (IsTextField(w)) {
+            XmTextFieldSetSelection(w, first, last, set_time);
+            return;
+        }
+        XmTextWidget tw = TW(w);
+        XmTextSource source = tw->text.source;
+        if (first < 0 || last > LastPosition(source)) return;
+        zvtext::CallOutWatch watch(w);
+        source->SetSelection(source, first, last, set_time);
+        if (watch.Gone()) return;
+        tw->text.pending_off = False;
+        _XmTextSetCursorPosition(w, last);
+        if (watch.Gone()) return;
+        _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, set_time);
+    });
 }
 
 XM_TEXT_EXPORT void XmTextClearSelection(Widget w, Time clear_time) {
-    if (IsTextField(w)) {
-        XmTextFieldClearSelection(w, clear_time);
-        return;
-    }
-    // The selection's own time: the caller's may be older than PRIMARY.
-    XmTextWidget tw = TW(w);
-    XmTextSource source = tw->text.source;
-    source->SetSelection(source, 1, CLEAR_SELECTION_MARK, Core(source).prim_time);
-    if (tw->text.input->data->pending_delete) tw->text.pending_off = False;
+    zvtext::Guarded(w, "XmTextClearSelection", [&] {
+        if (IsTextField(w)) {
+            XmTextFieldClearSelection(w, clear_time);
+            return;
+        }
+        // The selection's own time: the caller's may be older than PRIMARY.
+        XmTextWidget tw = TW(w);
+        XmTextSource source = tw->text.source;
+        source->SetSelection(source, 1, CLEAR_SELECTION_MARK, Core(source).prim_time);
+        if (tw->text.input->data->pending_delete) tw->text.pending_off = False;
+    });
 }
 
 XM_TEXT_EXPORT Boolean XmTextGetSelectionPosition(Widget w, XmTextPosition *left, XmTextPosition *right) {
-    if (IsTextField(w)) return XmTextFieldGetSelectionPosition(w, left, right);
-    XmTextSource source = TW(w)->text.source;
-    return source->GetSelection(source, left, right);
+    return zvtext::GuardedValue<Boolean>(w, "XmTextGetSelectionPosition", False, [&]() -> Boolean {
+        if (IsTextField(w)) return XmTextFieldGetSelectionPosition(w, left, right);
+        XmTextSource source = TW(w)->text.source;
+        return source->GetSelection(source, left, right);
+    });
 }
 
 XM_TEXT_EXPORT Boolean XmTextRemove(Widget w) {
-    if (IsTextField(w)) return XmTextFieldRemove(w);
-    XmTextWidget tw = TW(w);
-    XmTextSource source = tw->text.source;
-    if (!_XmStringSourceGetEditable(source)) return False;
-    XmTextPosition left, right;
-    if (!source->GetSelection(source, &left, &right) || left == right) {
+    return zvtext::GuardedValue<Boolean>(w, "XmTextRemove", False, [&]() -> Boolean {
+        if (IsTextField(w)) return XmTextFieldRemove(w);
+        XmTextWidget tw = TW(w);
+        XmTextSource source = tw->text.source;
+        if (!_XmStringSourceGetEditable(source)) return False;
+        XmTextPosition left, right;
+        if (!source->GetSelection(source, &left, &right) || left == right) {
+            tw->text.input->data->anchor = tw->text.cursor_position;
+            return False;
+        }
+        zvtext::CallOutWatch watch(w);
+        XmTextReplace(w, left, right, nullptr);
+        if (watch.Gone()) return True;
+        if (tw->text.cursor_position > left) _XmTextSetCursorPosition(w, left);
+        if (watch.Gone()) return True;
         tw->text.input->data->anchor = tw->text.cursor_position;
-        return False;
-    }
-    XmTextReplace(w, left, right, nullptr);
-    if (tw->text.cursor_position > left) _XmTextSetCursorPosition(w, left);
-    tw->text.input->data->anchor = tw->text.cursor_position;
-    return True;
+        return True;
+    });
 }
 
 XM_TEXT_EXPORT Boolean XmTextCopy(Widget w, Time copy_time) {
-    if (IsTextField(w)) return XmTextFieldCopy(w, copy_time);
-    Window window;
-    if (!ClipboardWindow(w, &window)) return False;
-    char *text = XmTextGetSelection(w);
-    if (text == nullptr) return False;
-    Display *dpy = XtDisplay(w);
-    XmString label = XmStringCreateLtoR(const_cast<char *>("XM_TEXT"),
-                                        const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
-    long item_id = 0;
-    bool ok = false;
-    if (XmClipboardStartCopy(dpy, window, label, copy_time, w, nullptr, &item_id) ==
-        ClipboardSuccess) {
-        XTextProperty prop;
-        char *list[1] = {text};
-        if (XmbTextListToTextProperty(dpy, list, 1, XStdICCTextStyle, &prop) < 0) {
-            XmClipboardCancelCopy(dpy, window, item_id);
-        } else {
-            char *encoding = XGetAtomName(dpy, prop.encoding);
-            long data_id = 0;
-            if (encoding &&
-                XmClipboardCopy(dpy, window, item_id, encoding,
-                                reinterpret_cast<XtPointer>(prop.value), prop.nitems, 0,
-                                &data_id) == ClipboardSuccess)
-                ok = XmClipboardEndCopy(dpy, window, item_id) == ClipboardSuccess;
-            else
+    return zvtext::GuardedValue<Boolean>(w, "XmTextCopy", False, [&]() -> Boolean {
+        if (IsTextField(w)) return XmTextFieldCopy(w, copy_time);
+        Window window;
+        if (!ClipboardWindow(w, &window)) return False;
+        char *text = XmTextGetSelection(w);
+        if (text == nullptr) return False;
+        Display *dpy = XtDisplay(w);
+        XmString label = XmStringCreateLtoR(const_cast<char *>("XM_TEXT"),
+                                            const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
+        long item_id = 0;
+        bool ok = false;
+        if (XmClipboardStartCopy(dpy, window, label, copy_time, w, nullptr, &item_id) ==
+            ClipboardSuccess) {
+            XTextProperty prop;
+            char *list[1] = {text};
+            if (XmbTextListToTextProperty(dpy, list, 1, XStdICCTextStyle, &prop) < 0) {
                 XmClipboardCancelCopy(dpy, window, item_id);
-            if (encoding) XFree(encoding);
-            XFree(prop.value);
+            } else {
+                char *encoding = XGetAtomName(dpy, prop.encoding);
+                long data_id = 0;
+                if (encoding &&
+                    XmClipboardCopy(dpy, window, item_id, encoding,
+                                    reinterpret_cast<XtPointer>(prop.value), prop.nitems, 0,
+                                    &data_id) == ClipboardSuccess)
+                    ok = XmClipboardEndCopy(dpy, window, item_id) == ClipboardSuccess;
+                else
+                    XmClipboardCancelCopy(dpy, window, item_id);
+                if (encoding) XFree(encoding);
+                XFree(prop.value);
+            }
         }
-    }
-    XmStringFree(label);
-    XtFree(text);
-    return ok;
+        XmStringFree(label);
+        XtFree(text);
+        return ok;
+    });
 }
 
 XM_TEXT_EXPORT Boolean XmTextCut(Widget w, Time cut_time) {
-    if (IsTextField(w)) return XmTextFieldCut(w, cut_time);
-    XmTextWidget tw = TW(w);
-    if (!_XmStringSourceGetEditable(tw->text.source)) return False;
-    if (!XmTextCopy(w, cut_time) || !XmTextRemove(w)) return False;
-    if (_XmTextHasDestination(w))
-        _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, cut_time);
-    else
-        XmTextSetAddMode(w, False);
-    return True;
+    return zvtext::GuardedValue<Boolean>(w, "XmTextCut", False, [&]() -> Boolean {
+        if (IsTextField(w)) return XmTextFieldCut(w, cut_time);
+        XmTextWidget tw = TW(w);
+        if (!_XmStringSourceGetEditable(tw->text.source)) return False;
+        zvtext::CallOutWatch watch(w);
+        if (!XmTextCopy(w, cut_time) || watch.Gone() || !XmTextRemove(w)) return False;
+        if (watch.Gone()) return True;
+        if (_XmTextHasDestination(w))
+            _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, cut_time);
+        else
+            XmTextSetAddMode(w, False);
+        return True;
+    });
 }
 
 XM_TEXT_EXPORT Boolean XmTextPaste(Widget w) {
-    if (IsTextField(w)) return XmTextFieldPaste(w);
-    XmTextWidget tw = TW(w);
-    XmTextPart &t = tw->text;
-    XmTextSource source = t.source;
-    Window window;
-    if (!_XmStringSourceGetEditable(source) || !ClipboardWindow(w, &window)) return False;
-    Display *dpy = XtDisplay(w);
+    return zvtext::GuardedValue<Boolean>(w, "XmTextPaste", False, [&]() -> Boolean {
+        if (IsTextField(w)) return XmTextFieldPaste(w);
+        XmTextWidget tw = TW(w);
+        XmTextPart &t = tw->text;
+        XmTextSource source = t.source;
+        Window window;
+        if (!_XmStringSourceGetEditable(source) || !ClipboardWindow(w, &window)) return False;
+        Display *dpy = XtDisplay(w);
 
-    // Inquiry and retrieval under one retrieve lock.
-    if (XmClipboardStartRetrieve(dpy, window, LastTime(w)) != ClipboardSuccess) return False;
-    const char *format = "STRING";
-    unsigned long length = 0;
-    int status = XmClipboardInquireLength(dpy, window, const_cast<char *>(format), &length);
-    if (status == ClipboardNoData || length == 0) {
-        format = "COMPOUND_TEXT";
-        length = 0;
-        status = XmClipboardInquireLength(dpy, window, const_cast<char *>(format), &length);
-    }
-    if (status != ClipboardSuccess || length == 0) {
-        XmClipboardEndRetrieve(dpy, window);
-        return False;
-    }
-    char *buffer = XtMalloc(length);
-    unsigned long got = 0;
-    long private_id = 0;
-    status = XmClipboardRetrieve(dpy, window, const_cast<char *>(format), buffer, length, &got,
-                                 &private_id);
-    XmClipboardEndRetrieve(dpy, window);
-    if (status != ClipboardSuccess) {
-        XtFree(buffer);
-        return False;
-    }
-
-    XmTextPosition start = t.cursor_position, end = t.cursor_position;
-    XmTextPosition left, right;
-    bool replaces_selection = false;
-    if (source->GetSelection(source, &left, &right) && t.input->data->pending_delete &&
-        left <= t.cursor_position && t.cursor_position <= right) {
-        start = left;
-        end = right;
-        replaces_selection = true;
-    }
-
-    XTextProperty prop;
-    prop.value = reinterpret_cast<unsigned char *>(buffer);
-    prop.encoding = std::strcmp(format, "STRING") == 0
-                        ? XA_STRING
-                        : XInternAtom(dpy, "COMPOUND_TEXT", False);
-    prop.format = 8;
-    prop.nitems = got;
-    char **list = nullptr;
-    int count = 0;
-    std::string text;
-    if (XmbTextPropertyToTextList(dpy, &prop, &list, &count) >= 0 && list) {
-        for (int i = 0; i < count; ++i) text += list[i];
-        XFreeStringList(list);
-    }
-    XtFree(buffer);
-
-    XmTextBlockRec block;
-    block.ptr = const_cast<char *>(text.c_str());
-    block.length = static_cast<int>(text.size());
-    block.format = XmFMT_8_BIT;
-    XmTextBlockRec newblock;
-    Boolean free_block = False;
-    XmTextPosition insert;
-    bool inserted = false;
-    if (_XmTextModifyVerify(tw, nullptr, &start, &end, &insert, &block, &newblock, &free_block) &&
-        t.source == source) {
-        if (source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone) {
-            inserted = true;
-            t.input->data->anchor = start;
-            _XmTextSetCursorPosition(w, insert);
-            _XmTextSetDestinationSelection(w, t.cursor_position, False, LastTime(w));
-            XmTextPosition sl, sr;
-            if (source->GetSelection(source, &sl, &sr) && (replaces_selection || !t.add_mode))
-                source->SetSelection(source, t.dest_position, t.dest_position, LastTime(w));
-            _XmTextValueChanged(tw, nullptr);
-        } else if (t.verify_bell) {
-            XBell(dpy, 0);
+        // Inquiry and retrieval under one retrieve lock.
+        if (XmClipboardStartRetrieve(dpy, window, LastTime(w)) != ClipboardSuccess) return False;
+        const char *format = "STRING";
+        unsigned long length = 0;
+        int status = XmClipboardInquireLength(dpy, window, const_cast<char *>(format), &length);
+        if (status == ClipboardNoData || length == 0) {
+            format = "COMPOUND_TEXT";
+            length = 0;
+            status = XmClipboardInquireLength(dpy, window, const_cast<char *>(format), &length);
         }
-    }
-    if (free_block) XtFree(newblock.ptr);
-    return inserted;
+        if (status != ClipboardSuccess || length == 0) {
+            XmClipboardEndRetrieve(dpy, window);
+            return False;
+        }
+        char *buffer = XtMalloc(length);
+        unsigned long got = 0;
+        long private_id = 0;
+        status = XmClipboardRetrieve(dpy, window, const_cast<char *>(format), buffer, length, &got,
+                                     &private_id);
+        XmClipboardEndRetrieve(dpy, window);
+        if (status != ClipboardSuccess) {
+            XtFree(buffer);
+            return False;
+        }
+
+        XmTextPosition start = t.cursor_position, end = t.cursor_position;
+        XmTextPosition left, right;
+        bool replaces_selection = false;
+        if (source->GetSelection(source, &left, &right) && t.input->data->pending_delete &&
+            left <= t.cursor_position && t.cursor_position <= right) {
+            start = left;
+            end = right;
+            replaces_selection = true;
+        }
+
+        XTextProperty prop;
+        prop.value = reinterpret_cast<unsigned char *>(buffer);
+        prop.encoding = std::strcmp(format, "STRING") == 0
+                            ? XA_STRING
+                            : XInternAtom(dpy, "COMPOUND_TEXT", False);
+        prop.format = 8;
+        prop.nitems = got;
+        char **list = nullptr;
+        int count = 0;
+        std::string text;
+        if (XmbTextPropertyToTextList(dpy, &prop, &list, &count) >= 0 && list) {
+            for (int i = 0; i < count; ++i) text += list[i];
+            XFreeStringList(list);
+        }
+        XtFree(buffer);
+
+        XmTextBlockRec block;
+        block.ptr = const_cast<char *>(text.c_str());
+        block.length = static_cast<int>(text.size());
+        block.format = XmFMT_8_BIT;
+        XmTextBlockRec newblock;
+        Boolean free_block = False;
+        XmTextPosition insert;
+        bool inserted = false;
+        zvtext::SourceHold hold(source);
+        zvtext::CallOutWatch watch(w);
+        if (_XmTextModifyVerify(tw, nullptr, &start, &end, &insert, &block, &newblock, &free_block)) {
+            if (source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone) {
+                inserted = true;
+                if (watch.Gone()) {
+                    if (free_block) XtFree(newblock.ptr);
+                    return True;
+                }
+                t.input->data->anchor = start;
+                _XmTextSetCursorPosition(w, insert);
+                if (watch.Gone() || t.source != source) {
+                    if (free_block) XtFree(newblock.ptr);
+                    return True;
+                }
+                _XmTextSetDestinationSelection(w, t.cursor_position, False, LastTime(w));
+                XmTextPosition sl, sr;
+                if (source->GetSelection(source, &sl, &sr) && (replaces_selection || !t.add_mode))
+                    source->SetSelection(source, t.dest_position, t.dest_position, LastTime(w));
+                _XmTextValueChanged(tw, nullptr);
+            } else if (t.verify_bell) {
+                XBell(dpy, 0);
+            }
+        }
+        if (free_block) XtFree(newblock.ptr);
+        return inserted;
+    });
 }
 
 XM_TEXT_EXPORT Boolean XmTextCopyLink(Widget, Time) { return False; }
@@ -761,12 +867,16 @@ XM_TEXT_EXPORT XmTextPosition XmTextGetInsertionPosition(Widget w) {
 XM_TEXT_EXPORT XmTextPosition XmTextGetCursorPosition(Widget w) { return XmTextGetInsertionPosition(w); }
 
 XM_TEXT_EXPORT void XmTextSetInsertionPosition(Widget w, XmTextPosition position) {
-    if (IsTextField(w)) {
-        XmTextFieldSetInsertionPosition(w, position);
-        return;
-    }
-    _XmTextSetCursorPosition(w, position);
-    _XmTextSetDestinationSelection(w, TW(w)->text.cursor_position, False, LastTime(w));
+    zvtext::Guarded(w, "XmTextSetInsertionPosition", [&] {
+        if (IsTextField(w)) {
+            XmTextFieldSetInsertionPosition(w, position);
+            return;
+        }
+        zvtext::CallOutWatch watch(w);
+        _XmTextSetCursorPosition(w, position);
+        if (watch.Gone()) return;
+        _XmTextSetDestinationSelection(w, TW(w)->text.cursor_position, False, LastTime(w));
+    });
 }
 
 XM_TEXT_EXPORT void XmTextSetCursorPosition(Widget w, XmTextPosition position) {
@@ -778,66 +888,83 @@ XM_TEXT_EXPORT void XmTextSetCursorPosition(Widget w, XmTextPosition position) {
 }
 
 XM_TEXT_EXPORT XmTextPosition XmTextGetTopCharacter(Widget w) {
-    XmTextWidget tw = TW(w);
-    _XmTextNumLines(tw);  // refigures when needed
-    return tw->text.top_character;
+    return zvtext::GuardedValue<XmTextPosition>(w, "XmTextGetTopCharacter", 0, [&]() -> XmTextPosition {
+        XmTextWidget tw = TW(w);
+        _XmTextNumLines(tw);  // refigures when needed
+        return tw->text.top_character;
+    });
 }
 
 XM_TEXT_EXPORT void XmTextSetTopCharacter(Widget w, XmTextPosition top_character) {
-    XmTextWidget tw = TW(w);
-    if (tw->text.output->data->resize_height) {
-        if (tw->text.top_character == 0) return;
-        top_character = 0;
-    }
-    _XmTextSetTopCharacter(w, top_character);
+    zvtext::Guarded(w, "XmTextSetTopCharacter", [&] {
+        XmTextWidget tw = TW(w);
+        if (tw->text.output->data->resize_height) {
+            if (tw->text.top_character == 0) return;
+            top_character = 0;
+        }
+        _XmTextSetTopCharacter(w, top_character);
+    });
 }
 
 XM_TEXT_EXPORT void XmTextScroll(Widget w, int n) {
-    XmTextWidget tw = TW(w);
-    tw->text.pending_scroll += n;
-    tw->text.needs_refigure_lines = True;
-    tw->text.needs_redisplay = True;
-    if (tw->text.disable_depth == 0) zvtext::Redisplay(tw);
+    zvtext::Guarded(w, "XmTextScroll", [&] {
+        XmTextWidget tw = TW(w);
+        // Lines to scroll pile up while redisplay is held: saturate, as no
+        // text has that many lines anyway.
+        const long sum = static_cast<long>(tw->text.pending_scroll) + n;
+        tw->text.pending_scroll = static_cast<int>(sum > INT_MAX ? INT_MAX : sum < -INT_MAX ? -INT_MAX : sum);
+        tw->text.needs_refigure_lines = True;
+        tw->text.needs_redisplay = True;
+        if (tw->text.disable_depth == 0) zvtext::Redisplay(tw);
+    });
 }
 
 XM_TEXT_EXPORT void XmTextShowPosition(Widget w, XmTextPosition position) {
-    if (IsTextField(w)) {
-        XmTextFieldShowPosition(w, position);
-        return;
-    }
-    XmTextWidget tw = TW(w);
-    XmTextPart &t = tw->text;
-    if (!t.needs_refigure_lines &&
-        (position < 0 || (position >= t.top_character && position < t.bottom_position))) {
-        t.output->MakePositionVisible(tw, position);
-        return;
-    }
-    t.force_position = position;
-    t.needs_refigure_lines = True;
-    t.needs_redisplay = True;
-    if (t.disable_depth == 0) zvtext::Redisplay(tw);
+    zvtext::Guarded(w, "XmTextShowPosition", [&] {
+        if (IsTextField(w)) {
+            XmTextFieldShowPosition(w, position);
+            return;
+        }
+        XmTextWidget tw = TW(w);
+        XmTextPart &t = tw->text;
+        if (!t.needs_refigure_lines &&
+            (position < 0 || (position >= t.top_character && position < t.bottom_position))) {
+            t.output->MakePositionVisible(tw, position);
+            return;
+        }
+        t.force_position = position;
+        t.needs_refigure_lines = True;
+        t.needs_redisplay = True;
+        if (t.disable_depth == 0) zvtext::Redisplay(tw);
+    });
 }
 
 XM_TEXT_EXPORT XmTextPosition XmTextXYToPos(Widget w, Position x, Position y) {
-    if (IsTextField(w)) return XmTextFieldXYToPos(w, x, y);
-    XmTextWidget tw = TW(w);
-    return tw->text.output->XYToPos(tw, x, y);
+    return zvtext::GuardedValue<XmTextPosition>(w, "XmTextXYToPos", 0, [&]() -> XmTextPosition {
+        if (IsTextField(w)) return XmTextFieldXYToPos(w, x, y);
+        XmTextWidget tw = TW(w);
+        return tw->text.output->XYToPos(tw, x, y);
+    });
 }
 
 XM_TEXT_EXPORT Boolean XmTextPosToXY(Widget w, XmTextPosition position, Position *x, Position *y) {
-    if (IsTextField(w)) return XmTextFieldPosToXY(w, position, x, y);
-    XmTextWidget tw = TW(w);
-    return tw->text.output->PosToXY(tw, position, x, y);
+    return zvtext::GuardedValue<Boolean>(w, "XmTextPosToXY", False, [&]() -> Boolean {
+        if (IsTextField(w)) return XmTextFieldPosToXY(w, position, x, y);
+        XmTextWidget tw = TW(w);
+        return tw->text.output->PosToXY(tw, position, x, y);
+    });
 }
 
 XM_TEXT_EXPORT int XmTextGetBaseline(Widget w) {
-    if (IsTextField(w)) return XmTextFieldGetBaseline(w);
-    Dimension *baselines = nullptr;
-    int count = 0;
-    int result = 0;
-    if (_XmTextGetBaselines(w, &baselines, &count) && count > 0) result = baselines[0];
-    XtFree(reinterpret_cast<char *>(baselines));
-    return result;
+    return zvtext::GuardedValue<int>(w, "XmTextGetBaseline", 0, [&]() -> int {
+        if (IsTextField(w)) return XmTextFieldGetBaseline(w);
+        Dimension *baselines = nullptr;
+        int count = 0;
+        int result = 0;
+        if (_XmTextGetBaselines(w, &baselines, &count) && count > 0) result = baselines[0];
+        XtFree(reinterpret_cast<char *>(baselines));
+        return result;
+    });
 }
 
 XM_TEXT_EXPORT int XmTextGetBaseLine(Widget w) { return XmTextGetBaseline(w); }
@@ -853,39 +980,41 @@ XM_TEXT_EXPORT Boolean XmTextGetEditable(Widget w) {
 }
 
 XM_TEXT_EXPORT void XmTextSetEditable(Widget w, Boolean editable) {
-    if (IsTextField(w)) {
-        XmTextFieldSetEditable(w, editable);
-        return;
-    }
-    XmTextWidget tw = TW(w);
-    XmTextPart &t = tw->text;
-    // The source's flag still holds the old setting, also when the
-    // widget's resource was already changed by set-values.
-    const bool was = _XmStringSourceGetEditable(t.source);
-    if (!was && editable) {
-        XmImRegister(w, 0);
-        OutputData data = t.output->data;
-        // Before the widget has a window there is no spot to give yet.
-        Position x = 0, y = 0;
-        if (XtIsRealized(w)) t.output->PosToXY(tw, t.cursor_position, &x, &y);
-        XPoint spot = {x, y};
-        Arg args[6];
-        Cardinal n = 0;
-        XtSetArg(args[n], XmNfontList, data->font_list); ++n;
-        XtSetArg(args[n], XmNbackground, w->core.background_pixel); ++n;
-        XtSetArg(args[n], XmNforeground, tw->primitive.foreground); ++n;
-        XtSetArg(args[n], XmNbackgroundPixmap, w->core.background_pixmap); ++n;
-        XtSetArg(args[n], XmNspotLocation, &spot); ++n;
-        XtSetArg(args[n], XmNlineSpace, static_cast<int>(data->line_height)); ++n;
-        XmImSetValues(w, args, n);
-    } else if (was && !editable) {
-        XmImUnregister(w);
-    }
-    t.editable = editable;
-    Arg arg;
-    XtSetArg(arg, XmNdropSiteActivity, editable ? XmDROP_SITE_ACTIVE : XmDROP_SITE_INACTIVE);
-    XmDropSiteUpdate(w, &arg, 1);
-    _XmStringSourceSetEditable(t.source, editable);
+    zvtext::Guarded(w, "XmTextSetEditable", [&] {
+        if (IsTextField(w)) {
+            XmTextFieldSetEditable(w, editable);
+            return;
+        }
+        XmTextWidget tw = TW(w);
+        XmTextPart &t = tw->text;
+        // The source's flag still holds the old setting, also when the
+        // widget's resource was already changed by set-values.
+        const bool was = _XmStringSourceGetEditable(t.source);
+        if (!was && editable) {
+            XmImRegister(w, 0);
+            OutputData data = t.output->data;
+            // Before the widget has a window there is no spot to give yet.
+            Position x = 0, y = 0;
+            if (XtIsRealized(w)) t.output->PosToXY(tw, t.cursor_position, &x, &y);
+            XPoint spot = {x, y};
+            Arg args[6];
+            Cardinal n = 0;
+            XtSetArg(args[n], XmNfontList, data->font_list); ++n;
+            XtSetArg(args[n], XmNbackground, w->core.background_pixel); ++n;
+            XtSetArg(args[n], XmNforeground, tw->primitive.foreground); ++n;
+            XtSetArg(args[n], XmNbackgroundPixmap, w->core.background_pixmap); ++n;
+            XtSetArg(args[n], XmNspotLocation, &spot); ++n;
+            XtSetArg(args[n], XmNlineSpace, static_cast<int>(data->line_height)); ++n;
+            XmImSetValues(w, args, n);
+        } else if (was && !editable) {
+            XmImUnregister(w);
+        }
+        t.editable = editable;
+        Arg arg;
+        XtSetArg(arg, XmNdropSiteActivity, editable ? XmDROP_SITE_ACTIVE : XmDROP_SITE_INACTIVE);
+        XmDropSiteUpdate(w, &arg, 1);
+        _XmStringSourceSetEditable(t.source, editable);
+    });
 }
 
 XM_TEXT_EXPORT int XmTextGetMaxLength(Widget w) {
@@ -894,13 +1023,15 @@ XM_TEXT_EXPORT int XmTextGetMaxLength(Widget w) {
 }
 
 XM_TEXT_EXPORT void XmTextSetMaxLength(Widget w, int max_length) {
-    if (IsTextField(w)) {
-        XmTextFieldSetMaxLength(w, max_length);
-        return;
-    }
-    XmTextWidget tw = TW(w);
-    tw->text.max_length = max_length;
-    _XmStringSourceSetMaxLength(tw->text.source, max_length);
+    zvtext::Guarded(w, "XmTextSetMaxLength", [&] {
+        if (IsTextField(w)) {
+            XmTextFieldSetMaxLength(w, max_length);
+            return;
+        }
+        XmTextWidget tw = TW(w);
+        tw->text.max_length = max_length;
+        _XmStringSourceSetMaxLength(tw->text.source, max_length);
+    });
 }
 
 XM_TEXT_EXPORT Boolean XmTextGetAddMode(Widget w) {
@@ -909,16 +1040,18 @@ XM_TEXT_EXPORT Boolean XmTextGetAddMode(Widget w) {
 }
 
 XM_TEXT_EXPORT void XmTextSetAddMode(Widget w, Boolean state) {
-    if (IsTextField(w)) {
-        XmTextFieldSetAddMode(w, state);
-        return;
-    }
-    XmTextWidget tw = TW(w);
-    if (tw->text.add_mode == state) return;
-    zvtext::CursorOff(tw);
-    tw->text.add_mode = state;
-    _XmTextToggleCursorGC(w);
-    zvtext::CursorOn(tw);
+    zvtext::Guarded(w, "XmTextSetAddMode", [&] {
+        if (IsTextField(w)) {
+            XmTextFieldSetAddMode(w, state);
+            return;
+        }
+        XmTextWidget tw = TW(w);
+        if (tw->text.add_mode == state) return;
+        zvtext::CursorOff(tw);
+        tw->text.add_mode = state;
+        _XmTextToggleCursorGC(w);
+        zvtext::CursorOn(tw);
+    });
 }
 
 // ---- Source. ----
@@ -927,58 +1060,63 @@ XM_TEXT_EXPORT XmTextSource XmTextGetSource(Widget w) { return TW(w)->text.sourc
 
 XM_TEXT_EXPORT void XmTextSetSource(Widget w, XmTextSource source, XmTextPosition top_character,
                      XmTextPosition cursor_position) {
-    XmTextWidget tw = TW(w);
-    XmTextPart &t = tw->text;
-    zvtext::CursorOff(tw);
-    if (source == nullptr) {
-        zvtext::Warn(w, "Invalid source, source ignored.");
+    zvtext::Guarded(w, "XmTextSetSource", [&] {
+        XmTextWidget tw = TW(w);
+        XmTextPart &t = tw->text;
+        zvtext::CursorOff(tw);
+        if (source == nullptr) {
+            zvtext::Warn(w, "Invalid source, source ignored.");
+            zvtext::CursorOn(tw);
+            return;
+        }
+        // Nothing is drawn while the lines belong to neither text.
+        _XmTextDisableRedisplay(tw, False);
+        t.total_lines = 1;
+        if (t.line_table) {
+            t.line_table[0].start_pos = 0;
+            t.line_table[0].virt_line = 0;
+        }
+        t.table_index = 0;
+        XmTextSource old = t.source;
+        // Leaving the last widget of a string source destroys it: the source
+        // the widget already shows is kept.
+        if (old != source) old->RemoveWidget(old, tw);
+        t.source = source;
+
+        const XmTextPosition last = LastPosition(source);
+        if (cursor_position < 0) cursor_position = 0;
+        if (cursor_position > last) cursor_position = last;
+        t.cursor_position = cursor_position;
+        _XmTextMovingCursorPosition(tw, cursor_position);
+        _XmTextResetClipOrigin(tw, cursor_position, False);
+        t.output->data->refresh_ibeam_off = True;
+        zvtext::CallOutWatch watch(w);
+        if (old != source) source->AddWidget(source, tw);
+        // Joining may take PRIMARY and call the gain-primary callbacks.
+        if (watch.Gone() || t.source != source) return;
+        _XmStringSourceSetGappedBuffer(source->data, cursor_position);
+
+        t.new_top = source->Scan(source, top_character, XmSELECT_LINE, XmsdLeft, 1, False);
+        t.top_character = 0;
+        XmTextBlockRec block;
+        for (XmTextPosition pos = 0; pos < last;) {
+            XmTextPosition next = source->ReadSource(source, pos, last, &block);
+            if (block.length == 0) break;
+            _XmTextUpdateLineTable(w, pos, pos, &block, False);
+            pos = next;
+        }
+        _XmTextInvalidate(tw, t.new_top, t.new_top, NODELTA);
+        _XmTextEnableRedisplay(tw);
+
+        Position x = 0, y = 0;
+        if (t.output->PosToXY(tw, t.cursor_position, &x, &y)) {
+            XPoint spot = {x, y};
+            Arg arg;
+            XtSetArg(arg, XmNspotLocation, &spot);
+            XmImSetValues(w, &arg, 1);
+        }
         zvtext::CursorOn(tw);
-        return;
-    }
-    // Nothing is drawn while the lines belong to neither text.
-    _XmTextDisableRedisplay(tw, False);
-    t.total_lines = 1;
-    if (t.line_table) {
-        t.line_table[0].start_pos = 0;
-        t.line_table[0].virt_line = 0;
-    }
-    t.table_index = 0;
-    XmTextSource old = t.source;
-    // Leaving the last widget of a string source destroys it: the source
-    // the widget already shows is kept.
-    if (old != source) old->RemoveWidget(old, tw);
-    t.source = source;
-
-    const XmTextPosition last = LastPosition(source);
-    if (cursor_position < 0) cursor_position = 0;
-    if (cursor_position > last) cursor_position = last;
-    t.cursor_position = cursor_position;
-    _XmTextMovingCursorPosition(tw, cursor_position);
-    _XmTextResetClipOrigin(tw, cursor_position, False);
-    t.output->data->refresh_ibeam_off = True;
-    if (old != source) source->AddWidget(source, tw);
-    _XmStringSourceSetGappedBuffer(source->data, cursor_position);
-
-    t.new_top = source->Scan(source, top_character, XmSELECT_LINE, XmsdLeft, 1, False);
-    t.top_character = 0;
-    XmTextBlockRec block;
-    for (XmTextPosition pos = 0; pos < last;) {
-        XmTextPosition next = source->ReadSource(source, pos, last, &block);
-        if (block.length == 0) break;
-        _XmTextUpdateLineTable(w, pos, pos, &block, False);
-        pos = next;
-    }
-    _XmTextInvalidate(tw, t.new_top, t.new_top, NODELTA);
-    _XmTextEnableRedisplay(tw);
-
-    Position x = 0, y = 0;
-    if (t.output->PosToXY(tw, t.cursor_position, &x, &y)) {
-        XPoint spot = {x, y};
-        Arg arg;
-        XtSetArg(arg, XmNspotLocation, &spot);
-        XmImSetValues(w, &arg, 1);
-    }
-    zvtext::CursorOn(tw);
+    });
 }
 
 }  // extern "C"

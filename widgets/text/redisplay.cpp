@@ -587,9 +587,17 @@ void _XmTextEnableRedisplay(XmTextWidget tw) {
     zvtext::CursorOn(tw);
 }
 
-XM_TEXT_EXPORT void XmTextDisableRedisplay(Widget w) { _XmTextDisableRedisplay(TW(w), False); }
+XM_TEXT_EXPORT void XmTextDisableRedisplay(Widget w) {
+    zvtext::Guarded(w, "XmTextDisableRedisplay", [&] {
+        _XmTextDisableRedisplay(TW(w), False);
+    });
+}
 
-XM_TEXT_EXPORT void XmTextEnableRedisplay(Widget w) { _XmTextEnableRedisplay(TW(w)); }
+XM_TEXT_EXPORT void XmTextEnableRedisplay(Widget w) {
+    zvtext::Guarded(w, "XmTextEnableRedisplay", [&] {
+        _XmTextEnableRedisplay(TW(w));
+    });
+}
 
 int _XmTextNumLines(XmTextWidget tw) {
     RefigureIfNeeded(tw);
@@ -631,43 +639,45 @@ int _XmTextPosToLine(XmTextWidget tw, XmTextPosition position) {
 
 XM_TEXT_EXPORT void XmTextSetHighlight(Widget w, XmTextPosition left, XmTextPosition right,
                         XmHighlightMode mode) {
-    if (zvtext::IsTextField(w)) {
-        XmTextFieldSetHighlight(w, left, right, mode);
-        return;
-    }
-    XmTextWidget tw = TW(w);
-    XmTextPart &t = tw->text;
-    if (left >= right || right <= 0 || right > t.last_position) return;
-    if (left < 0) left = 0;  // the first record stays at 0
-    zvtext::CursorOff(tw);
-    _XmHighlightData &h = t.highlight;
-    if (!t.highlight_changed) {
-        t.highlight_changed = True;
-        _XmHighlightData &old = t.old_highlight;
-        if (old.maximum < h.number) {
-            old.maximum = h.number;
-            old.list = reinterpret_cast<_XmHighlightRec *>(XtRealloc(
-                reinterpret_cast<char *>(old.list), old.maximum * sizeof(_XmHighlightRec)));
+    zvtext::Guarded(w, "XmTextSetHighlight", [&] {
+        if (zvtext::IsTextField(w)) {
+            XmTextFieldSetHighlight(w, left, right, mode);
+            return;
         }
-        std::memcpy(old.list, h.list, h.number * sizeof(_XmHighlightRec));
-        old.number = h.number;
-    }
-    XmHighlightMode at_right = h.list[FindHighlight(h, right, false)].mode;
-    InsertHighlight(h, left, mode);
-    InsertHighlight(h, right, at_right);
-    Cardinal out = 1;
-    for (Cardinal i = 1; i < h.number; ++i) {
-        _XmHighlightRec r = h.list[i];
-        if (r.position >= left && r.position < right) r.mode = mode;
-        if (r.mode == h.list[out - 1].mode) continue;
-        h.list[out++] = r;
-    }
-    h.number = out;
-    _XmTextMovingCursorPosition(tw, t.cursor_position);
-    t.needs_redisplay = True;
-    RedisplayUnlessDisabled(tw);
-    Data(tw)->refresh_ibeam_off = True;
-    zvtext::CursorOn(tw);
+        XmTextWidget tw = TW(w);
+        XmTextPart &t = tw->text;
+        if (left >= right || right <= 0 || right > t.last_position) return;
+        if (left < 0) left = 0;  // the first record stays at 0
+        zvtext::CursorOff(tw);
+        _XmHighlightData &h = t.highlight;
+        if (!t.highlight_changed) {
+            t.highlight_changed = True;
+            _XmHighlightData &old = t.old_highlight;
+            if (old.maximum < h.number) {
+                old.maximum = h.number;
+                old.list = reinterpret_cast<_XmHighlightRec *>(XtRealloc(
+                    reinterpret_cast<char *>(old.list), old.maximum * sizeof(_XmHighlightRec)));
+            }
+            std::memcpy(old.list, h.list, h.number * sizeof(_XmHighlightRec));
+            old.number = h.number;
+        }
+        XmHighlightMode at_right = h.list[FindHighlight(h, right, false)].mode;
+        InsertHighlight(h, left, mode);
+        InsertHighlight(h, right, at_right);
+        Cardinal out = 1;
+        for (Cardinal i = 1; i < h.number; ++i) {
+            _XmHighlightRec r = h.list[i];
+            if (r.position >= left && r.position < right) r.mode = mode;
+            if (r.mode == h.list[out - 1].mode) continue;
+            h.list[out++] = r;
+        }
+        h.number = out;
+        _XmTextMovingCursorPosition(tw, t.cursor_position);
+        t.needs_redisplay = True;
+        RedisplayUnlessDisabled(tw);
+        Data(tw)->refresh_ibeam_off = True;
+        zvtext::CursorOn(tw);
+    });
 }
 
 void _XmTextSetTopCharacter(Widget w, XmTextPosition top_character) {

@@ -89,8 +89,9 @@ void DoSelfInsert(Widget w, XEvent *event) {
             if (tw->text.edit_mode == XmSINGLE_LINE_EDIT) {
                 if (line_end < end) end = line_end;
             } else if (line_end <= end) {
-                // The newline stays.
-                end = line_end < tw->text.last_position ? line_end - 1 : line_end;
+                // The newline stays, the text's last one too.
+                const bool newline = line_end > begin && zvtext::Core(source).CharAt(line_end - 1) == '\n';
+                end = newline ? line_end - 1 : line_end;
             }
         }
     }
@@ -111,19 +112,26 @@ void DoSelfInsert(Widget w, XEvent *event) {
     Boolean free_block = False;
     XmTextPosition new_insert = begin;
     Time time = event->xkey.time;
+    zvtext::CallOutWatch watch(w);
     if (!_XmTextModifyVerify(tw, event, &begin, &end, &new_insert, &block, &newblock,
                              &free_block)) {
+        if (watch.Gone()) return;
         zvtext::RingBell(tw);
     } else {
         if (pending) source->SetSelection(source, new_insert, new_insert, time);
-        if (source->Replace(tw, nullptr, &begin, &end, &newblock, False) != EditDone) {
+        const bool done =
+            !watch.Gone() && source->Replace(tw, nullptr, &begin, &end, &newblock, False) == EditDone;
+        if (free_block) XtFree(newblock.ptr);
+        if (watch.Gone()) return;
+        if (!done) {
             zvtext::RingBell(tw);
         } else {
             _XmTextSetCursorPosition(w, new_insert);
+            if (watch.Gone()) return;
             zvtext::CheckDisjointSelection(tw, tw->text.cursor_position, time);
             _XmTextValueChanged(tw, event);
+            if (watch.Gone()) return;
         }
-        if (free_block) XtFree(newblock.ptr);
     }
     zvtext::CursorOn(tw);
 }
@@ -139,6 +147,7 @@ void DoInsertString(Widget w, XEvent *event, String *params, Cardinal num_params
     if (!pending) begin = end = started_at;
     bool inserted = false;
     XmTextPosition new_insert = begin;
+    zvtext::CallOutWatch watch(w);
     for (Cardinal i = 0; i < num_params; ++i) {
         XmTextBlockRec block, newblock;
         block.ptr = params[i];
@@ -147,6 +156,7 @@ void DoInsertString(Widget w, XEvent *event, String *params, Cardinal num_params
         Boolean free_block = False;
         if (!_XmTextModifyVerify(tw, event, &begin, &end, &new_insert, &block, &newblock,
                                  &free_block)) {
+            if (watch.Gone()) return;
             zvtext::RingBell(tw);
             break;
         }
@@ -166,8 +176,10 @@ void DoInsertString(Widget w, XEvent *event, String *params, Cardinal num_params
     }
     if (inserted) {
         _XmTextSetCursorPosition(w, new_insert);
+        if (watch.Gone()) return;
         zvtext::CheckDisjointSelection(tw, tw->text.cursor_position, time);
         _XmTextValueChanged(tw, event);
+        if (watch.Gone()) return;
     }
     _XmTextEnableRedisplay(tw);
 }

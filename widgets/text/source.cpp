@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "text_p.h"
 
@@ -39,7 +41,7 @@ void CallGainPrimary(XmTextWidget tw) {
     XmAnyCallbackStruct cb;
     cb.reason = XmCR_GAIN_PRIMARY;
     cb.event = nullptr;
-    XtCallCallbackList(W(tw), tw->text.gain_primary_callback, &cb);
+    zvtext::CallList(W(tw), tw->text.gain_primary_callback, &cb);
 }
 
 bool TakePrimary(XmTextSource source, XmTextWidget first, Time t) {
@@ -122,8 +124,9 @@ void RemoveWidget(XmTextSource source, XmTextWidget tw) {
     if (had) SetSelection(source, 1, CLEAR_SELECTION_MARK, t);
     d->widgets[i] = d->widgets[--d->numwidgets];
     if (i == 0 && d->numwidgets > 0 && had) SetSelection(source, left, right, t);
-    // A source lives as long as a widget shows it.
-    if (d->numwidgets == 0) _XmStringSourceDestroy(source);
+    // A source lives as long as a widget shows it, or a call out of the
+    // widget that was editing it has not yet returned.
+    if (d->numwidgets == 0 && d->holds == 0) _XmStringSourceDestroy(source);
 }
 
 XmTextPosition ReadSource(XmTextSource source, XmTextPosition position, XmTextPosition last,
@@ -134,6 +137,14 @@ XmTextPosition ReadSource(XmTextSource source, XmTextPosition position, XmTextPo
     block->length = b.length;
     block->format = XmFMT_8_BIT;
     return next;
+}
+
+// Whether `w` still shares the source: a widget destroyed or given
+// another source by a call-out has left the list.
+bool StillShares(XmSourceData d, XmTextWidget w) {
+    for (int i = 0; i < d->numwidgets; ++i)
+        if (d->widgets[i] == w) return true;
+    return false;
 }
 
 XmTextStatus Replace(XmTextWidget tw, XEvent *, XmTextPosition *start, XmTextPosition *end,
@@ -147,7 +158,11 @@ XmTextStatus Replace(XmTextWidget tw, XEvent *, XmTextPosition *start, XmTextPos
     int status = core.CheckReplace(&s, &e, count);
     if (status != zvtext::kReplaceDone) return static_cast<XmTextStatus>(status);
     long delta = count - (e - s);
+    *start = s;
+    *end = e;
 
+    zvtext::SourceHold hold(source);
+    zvtext::CallOutWatch watch(W(tw));
     zvtext::CursorOff(tw);
     core.SetGappedBuffer(s);
     for (int i = 0; i < d->numwidgets; ++i) {
@@ -157,20 +172,35 @@ XmTextStatus Replace(XmTextWidget tw, XEvent *, XmTextPosition *start, XmTextPos
     }
     core.ApplyReplace(s, e, bytes, count);
     XmTextBlockRec inserted = {const_cast<char *>(bytes ? bytes : ""), count, XmFMT_8_BIT};
-    for (int i = 0; i < d->numwidgets; ++i) {
-        XmTextWidget w = d->widgets[i];
+    // Every sharing widget takes in the change before any of them calls
+    // out.
+    std::vector<XmTextWidget> sharing(d->widgets, d->widgets + d->numwidgets);
+    std::vector<XmTextPosition> cursors(sharing.size(), -1);
+    std::vector<std::unique_ptr<zvtext::CallOutWatch>> watches;
+    for (size_t i = 0; i < sharing.size(); ++i) {
+        XmTextWidget w = sharing[i];
+        watches.emplace_back(new zvtext::CallOutWatch(W(w)));
         _XmTextInvalidate(w, s, e, delta);
-        _XmTextUpdateLineTable(W(w), s, e, &inserted, True);
+        zvtext::UpdateLineTableAndView(W(w), s, e, &inserted, true);
         if (core.hasselection)
             XmTextSetHighlight(W(w), core.left, core.right, XmHIGHLIGHT_SELECTED);
-        _XmTextEnableRedisplay(w);
+        XmTextPosition moved;
+        if (zvtext::CursorAfterReplace(w, s, e, count, &moved)) cursors[i] = moved;
     }
-    if (e <= tw->text.cursor_position)
-        _XmTextResetClipOrigin(tw, tw->text.cursor_position, False);
+    // The cursor moves call the motion-verify callbacks.
+    for (size_t i = 0; i < sharing.size(); ++i) {
+        XmTextWidget w = sharing[i];
+        if (watches[i]->Gone()) continue;
+        if (cursors[i] >= 0 && StillShares(d, w)) _XmTextSetCursorPosition(W(w), cursors[i]);
+        if (!watches[i]->Gone()) _XmTextEnableRedisplay(w);
+    }
+    if (watch.Gone()) return EditDone;
+    if (tw->text.source == source) {
+        if (e <= tw->text.cursor_position)
+            _XmTextResetClipOrigin(tw, tw->text.cursor_position, False);
+        core.ShrinkIfSparse();
+    }
     zvtext::CursorOn(tw);
-    core.ShrinkIfSparse();
-    *start = s;
-    *end = e;
     return EditDone;
 }
 
@@ -197,8 +227,13 @@ void SetSelection(XmTextSource source, XmTextPosition left, XmTextPosition right
     if (right < left && !core.hasselection) return;
     if (left < 0) left = right = 0;
 
-    for (int i = 0; i < d->numwidgets; ++i) {
-        XmTextWidget w = d->widgets[i];
+    // Taking PRIMARY calls the gain-primary callbacks: the source and the
+    // widgets are watched across them.
+    zvtext::SourceHold hold(source);
+    std::vector<XmTextWidget> sharing(d->widgets, d->widgets + d->numwidgets);
+    std::vector<std::unique_ptr<zvtext::CallOutWatch>> watches;
+    for (XmTextWidget w : sharing) {
+        watches.emplace_back(new zvtext::CallOutWatch(W(w)));
         zvtext::CursorOff(w);
         _XmTextDisableRedisplay(w, False);
         if (core.hasselection)
@@ -212,22 +247,35 @@ void SetSelection(XmTextSource source, XmTextPosition left, XmTextPosition right
         core.hasselection = false;
         XmTextSetAddMode(W(first), False);
     } else {
-        if (!core.hasselection && !TakePrimary(source, first, set_time))
+        if (!core.hasselection && !TakePrimary(source, first, set_time) && !watches[0]->Gone() &&
+            first->text.source == source)
             SetSelection(source, 1, 0, set_time);
         if (core.hasselection && left < right)
             for (int i = 0; i < d->numwidgets; ++i)
                 XmTextSetHighlight(W(d->widgets[i]), left, right, XmHIGHLIGHT_SELECTED);
-        if (left == right) XmTextSetAddMode(W(first), False);
+        if (left == right && !watches[0]->Gone()) XmTextSetAddMode(W(first), False);
     }
-    for (int i = 0; i < d->numwidgets; ++i) {
-        _XmTextEnableRedisplay(d->widgets[i]);
-        zvtext::CursorOn(d->widgets[i]);
+    for (size_t i = 0; i < sharing.size(); ++i) {
+        if (watches[i]->Gone()) continue;
+        _XmTextEnableRedisplay(sharing[i]);
+        zvtext::CursorOn(sharing[i]);
     }
 }
 
 XmTextWidget WidgetOf(Widget w) { return TW(w); }
 
 }  // namespace
+
+namespace zvtext {
+
+SourceHold::SourceHold(XmTextSource source) : source_(source) { ++source->data->holds; }
+
+SourceHold::~SourceHold() {
+    XmSourceData d = source_->data;
+    if (--d->holds == 0 && d->numwidgets == 0) _XmStringSourceDestroy(source_);
+}
+
+}  // namespace zvtext
 
 extern "C" {
 
@@ -237,7 +285,11 @@ XmTextSource _XmStringSourceCreate(char *value, Boolean wide) {
         // An unconvertible value gives an empty text.
         if (!WideToBytes(reinterpret_cast<wchar_t *>(value), &bytes)) bytes.clear();
     } else if (value) {
-        bytes = value;
+        const size_t n = std::strlen(value);
+        if (n <= static_cast<size_t>(StringSourceCore::kMaxLength))
+            bytes.assign(value, n);
+        else
+            XtWarning("XmText: the text would be too long to hold: the text is empty.");
     }
     XmTextSource source = reinterpret_cast<XmTextSource>(XtCalloc(1, sizeof(XmSourceRec)));
     XmSourceData d = reinterpret_cast<XmSourceData>(XtCalloc(1, sizeof(XmSourceDataRec)));
@@ -274,11 +326,21 @@ char *_XmStringSourceGetValue(XmTextSource source, Boolean want_wchar) {
 }
 
 void _XmStringSourceSetValue(XmTextWidget tw, char *value) {
+    const size_t count = value ? std::strlen(value) : 0;
+    if (count > static_cast<size_t>(StringSourceCore::kMaxLength)) {
+        zvtext::Warn(W(tw), "The text would be too long to hold: text unchanged.");
+        return;
+    }
     XmTextSource source = tw->text.source;
+    // The callbacks may destroy the widget or give it another source: the
+    // one edited here stays until the limits set aside are back on it.
+    zvtext::SourceHold hold(source);
+    zvtext::CallOutWatch watch(W(tw));
     StringSourceCore &core = Core(source);
     source->SetSelection(source, 1, 0, LastTime(tw));
-    XmTextBlockRec block = {value ? value : const_cast<char *>(""),
-                            value ? static_cast<int>(std::strlen(value)) : 0, XmFMT_8_BIT};
+    if (watch.Gone() || tw->text.source != source) return;
+    XmTextBlockRec block = {value ? value : const_cast<char *>(""), static_cast<int>(count),
+                            XmFMT_8_BIT};
     // A whole-text set ignores "editable" and "maxLength", not the verify
     // callbacks.
     bool editable = core.editable;
@@ -289,11 +351,13 @@ void _XmStringSourceSetValue(XmTextWidget tw, char *value) {
     XmTextPosition start = 0, end = core.length, cursor = 0;
     XmTextBlockRec newblock;
     Boolean free_block = False;
-    if (_XmTextModifyVerify(tw, nullptr, &start, &end, &cursor, &block, &newblock, &free_block)) {
+    bool allowed =
+        _XmTextModifyVerify(tw, nullptr, &start, &end, &cursor, &block, &newblock, &free_block);
+    if (allowed && !watch.Gone() && tw->text.source == source) {
         source->Replace(tw, nullptr, &start, &end, &newblock, False);
-        if (free_block && newblock.ptr) XtFree(newblock.ptr);
-        _XmTextValueChanged(tw, nullptr);
+        if (!watch.Gone()) _XmTextValueChanged(tw, nullptr);
     }
+    if (free_block && newblock.ptr) XtFree(newblock.ptr);
     core.editable = editable;
     core.maxallowed = maxallowed;
 }

@@ -45,7 +45,7 @@ int StringSourceCore::CapacityFor(int needed) {
 }
 
 StringSourceCore::StringSourceCore(const char *value, int count) {
-    if (value == nullptr || count < 0) count = 0;
+    if (value == nullptr || count < 0 || count > kMaxLength) count = 0;
     maxlength = CapacityFor(count + 1);
     ptr = new char[maxlength];
     if (count > 0) std::memcpy(ptr, value, count);
@@ -123,6 +123,7 @@ int StringSourceCore::CheckReplace(long *start, long *end, int count) const {
     NormalizeRange(start, end, length);
     long delta = count - (*end - *start);
     if (!editable || (delta > 0 && length + delta > maxallowed)) return kReplaceRefused;
+    if (count < 0 || length + delta > kMaxLength) return kReplaceRefused;
     return kReplaceDone;
 }
 

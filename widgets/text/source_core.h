@@ -48,6 +48,9 @@ class StringSourceCore {
   public:
     static constexpr int kFirstCapacity = 64;
     static constexpr long kMaxAllowed = 2147483647;
+    // The longest text a buffer can hold: its capacity, one more than the
+    // text, stays on the growth series within 31 bits.
+    static constexpr long kMaxLength = 2147482622;
     // The capacity step: doubles below 1024, then grows by 1024.
     static int NextCapacity(int capacity);
     // Whether a buffer of `capacity` slots holding `len` characters is to
@@ -57,7 +60,8 @@ class StringSourceCore {
     // `needed`.
     static int CapacityFor(int needed);
 
-    // A source holding `count` bytes of `value` (NULL or 0: empty).
+    // A source holding `count` bytes of `value` (NULL, 0 or more than
+    // kMaxLength: empty).
     StringSourceCore(const char *value, int count);
     ~StringSourceCore();
     StringSourceCore(const StringSourceCore &) = delete;
@@ -85,7 +89,8 @@ class StringSourceCore {
     // Newlines in start..start+count, cut at the end of the text.
     long CountLines(long start, long count) const;
 
-    // The replacement in three steps, so that the X side can act between
+    // The replacement in three steps (a text that would grow past
+    // kMaxLength is refused), so that the X side can act between
     // them: CheckReplace normalises the range and answers whether anything
     // is to be done, ApplyReplace edits the buffer and the selection,
     // ShrinkIfSparse gives memory back.

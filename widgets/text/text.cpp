@@ -300,7 +300,8 @@ void InitializeHook(Widget neww, ArgList args, Cardinal *num_args) {
         // 1. The source, and a value given with an application's source.
         bool replace_value = false;
         std::string value;
-        if (t.source == &null_source) {
+        // No source given, or NULL given: a string source of the widget's own.
+        if (t.source == &null_source || t.source == nullptr) {
             if (t.wc_value) {
                 std::string bytes;
                 WideValueToBytes(neww, t.wc_value, &bytes);
@@ -422,6 +423,10 @@ void Destroy(Widget w) {
     Guarded(w, "Destroy", [&] {
         XmTextWidget tw = TW(w);
         XmTextPart &t = tw->text;
+        // Whoever called out and is still waiting must not touch the widget.
+        zvtext::NoteDestroyed(w);
+        // An open burst of typed keys ends while the text is still there.
+        zvtext::EndKeyBurst(tw);
         if (t.source) t.source->RemoveWidget(t.source, tw);
         t.source = nullptr;
         if (t.input && t.input->destroy) t.input->destroy(w);
@@ -529,14 +534,27 @@ Boolean SetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal 
             !XmRepTypeValidValue(XmRepTypeGetId(const_cast<char *>(XmREditMode)),
                                  static_cast<unsigned char>(t.edit_mode), neww))
             t.edit_mode = old->text.edit_mode;
-        if (t.top_character != old->text.top_character && t.top_character != t.new_top)
-            _XmTextSetTopCharacter(neww, t.output->data->resize_height ? 0 : t.top_character);
+        // A new top is a request: the field itself is the top shown, which
+        // the next refigure decides.
+        bool top_requested = false;
+        if (t.top_character != old->text.top_character) {
+            XmTextPosition top = t.top_character;
+            t.top_character = old->text.top_character;
+            const XmTextPosition last = t.source->Scan(t.source, 0, XmSELECT_ALL, XmsdRight, 1, False);
+            if (top < 0) top = 0;
+            if (top > last) top = last;
+            if (top != t.new_top) {
+                _XmTextSetTopCharacter(neww, t.output->data->resize_height ? 0 : top);
+                top_requested = true;
+            }
+        }
+        zvtext::CallOutWatch watch(neww);
 
         bool redraw_pending = false;
         if (t.source != old->text.source) {
             XmTextSource fresh = t.source;
             t.source = old->text.source;
-            XmTextSetSource(neww, fresh, t.top_character, 0);
+            XmTextSetSource(neww, fresh, t.new_top, 0);
             redraw_pending = true;
         }
         if (t.editable != old->text.editable) XmTextSetEditable(neww, t.editable);
@@ -547,16 +565,20 @@ Boolean SetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal 
             Boolean saved = t.needs_redisplay;
             std::string bytes;
             bool ok = true;
+            // The caller's string is used as it is: it may be longer than a
+            // text can hold, which the source refuses before any copy.
+            char *value = t.value;
             if (t.wc_value) {
                 ok = WideValueToBytes(neww, t.wc_value, &bytes);
+                value = const_cast<char *>(bytes.c_str());
             } else {
-                bytes = t.value;
                 t.pending_off = True;
             }
             t.value = nullptr;
             t.wc_value = nullptr;
             if (ok) {
-                _XmStringSourceSetValue(tw, const_cast<char *>(bytes.c_str()));
+                _XmStringSourceSetValue(tw, value);
+                if (watch.Gone()) return;
                 text_changed = true;
                 redraw_pending = redraw_pending || t.needs_redisplay;
                 t.needs_redisplay = saved;
@@ -571,7 +593,13 @@ Boolean SetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal 
                                          : old->text.cursor_position);
         else
             cursor = wanted_cursor > t.last_position ? t.last_position : wanted_cursor;
+        // A top asked for in the same call stays, wherever the cursor is.
+        const Boolean auto_show = t.auto_show_cursor_position;
+        if (top_requested && wanted_cursor == old->text.cursor_position)
+            t.auto_show_cursor_position = False;
         _XmTextSetCursorPosition(neww, cursor);
+        if (watch.Gone()) return;
+        t.auto_show_cursor_position = auto_show;
 
         if (t.output->SetValues(oldw, reqw, neww, args, num_args)) t.needs_redisplay = True;
         t.input->SetValues(oldw, reqw, neww, args, num_args);

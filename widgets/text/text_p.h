@@ -19,6 +19,7 @@
 #include <exception>
 
 #include "source_core.h"
+#include "callout.h"
 
 /* ------------------------------------------------------------------ */
 /* The toolkit's Primitive records and extensions (installed layout).  */
@@ -209,6 +210,7 @@ typedef struct _XmSourceDataRec {
     XmTextWidget *widgets;     /* in order of joining; the first owns PRIMARY */
     int numwidgets;            /* entries in use in widgets */
     int maxwidgets;            /* entries allocated */
+    int holds;                 /* calls out in progress that keep the source (callout.h) */
     zvtext::StringSourceCore *text;
 } XmSourceDataRec;
 
@@ -494,6 +496,19 @@ void Guarded(Widget w, const char *where, F &&f) {
     }
 }
 
+// The same for a function with a result: `fallback` when `f` failed.
+template <typename R, typename F>
+R GuardedValue(Widget w, const char *where, R fallback, F &&f) {
+    try {
+        return f();
+    } catch (const std::exception &e) {
+        Warn(w, e.what());
+    } catch (...) {
+        Warn(w, where);
+    }
+    return fallback;
+}
+
 // Per-screen context entries freed with the toolkit's display object.
 enum ContextKind { kContextNone = 0, kContextMemory = 1, kContextPixmap = 2 };
 XPointer FindScreenContext(Screen *screen, XContext context);
@@ -513,6 +528,14 @@ void TextDrawShadow(XmTextWidget tw);
 
 // A zeroed line table of `size` entries (linetable.cpp).
 void InitializeLineTable(XmTextWidget tw, int size);
+// Where a replacement of start..end by `length` characters moves the
+// widget's cursor; false when the cursor stays (linetable.cpp).
+bool CursorAfterReplace(XmTextWidget tw, XmTextPosition start, XmTextPosition end, long length,
+                        XmTextPosition *cursor);
+// _XmTextUpdateLineTable without the cursor move, which calls out: the
+// source moves the cursors once every sharing widget has the change.
+void UpdateLineTableAndView(Widget w, XmTextPosition start, XmTextPosition end, XmTextBlock block,
+                            bool update_view);
 }  // namespace zvtext
 
 extern "C" {

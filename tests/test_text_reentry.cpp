@@ -1,0 +1,225 @@
+// Calls out of the text widget: every callback list it calls may destroy
+// the widget, give it another source or change its text, and the widget
+// must carry on (or leave) without touching what the call took away.  A
+// table runs each call-out with each of the three; the sanitizer build
+// turns any use after free into a failure.  Also: destroying a text while
+// a burst of typed keys is still open.
+#include <gtest/gtest.h>
+#include "xfixture.h"
+
+#include <X11/Shell.h>
+#include <X11/keysym.h>
+#include <Xm/Xm.h>
+#include <Xm/Text.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "text_keys.h"
+#include "text_p.h"
+
+namespace {
+
+using texttest::Key;
+using texttest::Press;
+
+// A realized text in a shell of its own; the callbacks may destroy both.
+struct Box {
+    Widget shell = nullptr, text = nullptr;
+    bool destroyed = false;
+    explicit Box(const std::string &value) {
+        zvtest::TopLevel();
+        shell = XtAppCreateShell("reentry", "ZvTest", topLevelShellWidgetClass,
+                                 zvtest::XDisplay(), nullptr, 0);
+        static XmFontList fonts = zvtest::FontList("fixed");
+        Arg args[6];
+        Cardinal n = 0;
+        XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT); ++n;
+        XtSetArg(args[n], XmNvalue, value.c_str()); ++n;
+        XtSetArg(args[n], XmNfontList, fonts); ++n;
+        XtSetArg(args[n], XmNrows, 4); ++n;
+        XtSetArg(args[n], XmNcolumns, 20); ++n;
+        XtSetArg(args[n], XmNblinkRate, 0); ++n;
+        text = XmCreateText(shell, const_cast<char *>("text"), args, n);
+        XtAddCallback(text, XmNdestroyCallback, Gone, this);
+        XtManageChild(text);
+        XtRealizeWidget(shell);
+        zvtest::ProcessPending();
+        XmProcessTraversal(text, XmTRAVERSE_CURRENT);
+        zvtest::ProcessPending();
+    }
+    ~Box() {
+        if (!destroyed) XtDestroyWidget(shell);
+        zvtest::ProcessPending();
+    }
+    static void Gone(Widget, XtPointer closure, XtPointer) {
+        static_cast<Box *>(closure)->destroyed = true;
+    }
+    std::string Value() const {
+        char *v = XmTextGetString(text);
+        std::string s = v ? v : "";
+        XtFree(v);
+        return s;
+    }
+};
+
+// What a callback does, once.
+enum Deed { kDestroy, kSwapSource, kChangeText };
+const char *DeedName(Deed d) {
+    return d == kDestroy ? "destroys" : d == kSwapSource ? "swaps the source" : "changes the text";
+}
+
+struct Hook {
+    Box *box;
+    Deed deed;
+    Widget keeper;  // holds the source swapped in
+    bool done = false;
+};
+
+void Act(Widget w, XtPointer closure, XtPointer) {
+    Hook *h = static_cast<Hook *>(closure);
+    if (h->done) return;
+    h->done = true;
+    switch (h->deed) {
+    case kDestroy:
+        // The shell goes, and with it the text, at once when no event is
+        // being dispatched.
+        XtDestroyWidget(h->box->shell);
+        break;
+    case kSwapSource:
+        XmTextSetSource(w, XmTextGetSource(h->keeper), 0, 0);
+        break;
+    case kChangeText:
+        XmTextSetString(w, const_cast<char *>("changed"));
+        break;
+    }
+}
+
+// A call-out: the callback list the hook joins, and what sets it off.
+struct CallOut {
+    const char *name;
+    const char *list;
+    std::function<void(Box &)> trigger;
+};
+
+void Type(Box &b, std::vector<Key> keys) {
+    for (const Key &k : keys) {
+        if (b.destroyed) return;
+        XEvent e = Press(b.text, k);
+        XPutBackEvent(XtDisplay(b.text), &e);
+        zvtest::ProcessPending();
+    }
+}
+
+Time Now() { return XtLastTimestampProcessed(zvtest::XDisplay()); }
+
+TEST(TextCallOuts, EachCallbackMayDestroySwapTheSourceOrChangeTheText) {
+    ZV_REQUIRE_X();
+    const CallOut callouts[] = {
+        {"modify-verify in XmTextInsert", XmNmodifyVerifyCallback,
+         [](Box &b) { XmTextInsert(b.text, 1, const_cast<char *>("XY")); }},
+        {"modify-verify in XmTextReplace", XmNmodifyVerifyCallback,
+         [](Box &b) { XmTextReplace(b.text, 0, 3, const_cast<char *>("Q")); }},
+        {"modify-verify in XmTextSetString", XmNmodifyVerifyCallback,
+         [](Box &b) { XmTextSetString(b.text, const_cast<char *>("new text")); }},
+        {"modify-verify in set-values of the value", XmNmodifyVerifyCallback,
+         [](Box &b) { XtVaSetValues(b.text, XmNvalue, "set value", nullptr); }},
+        {"wide modify-verify in XmTextInsert", XmNmodifyVerifyCallbackWcs,
+         [](Box &b) { XmTextInsert(b.text, 2, const_cast<char *>("w")); }},
+        {"value-changed in XmTextSetString", XmNvalueChangedCallback,
+         [](Box &b) { XmTextSetString(b.text, const_cast<char *>("new text")); }},
+        {"value-changed in set-values of the value", XmNvalueChangedCallback,
+         [](Box &b) { XtVaSetValues(b.text, XmNvalue, "set value", nullptr); }},
+        {"value-changed in XmTextReplace", XmNvalueChangedCallback,
+         [](Box &b) { XmTextReplace(b.text, 0, 2, const_cast<char *>("R")); }},
+        {"value-changed in XmTextRemove", XmNvalueChangedCallback,
+         [](Box &b) {
+             XmTextSetSelection(b.text, 1, 4, Now());
+             if (!b.destroyed) XmTextRemove(b.text);
+         }},
+        {"motion-verify in XmTextSetInsertionPosition", XmNmotionVerifyCallback,
+         [](Box &b) { XmTextSetInsertionPosition(b.text, 5); }},
+        {"motion-verify in XmTextInsert at the cursor", XmNmotionVerifyCallback,
+         [](Box &b) { XmTextInsert(b.text, 0, const_cast<char *>("ab")); }},
+        {"gain-primary in XmTextSetSelection", XmNgainPrimaryCallback,
+         [](Box &b) { XmTextSetSelection(b.text, 0, 3, Now()); }},
+        {"modify-verify of a typed key", XmNmodifyVerifyCallback,
+         [](Box &b) { Type(b, {{XK_z, 0}}); }},
+        {"value-changed of a typed key", XmNvalueChangedCallback,
+         [](Box &b) { Type(b, {{XK_z, 0}}); }},
+        {"modify-verify of BackSpace", XmNmodifyVerifyCallback,
+         [](Box &b) {
+             XmTextSetInsertionPosition(b.text, 6);
+             Type(b, {{XK_BackSpace, 0}});
+         }},
+        {"value-changed of Delete", XmNvalueChangedCallback,
+         [](Box &b) { Type(b, {{XK_Delete, 0}}); }},
+        {"motion-verify of a typed arrow", XmNmotionVerifyCallback,
+         [](Box &b) { Type(b, {{XK_Right, 0}}); }},
+        {"focus callback", XmNfocusCallback,
+         [](Box &b) {
+             XEvent e = Press(b.text, {XK_F12, 0});
+             e.xfocus.type = FocusIn;
+             e.xfocus.send_event = True;
+             e.xfocus.window = XtWindow(b.text);
+             e.xfocus.mode = NotifyNormal;
+             e.xfocus.detail = NotifyAncestor;
+             XPutBackEvent(XtDisplay(b.text), &e);
+             zvtest::ProcessPending();
+         }},
+    };
+    for (const CallOut &c : callouts) {
+        for (Deed deed : {kDestroy, kSwapSource, kChangeText}) {
+            SCOPED_TRACE(std::string(c.name) + ": the callback " + DeedName(deed));
+            Box keeper_box("fresh source");
+            Box box("abcdef\nghijkl\nmnopqr");
+            Hook hook{&box, deed, keeper_box.text};
+            XtAddCallback(box.text, const_cast<char *>(c.list), Act, &hook);
+            c.trigger(box);
+            zvtest::ProcessPending();
+            EXPECT_TRUE(hook.done) << "the call-out never came";
+            if (deed == kDestroy) {
+                EXPECT_TRUE(box.destroyed);
+                continue;
+            }
+            ASSERT_FALSE(box.destroyed);
+            const std::string value = box.Value();
+            const XmTextPosition last = XmTextGetLastPosition(box.text);
+            EXPECT_EQ(static_cast<XmTextPosition>(value.size()), last);
+            EXPECT_LE(XmTextGetInsertionPosition(box.text), last);
+            if (deed == kSwapSource) {
+                // An edit verified for the old text never lands in the new one.
+                EXPECT_EQ(value, "fresh source");
+                EXPECT_EQ(keeper_box.Value(), "fresh source");
+            }
+            // The widget still draws and edits.
+            XmTextInsert(box.text, 0, const_cast<char *>("!"));
+            zvtest::ProcessPending();
+            EXPECT_EQ(box.Value()[0], '!');
+        }
+    }
+}
+
+// A burst of typed keys holds redisplay off; destroying the text from the
+// program while the burst is open (and a scroll waits to be drawn) must
+// not draw from a text that is already gone.
+TEST(TextCallOuts, DestroyingTheTextWhileABurstIsOpenAfterAScroll) {
+    ZV_REQUIRE_X();
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "line " + std::to_string(i) + "\n";
+    auto *box = new Box(lines);
+    Display *dpy = XtDisplay(box->text);
+    std::vector<XEvent> events = {Press(box->text, {XK_a, 0}), Press(box->text, {XK_b, 0}),
+                                  Press(box->text, {XK_c, 0})};
+    for (auto it = events.rbegin(); it != events.rend(); ++it) XPutBackEvent(dpy, &*it);
+    XtAppProcessEvent(zvtest::App(), XtIMXEvent);
+    ASSERT_TRUE(zvtext::TW(box->text)->text.input->data->syncing);
+    XmTextScroll(box->text, 3);
+    XtDestroyWidget(box->shell);
+    EXPECT_TRUE(box->destroyed);
+    delete box;
+    zvtest::ProcessPending();
+}
+
+}  // namespace
