@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -73,19 +72,18 @@ void Focus(TextView &v, bool in) {
     v.Settle();
 }
 
-// Runs the event loop until `done` holds or the time is up.
+// Runs the toolkit's time-outs one at a time until `done` holds; false
+// when it still does not after `timeouts` of them, or when the widget has
+// no blink time-out left to wait for.  Time-outs are counted, not time: a
+// loaded machine delays them but cannot make them fewer.
 template <typename F>
-bool RunUntil(F done, int ms = 2000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        XSync(zvtest::XDisplay(), False);
-        if (XtAppPending(zvtest::App()))
-            XtAppProcessEvent(zvtest::App(), XtIMAll);
-        else
-            usleep(2000);
+bool RunUntil(TextView &v, F done, int timeouts = 8) {
+    for (int n = 0;; ++n) {
+        zvtest::ProcessPending();
+        if (done()) return true;
+        if (n == timeouts || v.data()->blink_timer == 0) return false;
+        XtAppProcessEvent(zvtest::App(), XtIMTimer);
     }
-    return true;
 }
 
 struct KbdReset {
@@ -289,7 +287,7 @@ TEST(TextCursor, BlinksOnATimerWhileFocused) {
     std::vector<std::string> blank(16, ".....");
     for (int phase = 0; phase < 4; ++phase) {
         int state = v.data()->blink_state;
-        ASSERT_TRUE(RunUntil([&] { return v.data()->blink_state != state; })) << phase;
+        ASSERT_TRUE(RunUntil(v, [&] { return v.data()->blink_state != state; })) << phase;
         v.Settle();
         EXPECT_EQ(Picture(v, b, v.foreground()),
                   v.data()->blink_state == 0 ? SolidIBeam16() : blank)
@@ -312,12 +310,12 @@ TEST(TextCursor, AnExpiredTimerIsForgotten) {
     Focus(v, true);
     ASSERT_NE(v.data()->blink_timer, 0u);
     v.data()->blink_rate = 0;  // the pending time-out fires once more, not re-armed
-    ASSERT_TRUE(RunUntil([&] { return v.data()->blink_timer == 0; }));
+    ASSERT_TRUE(RunUntil(v, [&] { return v.data()->blink_timer == 0; }));
     v.data()->blink_rate = 20;
     _XmTextChangeBlinkBehavior(v.tw(), True);
     EXPECT_NE(v.data()->blink_timer, 0u);
     int state = v.data()->blink_state;
-    EXPECT_TRUE(RunUntil([&] { return v.data()->blink_state != state; }));
+    EXPECT_TRUE(RunUntil(v, [&] { return v.data()->blink_state != state; }));
 }
 
 TEST(TextCursor, NoBlinkingAtRateZero) {
@@ -334,8 +332,9 @@ TEST(TextCursor, NoBlinkingAtRateZero) {
     EXPECT_EQ(v.data()->blink_timer, 0u);
     Position x = v.data()->insert_x;
     AraSetKbdLang(ARA_KBD_ARABIC);
-    usleep(30000);
+    // Without blinking no time-out is left that could move it.
     v.Settle();
+    EXPECT_EQ(v.data()->blink_timer, 0u);
     EXPECT_EQ(v.data()->insert_x, x) << "a keyboard change alone does not move it";
 }
 
@@ -356,10 +355,10 @@ TEST(TextCursor, KeyboardChangeMovesTheCursorAtTheNextBlink) {
     EXPECT_EQ(v.data()->insert_x, lm + 2 * cw) << "after b";
     Focus(v, true);
     AraSetKbdLang(ARA_KBD_ARABIC);
-    ASSERT_TRUE(RunUntil([&] { return _XmTextLastKbdLang == ARA_KBD_ARABIC; }));
+    ASSERT_TRUE(RunUntil(v, [&] { return _XmTextLastKbdLang == ARA_KBD_ARABIC; }));
     EXPECT_EQ(v.data()->insert_x, lm + 4 * cw) << "right of the Arabic run";
     // Shown dotted in its next on phase.
-    ASSERT_TRUE(RunUntil([&] { return v.data()->blink_state == 0; }));
+    ASSERT_TRUE(RunUntil(v, [&] { return v.data()->blink_state == 0; }));
     v.Settle();
     std::vector<std::string> pic = Picture(v, CursorBox(v), v.foreground());
     int ink = 0;
@@ -367,6 +366,37 @@ TEST(TextCursor, KeyboardChangeMovesTheCursorAtTheNextBlink) {
         for (char ch : row) ink += ch == '#';
     EXPECT_GT(ink, 0);
     EXPECT_NE(pic, SolidIBeam16());
+}
+
+// The focus callbacks run once when a synthetic FocusIn gives the text the
+// focus, with their reason; a real one or a second one does not call them.
+void NoteFocus(Widget, XtPointer closure, XtPointer call) {
+    auto *reasons = static_cast<std::vector<int> *>(closure);
+    reasons->push_back(static_cast<XmAnyCallbackStruct *>(call)->reason);
+}
+
+TEST(TextCursor, FocusCallbacksRunOnceWhenTheFocusComes) {
+    ZV_REQUIRE_X();
+    TextView v("ab", WithCursor());
+    std::vector<int> reasons;
+    XtAddCallback(v.widget(), XmNfocusCallback, NoteFocus, &reasons);
+    XEvent ev = {};
+    ev.xfocus.type = FocusIn;
+    ev.xfocus.send_event = False;
+    ev.xfocus.display = zvtest::XDisplay();
+    ev.xfocus.window = XtWindow(v.widget());
+    ev.xfocus.mode = NotifyNormal;
+    ev.xfocus.detail = NotifyAncestor;
+    Boolean cont = True;
+    zvtext::HandleFocusEvents(v.widget(), nullptr, &ev, &cont);
+    EXPECT_TRUE(reasons.empty()) << "a real FocusIn";
+    Focus(v, true);
+    Focus(v, true);
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0], XmCR_FOCUS);
+    Focus(v, false);
+    Focus(v, true);
+    EXPECT_EQ(reasons.size(), 2u);
 }
 
 }  // namespace

@@ -249,4 +249,86 @@ TEST(TextDraw, TabsAndRightToLeftScrolling) {
     v.data()->h_offset = 0;
 }
 
+// Two texts with different fonts and colours draw in turn through the
+// GCs they share: each line shows its own font and colours, whichever
+// text drew last.
+TEST(TextDraw, TwoTextsDrawInTurnThroughTheSharedGCs) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    ViewOptions fixed;
+    fixed.font = "fixed";
+    TextView a("one", fixed);
+    TextView b(Ar("ARB"));
+    // Side by side: the pixels of each are read back from the screen.
+    XMoveWindow(zvtest::XDisplay(), XtWindow(XtParent(b.widget())), 0, a.height() + 40);
+    XtVaSetValues(b.widget(), XmNforeground, static_cast<Pixel>(0xC00000), XmNbackground,
+                  static_cast<Pixel>(0xE0E0FF), nullptr);
+    const char *typed[] = {" two", " three", " four"};
+    for (const char *t : typed) {
+        XmTextInsert(a.widget(), XmTextGetLastPosition(a.widget()), const_cast<char *>(t));
+        XmTextInsert(b.widget(), 0, const_cast<char *>("x"));
+        a.Settle();
+        b.Settle();
+        char *av = XmTextGetString(a.widget());
+        char *bv = XmTextGetString(b.widget());
+        EXPECT_EQ(a.Line(0), ExpectedLine(a, 0, {{a.data()->left_margin, GlyphsOf(av)}})) << t;
+        EXPECT_EQ(b.Line(0), ExpectedLine(b, 0, {{b.data()->left_margin, GlyphsOf(bv)}})) << t;
+        XtFree(av);
+        XtFree(bv);
+    }
+}
+
+// A colour change through set-values repaints in the new colours.
+TEST(TextDraw, ColourChangeThroughSetValues) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    TextView v("colour");
+    const std::vector<uint32_t> before = v.Line(0);
+    XtVaSetValues(v.widget(), XmNforeground, static_cast<Pixel>(0x0000A0), XmNbackground,
+                  static_cast<Pixel>(0xFFFFC0), nullptr);
+    v.Settle();
+    EXPECT_EQ(v.foreground(), 0x0000A0u);
+    EXPECT_EQ(v.Line(0), ExpectedLine(v, 0, {{v.data()->left_margin, "colour"}}));
+    EXPECT_NE(v.Line(0), before);
+    EXPECT_EQ(zvtest::CountNot(v.Line(1), 0xFFFFC0), 0) << "the empty line in the new background";
+}
+
+// An insensitive text draws its characters stippled (part of their ink)
+// and shows a steady cursor even with the focus.
+TEST(TextDraw, InsensitiveTextIsStippledWithASteadyCursor) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    ViewOptions o;
+    o.blink_rate = 50;
+    o.cursor = true;
+    TextView v("WWWW MMMM", o);
+    const int full = zvtest::CountNot(v.Line(0), zvtest::Rgb(v.background()));
+    ASSERT_GT(full, 0);
+    XtSetSensitive(v.widget(), False);
+    v.Uncover();
+    const int stippled = zvtest::CountNot(v.Line(0), zvtest::Rgb(v.background()));
+    EXPECT_GT(stippled, 0);
+    EXPECT_LT(stippled, full * 3 / 4) << "full " << full << " stippled " << stippled;
+    XEvent ev = {};
+    ev.xfocus.type = FocusIn;
+    ev.xfocus.send_event = True;
+    ev.xfocus.display = zvtest::XDisplay();
+    ev.xfocus.window = XtWindow(v.widget());
+    ev.xfocus.mode = NotifyNormal;
+    ev.xfocus.detail = NotifyAncestor;
+    Boolean cont = True;
+    zvtext::HandleFocusEvents(v.widget(), nullptr, &ev, &cont);
+    v.Settle();
+    EXPECT_EQ(v.data()->blink_timer, 0u) << "no blinking while insensitive";
+    XtSetSensitive(v.widget(), True);
+    v.Uncover();
+    EXPECT_EQ(zvtest::CountNot(v.Line(0), zvtest::Rgb(v.background())) >= full, true);
+}
+
 }  // namespace

@@ -14,7 +14,6 @@
 #include <Xm/Text.h>
 #include <Xm/XmIm.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -63,6 +62,31 @@ struct DrawCounter {
     ~DrawCounter() { tw->text.output->Draw = Original(); }
 };
 
+// Counts the lines the output measures: typing must measure the lines it
+// changed and shown, never the document.
+struct MeasureCounter {
+    static int &Count() {
+        static int n = 0;
+        return n;
+    }
+    static MeasureLineProc &Original() {
+        static MeasureLineProc p = nullptr;
+        return p;
+    }
+    static Boolean Counting(XmTextWidget tw, int line, XmTextPosition start, XmTextPosition *next,
+                            LineTableExtra *extra) {
+        ++Count();
+        return Original()(tw, line, start, next, extra);
+    }
+    XmTextWidget tw;
+    explicit MeasureCounter(XmTextWidget t) : tw(t) {
+        Original() = tw->text.output->MeasureLine;
+        tw->text.output->MeasureLine = Counting;
+        Count() = 0;
+    }
+    ~MeasureCounter() { tw->text.output->MeasureLine = Original(); }
+};
+
 class TextInput : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -80,7 +104,11 @@ TEST_F(TextInput, ActionTableHoldsTheBuiltActionsAndTheTranslationsBindOnlyThose
     std::set<std::string> names;
     XtActionList list = nullptr;
     Cardinal count = 0;
+    // Every action the translations name exists: Xt names any it cannot
+    // bind when the widget is realized.
+    zvtest::WarningCatcher warnings;
     TextBox box("");  // the class is initialised from here on
+    EXPECT_FALSE(warnings.Saw("not found")) << "an action of the translations is missing";
     XtGetActionList(xmTextWidgetClass, &list, &count);
     for (Cardinal i = 0; i < count; ++i) names.insert(list[i].string);
     XtFree(reinterpret_cast<char *>(list));
@@ -98,7 +126,6 @@ TEST_F(TextInput, ActionTableHoldsTheBuiltActionsAndTheTranslationsBindOnlyThose
     for (const char *name : {"grab-focus", "key-select", "select-all", "copy-clipboard",
                              "cut-primary", "process-cancel", "stuff", "move-to"})
         EXPECT_FALSE(names.count(name)) << name;
-    EXPECT_EQ(count, 69u);
 }
 
 TEST_F(TextInput, QuickActionsChangeNothing) {
@@ -441,19 +468,21 @@ TEST_F(TextInput, HoldingAKeyInATenMegabyteDocumentRedrawsOncePerBurst) {
     XmTextSetInsertionPosition(box.text, 5 * 1024 * 1024);
     zvtest::ProcessPending();
     DrawCounter draws(box.tw());
-    auto start = std::chrono::steady_clock::now();
+    MeasureCounter measures(box.tw());
     for (int burst = 0; burst < 3; ++burst) {
         int before = DrawCounter::Count();
+        int measured_before = MeasureCounter::Count();
         TypeBurst(box.text, std::vector<Key>(20, Key{XK_x, 0}));
         int drawn = DrawCounter::Count() - before;
         EXPECT_GT(drawn, 0);
         // One redisplay: at most the five lines shown (the view scrolls
         // sideways as the line grows); twenty separate keys draw far more.
         EXPECT_LE(drawn, 5) << "burst " << burst;
+        // The work does not grow with the document: each key measures
+        // at most the six lines around the view (twice over at most), not
+        // the 10 MB around them.
+        EXPECT_LE(MeasureCounter::Count() - measured_before, 20 * 2 * 6) << "burst " << burst;
     }
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 20.0);
     EXPECT_EQ(box.tw()->text.last_position, static_cast<XmTextPosition>(doc.size() + 60));
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ara_notation.h"
+#include "text_keys.h"
 #include "text_p.h"
 
 extern "C" int XmTextGetBaseLine(Widget w);
@@ -498,6 +499,8 @@ TEST(TextVerify, RefusedCursorMoveRingsOnlyWithVerifyBell) {
     }
 }
 
+// A typed key whose verification the callbacks change: the key lands as
+// the callbacks left it.
 TEST(TextVerify, CallbacksThatChangeTheText) {
     ZV_REQUIRE_X();
     struct Change {
@@ -514,7 +517,7 @@ TEST(TextVerify, CallbacksThatChangeTheText) {
              for (int i = 0; i < cb->text->length; ++i)
                  cb->text->ptr[i] = static_cast<char>(toupper(cb->text->ptr[i]));
          },
-         "abXYZcd", 5},
+         "abXcd", 3},
         {"own pointer from XtMalloc",
          [](XmTextVerifyCallbackStruct *cb) {
              cb->text->ptr = XtNewString("longer");
@@ -529,37 +532,50 @@ TEST(TextVerify, CallbacksThatChangeTheText) {
              cb->text = &other_block;
          },
          "abOTHERcd", 7},
-        {"moved range", [](XmTextVerifyCallbackStruct *cb) { cb->startPos = 0; }, "xyzcd", 3},
-        {"moved cursor", [](XmTextVerifyCallbackStruct *cb) { cb->newInsert = 1; }, "abxyzcd",
-         1},
+        {"moved range", [](XmTextVerifyCallbackStruct *cb) { cb->startPos = 0; }, "xcd", 1},
+        {"moved cursor", [](XmTextVerifyCallbackStruct *cb) { cb->newInsert = 1; }, "abxcd", 1},
         {"cursor past the end clamps",
-         [](XmTextVerifyCallbackStruct *cb) { cb->newInsert = 400; }, "abxyzcd", 7},
+         [](XmTextVerifyCallbackStruct *cb) { cb->newInsert = 400; }, "abxcd", 5},
         {"range past the end clamps",
-         [](XmTextVerifyCallbackStruct *cb) { cb->endPos = 99; }, "abxyz", 5},
+         [](XmTextVerifyCallbackStruct *cb) { cb->endPos = 99; }, "abx", 3},
     };
     for (const Change &c : changes) {
         SCOPED_TRACE(c.name);
         Text t("abcd");
+        XmProcessTraversal(t.w, XmTRAVERSE_CURRENT);
         XmTextSetInsertionPosition(t.w, 2);
-        VerifyFn fn = [&](Widget, XmTextVerifyCallbackStruct *cb) { c.edit(cb); };
+        int calls = 0, changed = 0;
+        XtAddCallback(t.w, XmNvalueChangedCallback, CountCall, &changed);
+        VerifyFn fn = [&](Widget, XmTextVerifyCallbackStruct *cb) {
+            ++calls;
+            EXPECT_NE(cb->event, nullptr);  // typed: the key event comes along
+            c.edit(cb);
+        };
         AddVerify(t.w, XmNmodifyVerifyCallback, &fn);
-        // The typing path: verification, the source's replace, then the
-        // cursor where the verification put it.
-        XmTextPosition start = 2, end = 2, insert = -1;
-        char typed[] = "xyz";
-        XmTextBlockRec block = {typed, 3, XmFMT_8_BIT}, newblock;
-        Boolean free_block = False;
-        XmTextWidget tw = t.tw();
-        ASSERT_TRUE(_XmTextModifyVerify(tw, nullptr, &start, &end, &insert, &block, &newblock,
-                                        &free_block));
-        EXPECT_EQ(tw->text.source->Replace(tw, nullptr, &start, &end, &newblock, False),
-                  EditDone);
-        _XmTextSetCursorPosition(t.w, insert);
-        if (free_block) XtFree(newblock.ptr);
-        EXPECT_EQ(std::string(typed), "xyz");  // the caller's block is never written
+        texttest::TypeEach(t.w, {{XK_x, 0}});
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(changed, 1);
         EXPECT_EQ(t.value(), c.want);
         EXPECT_EQ(t.cursor(), c.cursor);
     }
+}
+
+// Typing and deleting call the value-changed callbacks once per change;
+// a key that changes nothing calls none.
+TEST(TextVerify, ValueChangedAfterTypingAndDeleting) {
+    ZV_REQUIRE_X();
+    Text t("abc");
+    XmProcessTraversal(t.w, XmTRAVERSE_CURRENT);
+    XmTextSetInsertionPosition(t.w, 3);
+    int changed = 0;
+    XtAddCallback(t.w, XmNvalueChangedCallback, CountCall, &changed);
+    texttest::TypeEach(t.w, {{XK_d, 0}, {XK_e, 0}});
+    EXPECT_EQ(changed, 2);
+    texttest::TypeEach(t.w, {{XK_BackSpace, 0}, {XK_Home, 0}, {XK_Delete, 0}});
+    EXPECT_EQ(changed, 4);
+    EXPECT_EQ(t.value(), "bcd");
+    texttest::TypeEach(t.w, {{XK_Left, 0}, {XK_BackSpace, 0}});  // nothing before the cursor
+    EXPECT_EQ(changed, 4);
 }
 
 // The editor's word wrap: its modify-verify callback sets the whole text
@@ -772,6 +788,42 @@ TEST(TextPublic, SetSource) {
     EXPECT_EQ(a.tw()->text.total_lines, 2);
 }
 
+// Two texts on one source: an edit through one moves the other's cursor
+// and its selection highlight with the text.
+TEST(TextPublic, AnEditThroughOneTextMovesTheOthersCursorAndHighlight) {
+    ZV_REQUIRE_X();
+    Text a("0123456789abcdef");
+    // The fixture always names a value: the same text.
+    Text b("0123456789abcdef", {A(XmNsource, (XtArgVal)XmTextGetSource(a.w))});
+    XmTextSetSelection(b.w, 8, 12, Now());  // b's cursor at 12; a's stays at 0
+    XmTextInsert(a.w, 2, const_cast<char *>("XYZ"));
+    zvtest::ProcessPending();
+    EXPECT_EQ(b.value(), "01XYZ23456789abcdef");
+    EXPECT_EQ(a.cursor(), 0);
+    EXPECT_EQ(b.cursor(), 15);
+    XmTextPosition left = 0, right = 0;
+    ASSERT_TRUE(XmTextGetSelectionPosition(b.w, &left, &right));
+    EXPECT_EQ(left, 11);
+    EXPECT_EQ(right, 15);
+    auto mode_at = [](Widget w, XmTextPosition p) {
+        const _XmHighlightData &h = reinterpret_cast<XmTextWidget>(w)->text.highlight;
+        XmHighlightMode m = XmHIGHLIGHT_NORMAL;
+        for (Cardinal i = 0; i < h.number && h.list[i].position <= p; ++i) m = h.list[i].mode;
+        return m;
+    };
+    for (Widget w : {a.w, b.w}) {
+        EXPECT_EQ(mode_at(w, 10), XmHIGHLIGHT_NORMAL);
+        EXPECT_EQ(mode_at(w, 11), XmHIGHLIGHT_SELECTED);
+        EXPECT_EQ(mode_at(w, 14), XmHIGHLIGHT_SELECTED);
+        EXPECT_EQ(mode_at(w, 15), XmHIGHLIGHT_NORMAL);
+    }
+    // A deletion before both pulls them back.
+    XmTextReplace(a.w, 0, 4, nullptr);
+    EXPECT_EQ(b.cursor(), 11);
+    EXPECT_EQ(mode_at(b.w, 7), XmHIGHLIGHT_SELECTED);
+    EXPECT_EQ(mode_at(b.w, 6), XmHIGHLIGHT_NORMAL);
+}
+
 TEST(TextPublic, EditableFollowsTheInputMethod) {
     ZV_REQUIRE_X();
     Text t("abc\ndef");
@@ -817,7 +869,11 @@ TEST(TextPublic, SmallFunctions) {
     EXPECT_TRUE(XmTextGetAddMode(t.w));
     XmTextSetAddMode(t.w, False);
     EXPECT_FALSE(XmTextGetAddMode(t.w));
-    EXPECT_EQ(XmTextGetCursorPosition(t.w), XmTextGetInsertionPosition(t.w));
+    // The cursor's two names set and answer the same position.
+    XmTextSetCursorPosition(t.w, 2);
+    EXPECT_EQ(XmTextGetInsertionPosition(t.w), 2);
+    XmTextSetInsertionPosition(t.w, 1);
+    EXPECT_EQ(XmTextGetCursorPosition(t.w), 1);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include <X11/Shell.h>
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <Xm/Display.h>
+#include <Xm/RowColumn.h>
 #include <Xm/ScrolledW.h>
 
 #include <malloc.h>
@@ -627,30 +629,60 @@ size_t AllocatedBytes() {
 #endif
 }
 
-// Creating and destroying widgets that hold a large text, a multi-line
-// table, highlights and a shared source gives all of it back.
-TEST(TextDestroy, FreesWhatItOwns) {
+// A whole life in each cycle: two texts sharing a large source are
+// realized, drawn, typed into (keys through the translations), scrolled,
+// given a selection and a blinking cursor, then destroyed with their
+// shell.  What stays behind per cycle must be less than a GC's client
+// record, a cursor-stencil cache entry or a line table would take.
+TEST(TextDestroy, ALifeCycleGivesBackWhatItTook) {
     ZV_REQUIRE_X();
     std::string big(200000, 'x');
     for (size_t i = 100; i < big.size(); i += 100) big[i] = '\n';
+    static XmFontList fonts = zvtest::FontList("fixed");
     auto cycle = [&] {
-        Widget a = MakeText(zvtest::TopLevel(), "big",
-                            {A(XmNvalue, (XtArgVal)big.c_str()), A(XmNeditMode, XmMULTI_LINE_EDIT)});
-        XmTextSource src = T(a)->text.source;
-        Widget b = MakeText(zvtest::TopLevel(), "big2",
-                            {A(XmNsource, (XtArgVal)src), A(XmNeditMode, XmMULTI_LINE_EDIT)});
-        XmTextPosition s = 10, e = 5000;
-        XmTextBlockRec block = {const_cast<char *>("a\nb\nc"), 5, XmFMT_8_BIT};
-        src->Replace(T(a), nullptr, &s, &e, &block, False);
-        XtDestroyWidget(a);
-        XtDestroyWidget(b);
+        Widget shell = NewShell("life");
+        Widget box = XtVaCreateManagedWidget("box", xmRowColumnWidgetClass, shell, nullptr);
+        Widget a = MakeText(box, "big",
+                            {A(XmNvalue, (XtArgVal)big.c_str()), A(XmNeditMode, XmMULTI_LINE_EDIT),
+                             A(XmNfontList, (XtArgVal)fonts), A(XmNrows, 6), A(XmNcolumns, 30),
+                             A(XmNblinkRate, 20)});
+        Widget b = MakeText(box, "big2",
+                            {A(XmNsource, (XtArgVal)T(a)->text.source),
+                             A(XmNeditMode, XmMULTI_LINE_EDIT), A(XmNfontList, (XtArgVal)fonts),
+                             A(XmNrows, 3), A(XmNwordWrap, True)});
+        XtManageChild(a);
+        XtManageChild(b);
+        XtRealizeWidget(shell);
+        zvtest::ProcessPending();
+        XmProcessTraversal(a, XmTRAVERSE_CURRENT);
+        Display *dpy = XtDisplay(a);
+        for (KeySym k : {XK_h, XK_i, XK_Return, XK_BackSpace, XK_Right, XK_Down}) {
+            XKeyEvent e = zvtest::KeyEvent(dpy, XtWindow(a), k, 0);
+            XPutBackEvent(dpy, reinterpret_cast<XEvent *>(&e));
+        }
+        zvtest::ProcessPending();
+        XmTextSetSelection(a, 5, 900, XtLastTimestampProcessed(dpy));
+        XmTextScroll(b, 40);
+        XmTextReplace(b, 10, 5000, const_cast<char *>("a\nb\nc"));
+        zvtest::ProcessPending();
+        XtDestroyWidget(shell);
+        zvtest::ProcessPending();
     };
-    cycle();  // the toolkit's caches settle
+    for (int i = 0; i < 3; ++i) cycle();  // the toolkit's caches settle
+    const int cycles = 30;
     size_t before = AllocatedBytes();
-    for (int i = 0; i < 20; ++i) cycle();
+    for (int i = 0; i < cycles; ++i) cycle();
     size_t after = AllocatedBytes();
-    // One leaked text alone would be 200 kB per cycle.
-    EXPECT_LT(after, before + 400000) << "before " << before << " after " << after;
+    const long per_cycle = (static_cast<long>(after) - static_cast<long>(before)) / cycles;
+    // The C library's per-thread cache counts freed blocks as in use; the
+    // test command turns it off (GLIBC_TUNABLES), and a run without that
+    // gets a rougher bound.
+    long allowance = 64;
+#ifndef ZV_ASAN
+    const char *tunables = getenv("GLIBC_TUNABLES");
+    if (!tunables || !std::strstr(tunables, "tcache_count=0")) allowance = 4096;
+#endif
+    EXPECT_LT(per_cycle, allowance) << "before " << before << " after " << after;
 }
 
 }  // namespace
