@@ -25,26 +25,7 @@ namespace {
 
 constexpr int kInsertSize = 64;  // the text of one keystroke
 
-Time EventTime(Widget w, XEvent *event) {
-    if (event) {
-        switch (event->type) {
-        case KeyPress:
-        case KeyRelease: return event->xkey.time;
-        case ButtonPress:
-        case ButtonRelease: return event->xbutton.time;
-        case MotionNotify: return event->xmotion.time;
-        case EnterNotify:
-        case LeaveNotify: return event->xcrossing.time;
-        default: break;
-        }
-    }
-    return XtLastTimestampProcessed(XtDisplay(w));
-}
 
-bool HasSelection(TF tf) {
-    XmTextFieldPart &t = T(tf);
-    return t.has_primary && t.prim_pos_left != t.prim_pos_right;
-}
 
 void Hide(TF tf) { _XmTextFieldDrawInsertionPoint(tf, False); }
 void Show(TF tf) { _XmTextFieldDrawInsertionPoint(tf, True); }
@@ -63,13 +44,6 @@ private:
     TF tf_;
 };
 
-unsigned char FocusPolicy(Widget w) {
-    Widget shell = w;
-    while (shell && !XtIsVendorShell(shell)) shell = XtParent(shell);
-    unsigned char policy = XmEXPLICIT;
-    if (shell) XtVaGetValues(shell, XmNkeyboardFocusPolicy, &policy, nullptr);
-    return policy;
-}
 
 void ParentProcess(Widget w, XEvent *event, String *params, Cardinal *num_params, int action) {
     Widget parent = XtParent(w);

@@ -30,14 +30,7 @@ XContext drop_context = 0;
 // The four import targets in order; the locale's encoding is STRING when
 // it cannot be found (no made-up atom reaches a peer).
 void ImportTargets(Display *dpy, Atom targets[4]) {
-    XTextProperty prop;
-    char abc[] = "ABC";
-    char *list[1] = {abc};
-    Atom encoding = XA_STRING;
-    if (XmbTextListToTextProperty(dpy, list, 1, XTextStyle, &prop) == Success) {
-        encoding = prop.encoding;
-        if (prop.value) XFree(prop.value);
-    }
+    Atom encoding = LocaleEncoding(dpy);
     targets[0] = encoding;
     targets[1] = XInternAtom(dpy, "COMPOUND_TEXT", False);
     targets[2] = XA_STRING;

@@ -45,10 +45,6 @@ wchar_t *WideCopy(const char *bytes, int count) {
     return NewEmptyWide();
 }
 
-bool HasSelection(TF tf) {
-    XmTextFieldPart &t = T(tf);
-    return t.has_primary && t.prim_pos_left != t.prim_pos_right;
-}
 
 }  // namespace
 

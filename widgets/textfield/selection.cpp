@@ -17,17 +17,6 @@ namespace {
 Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
 
 // The locale's text encoding; STRING when it cannot be found.
-Atom LocaleEncoding(Display *dpy) {
-    XTextProperty prop;
-    char abc[] = "ABC";
-    char *list[1] = {abc};
-    Atom encoding = XA_STRING;
-    if (XmbTextListToTextProperty(dpy, list, 1, XTextStyle, &prop) == Success) {
-        encoding = prop.encoding;
-        if (prop.value) XFree(prop.value);
-    }
-    return encoding;
-}
 
 int IgnoreErrors(Display *, XErrorEvent *) { return 0; }
 

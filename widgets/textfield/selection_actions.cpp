@@ -19,12 +19,6 @@ namespace {
 constexpr unsigned long kFirstScroll = 200, kNextScroll = 100;
 constexpr int kDragThreshold = 5;
 
-Time EventTime(Widget w, XEvent *event) {
-    if (event && (event->type == ButtonPress || event->type == ButtonRelease)) return event->xbutton.time;
-    if (event && event->type == MotionNotify) return event->xmotion.time;
-    if (event && (event->type == KeyPress || event->type == KeyRelease)) return event->xkey.time;
-    return XtLastTimestampProcessed(XtDisplay(w));
-}
 
 bool PointerX(XEvent *event, Position *x, Position *y) {
     if (event && (event->type == ButtonPress || event->type == ButtonRelease)) {
@@ -40,18 +34,7 @@ bool PointerX(XEvent *event, Position *x, Position *y) {
     return false;
 }
 
-bool HasSelection(TF tf) {
-    XmTextFieldPart &t = T(tf);
-    return t.has_primary && t.prim_pos_left != t.prim_pos_right;
-}
 
-unsigned char FocusPolicy(Widget w) {
-    Widget shell = w;
-    while (shell && !XtIsVendorShell(shell)) shell = XtParent(shell);
-    unsigned char policy = XmEXPLICIT;
-    if (shell) XtVaGetValues(shell, XmNkeyboardFocusPolicy, &policy, nullptr);
-    return policy;
-}
 
 // Selects left..right: the range alone while the field owns PRIMARY, else
 // taking PRIMARY first.

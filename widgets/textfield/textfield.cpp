@@ -1,5 +1,7 @@
 // XmTextField: class record, resources, and the class methods that create,
 // realize, resize, expose, reconfigure and destroy a field.
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <Xm/AccTextT.h>
 #include <Xm/BaseClassP.h>
 #include <Xm/TraitP.h>
@@ -247,6 +249,47 @@ int MarginSum(TF tf) {
 }
 
 bool Sensitive(TF tf) { return XtIsSensitive(W(tf)); }
+
+bool HasSelection(TF tf) {
+    XmTextFieldPart &t = T(tf);
+    return t.has_primary && t.prim_pos_left != t.prim_pos_right;
+}
+
+Time EventTime(Widget w, XEvent *event) {
+    if (event) {
+        switch (event->type) {
+        case KeyPress:
+        case KeyRelease: return event->xkey.time;
+        case ButtonPress:
+        case ButtonRelease: return event->xbutton.time;
+        case MotionNotify: return event->xmotion.time;
+        case EnterNotify:
+        case LeaveNotify: return event->xcrossing.time;
+        default: break;
+        }
+    }
+    return XtLastTimestampProcessed(XtDisplay(w));
+}
+
+unsigned char FocusPolicy(Widget w) {
+    Widget shell = w;
+    while (shell && !XtIsVendorShell(shell)) shell = XtParent(shell);
+    unsigned char policy = XmEXPLICIT;
+    if (shell) XtVaGetValues(shell, XmNkeyboardFocusPolicy, &policy, nullptr);
+    return policy;
+}
+
+Atom LocaleEncoding(Display *dpy) {
+    XTextProperty prop;
+    char abc[] = "ABC";
+    char *list[1] = {abc};
+    Atom encoding = XA_STRING;
+    if (XmbTextListToTextProperty(dpy, list, 1, XTextStyle, &prop) == Success) {
+        encoding = prop.encoding;
+        if (prop.value) XFree(prop.value);
+    }
+    return encoding;
+}
 
 void RingBell(TF tf) {
     if (T(tf).verify_bell) XBell(XtDisplay(W(tf)), 0);

@@ -167,6 +167,16 @@ void Trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int MarginSum(TF tf);
 // True when the field and its ancestors are sensitive.
 bool Sensitive(TF tf);
+// A non-empty primary selection owned by the field.
+bool HasSelection(TF tf);
+// The time of a key, button, motion or crossing event; else the last
+// time stamp processed.
+Time EventTime(Widget w, XEvent *event);
+// The keyboard focus policy of the nearest vendor shell.
+unsigned char FocusPolicy(Widget w);
+// The locale's text encoding; STRING when it cannot be found (no made-up
+// atom reaches a peer).
+Atom LocaleEncoding(Display *dpy);
 
 /* Drawing, mapping, scrolling and the cursor (draw.cpp, cursor.cpp). */
 void RedisplayText(TF tf, XmTextPosition start, XmTextPosition end);

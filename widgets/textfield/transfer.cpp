@@ -22,22 +22,7 @@ namespace {
 
 Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
 
-Atom LocaleEncoding(Display *dpy) {
-    XTextProperty prop;
-    char abc[] = "ABC";
-    char *list[1] = {abc};
-    Atom encoding = XA_STRING;
-    if (XmbTextListToTextProperty(dpy, list, 1, XTextStyle, &prop) == Success) {
-        encoding = prop.encoding;
-        if (prop.value) XFree(prop.value);
-    }
-    return encoding;
-}
 
-bool HasSelection(TF tf) {
-    XmTextFieldPart &t = T(tf);
-    return t.has_primary && t.prim_pos_left != t.prim_pos_right;
-}
 
 // A received value as the field's text: STRING and COMPOUND_TEXT through
 // the locale's conversion, joined; other types as they come; NULs dropped.
