@@ -100,7 +100,7 @@ class TextInput : public ::testing::Test {
 
 // ---- Action table and translations. ----
 
-TEST_F(TextInput, ActionTableHoldsTheBuiltActionsAndTheTranslationsBindOnlyThose) {
+TEST_F(TextInput, ActionTableHoldsEveryAction) {
     std::set<std::string> names;
     XtActionList list = nullptr;
     Cardinal count = 0;
@@ -120,12 +120,11 @@ TEST_F(TextInput, ActionTableHoldsTheBuiltActionsAndTheTranslationsBindOnlyThose
           "quick-copy-set", "do-quick-action", "clear-selection", "beep", "redraw-display",
           "activate", "toggle-overstrike", "toggle-add-mode", "Help", "enter", "leave",
           "focusIn", "focusOut", "unmap", "process-tab", "process-shift-down", "process-home",
-          "traverse-home", "next-tab-group", "prev-tab-group"})
+          "traverse-home", "next-tab-group", "prev-tab-group", "grab-focus", "key-select",
+          "select-all", "copy-clipboard", "cut-primary", "process-cancel", "stuff", "move-to",
+          "process-press", "secondary-notify", "select-end", "set-selection-hint"})
         EXPECT_TRUE(names.count(name)) << name;
-    // Selection and transfer actions come with their own code.
-    for (const char *name : {"grab-focus", "key-select", "select-all", "copy-clipboard",
-                             "cut-primary", "process-cancel", "stuff", "move-to"})
-        EXPECT_FALSE(names.count(name)) << name;
+    EXPECT_EQ(count, 97u);
 }
 
 TEST_F(TextInput, QuickActionsChangeNothing) {

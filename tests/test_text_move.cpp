@@ -170,6 +170,10 @@ TEST_F(TextMove, AMoveWithoutShiftCollapsesTheSelectionOutsideAddMode) {
 }
 
 TEST_F(TextMove, AClickPutsTheCursorUnderThePointer) {
+    // Single clicks: no two of them make a double click.
+    Display *dpy = zvtest::XDisplay();
+    const int multi = XtGetMultiClickTime(dpy);
+    XtSetMultiClickTime(dpy, 1);
     for (int direction : {ARA_DIR_LTR, ARA_DIR_RTL}) {
         AraSetDirection(direction);
         TextBox box(Ar("ab LBN cd\nSLAM xy"), {}, 3, 30);
@@ -194,6 +198,7 @@ TEST_F(TextMove, AClickPutsTheCursorUnderThePointer) {
             EXPECT_EQ(box.Cursor(), target) << "direction " << direction;
         }
     }
+    XtSetMultiClickTime(dpy, multi);
 }
 
 TEST_F(TextMove, ScrollingActionsLeaveTheCursorWhereItIs) {

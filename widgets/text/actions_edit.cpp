@@ -407,6 +407,9 @@ void DoClearSelection(Widget w, XEvent *event) {
 
 // ---- Focus and traversal. ----
 
+}  // namespace
+
+namespace zvtext {
 unsigned char FocusPolicy(Widget w) {
     Widget shell = w;
     while (shell && !XtIsVendorShell(shell)) shell = XtParent(shell);
@@ -414,6 +417,22 @@ unsigned char FocusPolicy(Widget w) {
     if (shell) XtVaGetValues(shell, XmNkeyboardFocusPolicy, &policy, nullptr);
     return policy;
 }
+
+bool ParentInputAction(Widget w, XEvent *event, int action, String *params,
+                       Cardinal *num_params) {
+    if (XtParent(w) == nullptr) return false;
+    ZvParentProcessDataRec data;
+    data.input_action.process_type = kInputAction;
+    data.input_action.action = action;
+    data.input_action.event = event;
+    data.input_action.params = params;
+    data.input_action.num_params = num_params;
+    return _XmParentProcess(XtParent(w), &data);
+}
+}  // namespace zvtext
+
+namespace {
+using zvtext::FocusPolicy;
 
 Widget TopMostShell(Widget w) {
     Widget shell = nullptr;
@@ -567,13 +586,7 @@ void Activate(Widget w, XEvent *e, String *p, Cardinal *n) {
         cb.event = e;
         if (!zvtext::CallList(w, TW(w)->text.activate_callback, &cb)) return;
         // So that a dialog can press its default button.
-        ZvParentProcessDataRec data;
-        data.input_action.process_type = kInputAction;
-        data.input_action.action = kParentActivate;
-        data.input_action.event = e;
-        data.input_action.params = p;
-        data.input_action.num_params = n;
-        if (XtParent(w)) _XmParentProcess(XtParent(w), &data);
+        zvtext::ParentInputAction(w, e, kParentActivate, p, n);
     });
 }
 

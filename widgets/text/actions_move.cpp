@@ -39,6 +39,9 @@ XmTextPosition LineStart(XmTextWidget tw, int line) {
     return start;
 }
 
+}  // namespace
+
+namespace zvtext {
 // The end of the selection that stays when it is extended from `position`.
 void SetAnchorBalancing(XmTextWidget tw, XmTextPosition position) {
     InputData data = Data(tw);
@@ -56,6 +59,10 @@ void SetAnchorBalancing(XmTextWidget tw, XmTextPosition position) {
         data->anchor = data->orig_left;
     }
 }
+}  // namespace zvtext
+
+namespace {
+using zvtext::SetAnchorBalancing;
 
 void SetNavigationAnchor(XmTextWidget tw, XmTextPosition position, Time time, bool extend) {
     if (tw->text.add_mode) {
@@ -423,4 +430,16 @@ void ProcessHome(Widget w, XEvent *e, String *p, Cardinal *n) {
     CursorOn(tw);
 }
 
+}  // namespace zvtext
+
+namespace zvtext {
+// One line up or down extending the primary selection (key-select).
+void MoveLineExtending(Widget w, XEvent *event, bool down) {
+    String extend[] = {const_cast<char *>("extend")};
+    Cardinal one = 1;
+    if (down)
+        MoveNextLine(w, event, extend, &one, False);
+    else
+        MovePreviousLine(w, event, extend, &one, False);
+}
 }  // namespace zvtext

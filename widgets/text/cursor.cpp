@@ -143,14 +143,6 @@ void InvertImageGC(XmTextWidget tw) {
     data->inverted_image_gc = !data->inverted_image_gc;
 }
 
-// The focus policy of the nearest shell.
-unsigned char FocusPolicy(Widget w) {
-    while (w && !XtIsVendorShell(w)) w = XtParent(w);
-    unsigned char policy = XmEXPLICIT;
-    if (w) XtVaGetValues(w, XmNkeyboardFocusPolicy, &policy, nullptr);
-    return policy;
-}
-
 void GiveImSpot(XmTextWidget tw) {
     Position x = 0, y = 0;
     zvtext::PosToXY(tw, tw->text.cursor_position, &x, &y);

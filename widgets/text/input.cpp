@@ -123,6 +123,7 @@ void InputDestroy(Widget w) {
     XtRemoveEventHandler(w, KeyPressMask, False, CheckSync, nullptr);
     XtRemoveEventHandler(w, FocusChangeMask | StructureNotifyMask, False, EndSyncHandler,
                          nullptr);
+    XtRemoveEventHandler(w, ButtonReleaseMask, False, zvtext::SecondaryReleaseHandler, nullptr);
     if (data->select_id) XtRemoveTimeOut(data->select_id);
     data->select_id = 0;
     if (data->sel_start || data->sec_extending) XtUngrabKeyboard(w, XtLastTimestampProcessed(dpy));
@@ -266,6 +267,7 @@ XtActionsRec kActions[] = {
     {const_cast<char *>("insert-string"), zvtext::InsertString},
     {const_cast<char *>("ara_switch_kbd"), SwitchKbd},
     {const_cast<char *>("ara_switch_direction"), SwitchDirection},
+    {const_cast<char *>("grab-focus"), zvtext::GrabFocus},
     {const_cast<char *>("set-insertion-point"), zvtext::SetInsertionPoint},
     {const_cast<char *>("forward-character"), zvtext::ForwardChar},
     {const_cast<char *>("backward-character"), zvtext::BackwardChar},
@@ -283,6 +285,7 @@ XtActionsRec kActions[] = {
     {const_cast<char *>("page-right"), zvtext::PageRight},
     {const_cast<char *>("beginning-of-file"), zvtext::BeginningOfFile},
     {const_cast<char *>("end-of-file"), zvtext::EndOfFile},
+    {const_cast<char *>("move-destination"), zvtext::MoveDestination},
     {const_cast<char *>("scroll-one-line-up"), zvtext::ScrollOneLineUp},
     {const_cast<char *>("scroll-one-line-down"), zvtext::ScrollOneLineDown},
     {const_cast<char *>("scroll-cursor-vertically"), zvtext::ScrollCursorVertically},
@@ -301,13 +304,37 @@ XtActionsRec kActions[] = {
     {const_cast<char *>("kill-to-end-of-line"), zvtext::KillToEndOfLine},
     {const_cast<char *>("kill-to-start-of-line"), zvtext::KillToStartOfLine},
     {const_cast<char *>("unkill"), zvtext::Unkill},
+    {const_cast<char *>("stuff"), zvtext::Stuff},
     {const_cast<char *>("newline-and-indent"), zvtext::NewlineAndIndent},
     {const_cast<char *>("newline-and-backup"), zvtext::NewlineAndBackup},
     {const_cast<char *>("newline"), zvtext::Newline},
+    {const_cast<char *>("select-all"), zvtext::SelectAll},
+    {const_cast<char *>("deselect-all"), zvtext::DeselectAll},
+    {const_cast<char *>("select-start"), zvtext::SelectStart},
     {const_cast<char *>("quick-cut-set"), DoNothing},
     {const_cast<char *>("quick-copy-set"), DoNothing},
     {const_cast<char *>("do-quick-action"), DoNothing},
+    {const_cast<char *>("key-select"), zvtext::KeySelect},
+    {const_cast<char *>("set-anchor"), zvtext::SetAnchor},
+    {const_cast<char *>("select-adjust"), zvtext::SelectAdjust},
+    {const_cast<char *>("select-end"), zvtext::SelectAdjust},
+    {const_cast<char *>("extend-start"), zvtext::ExtendStart},
+    {const_cast<char *>("extend-adjust"), zvtext::ExtendAdjust},
+    {const_cast<char *>("extend-end"), zvtext::ExtendEnd},
+    {const_cast<char *>("set-selection-hint"), zvtext::SetSelectionHint},
+    {const_cast<char *>("process-bdrag"), zvtext::ProcessBDrag},
+    {const_cast<char *>("secondary-start"), zvtext::SecondaryStart},
+    {const_cast<char *>("secondary-drag"), zvtext::SecondaryDrag},
+    {const_cast<char *>("secondary-adjust"), zvtext::SecondaryAdjust},
+    {const_cast<char *>("secondary-notify"), zvtext::SecondaryNotify},
     {const_cast<char *>("clear-selection"), zvtext::ClearSelection},
+    {const_cast<char *>("copy-to"), zvtext::CopyTo},
+    {const_cast<char *>("move-to"), zvtext::MoveTo},
+    {const_cast<char *>("copy-primary"), zvtext::CopyPrimary},
+    {const_cast<char *>("cut-primary"), zvtext::CutPrimary},
+    {const_cast<char *>("copy-clipboard"), zvtext::CopyClipboard},
+    {const_cast<char *>("cut-clipboard"), zvtext::CutClipboard},
+    {const_cast<char *>("paste-clipboard"), zvtext::PasteClipboard},
     {const_cast<char *>("beep"), zvtext::Beep},
     {const_cast<char *>("redraw-display"), zvtext::RedrawDisplay},
     {const_cast<char *>("activate"), zvtext::Activate},
@@ -319,6 +346,7 @@ XtActionsRec kActions[] = {
     {const_cast<char *>("focusIn"), zvtext::TextFocusIn},
     {const_cast<char *>("focusOut"), zvtext::TextFocusOut},
     {const_cast<char *>("unmap"), _XmPrimitiveUnmap},
+    {const_cast<char *>("process-cancel"), zvtext::ProcessCancel},
     {const_cast<char *>("process-return"), zvtext::ProcessReturn},
     {const_cast<char *>("process-tab"), zvtext::ProcessTab},
     {const_cast<char *>("process-up"), zvtext::ProcessUp},
@@ -331,12 +359,11 @@ XtActionsRec kActions[] = {
     {const_cast<char *>("traverse-home"), zvtext::TraverseHome},
     {const_cast<char *>("next-tab-group"), zvtext::NextTabGroup},
     {const_cast<char *>("prev-tab-group"), zvtext::PrevTabGroup},
+    {const_cast<char *>("process-press"), zvtext::ProcessPress},
 };
 
 // The default translations: head, middle and tail joined.  The Arabic
 // bindings come first so that they win over self-insert for the same keys.
-// Keys whose actions select or transfer text are bound once those actions
-// exist; until then button 1 only places the cursor.
 char kTranslations[] =
     /* head */
     ":c <Key>o:ara_switch_direction()\n"
@@ -344,6 +371,16 @@ char kTranslations[] =
     ":c <Key>Shift_L:ara_switch_direction()\n"
     ":a <Key>Shift_R:ara_switch_kbd(arabic)\n"
     ":a <Key>Shift_L:ara_switch_kbd(latin)\n"
+    ":m <Key>osfPrimaryPaste:cut-primary()\n"
+    ":a <Key>osfPrimaryPaste:cut-primary()\n"
+    ":<Key>osfPrimaryPaste:copy-primary()\n"
+    ":m <Key>osfCut:cut-primary()\n"
+    ":a <Key>osfCut:cut-primary()\n"
+    ":<Key>osfCut:cut-clipboard()\n"
+    ":<Key>osfPaste:paste-clipboard()\n"
+    ":m <Key>osfCopy:copy-primary()\n"
+    ":a <Key>osfCopy:copy-primary()\n"
+    ":<Key>osfCopy:copy-clipboard()\n"
     ":s c <Key>osfBeginLine:beginning-of-file(extend)\n"
     ":c <Key>osfBeginLine:beginning-of-file()\n"
     ":s <Key>osfBeginLine:beginning-of-line(extend)\n"
@@ -366,17 +403,29 @@ char kTranslations[] =
     ":<Key>osfPageDown:next-page()\n"
     ":<Key>osfClear:clear-selection()\n"
     ":<Key>osfBackSpace:delete-previous-character()\n"
+    ":s m <Key>osfDelete:cut-primary()\n"
+    ":s a <Key>osfDelete:cut-primary()\n"
+    ":s <Key>osfDelete:cut-clipboard()\n"
     ":c <Key>osfDelete:delete-to-end-of-line()\n"
     ":<Key>osfDelete:delete-next-character()\n"
     /* middle */
+    ":c m <Key>osfInsert:copy-primary()\n"
+    ":c a <Key>osfInsert:copy-primary()\n"
+    ":s <Key>osfInsert:paste-clipboard()\n"
+    ":c <Key>osfInsert:copy-clipboard()\n"
+    ":s <Key>osfSelect:key-select()\n"
+    ":<Key>osfSelect:set-anchor()\n"
     ":<Key>osfActivate:activate()\n"
     ":<Key>osfAddMode:toggle-add-mode()\n"
     ":<Key>osfHelp:Help()\n"
+    ":<Key>osfCancel:process-cancel()\n"
     ":s c <Key>osfLeft:backward-word(extend)\n"
     ":c <Key>osfLeft:backward-word()\n"
+    ":s <Key>osfLeft:key-select(left)\n"
     ":<Key>osfLeft:backward-character()\n"
     ":s c <Key>osfRight:forward-word(extend)\n"
     ":c <Key>osfRight:forward-word()\n"
+    ":s <Key>osfRight:key-select(right)\n"
     ":<Key>osfRight:forward-character()\n"
     ":s c <Key>osfUp:backward-paragraph(extend)\n"
     ":c <Key>osfUp:backward-paragraph()\n"
@@ -386,11 +435,15 @@ char kTranslations[] =
     ":c <Key>osfDown:forward-paragraph()\n"
     ":s <Key>osfDown:process-shift-down()\n"
     ":<Key>osfDown:process-down()\n"
+    "c ~m ~a <Key>slash:select-all()\n"
+    "c ~m ~a <Key>backslash:deselect-all()\n"
     "s ~m ~a <Key>Tab:prev-tab-group()\n"
     "c ~m ~a <Key>Tab:next-tab-group()\n"
     "~m ~a <Key>Tab:process-tab()\n"
     "c ~s ~m ~a <Key>Return:activate()\n"
     "~c ~s ~m ~a <Key>Return:process-return()\n"
+    "c ~s ~m ~a <Key>space:set-anchor()\n"
+    "c s ~m ~a <Key>space:key-select()\n"
     "s ~c ~m ~a <Key>space:self-insert()\n"
     "<Key>:self-insert()\n"
     /* tail */
@@ -399,7 +452,16 @@ char kTranslations[] =
     "<LeaveWindow>:leave()\n"
     "<FocusIn>:focusIn()\n"
     "<FocusOut>:focusOut()\n"
-    "~c ~s ~m ~a <Btn1Down>:set-insertion-point()";
+    "~c s ~m ~a <Btn1Down>:extend-start()\n"
+    "c ~s ~m ~a <Btn1Down>:move-destination()\n"
+    "~c ~s ~m ~a <Btn1Down>:grab-focus()\n"
+    "~c ~m ~a <Btn1Motion>:extend-adjust()\n"
+    "~c ~m ~a <Btn1Up>:extend-end()\n"
+    "<Btn2Down>:process-bdrag()\n"
+    "m ~a <Btn2Motion>:secondary-adjust()\n"
+    "~m a <Btn2Motion>:secondary-adjust()\n"
+    "~s <Btn2Up>:copy-to()\n"
+    "~c <Btn2Up>:move-to()";
 
 // The class record is constant-initialised, so its tables are in place
 // before any widget of the class is made; the toolkit's core class-part
@@ -472,6 +534,7 @@ void _XmTextInputCreate(Widget w, ArgList args, Cardinal num_args) {
     data->extend_dir = 1;
     XtAddEventHandler(w, KeyPressMask, False, CheckSync, nullptr);
     XtAddEventHandler(w, FocusChangeMask | StructureNotifyMask, False, EndSyncHandler, nullptr);
+    XtAddEventHandler(w, ButtonReleaseMask, False, zvtext::SecondaryReleaseHandler, nullptr);
     input->Invalidate = InputInvalidate;
     input->GetValues = InputGetValues;
     input->SetValues = InputSetValues;
@@ -489,6 +552,7 @@ void _XmTextInputCreate(Widget w, ArgList args, Cardinal num_args) {
                         w->core.background_pixmap, XmNspotLocation, &spot, XmNlineSpace,
                         static_cast<int>(od->line_height), nullptr);
     }
+    zvtext::RegisterDropSite(w);
 }
 
 Cardinal _XmTextInputGetSecResData(XmSecondaryResourceData **data) {
@@ -537,36 +601,5 @@ Boolean _XmTextSetDestinationSelection(Widget w, XmTextPosition position, Boolea
 }
 
 XmTextPosition _XmTextGetAnchor(Widget w) { return TW(w)->text.input->data->anchor; }
-
-// PRIMARY conversion arrives with the selection transfers; until then
-// every request is refused.
-Boolean _XmTextConvert(Widget, Atom *, Atom *, Atom *, XtPointer *, unsigned long *, int *) {
-    return False;
-}
-
-// Another client took PRIMARY: the selection goes, PRIMARY is not
-// disowned again.  Losing the destination only clears its flag.
-void _XmTextLoseSelection(Widget w, Atom *selection) {
-    XmTextWidget tw = TW(w);
-    if (tw->text.input && *selection == XInternAtom(XtDisplay(w), "MOTIF_DESTINATION", False)) {
-        InputData data = tw->text.input->data;
-        if (data->has_destination) {
-            zvtext::CursorOff(tw);
-            data->has_destination = False;
-            _XmTextToggleCursorGC(w);
-            zvtext::CursorOn(tw);
-        }
-        return;
-    }
-    if (*selection != XA_PRIMARY || tw->text.source == nullptr) return;
-    XmTextSource source = tw->text.source;
-    XmSourceData d = source->data;
-    if (d->numwidgets == 0 || d->widgets[0] != tw || !zvtext::Core(source).hasselection) return;
-    source->SetSelection(source, 1, CLEAR_SELECTION_MARK, XtLastTimestampProcessed(XtDisplay(w)));
-    XmAnyCallbackStruct cb;
-    cb.reason = XmCR_LOSE_PRIMARY;
-    cb.event = nullptr;
-    zvtext::CallList(w, tw->text.lose_primary_callback, &cb);
-}
 
 }  // extern "C"

@@ -289,6 +289,7 @@ void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
             t.edit_mode = XmSINGLE_LINE_EDIT;
         _XmCreateCutBuffers(neww);
         if (static_cast<unsigned char>(t.verify_bell) == 255) t.verify_bell = AudibleWarning(neww);
+        zvtext::OverrideTransferTranslations(neww);
     });
 }
 

@@ -610,6 +610,11 @@ Boolean _XmTextSetDestinationSelection(Widget w, XmTextPosition position, Boolea
 Boolean _XmTextConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPointer *value,
                        unsigned long *length, int *format);
 void _XmTextLoseSelection(Widget w, Atom *selection);
+/* The secondary selection (select.cpp); the drop being received
+ * (transfer.cpp). */
+Boolean _XmTextSetSel2(XmTextWidget tw, XmTextPosition left, XmTextPosition right, Time set_time);
+Boolean _XmTextGetSel2(XmTextWidget tw, XmTextPosition *left, XmTextPosition *right);
+Widget _XmTextGetDropReceiver(Widget w);
 
 /* Redisplay and edit path (redisplay.cpp, public.cpp); cursor helpers
  * (cursor.cpp). */
@@ -800,6 +805,32 @@ void RingBell(XmTextWidget tw);
 
 // The time of a key or button event, else the last one processed.
 Time EventTime(Widget w, XEvent *event);
+// The keyboard focus policy of the nearest vendor shell (actions_edit.cpp).
+unsigned char FocusPolicy(Widget w);
+// Hands an input action (activate 0, cancel 1) to a manager parent.
+bool ParentInputAction(Widget w, XEvent *event, int action, String *params,
+                       Cardinal *num_params);
+// The selection end that stays when extending from `position`, and a
+// line move that extends the selection (actions_move.cpp).
+void SetAnchorBalancing(XmTextWidget tw, XmTextPosition position);
+void MoveLineExtending(Widget w, XEvent *event, bool down);
+
+// Selection actions (select.cpp) and transfer actions (transfer.cpp).
+ActionProc GrabFocus, SelectStart, SelectAdjust, SetSelectionHint, ExtendStart, ExtendAdjust,
+    ExtendEnd, KeySelect, SetAnchor, SelectAll, DeselectAll, MoveDestination, ProcessBDrag,
+    SecondaryStart, SecondaryAdjust, ProcessPress, ProcessCancel;
+ActionProc Stuff, CopyPrimary, CutPrimary, CopyTo, MoveTo, SecondaryNotify, SecondaryDrag,
+    CutClipboard, CopyClipboard, PasteClipboard;
+// Button-2 releases end the keyboard grab of a secondary gesture whatever
+// the modifiers (select.cpp).
+void SecondaryReleaseHandler(Widget w, XtPointer, XEvent *event, Boolean *cont);
+// Shared by the selection and transfer actions (select.cpp).
+bool Dragged(int x, int y, XEvent *event, int threshold);
+void StopScrollTimer(InputData data);
+// The button-1 transfer translations, by the display's setting (select.cpp).
+void OverrideTransferTranslations(Widget w);
+// The drop site of a text widget (transfer.cpp).
+void RegisterDropSite(Widget w);
 // Ends a burst of queued keys: redisplay is no longer held (input.cpp).
 void EndKeyBurst(XmTextWidget tw);
 }  // namespace zvtext

@@ -1,0 +1,119 @@
+// Shared by the text widget's selection and transfer tests: pointer events
+// with explicit times handed to the real translation table, positions on
+// the screen of text positions, and a second client on the same server.
+#ifndef ZARVEX_TESTS_TEXT_POINTER_H
+#define ZARVEX_TESTS_TEXT_POINTER_H
+
+#include "text_keys.h"
+
+#include <cstring>
+
+namespace texttest {
+
+// A real server time, later than every earlier one handed out here.
+inline Time Now() { return zvtest::KeyEvent(zvtest::XDisplay(), None, XK_F12, 0).time; }
+
+// The point of a position: just right of its cursor x, inside its line.
+struct Point {
+    int x, y;
+};
+inline Point At(Widget w, XmTextPosition position, int dx = 1) {
+    Position x = 0, y = 0;
+    EXPECT_TRUE(XmTextPosToXY(w, position, &x, &y)) << "position " << position;
+    return {x + dx, y - 2};
+}
+
+// A button or motion event on the widget's window.
+inline XEvent Pointer(Widget w, int type, Point p, unsigned int button, unsigned int state,
+                      Time time) {
+    static unsigned long serial = 0x40000;
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    Display *dpy = XtDisplay(w);
+    Window root = DefaultRootWindow(dpy), child;
+    int rx = 0, ry = 0;
+    XTranslateCoordinates(dpy, XtWindow(w), root, p.x, p.y, &rx, &ry, &child);
+    if (type == MotionNotify) {
+        e.xmotion.type = MotionNotify;
+        e.xmotion.serial = ++serial;
+        e.xmotion.display = dpy;
+        e.xmotion.window = XtWindow(w);
+        e.xmotion.root = root;
+        e.xmotion.time = time;
+        e.xmotion.x = p.x;
+        e.xmotion.y = p.y;
+        e.xmotion.x_root = rx;
+        e.xmotion.y_root = ry;
+        e.xmotion.state = state;
+        e.xmotion.same_screen = True;
+    } else {
+        e.xbutton.type = type;
+        e.xbutton.serial = ++serial;
+        e.xbutton.display = dpy;
+        e.xbutton.window = XtWindow(w);
+        e.xbutton.root = root;
+        e.xbutton.time = time;
+        e.xbutton.x = p.x;
+        e.xbutton.y = p.y;
+        e.xbutton.x_root = rx;
+        e.xbutton.y_root = ry;
+        e.xbutton.state = state;
+        e.xbutton.button = button;
+        e.xbutton.same_screen = True;
+    }
+    return e;
+}
+
+// Hands the events to the toolkit in order, as if they came from the
+// server, and lets it dispatch them.
+inline void Dispatch(Widget w, std::vector<XEvent> events) {
+    for (auto it = events.rbegin(); it != events.rend(); ++it) XPutBackEvent(XtDisplay(w), &*it);
+    zvtest::ProcessPending();
+}
+
+inline unsigned int ButtonMask(unsigned int button) {
+    return button == Button1 ? Button1Mask : button == Button2 ? Button2Mask : Button3Mask;
+}
+
+// A press and its release at one point.
+inline void Click(Widget w, Point p, unsigned int button = Button1, unsigned int state = 0,
+                  Time time = 0) {
+    if (time == 0) time = Now();
+    Dispatch(w, {Pointer(w, ButtonPress, p, button, state, time),
+                 Pointer(w, ButtonRelease, p, button, state | ButtonMask(button), time)});
+}
+
+// A press at `from`, motion to each point, and the release at the last.
+inline void Drag(Widget w, Point from, std::vector<Point> through, unsigned int button = Button1,
+                 unsigned int state = 0) {
+    unsigned int held = state | ButtonMask(button);
+    std::vector<XEvent> events = {Pointer(w, ButtonPress, from, button, state, Now())};
+    for (const Point &p : through) events.push_back(Pointer(w, MotionNotify, p, 0, held, Now()));
+    events.push_back(Pointer(w, ButtonRelease, through.empty() ? from : through.back(), button,
+                             held, Now()));
+    Dispatch(w, events);
+}
+
+// The primary selection of a text, [-1, -1] when there is none or it is
+// empty.
+inline std::pair<XmTextPosition, XmTextPosition> Selection(Widget w) {
+    XmTextPosition l = -1, r = -1;
+    if (!XmTextGetSelectionPosition(w, &l, &r) || l == r) return {-1, -1};
+    return {l, r};
+}
+
+// A second client on the private server: whether it can grab the keyboard
+// (nobody else holds a grab).
+inline bool KeyboardFree() {
+    Display *other = XOpenDisplay(zvtest::DisplayName().c_str());
+    if (other == nullptr) return false;
+    int status = XGrabKeyboard(other, DefaultRootWindow(other), False, GrabModeAsync,
+                               GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess) XUngrabKeyboard(other, CurrentTime);
+    XCloseDisplay(other);
+    return status == GrabSuccess;
+}
+
+}  // namespace texttest
+
+#endif

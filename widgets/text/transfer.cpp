@@ -1,0 +1,1160 @@
+// Moving text between selections, widgets and programs: the quick primary
+// transfer (stuff, copy-primary, cut-primary, a button-2 click), the
+// secondary transfer at button-2 release over MOTIF_DESTINATION and
+// INSERT_SELECTION on both sides, the answers to selection requests, the
+// clipboard actions, and drag and drop as source and as drop site.
+//
+// Peers are other programs: their properties are read with bounded
+// lengths and checked types, errors on their windows are trapped, and NUL
+// bytes never enter the text.  Every insertion and deletion passes the
+// modify-verify callbacks, which may destroy the widget: each step after
+// a call-out checks for that.
+#include <X11/Xatom.h>
+#include <Xm/DragDrop.h>
+#include <Xm/XmAll.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "text_p.h"
+
+using zvtext::TW;
+using zvtext::W;
+
+extern "C" {
+// The toolkit's textual drag icon (exported, declared in a private header).
+Widget XmeGetTextualDragIcon(Widget w);
+}
+
+namespace {
+
+XmTextSource Src(XmTextWidget tw) { return tw->text.source; }
+InputData Data(XmTextWidget tw) { return tw->text.input->data; }
+
+bool Gone(Widget w) { return w->core.being_destroyed || TW(w)->text.input == nullptr; }
+
+Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
+
+// The atom of the locale's text encoding; STRING when it cannot be found,
+// so that no made-up number reaches a peer.
+Atom LocaleEncoding(Display *dpy) {
+    char abc[] = "ABC";
+    char *list[] = {abc};
+    XTextProperty prop;
+    Atom encoding = XA_STRING;
+    if (XmbTextListToTextProperty(dpy, list, 1, XTextStyle, &prop) == Success) {
+        if (prop.encoding != None) encoding = prop.encoding;
+        XFree(prop.value);
+    }
+    return encoding;
+}
+
+bool NonEmptySelection(XmTextWidget tw, XmTextPosition *left, XmTextPosition *right) {
+    return Src(tw)->GetSelection(Src(tw), left, right) && *left < *right;
+}
+
+void WithoutNuls(const char *bytes, unsigned long length, std::string *out) {
+    out->clear();
+    out->reserve(length);
+    for (unsigned long i = 0; i < length; ++i)
+        if (bytes[i] != '\0') out->push_back(bytes[i]);
+}
+
+// The text of a received value.  A value in the locale's encoding is taken
+// as it is (less NULs); STRING and COMPOUND_TEXT are converted to the
+// locale's text and the pieces joined.  False for another type or a
+// conversion that fails or gives nothing.
+bool ReceivedText(Display *dpy, Atom type, XtPointer value, unsigned long length, int format,
+                  std::string *out) {
+    out->clear();
+    if (value == nullptr || format != 8) return false;
+    if (type == LocaleEncoding(dpy)) {
+        WithoutNuls(static_cast<const char *>(value), length, out);
+        return true;
+    }
+    if (type != XA_STRING && type != Intern(dpy, "COMPOUND_TEXT")) return false;
+    XTextProperty prop;
+    prop.value = static_cast<unsigned char *>(value);
+    prop.encoding = type;
+    prop.format = 8;
+    prop.nitems = length;
+    char **list = nullptr;
+    int count = 0;
+    if (XmbTextPropertyToTextList(dpy, &prop, &list, &count) < 0 || list == nullptr) return false;
+    for (int i = 0; i < count; ++i) *out += list[i];
+    XFreeStringList(list);
+    return count > 0;
+}
+
+// Inserts `text` over [from, to) the way every transfer does: the
+// verification callbacks, then the source.  False when refused or failed
+// (the bell rings when verifyBell is set); *cursor is where the cursor
+// goes after the text, *count the characters inserted.
+bool InsertText(XmTextWidget tw, XEvent *event, XmTextPosition from, XmTextPosition to,
+                const std::string &text, XmTextPosition *cursor, int *count) {
+    XmTextBlockRec block, newblock;
+    block.ptr = const_cast<char *>(text.data());
+    block.length = static_cast<int>(text.size());
+    block.format = XmFMT_8_BIT;
+    Boolean free_block = False;
+    XmTextPosition start = from, end = to;
+    XmTextSource source = Src(tw);
+    bool ok = _XmTextModifyVerify(tw, event, &start, &end, cursor, &block, &newblock, &free_block);
+    if (ok && (Gone(W(tw)) || Src(tw) != source)) ok = false;
+    if (ok) ok = source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone;
+    if (ok) *count = _XmTextCountCharacters(newblock.ptr, newblock.length);
+    if (free_block) XtFree(newblock.ptr);
+    if (!ok && !Gone(W(tw))) zvtext::RingBell(tw);
+    return ok;
+}
+
+// A destroy callback that marks a record whose widget went away.
+void MarkGone(Widget, XtPointer closure, XtPointer) { *static_cast<Boolean *>(closure) = True; }
+
+void Watch(Widget w, Boolean *gone) {
+    *gone = False;
+    XtAddCallback(w, XmNdestroyCallback, MarkGone, gone);
+}
+
+void Unwatch(Widget w, Boolean *gone) {
+    if (!*gone) XtRemoveCallback(w, XmNdestroyCallback, MarkGone, gone);
+}
+
+// Traps X errors around requests on windows of other clients, which may
+// vanish at any time.
+int trapped_errors = 0;
+int TrapError(Display *, XErrorEvent *) {
+    ++trapped_errors;
+    return 0;
+}
+class ErrorTrap {
+  public:
+    explicit ErrorTrap(Display *dpy) : dpy_(dpy) {
+        XSync(dpy_, False);
+        trapped_errors = 0;
+        previous_ = XSetErrorHandler(TrapError);
+    }
+    // True when an error came since the trap was set.
+    bool Failed() {
+        XSync(dpy_, False);
+        return trapped_errors != 0;
+    }
+    ~ErrorTrap() {
+        XSync(dpy_, False);
+        XSetErrorHandler(previous_);
+    }
+
+  private:
+    Display *dpy_;
+    XErrorHandler previous_;
+};
+
+// ---- Quick primary transfer. ----
+
+struct StuffRequest {
+    XmTextWidget widget;
+    Boolean gone;
+    XEvent event;
+};
+
+struct PrimaryTransfer {
+    XmTextWidget widget;
+    Boolean gone;
+    XmTextPosition position;
+    Atom target;
+    Time time;
+    int num_chars;
+    int use_count;
+    bool move;
+};
+
+void ReleaseTransfer(PrimaryTransfer *rec) {
+    if (--rec->use_count > 0) return;
+    Unwatch(W(rec->widget), &rec->gone);
+    delete rec;
+}
+
+void StuffSelectionCallback(Widget w, XtPointer closure, Atom *selection, Atom *type,
+                            XtPointer value, unsigned long *length, int *format);
+
+void RequestPrimary(PrimaryTransfer *rec, Atom target) {
+    rec->target = target;
+    XtGetSelectionValue(W(rec->widget), XA_PRIMARY, target, StuffSelectionCallback, rec, rec->time);
+}
+
+// The owner deleted the moved text: it becomes the primary selection
+// where it now stands.
+void FinishMove(XmTextWidget tw, XmTextPosition position, int count, Time time) {
+    Widget w = W(tw);
+    Data(tw)->anchor = position;
+    _XmTextSetCursorPosition(w, position + count);
+    if (Gone(w)) return;
+    _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, time);
+    Src(tw)->SetSelection(Src(tw), position, position + count, time);
+}
+
+void InsertPrimary(XmTextWidget tw, PrimaryTransfer *rec, Atom type, XtPointer value,
+                   unsigned long length, int format) {
+    Widget w = W(tw);
+    Display *dpy = XtDisplay(w);
+    if (!tw->text.output->data->has_focus && zvtext::FocusPolicy(w) == XmEXPLICIT) {
+        XmProcessTraversal(w, XmTRAVERSE_CURRENT);
+        if (Gone(w)) return;
+    }
+    std::string text;
+    ReceivedText(dpy, type, value, length, format, &text);
+    tw->text.cursor_hold = True;
+    XmTextSource source = Src(tw);
+    const int max_length = _XmStringSourceGetMaxLength(source);
+    const bool lifted = rec->move && _XmStringSourceHasSelection(source);
+    if (lifted) _XmStringSourceSetMaxLength(source, 0x7FFFFFFF);
+    const Boolean pending_off = tw->text.pending_off;
+    tw->text.pending_off = False;
+    XmTextPosition cursor = rec->position;
+    int count = 0;
+    if (!InsertText(tw, nullptr, rec->position, rec->position, text, &cursor, &count)) {
+        if (Gone(w)) return;
+        tw->text.pending_off = pending_off;
+    } else {
+        rec->num_chars = count;
+        if (!rec->move && count > 0) {
+            _XmTextSetCursorPosition(w, cursor);
+            if (Gone(w)) return;
+            _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, rec->time);
+        }
+        XmTextPosition left, right;
+        if (Src(tw)->GetSelection(Src(tw), &left, &right)) {
+            if (rec->move && left < rec->position) rec->position -= count;
+            XmTextPosition c = tw->text.cursor_position;
+            if (c < left || c > right) tw->text.pending_off = True;
+        } else if (!rec->move && !tw->text.add_mode && count > 0) {
+            Data(tw)->anchor = rec->position;
+        }
+        if (rec->move) {
+            ++rec->use_count;
+            XtGetSelectionValue(w, XA_PRIMARY, Intern(dpy, "DELETE"), StuffSelectionCallback, rec,
+                                rec->time);
+        }
+        _XmTextValueChanged(tw, nullptr);
+        if (Gone(w)) return;
+    }
+    if (lifted && Src(tw) == source) _XmStringSourceSetMaxLength(source, max_length);
+    tw->text.cursor_hold = False;
+}
+
+void StuffSelectionCallback(Widget, XtPointer closure, Atom *, Atom *type, XtPointer value,
+                            unsigned long *length, int *format) {
+    PrimaryTransfer *rec = static_cast<PrimaryTransfer *>(closure);
+    XmTextWidget tw = rec->widget;
+    if (rec->gone || Gone(W(tw))) {
+        XtFree(static_cast<char *>(value));
+        ReleaseTransfer(rec);
+        return;
+    }
+    zvtext::Guarded(W(tw), "stuff", [&] {
+        Display *dpy = XtDisplay(W(tw));
+        if (*type == Intern(dpy, "NULL")) {
+            if (rec->num_chars > 0 && rec->move)
+                FinishMove(tw, rec->position, rec->num_chars, rec->time);
+        } else if (value == nullptr || *length == 0) {
+            // TEXT may be unknown to an older owner: STRING once more.
+            if (rec->target == Intern(dpy, "TEXT")) {
+                ++rec->use_count;
+                RequestPrimary(rec, XA_STRING);
+            }
+        } else {
+            InsertPrimary(tw, rec, *type, value, *length, *format);
+        }
+    });
+    XtFree(static_cast<char *>(value));
+    ReleaseTransfer(rec);
+}
+
+void StuffTargetsCallback(Widget, XtPointer closure, Atom *, Atom *type, XtPointer value,
+                          unsigned long *length, int *format) {
+    StuffRequest *req = static_cast<StuffRequest *>(closure);
+    XmTextWidget tw = req->widget;
+    if (!req->gone && !Gone(W(tw))) {
+        Widget w = W(tw);
+        zvtext::Guarded(w, "stuff", [&] {
+            Display *dpy = XtDisplay(w);
+            Atom encoding = LocaleEncoding(dpy), compound = Intern(dpy, "COMPOUND_TEXT");
+            bool has_encoding = false, has_compound = false;
+            if (value && *type == XA_ATOM && *format == 32) {
+                const Atom *atoms = static_cast<const Atom *>(value);
+                for (unsigned long i = 0; i < *length; ++i) {
+                    if (atoms[i] == encoding) {
+                        has_encoding = true;
+                        break;
+                    }
+                    if (atoms[i] == compound) has_compound = true;
+                }
+            }
+            XmTextPosition position = tw->text.cursor_position;
+            if (req->event.type == ButtonRelease)
+                position = tw->text.output->XYToPos(tw, req->event.xbutton.x, req->event.xbutton.y);
+            XmTextPosition left, right;
+            if (NonEmptySelection(tw, &left, &right) && left < position && position < right)
+                return;
+            PrimaryTransfer *rec = new PrimaryTransfer();
+            rec->widget = tw;
+            Watch(w, &rec->gone);
+            rec->position = position;
+            rec->time = zvtext::EventTime(w, &req->event);
+            rec->num_chars = 0;
+            rec->use_count = 1;
+            rec->move = Data(tw)->selection_move;
+            RequestPrimary(rec, has_encoding ? encoding : has_compound ? compound : XA_STRING);
+        });
+    }
+    XtFree(static_cast<char *>(value));
+    Unwatch(W(tw), &req->gone);
+    delete req;
+}
+
+// ---- Secondary transfer, source side. ----
+
+struct TextDestDataRec {
+    Boolean has_destination;
+    XmTextPosition position;
+    int replace_length;
+    Boolean quick_key;
+    Widget widget;
+};
+
+TextDestDataRec *GetTextDestData(Widget w) {
+    static XContext context = 0;
+    if (context == 0) context = XUniqueContext();
+    TextDestDataRec *rec = reinterpret_cast<TextDestDataRec *>(
+        zvtext::FindScreenContext(XtScreen(w), context));
+    if (rec == nullptr) {
+        rec = reinterpret_cast<TextDestDataRec *>(XtCalloc(1, sizeof(TextDestDataRec)));
+        zvtext::SaveScreenContext(w, context, reinterpret_cast<XPointer>(rec),
+                                  zvtext::kContextMemory);
+    }
+    return rec;
+}
+
+void SecondaryReplyHandler(Widget w, XtPointer closure, XEvent *event, Boolean *) {
+    if (event->type != SelectionNotify) return;
+    Display *dpy = XtDisplay(w);
+    if (event->xselection.selection != Intern(dpy, "MOTIF_DESTINATION") ||
+        event->xselection.target != Intern(dpy, "INSERT_SELECTION"))
+        return;
+    Atom property = static_cast<Atom>(reinterpret_cast<uintptr_t>(closure));
+    XtRemoveEventHandler(w, NoEventMask, True, SecondaryReplyHandler, closure);
+    zvtext::Guarded(w, "secondary transfer", [&] {
+        XmTextWidget tw = TW(w);
+        if (Gone(w)) return;
+        InputData data = Data(tw);
+        Time time = event->xselection.time;
+        if (event->xselection.property == None) {
+            _XmTextSetSel2(tw, 1, 0, XtLastTimestampProcessed(dpy));
+            data->selection_move = False;
+            return;
+        }
+        TextDestDataRec *dest = GetTextDestData(w);
+        XmTextPosition d = data->sec_pos_right - data->sec_pos_left;
+        if (dest->has_destination &&
+            (data->sec_pos_left >= dest->position ||
+             (data->sec_pos_left < dest->position && dest->position < data->sec_pos_right))) {
+            data->sec_pos_left -= dest->replace_length;
+            data->sec_pos_right += d - dest->replace_length;
+        }
+        _XmTextSetSel2(tw, 1, 0, time);
+        if (data->selection_move) {
+            XmTextPosition left = data->sec_pos_left, right = data->sec_pos_right;
+            if (dest->has_destination && left >= dest->position) left += d;
+            XmTextBlockRec block, newblock;
+            block.ptr = nullptr;
+            block.length = 0;
+            block.format = XmFMT_8_BIT;
+            Boolean free_block = False;
+            XmTextPosition cursor;
+            bool ok = _XmTextModifyVerify(tw, event, &left, &right, &cursor, &block, &newblock,
+                                          &free_block);
+            if (Gone(w)) return;
+            if (ok) ok = Src(tw)->Replace(tw, nullptr, &left, &right, &newblock, False) == EditDone;
+            if (free_block) XtFree(newblock.ptr);
+            if (!ok) {
+                zvtext::RingBell(tw);
+            } else {
+                Widget dw = dest->widget;
+                if (dest->has_destination && right <= dest->position && dw && !dw->core.being_destroyed) {
+                    XmTextWidget dtw = TW(dw);
+                    if (!dest->quick_key) _XmTextSetCursorPosition(dw, dest->position);
+                    _XmTextSetDestinationSelection(dw, dtw->text.cursor_position, False, time);
+                    if (!_XmStringSourceHasSelection(Src(dtw))) Data(dtw)->anchor = dest->position;
+                }
+                if (!dest->has_destination && dw && !dw->core.being_destroyed)
+                    XmTextSetAddMode(dw, False);
+                _XmTextValueChanged(tw, event);
+                if (Gone(w)) return;
+            }
+        }
+        data->selection_move = False;
+    });
+    if (!w->core.being_destroyed) XDeleteProperty(dpy, XtWindow(w), property);
+}
+
+void SendSecondary(Widget w, XEvent *event, String *, Cardinal *num_params) {
+    XmTextWidget tw = TW(w);
+    InputData data = Data(tw);
+    Display *dpy = XtDisplay(w);
+    Time time = zvtext::EventTime(w, event);
+    if (data->selection_move && data->has_destination &&
+        data->sec_pos_left <= tw->text.dest_position &&
+        tw->text.dest_position <= data->sec_pos_right) {
+        _XmTextSetSel2(tw, 1, 0, time);
+        return;
+    }
+    Atom property = Intern(dpy, "_XM_TEXT_I_S_PROP");
+    Atom pair[2] = {XA_SECONDARY, LocaleEncoding(dpy)};
+    XChangeProperty(dpy, XtWindow(w), property, Intern(dpy, "ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(pair), 2);
+    TextDestDataRec *dest = GetTextDestData(w);
+    XmTextWidget dtw = tw;
+    XmSourceData sd = Src(tw)->data;
+    if (!data->has_destination && sd->numwidgets > 1) {
+        for (int i = 0; i < sd->numwidgets; ++i)
+            if (sd->widgets[i]->text.input && sd->widgets[i]->text.input->data->has_destination) {
+                dtw = sd->widgets[i];
+                break;
+            }
+    }
+    dest->has_destination = Data(dtw)->has_destination;
+    dest->position = dtw->text.dest_position;
+    dest->widget = W(dtw);
+    dest->quick_key = num_params && *num_params == 1;
+    dest->replace_length = 0;
+    XmTextPosition left, right;
+    if (NonEmptySelection(dtw, &left, &right) && left <= dest->position &&
+        dest->position <= right)
+        dest->replace_length = static_cast<int>(right - left);
+    XtAddEventHandler(w, NoEventMask, True, SecondaryReplyHandler,
+                      reinterpret_cast<XtPointer>(static_cast<uintptr_t>(property)));
+    XmTextSetHighlight(w, data->sec_pos_left, data->sec_pos_right, XmHIGHLIGHT_NORMAL);
+    XConvertSelection(dpy, Intern(dpy, "MOTIF_DESTINATION"), Intern(dpy, "INSERT_SELECTION"),
+                      property, XtWindow(w), time);
+}
+
+void FinishSecondary(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    XmTextWidget tw = TW(w);
+    InputData data = Data(tw);
+    Time time = zvtext::EventTime(w, event);
+    if (!data->cancel) XtUngrabKeyboard(w, time);
+    if (event && event->type == ButtonRelease) {
+        int x = event->xbutton.x, y = event->xbutton.y;
+        if ((x > w->core.width || x < 0 || y > w->core.height || y < 0) && data->sec_extending) {
+            data->cancel = True;
+            _XmTextSetSel2(tw, 1, 0, time);
+        }
+    }
+    bool dragged = data->sec_extending ||
+                   ((data->sec_hint_x || data->sec_hint_y) &&
+                    zvtext::Dragged(data->sec_hint_x, data->sec_hint_y, event, data->threshold));
+    if (dragged && !data->cancel) {
+        _XmTextGetSel2(tw, &data->sec_orig_left, &data->sec_orig_right);
+        SendSecondary(w, event, params, num_params);
+    }
+    data->select_pos_x = data->select_pos_y = 0;
+    data->sec_extending = False;
+    data->sec_hint_x = data->sec_hint_y = 0;
+    zvtext::StopScrollTimer(data);
+    data->cancel = True;
+}
+
+// ---- Secondary transfer, destination side. ----
+
+struct InsertClosure {
+    Boolean done;
+    Boolean success;
+    Boolean gone;
+    int select_type;  // 0 MOTIF_DESTINATION, 1 PRIMARY
+    XSelectionRequestEvent *request;
+};
+
+void InsertSelection(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value,
+                     unsigned long *length, int *format) {
+    InsertClosure *c = static_cast<InsertClosure *>(closure);
+    zvtext::Guarded(w, "INSERT_SELECTION", [&] {
+        if (c->gone || Gone(w)) return;
+        if (value == nullptr || *length == 0 || static_cast<const char *>(value)[0] == '\0')
+            return;
+        XmTextWidget tw = TW(w);
+        Display *dpy = XtDisplay(w);
+        XmTextPosition left, right;
+        XmTextPosition cursor = tw->text.cursor_position;
+        bool selected = NonEmptySelection(tw, &left, &right);
+        if (c->select_type == 1) {
+            if (!selected) {
+                XBell(dpy, 0);
+                return;
+            }
+        } else if (!(selected && left <= cursor && cursor <= right && !tw->text.pending_off)) {
+            left = right = cursor;
+        }
+        std::string text;
+        if (!ReceivedText(dpy, *type, value, *length, *format, &text) || text.empty()) return;
+        zvtext::CursorOff(tw);
+        XmTextPosition new_cursor;
+        int count = 0;
+        Time time = c->request->time;
+        if (InsertText(tw, nullptr, left, right, text, &new_cursor, &count)) {
+            c->success = True;
+            if (!tw->text.add_mode) Data(tw)->anchor = left;
+            tw->text.pending_off =
+                !(tw->text.add_mode && left <= new_cursor && new_cursor <= right);
+            _XmTextSetCursorPosition(w, new_cursor);
+            if (Gone(w)) return;
+            _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, time);
+            if (c->select_type == 0 && left < right)
+                Src(tw)->SetSelection(Src(tw), tw->text.cursor_position,
+                                      tw->text.cursor_position, time);
+            _XmTextValueChanged(tw, reinterpret_cast<XEvent *>(c->request));
+            if (Gone(w)) return;
+        }
+        zvtext::CursorOn(tw);
+    });
+    XtFree(static_cast<char *>(value));
+    c->done = True;
+}
+
+void HandleInsertTargets(Widget w, XtPointer closure, Atom *selection, Atom *type,
+                         XtPointer value, unsigned long *length, int *format) {
+    InsertClosure *c = static_cast<InsertClosure *>(closure);
+    if (c->gone || Gone(w)) {
+        XtFree(static_cast<char *>(value));
+        c->done = True;
+        return;
+    }
+    Display *dpy = XtDisplay(w);
+    Atom target = Intern(dpy, "TEXT"), compound = Intern(dpy, "COMPOUND_TEXT");
+    if (value && *type == XA_ATOM && *format == 32) {
+        const Atom *atoms = static_cast<const Atom *>(value);
+        for (unsigned long i = 0; i < *length; ++i) {
+            if (atoms[i] == XA_STRING) target = XA_STRING;
+            if (atoms[i] == compound) {
+                target = compound;
+                break;
+            }
+        }
+    }
+    XtFree(static_cast<char *>(value));
+    XtGetSelectionValue(w, *selection, target, InsertSelection, c, c->request->time);
+}
+
+Boolean ConvertInsertSelection(Widget w, Atom *selection, Atom *type, XtPointer *value,
+                               unsigned long *length, int *format, Atom encoding) {
+    static unsigned long last_serial = 0;
+    Display *dpy = XtDisplay(w);
+    InsertClosure c;
+    c.done = c.success = False;
+    c.select_type = *selection == XA_PRIMARY ? 1 : 0;
+    c.request = XtGetSelectionRequest(w, *selection, nullptr);
+    if (c.request == nullptr) return False;
+    // The loop below dispatches events: never serve one request twice.
+    if (c.request->serial == last_serial) return False;
+    last_serial = c.request->serial;
+
+    // The requestor's (SECONDARY-like selection, target) pair: at most two
+    // atoms are read, and anything but a pair of 32-bit atoms is refused.
+    Atom actual_type = None;
+    int actual_format = 0;
+    unsigned long nitems = 0, after = 0;
+    unsigned char *prop = nullptr;
+    bool read_ok;
+    {
+        ErrorTrap trap(dpy);
+        int status = XGetWindowProperty(dpy, c.request->requestor, c.request->property, 0, 2, False,
+                                        AnyPropertyType, &actual_type, &actual_format, &nitems,
+                                        &after, &prop);
+        read_ok = !trap.Failed() && status == Success;
+    }
+    if (!read_ok || prop == nullptr || actual_format != 32 || nitems < 2 ||
+        (actual_type != Intern(dpy, "ATOM_PAIR") && actual_type != XA_ATOM)) {
+        if (prop) XFree(prop);
+        return False;
+    }
+    const long *pair = reinterpret_cast<const long *>(prop);
+    Atom source_selection = static_cast<Atom>(pair[0]);
+    Atom target = static_cast<Atom>(pair[1]);
+    XFree(prop);
+
+    Watch(w, &c.gone);
+    if (target == encoding)
+        XtGetSelectionValue(w, source_selection, target, InsertSelection, &c, c.request->time);
+    else
+        XtGetSelectionValue(w, source_selection, Intern(dpy, "TARGETS"), HandleInsertTargets, &c,
+                            c.request->time);
+    XtAppContext app = XtWidgetToApplicationContext(w);
+    while (!c.done && !c.gone) {
+        XEvent event;
+        XtAppNextEvent(app, &event);
+        XtDispatchEvent(&event);
+    }
+    if (c.gone) return False;
+    Unwatch(w, &c.gone);
+    *type = Intern(dpy, "NULL");
+    *format = 8;
+    *value = nullptr;
+    *length = 0;
+    return c.success;
+}
+
+// ---- Drag and drop. ----
+
+void ImportTargets(Display *dpy, Atom targets[4]) {
+    targets[0] = LocaleEncoding(dpy);
+    targets[1] = Intern(dpy, "COMPOUND_TEXT");
+    targets[2] = XA_STRING;
+    targets[3] = Intern(dpy, "TEXT");
+}
+
+XContext DropContext() {
+    static XContext context = 0;
+    if (context == 0) context = XUniqueContext();
+    return context;
+}
+
+void SetDropContext(Widget w) {
+    Screen *screen = XtScreen(w);
+    XSaveContext(DisplayOfScreen(screen), RootWindowOfScreen(screen), DropContext(),
+                 reinterpret_cast<XPointer>(w));
+}
+
+void DeleteDropContext(Widget w) {
+    Screen *screen = XtScreen(w);
+    XDeleteContext(DisplayOfScreen(screen), RootWindowOfScreen(screen), DropContext());
+}
+
+struct DropTransferRec {
+    Widget widget;
+    Boolean gone;
+    XmTextPosition position;
+    int num_chars;
+    Time time;
+    bool move;
+};
+
+void DropDestroyCB(Widget, XtPointer closure, XtPointer) {
+    DropTransferRec *rec = static_cast<DropTransferRec *>(closure);
+    if (!rec->gone) {
+        DeleteDropContext(rec->widget);
+        Unwatch(rec->widget, &rec->gone);
+    }
+    delete rec;
+}
+
+void FailTransfer(Widget transfer) {
+    XtVaSetValues(transfer, XmNtransferStatus, XmTRANSFER_FAILURE, XmNnumDropTransfers, 0,
+                  nullptr);
+}
+
+void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type,
+                          XtPointer value, unsigned long *length, int *format) {
+    DropTransferRec *rec = static_cast<DropTransferRec *>(closure);
+    if (rec->gone || Gone(rec->widget)) {
+        FailTransfer(transfer);
+        XtFree(static_cast<char *>(value));
+        return;
+    }
+    Widget w = rec->widget;
+    XmTextWidget tw = TW(w);
+    Display *dpy = XtDisplay(w);
+    zvtext::Guarded(w, "drop", [&] {
+        Atom compound = Intern(dpy, "COMPOUND_TEXT"), encoding = LocaleEncoding(dpy);
+        if (*type == Intern(dpy, "NULL")) {
+            if (rec->move && rec->num_chars > 0)
+                FinishMove(tw, rec->position, rec->num_chars, rec->time);
+            return;
+        }
+        if (*type != compound && *type != encoding && *type != XA_STRING) {
+            FailTransfer(transfer);
+            return;
+        }
+        std::string text;
+        if (!ReceivedText(dpy, *type, value, *length, *format, &text)) return;
+        XmTextPosition left, right;
+        XmTextPosition from = rec->position, to = rec->position;
+        if (Data(tw)->pending_delete && NonEmptySelection(tw, &left, &right) &&
+            left < rec->position && rec->position < right) {
+            from = left;
+            to = right;
+        }
+        XmTextSource source = Src(tw);
+        const int max_length = _XmStringSourceGetMaxLength(source);
+        const bool lifted = rec->move && _XmStringSourceHasSelection(source);
+        if (lifted) _XmStringSourceSetMaxLength(source, 0x7FFFFFFF);
+        const Boolean pending_off = tw->text.pending_off;
+        tw->text.pending_off = False;
+        XmTextPosition cursor;
+        int count = 0;
+        bool ok = InsertText(tw, nullptr, from, to, text, &cursor, &count);
+        if (Gone(w)) return;
+        if (Src(tw) == source && lifted) _XmStringSourceSetMaxLength(source, max_length);
+        if (!ok) {
+            tw->text.pending_off = pending_off;
+            return;
+        }
+        rec->num_chars = count;
+        if (!rec->move && count > 0) {
+            _XmTextSetCursorPosition(w, cursor);
+            if (Gone(w)) return;
+            _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, rec->time);
+        }
+        if (Src(tw)->GetSelection(Src(tw), &left, &right)) {
+            if (rec->move && left < from) rec->position = from - count;
+            XmTextPosition c = tw->text.cursor_position;
+            if (c < left || c > right) tw->text.pending_off = True;
+        } else if (!rec->move && !tw->text.add_mode && count > 0) {
+            Data(tw)->anchor = from;
+        }
+        if (rec->move) {
+            XmDropTransferEntryRec entry;
+            entry.client_data = reinterpret_cast<XtPointer>(rec);
+            entry.target = Intern(dpy, "DELETE");
+            XmDropTransferAdd(transfer, &entry, 1);
+        }
+        _XmTextValueChanged(tw, nullptr);
+    });
+    XtFree(static_cast<char *>(value));
+}
+
+void HandleDrop(Widget w, XmDropProcCallbackStruct *cb) {
+    XmTextWidget tw = TW(w);
+    Display *dpy = XtDisplay(w);
+    Widget source_widget = nullptr;
+    Atom *exports = nullptr;
+    Cardinal num_exports = 0;
+    XtVaGetValues(cb->dragContext, XmNsourceWidget, &source_widget, XmNexportTargets, &exports,
+                  XmNnumExportTargets, &num_exports, nullptr);
+    XmTextPosition position = tw->text.output->XYToPos(tw, cb->x, cb->y);
+    bool move = (cb->operation & XmDROP_MOVE) != 0;
+    bool copy = (cb->operation & XmDROP_COPY) != 0;
+    Arg args[10];
+    Cardinal n = 0;
+    XmTextPosition left, right;
+    if (move && source_widget == w && NonEmptySelection(tw, &left, &right) && left <= position &&
+        position <= right) {
+        XtSetArg(args[n], XmNtransferStatus, XmTRANSFER_FAILURE); ++n;
+        XtSetArg(args[n], XmNnumDropTransfers, 0); ++n;
+        SetDropContext(w);
+        XmDropTransferStart(cb->dragContext, args, n);
+        return;
+    }
+    DropTransferRec *rec = new DropTransferRec();
+    rec->widget = w;
+    Watch(w, &rec->gone);
+    rec->position = position;
+    rec->num_chars = 0;
+    rec->time = cb->timeStamp;
+    rec->move = move;
+    Atom encoding = LocaleEncoding(dpy), compound = Intern(dpy, "COMPOUND_TEXT"),
+         text = Intern(dpy, "TEXT");
+    Atom target = None;
+    bool has_compound = false, has_string = false, has_text = false;
+    for (Cardinal i = 0; exports && i < num_exports; ++i) {
+        if (exports[i] == encoding) {
+            target = encoding;
+            break;
+        }
+        has_compound |= exports[i] == compound;
+        has_string |= exports[i] == XA_STRING;
+        has_text |= exports[i] == text;
+    }
+    if (target == None)
+        target = has_compound ? compound : has_string ? XA_STRING : has_text ? text : None;
+    static XmDropTransferEntryRec entry;
+    static XtCallbackRec destroy[2];
+    destroy[0].callback = DropDestroyCB;
+    destroy[0].closure = rec;
+    destroy[1].callback = nullptr;
+    destroy[1].closure = nullptr;
+    if (target != None && (move || copy)) {
+        entry.client_data = reinterpret_cast<XtPointer>(rec);
+        entry.target = target;
+        XtSetArg(args[n], XmNdropTransfers, &entry); ++n;
+        XtSetArg(args[n], XmNnumDropTransfers, 1); ++n;
+    } else {
+        XtSetArg(args[n], XmNtransferStatus, XmTRANSFER_FAILURE); ++n;
+        XtSetArg(args[n], XmNnumDropTransfers, 0); ++n;
+    }
+    XtSetArg(args[n], XmNdestroyCallback, destroy); ++n;
+    XtSetArg(args[n], XmNtransferProc, DropTransferCallback); ++n;
+    SetDropContext(w);
+    XmDropTransferStart(cb->dragContext, args, n);
+}
+
+}  // namespace
+
+namespace zvtext {
+
+// Drop-site procedures, outside the anonymous namespace so that tests can
+// call them with a made-up drag.
+void DragProcCallback(Widget w, XtPointer, XtPointer call_data) {
+    XmDragProcCallbackStruct *cb = static_cast<XmDragProcCallbackStruct *>(call_data);
+    Guarded(w, "drag", [&] {
+        Atom *exports = nullptr;
+        Cardinal num_exports = 0;
+        XtVaGetValues(cb->dragContext, XmNexportTargets, &exports, XmNnumExportTargets,
+                      &num_exports, nullptr);
+        switch (cb->reason) {
+        case XmCR_DROP_SITE_LEAVE_MESSAGE:
+        case XmCR_DROP_SITE_MOTION_MESSAGE:
+        case XmCR_OPERATION_CHANGED:
+            break;
+        case XmCR_DROP_SITE_ENTER_MESSAGE: {
+            Atom imports[4];
+            ImportTargets(XtDisplay(w), imports);
+            cb->dropSiteStatus =
+                XmTargetsAreCompatible(XtDisplay(w), exports, num_exports, imports, 4)
+                    ? XmVALID_DROP_SITE
+                    : XmINVALID_DROP_SITE;
+            break;
+        }
+        default:
+            cb->dropSiteStatus = XmINVALID_DROP_SITE;
+            break;
+        }
+    });
+}
+
+void DropProcCallback(Widget w, XtPointer, XtPointer call_data) {
+    XmDropProcCallbackStruct *cb = static_cast<XmDropProcCallbackStruct *>(call_data);
+    Guarded(w, "drop", [&] {
+        if (cb->dropAction == XmDROP_HELP) {
+            Arg args[2];
+            XtSetArg(args[0], XmNtransferStatus, XmTRANSFER_FAILURE);
+            XtSetArg(args[1], XmNnumDropTransfers, 0);
+            XmDropTransferStart(cb->dragContext, args, 2);
+            return;
+        }
+        HandleDrop(w, cb);
+    });
+}
+
+void RegisterDropSite(Widget w) {
+    Atom targets[4];
+    ImportTargets(XtDisplay(w), targets);
+    Arg args[6];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNimportTargets, targets); ++n;
+    XtSetArg(args[n], XmNnumImportTargets, 4); ++n;
+    XtSetArg(args[n], XmNdragProc, DragProcCallback); ++n;
+    XtSetArg(args[n], XmNdropProc, DropProcCallback); ++n;
+    // An update before registration is ignored: register with the activity
+    // the editable setting already chose.
+    XtSetArg(args[n], XmNdropSiteActivity,
+             TW(w)->text.editable ? XmDROP_SITE_ACTIVE : XmDROP_SITE_INACTIVE); ++n;
+    XmDropSiteRegister(w, args, n);
+}
+
+// ---- Actions. ----
+
+void Stuff(Widget w, XEvent *event, String *, Cardinal *) {
+    Guarded(w, "stuff", [&] {
+        XmTextWidget tw = TW(w);
+        if (tw->text.input == nullptr) return;
+        StuffRequest *req = new StuffRequest();
+        req->widget = tw;
+        if (event)
+            req->event = *event;
+        else
+            std::memset(&req->event, 0, sizeof req->event);
+        Watch(w, &req->gone);
+        XtGetSelectionValue(w, XA_PRIMARY, Intern(XtDisplay(w), "TARGETS"), StuffTargetsCallback,
+                            req, EventTime(w, event));
+    });
+}
+
+void CopyPrimary(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    Guarded(w, "copy-primary", [&] {
+        XmTextWidget tw = TW(w);
+        Data(tw)->selection_move = False;
+        CursorOff(tw);
+        Stuff(w, event, params, num_params);
+        CursorOn(tw);
+    });
+}
+
+void CutPrimary(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    Guarded(w, "cut-primary", [&] {
+        XmTextWidget tw = TW(w);
+        Data(tw)->selection_move = True;
+        CursorOff(tw);
+        Stuff(w, event, params, num_params);
+        CursorOn(tw);
+    });
+}
+
+void SecondaryNotify(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    Guarded(w, "secondary-notify", [&] {
+        XmTextWidget tw = TW(w);
+        InputData data = Data(tw);
+        Time time = EventTime(w, event);
+        XtUngrabPointer(w, time);
+        CursorOff(tw);
+        if (data->sel_start) {
+            bool hint = data->sec_hint_x || data->sec_hint_y;
+            if (hint && !Dragged(data->sec_hint_x, data->sec_hint_y, event, data->threshold)) {
+                Stuff(w, event, params, num_params);
+                if (!data->cancel) XtUngrabKeyboard(w, time);
+            } else if (data->sec_extending) {
+                FinishSecondary(w, event, params, num_params);
+            } else if (!data->cancel) {
+                XtUngrabKeyboard(w, time);
+            }
+        }
+        data->sel_start = False;
+        CursorOn(tw);
+    });
+}
+
+void CopyTo(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    Guarded(w, "copy-to", [&] {
+        XmTextWidget tw = TW(w);
+        if (tw->text.input == nullptr) return;
+        Data(tw)->selection_move = False;
+        CursorOff(tw);
+        SecondaryNotify(w, event, params, num_params);
+        if (Gone(w)) return;
+        CursorOn(tw);
+        Data(tw)->cancel = True;
+    });
+}
+
+void MoveTo(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    Guarded(w, "move-to", [&] {
+        XmTextWidget tw = TW(w);
+        if (tw->text.input == nullptr) return;
+        Data(tw)->selection_move = True;
+        CursorOff(tw);
+        SecondaryNotify(w, event, params, num_params);
+        if (Gone(w)) return;
+        CursorOn(tw);
+        Data(tw)->cancel = True;
+    });
+}
+
+void SecondaryDrag(Widget w, XEvent *event, String *, Cardinal *) {
+    Guarded(w, "secondary-drag", [&] {
+        XmTextWidget tw = TW(w);
+        Display *dpy = XtDisplay(w);
+        static Atom targets[4];
+        ImportTargets(dpy, targets);
+        Arg args[8];
+        Cardinal n = 0;
+        XtSetArg(args[n], XmNcursorBackground, w->core.background_pixel); ++n;
+        XtSetArg(args[n], XmNcursorForeground, tw->primitive.foreground); ++n;
+        XtSetArg(args[n], XmNsourceCursorIcon, XmeGetTextualDragIcon(w)); ++n;
+        XtSetArg(args[n], XmNexportTargets, targets); ++n;
+        XtSetArg(args[n], XmNnumExportTargets, 4); ++n;
+        XtSetArg(args[n], XmNconvertProc, _XmTextConvert); ++n;
+        XtSetArg(args[n], XmNclientData, w); ++n;
+        XtSetArg(args[n], XmNdragOperations,
+                 tw->text.editable ? (XmDROP_MOVE | XmDROP_COPY) : XmDROP_COPY); ++n;
+        XmDragStart(w, event, args, n);
+    });
+}
+
+void CutClipboard(Widget w, XEvent *event, String *, Cardinal *) {
+    Guarded(w, "cut-clipboard", [&] {
+        CursorOff(TW(w));
+        XmTextCut(w, EventTime(w, event));
+        if (!Gone(w)) CursorOn(TW(w));
+    });
+}
+
+void CopyClipboard(Widget w, XEvent *event, String *, Cardinal *) {
+    Guarded(w, "copy-clipboard", [&] {
+        XmTextWidget tw = TW(w);
+        Time time = EventTime(w, event);
+        CursorOff(tw);
+        XmTextCopy(w, time);
+        if (Gone(w)) return;
+        _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, time);
+        CursorOn(tw);
+    });
+}
+
+void PasteClipboard(Widget w, XEvent *, String *, Cardinal *) {
+    Guarded(w, "paste-clipboard", [&] {
+        CursorOff(TW(w));
+        XmTextPaste(w);
+        if (!Gone(w)) CursorOn(TW(w));
+    });
+}
+
+}  // namespace zvtext
+
+extern "C" {
+
+Widget _XmTextGetDropReceiver(Widget w) {
+    Screen *screen = XtScreen(w);
+    XPointer data = nullptr;
+    if (XFindContext(DisplayOfScreen(screen), RootWindowOfScreen(screen), DropContext(), &data) != 0)
+        return nullptr;
+    return reinterpret_cast<Widget>(data);
+}
+
+Boolean _XmTextConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPointer *value,
+                       unsigned long *length, int *format) {
+    Boolean result = False;
+    zvtext::Guarded(w, "selection conversion", [&] {
+        Display *dpy = XtDisplay(w);
+        Atom drop = Intern(dpy, "_MOTIF_DROP"), destination = Intern(dpy, "MOTIF_DESTINATION");
+        Widget tw_w = w;
+        if (*selection == drop) {
+            tw_w = nullptr;
+            XtVaGetValues(w, XmNclientData, &tw_w, nullptr);
+        }
+        if (tw_w == nullptr || !XmIsText(tw_w) || Gone(tw_w)) return;
+        XmTextWidget tw = TW(tw_w);
+        InputData data = Data(tw);
+        const bool primary = *selection == XA_PRIMARY, dest = *selection == destination;
+        const bool secondary = *selection == XA_SECONDARY, dropped = *selection == drop;
+        if (!primary && !dest && !secondary && !dropped) return;
+        XmTextPosition left = 0, right = 0;
+        bool has = false;
+        if (primary || dropped)
+            has = Src(tw)->GetSelection(Src(tw), &left, &right);
+        else if (dest)
+            has = data->has_destination;
+        else
+            has = _XmTextGetSel2(tw, &left, &right);
+
+        Atom encoding = LocaleEncoding(dpy), compound = Intern(dpy, "COMPOUND_TEXT");
+        Atom t = *target;
+        if (t == Intern(dpy, "TARGETS")) {
+            Atom *atoms = reinterpret_cast<Atom *>(XtMalloc(10 * sizeof(Atom)));
+            int n = 0;
+            atoms[n++] = encoding;
+            atoms[n++] = Intern(dpy, "TARGETS");
+            atoms[n++] = Intern(dpy, "MULTIPLE");
+            atoms[n++] = Intern(dpy, "TIMESTAMP");
+            if (primary || dest) atoms[n++] = Intern(dpy, "INSERT_SELECTION");
+            if (primary || secondary || dropped) {
+                atoms[n++] = compound;
+                atoms[n++] = Intern(dpy, "TEXT");
+                atoms[n++] = XA_STRING;
+            }
+            if (primary || dropped) atoms[n++] = Intern(dpy, "DELETE");
+            *type = XA_ATOM;
+            *value = atoms;
+            *length = static_cast<unsigned long>(n);
+            *format = 32;
+            result = True;
+        } else if (t == Intern(dpy, "TIMESTAMP")) {
+            long *stamp = reinterpret_cast<long *>(XtMalloc(sizeof(long)));
+            *stamp = static_cast<long>(primary  ? zvtext::Core(Src(tw)).prim_time
+                                       : dest ? data->dest_time
+                                              : data->sec_time);
+            *type = XA_INTEGER;
+            *value = stamp;
+            *length = 1;
+            *format = 32;
+            result = True;
+        } else if (t == XA_STRING || t == compound) {
+            if (dest || !has) return;
+            char *text = _XmStringSourceGetString(tw, left, right, False);
+            XTextProperty prop;
+            int status = XmbTextListToTextProperty(dpy, &text, 1,
+                                                   t == XA_STRING ? XStringStyle
+                                                                  : XCompoundTextStyle,
+                                                   &prop);
+            XtFree(text);
+            if (status < 0) return;
+            // Xt frees the value with XtFree.
+            char *copy = XtMalloc(static_cast<Cardinal>(prop.nitems + 1));
+            std::memcpy(copy, prop.value, prop.nitems);
+            copy[prop.nitems] = '\0';
+            XFree(prop.value);
+            *type = t;
+            *value = copy;
+            *length = prop.nitems;
+            *format = 8;
+            result = True;
+        } else if (t == Intern(dpy, "TEXT") || t == encoding) {
+            if (dest || !has) return;
+            *type = encoding;
+            *value = _XmStringSourceGetString(tw, left, right, False);
+            *length = static_cast<unsigned long>(right - left);
+            *format = 8;
+            result = True;
+        } else if (t == Intern(dpy, "INSERT_SELECTION")) {
+            // Only PRIMARY and the destination take text from a peer.
+            if (secondary || dropped) return;
+            result = ConvertInsertSelection(tw_w, selection, type, value, length, format, encoding);
+        } else if (t == Intern(dpy, "DELETE")) {
+            if (!(primary || dropped) || !has) return;
+            XmTextBlockRec block, newblock;
+            block.ptr = nullptr;
+            block.length = 0;
+            block.format = XmFMT_8_BIT;
+            Boolean free_block = False;
+            XmTextPosition cursor;
+            XSelectionRequestEvent *request = XtGetSelectionRequest(w, *selection, nullptr);
+            Window requestor = request ? request->requestor : None;
+            // A refused deletion is reported as one: the requestor must
+            // not believe the text moved.
+            if (!_XmTextModifyVerify(tw, reinterpret_cast<XEvent *>(request), &left, &right,
+                                     &cursor, &block, &newblock, &free_block))
+                return;
+            if (Gone(tw_w)) return;
+            XmTextStatus status = Src(tw)->Replace(tw, nullptr, &left, &right, &newblock, False);
+            if (free_block) XtFree(newblock.ptr);
+            if (status != EditDone) return;
+            bool elsewhere = dropped ? _XmTextGetDropReceiver(tw_w) != tw_w
+                                     : requestor != XtWindow(tw_w);
+            if (elsewhere) _XmTextSetCursorPosition(tw_w, left);
+            if (Gone(tw_w)) return;
+            _XmTextValueChanged(tw, reinterpret_cast<XEvent *>(request));
+            if (Gone(tw_w)) return;
+            if (!data->has_destination) data->anchor = tw->text.cursor_position;
+            Src(tw)->SetSelection(Src(tw), tw->text.cursor_position, tw->text.cursor_position,
+                                  XtLastTimestampProcessed(dpy));
+            *type = Intern(dpy, "NULL");
+            *value = nullptr;
+            *length = 0;
+            *format = 8;
+            result = True;
+        }
+    });
+    return result;
+}
+
+// Another client took a selection from this widget.
+void _XmTextLoseSelection(Widget w, Atom *selection) {
+    zvtext::Guarded(w, "selection lost", [&] {
+        XmTextWidget tw = TW(w);
+        if (tw->text.input == nullptr) return;
+        Display *dpy = XtDisplay(w);
+        InputData data = Data(tw);
+        if (*selection == Intern(dpy, "MOTIF_DESTINATION")) {
+            if (data->has_destination) {
+                zvtext::CursorOff(tw);
+                data->has_destination = False;
+                _XmTextToggleCursorGC(w);
+                zvtext::CursorOn(tw);
+            }
+        } else if (*selection == XA_SECONDARY) {
+            if (data->has_secondary)
+                _XmTextSetSel2(tw, 1, CLEAR_SELECTION_MARK, XtLastTimestampProcessed(dpy));
+        } else if (*selection == XA_PRIMARY && tw->text.source) {
+            // Only the first widget of a source owns PRIMARY.
+            XmTextSource source = tw->text.source;
+            XmSourceData d = source->data;
+            if (d->numwidgets == 0 || d->widgets[0] != tw || !zvtext::Core(source).hasselection)
+                return;
+            source->SetSelection(source, 1, CLEAR_SELECTION_MARK, XtLastTimestampProcessed(dpy));
+            XmAnyCallbackStruct cb;
+            cb.reason = XmCR_LOSE_PRIMARY;
+            cb.event = nullptr;
+            XtCallCallbackList(w, tw->text.lose_primary_callback, &cb);
+        }
+    });
+}
+
+}  // extern "C"
