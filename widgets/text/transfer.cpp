@@ -588,12 +588,10 @@ Boolean ConvertInsertSelection(Widget w, Atom *selection, Atom *type, XtPointer 
     else
         XtGetSelectionValue(w, source_selection, Intern(dpy, "TARGETS"), HandleInsertTargets, &c,
                             c.request->time);
+    // One event or time-out at a time: the selection time-out that ends a
+    // silent peer's transfer is a time-out, and must end this loop too.
     XtAppContext app = XtWidgetToApplicationContext(w);
-    while (!c.done && !c.gone) {
-        XEvent event;
-        XtAppNextEvent(app, &event);
-        XtDispatchEvent(&event);
-    }
+    while (!c.done && !c.gone) XtAppProcessEvent(app, XtIMAll);
     if (c.gone) return False;
     Unwatch(w, &c.gone);
     *type = Intern(dpy, "NULL");

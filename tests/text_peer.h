@@ -1,0 +1,244 @@
+// A raw Xlib client on the private server, for the transfer tests: it asks
+// for selections, serves its own, and sends malformed requests, while the
+// toolkit in this process keeps running.  Every wait is bounded and waits
+// on the two connections, never on the clock alone.
+#ifndef ZARVEX_TESTS_TEXT_PEER_H
+#define ZARVEX_TESTS_TEXT_PEER_H
+
+#include "xfixture.h"
+
+#include <X11/Xatom.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace texttest {
+
+// Waits until either connection has something to read, at most `ms`.
+inline void WaitForEither(Display *a, Display *b, int ms) {
+    struct pollfd fds[2] = {{ConnectionNumber(a), POLLIN, 0}, {ConnectionNumber(b), POLLIN, 0}};
+    if (XPending(a) || XPending(b)) return;
+    poll(fds, 2, ms);
+}
+
+// Runs the toolkit until `done` holds, at most about `ms` milliseconds.
+inline bool RunUntil(const std::function<bool()> &done, int ms = 8000) {
+    Display *dpy = zvtest::XDisplay();
+    for (int waited = 0; waited < ms; waited += 10) {
+        zvtest::ProcessPending();
+        if (done()) return true;
+        struct pollfd fd = {ConnectionNumber(dpy), POLLIN, 0};
+        if (!XPending(dpy)) poll(&fd, 1, 10);
+    }
+    zvtest::ProcessPending();
+    return done();
+}
+
+struct RawClient {
+    Display *dpy = nullptr;
+    Window win = None;
+
+    RawClient() {
+        dpy = XOpenDisplay(zvtest::DisplayName().c_str());
+        if (dpy == nullptr) return;
+        win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(dpy, win, PropertyChangeMask);
+        XSync(dpy, False);
+    }
+    ~RawClient() {
+        if (dpy == nullptr) return;
+        if (win != None) XDestroyWindow(dpy, win);
+        XCloseDisplay(dpy);
+    }
+    RawClient(const RawClient &) = delete;
+    RawClient &operator=(const RawClient &) = delete;
+
+    Atom A(const char *name) const { return XInternAtom(dpy, name, False); }
+
+    Time ServerTime() {
+        Atom prop = A("ZV_RAW_TIME");
+        XChangeProperty(dpy, win, prop, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XEvent ev;
+        while (true) {
+            XWindowEvent(dpy, win, PropertyChangeMask, &ev);
+            if (ev.xproperty.atom == prop) return ev.xproperty.time;
+        }
+    }
+
+    struct Reply {
+        bool notified = false;   // a SelectionNotify came
+        Atom property = None;    // None: refused
+        Atom type = None;
+        int format = 0;
+        std::vector<long> items;  // format 32
+        std::string bytes;        // format 8
+    };
+
+    // Serves requests for selections this client owns while it waits.
+    std::function<void(XSelectionRequestEvent &)> serve;
+
+    // Answers a request with `type`/`format` data, or refuses it.
+    void Answer(XSelectionRequestEvent &r, Atom type, int format, const void *data, int n) {
+        XEvent reply;
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.display = dpy;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = None;
+        if (type != None) {
+            Atom property = r.property != None ? r.property : r.target;
+            XChangeProperty(dpy, r.requestor, property, type, format, PropModeReplace,
+                            static_cast<const unsigned char *>(data), n);
+            reply.xselection.property = property;
+        }
+        XSendEvent(dpy, r.requestor, False, NoEventMask, &reply);
+        XFlush(dpy);
+    }
+
+    // Pumps both sides until a SelectionNotify for `target` arrives.
+    bool WaitNotify(Atom target, XSelectionEvent *out, int ms = 8000) {
+        Display *tk = zvtest::XDisplay();
+        for (int waited = 0; waited < ms; waited += 10) {
+            zvtest::ProcessPending();
+            while (XPending(dpy)) {
+                XEvent e;
+                XNextEvent(dpy, &e);
+                if (e.type == SelectionNotify && e.xselection.target == target) {
+                    *out = e.xselection;
+                    return true;
+                }
+                if (e.type == SelectionRequest && serve) serve(e.xselectionrequest);
+            }
+            WaitForEither(dpy, tk, 10);
+        }
+        return false;
+    }
+
+    // Pumps both sides, serving requests, until `done` holds.
+    bool PumpUntil(const std::function<bool()> &done, int ms = 8000) {
+        Display *tk = zvtest::XDisplay();
+        for (int waited = 0; waited < ms; waited += 10) {
+            zvtest::ProcessPending();
+            while (XPending(dpy)) {
+                XEvent e;
+                XNextEvent(dpy, &e);
+                if (e.type == SelectionRequest && serve) serve(e.xselectionrequest);
+            }
+            if (done()) return true;
+            WaitForEither(dpy, tk, 10);
+        }
+        return done();
+    }
+
+    Reply Read(const XSelectionEvent &n) {
+        Reply r;
+        r.notified = true;
+        r.property = n.property;
+        if (n.property == None) return r;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        XGetWindowProperty(dpy, win, n.property, 0, 100000, True, AnyPropertyType, &r.type,
+                           &r.format, &count, &after, &data);
+        if (data) {
+            if (r.format == 32)
+                r.items.assign(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + count);
+            else if (r.format == 8)
+                r.bytes.assign(reinterpret_cast<char *>(data), count);
+            XFree(data);
+        }
+        return r;
+    }
+
+    // Asks the owner of `selection` for `target`; the answer lands in
+    // `property` on this client's window.
+    Reply Convert(Atom selection, Atom target, Atom property = None) {
+        if (property == None) property = A("ZV_RAW_REPLY");
+        XConvertSelection(dpy, selection, target, property, win, ServerTime());
+        XFlush(dpy);
+        XSelectionEvent n;
+        if (!WaitNotify(target, &n)) return Reply();
+        return Read(n);
+    }
+
+    // Owns `selection`; requests for it are answered by `serve`.
+    bool Own(Atom selection) {
+        XSetSelectionOwner(dpy, selection, win, ServerTime());
+        return XGetSelectionOwner(dpy, selection) == win;
+    }
+};
+
+// Runs `body` in a child process with its own connection to the server,
+// while this process keeps serving the toolkit; the child's exit code, or
+// -1 when it did not end in time.
+inline int InPeerProcess(const std::function<int()> &body, int ms = 15000) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    bool ended = RunUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// In a child: owns SECONDARY with `text` as STRING, asks the destination
+// to insert it with the pair written in `pair_count` atoms of `pair`, and
+// exits 0 when the destination took it, 1 when it refused, 2 on time-out.
+inline int InsertFromPeer(const std::string &text, const std::vector<long> &pair) {
+    RawClient peer;
+    if (peer.dpy == nullptr) return 3;
+    std::string value = text;
+    peer.serve = [&](XSelectionRequestEvent &r) {
+        if (r.target == XA_STRING)
+            peer.Answer(r, XA_STRING, 8, value.data(), static_cast<int>(value.size()));
+        else
+            peer.Answer(r, None, 0, nullptr, 0);
+    };
+    if (!peer.Own(XA_SECONDARY)) return 4;
+    Atom prop = peer.A("ZV_IS_PROP");
+    XChangeProperty(peer.dpy, peer.win, prop, peer.A("ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(pair.data()),
+                    static_cast<int>(pair.size()));
+    XConvertSelection(peer.dpy, peer.A("MOTIF_DESTINATION"), peer.A("INSERT_SELECTION"), prop,
+                      peer.win, peer.ServerTime());
+    XFlush(peer.dpy);
+    for (int i = 0; i < 1000; ++i) {
+        while (XPending(peer.dpy)) {
+            XEvent e;
+            XNextEvent(peer.dpy, &e);
+            if (e.type == SelectionRequest) peer.serve(e.xselectionrequest);
+            if (e.type == SelectionNotify) return e.xselection.property != None ? 0 : 1;
+        }
+        struct pollfd fd = {ConnectionNumber(peer.dpy), POLLIN, 0};
+        poll(&fd, 1, 10);
+    }
+    return 2;
+}
+
+// The names of atoms, for messages and comparisons.
+inline std::vector<std::string> Names(Display *dpy, const std::vector<long> &atoms) {
+    std::vector<std::string> out;
+    for (long a : atoms) {
+        char *n = XGetAtomName(dpy, static_cast<Atom>(a));
+        out.push_back(n ? n : "?");
+        if (n) XFree(n);
+    }
+    return out;
+}
+
+}  // namespace texttest
+
+#endif
