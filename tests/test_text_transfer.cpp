@@ -29,16 +29,13 @@ class TextTransfer : public ::testing::Test {
 InputData Data(const TextBox &box) { return box.tw()->text.input->data; }
 
 // A button-2 click (press and release at one point) with modifiers.
-void Button2Click(Widget w, Point p, unsigned int state = 0) {
-    Dispatch(w, {Pointer(w, ButtonPress, p, Button2, state, Now()),
-                 Pointer(w, ButtonRelease, p, Button2, state | Button2Mask, Now())});
-}
+void Button2Click(Widget w, Point p, unsigned int state = 0) { Click(w, p, Button2, state); }
 
 // An Alt+button-2 drag over [from, to), released with `release_state`.
 void SecondaryDrag(Widget w, XmTextPosition from, XmTextPosition to, unsigned int release_state) {
-    Dispatch(w, {Pointer(w, ButtonPress, At(w, from), Button2, Mod1Mask, Now()),
-                 Pointer(w, MotionNotify, At(w, to), 0, Mod1Mask | Button2Mask, Now()),
-                 Pointer(w, ButtonRelease, At(w, to), Button2, release_state | Button2Mask,
+    Dispatch(w, {Pointer(w, ButtonPress, At(w, from), Button2, Mod1Mask, Now())});
+    Dispatch(w, {Pointer(w, MotionNotify, At(w, to), 0, Mod1Mask | Button2Mask, Now())});
+    Dispatch(w, {Pointer(w, ButtonRelease, At(w, to), Button2, release_state | Button2Mask,
                          Now())});
 }
 
@@ -103,9 +100,15 @@ TEST_F(TextTransfer, KeyboardCopyInsertsAtTheCursorAndInsideTheSelectionNothing)
     // Into its own selection, strictly inside: nothing.
     TextBox c("0123456789");
     XmTextSetSelection(c.text, 2, 8, Now());
-    Button2Click(c.text, At(c.text, 5));
+    XmTextSetAddMode(c.text, True);  // the cursor moves, the selection stays
+    XmTextSetInsertionPosition(c.text, 5);
+    Act(c.text, "copy-primary");
     RunUntil([] { return false; }, 300);
     EXPECT_EQ(c.Value(), "0123456789");
+    // At its end it is not inside.
+    XmTextSetInsertionPosition(c.text, 8);
+    Act(c.text, "copy-primary");
+    ASSERT_TRUE(RunUntil([&] { return ValueIs(c, "0123456723456789"); })) << c.Value();
 }
 
 TEST_F(TextTransfer, NulBytesOfAPeersTextAreDropped) {

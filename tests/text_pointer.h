@@ -76,22 +76,30 @@ inline unsigned int ButtonMask(unsigned int button) {
 }
 
 // A press and its release at one point.
+// A button-1 press may wait for its release (a press in the selection),
+// so both are queued at once.  A button-2 press grabs the keyboard: its
+// release is made once the press was handled, as the server would stamp it
+// (a release older than the grab would not end it).
 inline void Click(Widget w, Point p, unsigned int button = Button1, unsigned int state = 0,
                   Time time = 0) {
-    if (time == 0) time = Now();
-    Dispatch(w, {Pointer(w, ButtonPress, p, button, state, time),
-                 Pointer(w, ButtonRelease, p, button, state | ButtonMask(button), time)});
+    if (button == Button1 || time != 0) {
+        if (time == 0) time = Now();
+        Dispatch(w, {Pointer(w, ButtonPress, p, button, state, time),
+                     Pointer(w, ButtonRelease, p, button, state | ButtonMask(button), time)});
+        return;
+    }
+    Dispatch(w, {Pointer(w, ButtonPress, p, button, state, Now())});
+    Dispatch(w, {Pointer(w, ButtonRelease, p, button, state | ButtonMask(button), Now())});
 }
 
 // A press at `from`, motion to each point, and the release at the last.
 inline void Drag(Widget w, Point from, std::vector<Point> through, unsigned int button = Button1,
                  unsigned int state = 0) {
     unsigned int held = state | ButtonMask(button);
-    std::vector<XEvent> events = {Pointer(w, ButtonPress, from, button, state, Now())};
-    for (const Point &p : through) events.push_back(Pointer(w, MotionNotify, p, 0, held, Now()));
-    events.push_back(Pointer(w, ButtonRelease, through.empty() ? from : through.back(), button,
-                             held, Now()));
-    Dispatch(w, events);
+    Dispatch(w, {Pointer(w, ButtonPress, from, button, state, Now())});
+    for (const Point &p : through) Dispatch(w, {Pointer(w, MotionNotify, p, 0, held, Now())});
+    Dispatch(w, {Pointer(w, ButtonRelease, through.empty() ? from : through.back(), button, held,
+                         Now())});
 }
 
 // The primary selection of a text, [-1, -1] when there is none or it is
