@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "callout.h"
 #include "text_p.h"
 
 using zvtext::TW;
@@ -1150,7 +1151,7 @@ void _XmTextLoseSelection(Widget w, Atom *selection) {
             XmAnyCallbackStruct cb;
             cb.reason = XmCR_LOSE_PRIMARY;
             cb.event = nullptr;
-            XtCallCallbackList(w, tw->text.lose_primary_callback, &cb);
+            zvtext::CallList(w, tw->text.lose_primary_callback, &cb);
         }
     });
 }
