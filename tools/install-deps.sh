@@ -25,6 +25,8 @@ packages=(
   hunspell-ar           # Arabic word list for the benchmark corpus
   locales               # localedef: an ISO 8859-6 locale for font-set tests
   libdmalloc-dev        # the editor's allocator, tuned by DMALLOC_OPTIONS
+  xclip                 # selection peers of the text widget tests
+  xsel
   clang                 # fuzz targets (tools/fuzz.sh)
   libclang-rt-14-dev    # libFuzzer and the sanitizers' runtimes for clang
 )

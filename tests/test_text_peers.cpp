@@ -1,0 +1,341 @@
+// The text widget against programs this project did not write, each
+// started by the test on the private server: xsel and xclip owning and
+// reading PRIMARY and CLIPBOARD, and a peer built only on the installed
+// toolkit's own XmText for drag and drop in both directions (the pointer
+// is driven through XTest from a connection of its own).
+#include "text_peer.h"
+#include "text_pointer.h"
+
+#include <X11/extensions/XTest.h>
+#include <Xm/DragDrop.h>
+#include <fcntl.h>
+
+using namespace texttest;
+
+namespace {
+
+// A program in another process with pipes to its standard input and output.
+struct Program {
+    pid_t pid = -1;
+    int in = -1, out = -1;
+    std::string output;
+
+    explicit Program(const std::vector<std::string> &argv) {
+        int to_child[2], from_child[2];
+        if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
+        std::fflush(stdout);
+        pid = fork();
+        if (pid == 0) {
+            dup2(to_child[0], 0);
+            dup2(from_child[1], 1);
+            close(to_child[1]);
+            close(from_child[0]);
+            std::vector<char *> args;
+            for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        close(to_child[0]);
+        close(from_child[1]);
+        in = to_child[1];
+        out = from_child[0];
+        fcntl(out, F_SETFL, O_NONBLOCK);
+    }
+    ~Program() {
+        if (in >= 0) close(in);
+        if (pid > 0 && !Ended()) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0) close(out);
+    }
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    void Send(const std::string &text) {
+        ssize_t n = write(in, text.data(), text.size());
+        (void)n;
+    }
+    void CloseInput() {
+        close(in);
+        in = -1;
+    }
+    void Read() {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(out, buf, sizeof buf)) > 0) output.append(buf, static_cast<size_t>(n));
+    }
+    bool ended = false;
+    int status = -1;
+    bool Ended() {
+        if (ended) return true;
+        int s = 0;
+        if (waitpid(pid, &s, WNOHANG) == pid) {
+            ended = true;
+            status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+        }
+        return ended;
+    }
+    // Runs the toolkit until the program printed a line starting with
+    // `prefix` after `from`; the line, or "" on time-out.
+    std::string WaitLine(const std::string &prefix, size_t *from, int ms = 10000) {
+        std::string found;
+        RunUntil(
+            [&] {
+                Read();
+                size_t pos = *from;
+                while (true) {
+                    size_t nl = output.find('\n', pos);
+                    if (nl == std::string::npos) return false;
+                    std::string line = output.substr(pos, nl - pos);
+                    pos = nl + 1;
+                    if (line.compare(0, prefix.size(), prefix) == 0) {
+                        found = line;
+                        *from = pos;
+                        return true;
+                    }
+                }
+            },
+            ms);
+        return found;
+    }
+    // Runs the toolkit until the program ends; its whole output.
+    std::string Finish(int ms = 10000) {
+        RunUntil([&] { return Ended(); }, ms);
+        Read();
+        return output;
+    }
+};
+
+bool Have(const char *program) {
+    std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+class TextPeers : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ZV_REQUIRE_X();
+        zvtest::TopLevel();
+        AraSetDirection(ARA_DIR_LTR);
+        multi_ = XtGetMultiClickTime(zvtest::XDisplay());
+    }
+    void TearDown() override {
+        if (zvtest::XDisplay()) XtSetMultiClickTime(zvtest::XDisplay(), multi_);
+    }
+    LayerSettings saved_;
+    int multi_ = 200;
+};
+
+}  // namespace
+
+// ---- xsel and xclip. ----
+
+TEST_F(TextPeers, AButton2ClickPastesAnotherProgramsPrimary) {
+    if (!Have("xsel")) GTEST_SKIP() << "xsel is not installed";
+    TextBox a("abcdefgh");
+    Program xsel({"xsel", "--nodetach", "--primary", "--input"});
+    xsel.Send("XYZ");
+    xsel.CloseInput();
+    ASSERT_TRUE(RunUntil([&] {
+        Window owner = XGetSelectionOwner(zvtest::XDisplay(), XA_PRIMARY);
+        return owner != None && XtWindowToWidget(zvtest::XDisplay(), owner) == nullptr;
+    }));
+    Click(a.text, At(a.text, 4), Button2);
+    ASSERT_TRUE(RunUntil([&] { return a.Value() == "abcdXYZefgh"; })) << a.Value();
+    EXPECT_EQ(a.Cursor(), 7);
+}
+
+TEST_F(TextPeers, ADoubleClickedWordIsWhatAnotherProgramReadsByteForByte) {
+    if (!Have("xclip")) GTEST_SKIP() << "xclip is not installed";
+    const std::string word = "\xc7\xe4\xd3\xe4\xc7\xe5";  // Arabic letters, ISO 8859-6
+    TextBox a(word + " abc");
+    Click(a.text, At(a.text, 2));
+    Click(a.text, At(a.text, 2));
+    ASSERT_EQ(Selection(a.text), std::make_pair(XmTextPosition(0), XmTextPosition(6)));
+    for (const char *target : {"STRING", "TEXT"}) {
+        Program xclip({"xclip", "-o", "-selection", "primary", "-target", target});
+        EXPECT_EQ(xclip.Finish(), word) << target;
+    }
+}
+
+TEST_F(TextPeers, TheClipboardGoesBothWaysWithAnotherProgram) {
+    if (!Have("xclip") || !Have("xsel")) GTEST_SKIP() << "xclip or xsel is not installed";
+    TextBox a("copy cut rest");
+    XmTextSetSelection(a.text, 0, 4, Now());
+    Act(a.text, "copy-clipboard");
+    {
+        Program xclip({"xclip", "-o", "-selection", "clipboard", "-target", "STRING"});
+        EXPECT_EQ(xclip.Finish(), "copy");
+    }
+    XmTextSetSelection(a.text, 5, 8, Now());
+    Act(a.text, "cut-clipboard");
+    EXPECT_EQ(a.Value(), "copy  rest");
+    {
+        Program xclip({"xclip", "-o", "-selection", "clipboard", "-target", "STRING"});
+        EXPECT_EQ(xclip.Finish(), "cut");
+    }
+    Program xsel({"xsel", "--nodetach", "--clipboard", "--input"});
+    xsel.Send("PEER");
+    xsel.CloseInput();
+    ASSERT_TRUE(RunUntil([&] {
+        Window owner = XGetSelectionOwner(zvtest::XDisplay(), XInternAtom(zvtest::XDisplay(), "CLIPBOARD", False));
+        return owner != None && XtWindowToWidget(zvtest::XDisplay(), owner) == nullptr;
+    }));
+    XmTextSetInsertionPosition(a.text, 0);
+    Act(a.text, "paste-clipboard");
+    ASSERT_TRUE(RunUntil([&] { return a.Value() == "PEERcopy  rest"; }, 3000)) << a.Value();
+}
+
+// ---- A peer built on the installed toolkit: drag and drop. ----
+
+namespace {
+
+// The peer's shell stands right of ours.
+constexpr int kPeerX = 400;
+
+struct Peer {
+    Program program;
+    size_t seen = 0;
+    Peer(const std::string &text, bool refuse_delete)
+        : program(Args(text, refuse_delete)) {}
+    static std::vector<std::string> Args(const std::string &text, bool refuse) {
+        std::vector<std::string> a = {ZV_PEER_PATH, std::to_string(kPeerX), "0", text};
+        if (refuse) a.push_back("refuse-delete");
+        for (const char *r : {"*dragInitiatorProtocolStyle: drag_dynamic",
+                              "*dragReceiverProtocolStyle: drag_dynamic"}) {
+            a.push_back("-xrm");
+            a.push_back(r);
+        }
+        return a;
+    }
+    bool Ready() { return program.WaitLine("ready", &seen) == "ready"; }
+    std::string Value() {
+        program.Send("value\n");
+        std::string line = program.WaitLine("value ", &seen);
+        return line.empty() ? "<no answer>" : line.substr(6);
+    }
+    // Waits for the peer to report `value` (it reports every change).
+    bool WaitValue(const std::string &value) {
+        size_t from = seen;
+        std::string wanted = "value " + value;
+        for (int i = 0; i < 10; ++i) {
+            std::string line = program.WaitLine("value ", &from, 1500);
+            if (line == wanted) {
+                seen = from;
+                return true;
+            }
+            if (line.empty()) break;
+        }
+        return Value() == value;
+    }
+    Point RootXY(XmTextPosition p) {
+        program.Send("xy " + std::to_string(p) + "\n");
+        std::string line = program.WaitLine("xy ", &seen);
+        Point pt = {-1, -1};
+        std::sscanf(line.c_str(), "xy %d %d", &pt.x, &pt.y);
+        return {pt.x + 1, pt.y - 2};
+    }
+    std::string Targets(const char *selection) {
+        program.Send(std::string("targets ") + selection + "\n");
+        return program.WaitLine("targets", &seen);
+    }
+};
+
+// The pointer, driven by the server from a connection of its own: a button
+// 2 press at `from`, motion in steps to `to`, and the release there, spaced
+// by server-side delays so that both ends see each step.
+struct Pointer2 {
+    Display *dpy = XOpenDisplay(zvtest::DisplayName().c_str());
+    ~Pointer2() {
+        if (dpy) XCloseDisplay(dpy);
+    }
+    void DragTo(Point from, Point to, bool copy) {
+        XTestFakeMotionEvent(dpy, -1, from.x, from.y, 0);
+        XTestFakeButtonEvent(dpy, 2, True, 50);
+        for (int i = 1; i <= 8; ++i)
+            XTestFakeMotionEvent(dpy, -1, from.x + (to.x - from.x) * i / 8,
+                                 from.y + (to.y - from.y) * i / 8, 60);
+        KeyCode control = XKeysymToKeycode(dpy, XK_Control_L);
+        if (copy) XTestFakeKeyEvent(dpy, control, True, 60);
+        XTestFakeMotionEvent(dpy, -1, to.x, to.y, 100);
+        XTestFakeButtonEvent(dpy, 2, False, 150);
+        if (copy) XTestFakeKeyEvent(dpy, control, False, 50);
+        XFlush(dpy);
+    }
+};
+
+Point RootOf(Widget w, XmTextPosition p) {
+    Point local = At(w, p);
+    Position rx = 0, ry = 0;
+    XtTranslateCoords(w, static_cast<Position>(local.x), static_cast<Position>(local.y), &rx, &ry);
+    return {rx, ry};
+}
+
+void DragDynamic() {
+    XtVaSetValues(XmGetXmDisplay(zvtest::XDisplay()), XmNdragInitiatorProtocolStyle,
+                  XmDRAG_DYNAMIC, XmNdragReceiverProtocolStyle, XmDRAG_DYNAMIC, nullptr);
+}
+
+}  // namespace
+
+TEST_F(TextPeers, TheInstalledToolkitReadsOurTargets) {
+    TextBox a("hello world");
+    Peer peer("peer", false);
+    ASSERT_TRUE(peer.Ready());
+    XmTextSetSelection(a.text, 0, 5, Now());
+    EXPECT_EQ(peer.Targets("PRIMARY"),
+              "targets STRING TARGETS MULTIPLE TIMESTAMP INSERT_SELECTION COMPOUND_TEXT TEXT "
+              "STRING DELETE");
+    _XmTextSetDestinationSelection(a.text, 1, False, Now());
+    EXPECT_EQ(peer.Targets("MOTIF_DESTINATION"),
+              "targets STRING TARGETS MULTIPLE TIMESTAMP INSERT_SELECTION");
+}
+
+TEST_F(TextPeers, DragAndDropWithTheInstalledToolkitsText) {
+    DragDynamic();
+    struct Case {
+        const char *what;
+        bool from_us, copy, refuse;
+        std::string ours_after, peer_after;
+    } cases[] = {
+        {"copy to the peer", true, true, false, "hello world", "hellopeer"},
+        {"move to the peer", true, false, false, " world", "hellopeer"},
+        {"copy from the peer", false, true, false, "peerhello world", "peer"},
+        {"move from the peer", false, false, false, "peerhello world", ""},
+        {"refused move to the peer", true, false, true, "hello world", "hellopeer"},
+        {"refused move from the peer", false, false, true, "peerhello world", "peer"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TextBox a("hello world");
+        // Our refusals come from our own verification, the peer's from its.
+        if (c.refuse && c.from_us)
+            XtAddCallback(
+                a.text, XmNmodifyVerifyCallback,
+                [](Widget, XtPointer, XtPointer call) {
+                    auto *cb = static_cast<XmTextVerifyCallbackStruct *>(call);
+                    if (cb->text->length == 0) cb->doit = False;
+                },
+                nullptr);
+        Peer peer("peer", c.refuse && !c.from_us);
+        ASSERT_TRUE(peer.Ready());
+        Pointer2 pointer;
+        ASSERT_NE(pointer.dpy, nullptr);
+        if (c.from_us) {
+            XmTextSetSelection(a.text, 0, 5, Now());
+            pointer.DragTo(RootOf(a.text, 2), peer.RootXY(0), c.copy);
+            EXPECT_TRUE(peer.WaitValue(c.peer_after)) << peer.Value();
+            RunUntil([&] { return a.Value() == c.ours_after; }, 2000);
+        } else {
+            peer.program.Send("select 0 4\n");
+            peer.Value();  // the selection is made once this is answered
+            pointer.DragTo(peer.RootXY(2), RootOf(a.text, 0), c.copy);
+            EXPECT_TRUE(RunUntil([&] { return a.Value() == c.ours_after; })) << a.Value();
+            EXPECT_TRUE(peer.WaitValue(c.peer_after)) << peer.Value();
+        }
+        EXPECT_EQ(a.Value(), c.ours_after);
+        zvtest::ProcessPending();
+    }
+}
