@@ -116,7 +116,10 @@ void codeset_command(int code)
         if (document_loaded()) {
             std::string text = text_copy();
             redecode(&text[0], j, k);
-            XmTextSetString(main_text, &text[0]);
+            {
+                DocumentRewrite rewrite;
+                XmTextSetString(main_text, &text[0]);
+            }
         }
     }
     // Also when j equals k: clicking the set toggle has just unset it.
@@ -139,7 +142,10 @@ void codeset_undo()
         return;
     }
     snapshot_current();
-    XmTextSetString(main_text, const_cast<char *>(undo_previous.text ? undo_previous.text : ""));
+    {
+        DocumentRewrite rewrite;
+        XmTextSetString(main_text, const_cast<char *>(undo_previous.text ? undo_previous.text : ""));
+    }
     XmTextSetInsertionPosition(main_text, undo_previous.cursor);
     resync_toggles(undo_previous.codeset);
     copy_snapshot(undo_previous, undo_current);

@@ -158,6 +158,7 @@ void show_open_error(const char *message) { show_message(&Dialogs::open_error, m
 void show_save_error(const char *detail)
 {
     std::string message = "An error occurred during saving.\n";
+    message += save_problem;
     message += detail ? detail : "";
     show_message(&Dialogs::save_error, message.c_str());
 }

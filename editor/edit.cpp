@@ -284,9 +284,16 @@ void wrap_long_line()
 
 }  // namespace
 
-extern "C" void text_modify_verify(Widget, XtPointer, XtPointer)
+extern "C" void text_modify_verify(Widget, XtPointer, XtPointer call_data)
 {
-    text_saved = 0;
+    if (read_only && document_loaded() && !rewriting_document) {
+        // Whatever asks (a key, an editor command, a caller of the text's
+        // functions): a read-only document never changes, so it never
+        // has anything to save either.
+        if (call_data) static_cast<XmTextVerifyCallbackStruct *>(call_data)->doit = False;
+        return;
+    }
+    if (!read_only) text_saved = 0;
     typed_since_command = 1;
     guarded("text_modify_verify", [] {
         set_undo_label("Undo Typing");

@@ -132,6 +132,8 @@ void hide_busy_cursor();
 XmString make_string(const char *text);
 // The text of a compound string ("" when it has none).
 std::string string_text(XmString s);
+// Every line of a compound string, joined by newlines.
+std::string string_lines(XmString s);
 
 // ---------------------------------------------------------------------------
 // Dispatch and dialogs (dispatch.cpp, dialogs.cpp)
@@ -224,6 +226,18 @@ void close_file();
 int is_legal_file_name(const char *name);
 void set_title(const char *path);
 void set_document_sensitivities(bool loaded);
+// Why the last save failed, beyond the caller's own words ("" when it
+// has nothing to add); the save error dialog shows it.
+extern std::string save_problem;
+// Non-zero while the editor itself sets the whole text (loading, closing,
+// re-decoding, undo): the only changes a read-only document accepts.
+extern int rewriting_document;
+struct DocumentRewrite {
+    DocumentRewrite() { ++rewriting_document; }
+    ~DocumentRewrite() { --rewriting_document; }
+    DocumentRewrite(const DocumentRewrite &) = delete;
+    DocumentRewrite &operator=(const DocumentRewrite &) = delete;
+};
 // Replaces `current_file` (the title follows when a document is shown).
 void replace_current_file(const std::string &path);
 // A document is shown (loaded and not closed since).

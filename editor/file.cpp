@@ -22,6 +22,8 @@
 char *current_file = nullptr;
 unsigned char text_saved = 1;
 unsigned char read_only = 0;
+std::string save_problem;
+int rewriting_document = 0;
 
 namespace {
 
@@ -32,14 +34,7 @@ void set_editable(bool on) { XtVaSetValues(main_text, XmNeditable, on ? True : F
 
 // Creates the file only when there is none: a file that exists but cannot
 // be opened must never be truncated by an attempt to create it.
-std::FILE *create_empty(const char *path)
-{
-    const int fd = open(path, O_RDWR | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) return nullptr;
-    std::FILE *f = fdopen(fd, "r+");
-    if (!f) close(fd);
-    return f;
-}
+int create_empty(const char *path) { return open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
 
 }  // namespace
 
@@ -84,34 +79,68 @@ void set_document_sensitivities(bool doc)
             set_sensitive(w, False);
 }
 
+namespace {
+
+// Why a file could not be opened or inserted, for the user.
+const char *read_problem(ReadError why, bool inserting)
+{
+    switch (why) {
+    case ReadError::not_regular:
+        return inserting ? "This is not a regular file.\nIt cannot be inserted."
+                         : "This is not a regular file.\nIt cannot be opened.";
+    case ReadError::too_large:
+        return inserting ? "This file is too large to edit.\nIt was not inserted."
+                         : "This file is too large to edit.\nIt was not opened.";
+    case ReadError::no_memory:
+        return inserting ? "Not enough memory to read this file.\nIt was not inserted."
+                         : "Not enough memory to read this file.\nIt was not opened.";
+    default:
+        return inserting ? "This file could not be read.\nIt was not inserted."
+                         : "This file could not be read.\nIt was not opened.";
+    }
+}
+
+}  // namespace
+
 void load_file(int create)
 {
     read_only = 0;
     show_busy_cursor();
     hypertext_before_load();
     const char *path = current_file ? current_file : "";
-    std::FILE *f = std::fopen(path, "r+");
-    if (!f) {
-        f = std::fopen(path, "r");
-        if (f) {
+    ReadError why = ReadError::none;
+    int fd = open_regular(path, O_RDWR, &why);
+    if (fd < 0 && why == ReadError::missing) {
+        fd = open_regular(path, O_RDONLY, &why);
+        if (fd >= 0) {
             if (hypertext_shows_read_only_notice()) show_open_error("This file is read only.\nYou cannot change it.");
             set_editable(false);
             read_only = 1;
-        } else {
+        } else if (why == ReadError::missing) {
             hide_busy_cursor();
             if (!create) {
                 show_open_error("File name specified does not exist.");
                 return;
             }
-            f = create_empty(path);
-            if (!f) {
+            fd = create_empty(path);
+            if (fd < 0) {
                 show_open_error("Files cannot be written to current directory.");
                 return;
             }
         }
     }
-    std::string text = read_stream(f);
-    if (std::fclose(f) != 0) std::fprintf(stderr, "Warning: unable to close file.\n");
+    std::string text;
+    if (fd >= 0) {
+        why = read_regular(fd, text);
+        if (close(fd) != 0) std::fprintf(stderr, "Warning: unable to close file.\n");
+    }
+    if (why != ReadError::none) {
+        // Nothing is shown: the editor stays without a document.
+        read_only = 0;
+        hide_busy_cursor();
+        show_open_error(read_problem(why, false));
+        return;
+    }
     if (!read_only) set_editable(true);
 
     // The widget holds a C string: a NUL would silently cut every later
@@ -125,7 +154,10 @@ void load_file(int create)
     decode_input(&text[0], current_codeset);
 
     XtSetSensitive(main_text, True);
-    XmTextSetString(main_text, const_cast<char *>(text.c_str()));
+    {
+        DocumentRewrite rewrite;
+        XmTextSetString(main_text, const_cast<char *>(text.c_str()));
+    }
     text_saved = 1;
     loaded = true;
     set_document_sensitivities(true);
@@ -138,19 +170,53 @@ void load_file(int create)
     hide_busy_cursor();
 }
 
+namespace {
+
+// A read-only document is never written back: not by Save, nor as a copy
+// over its own file.
+bool is_document_file(const char *path)
+{
+    if (!current_file) return false;
+    if (std::strcmp(path, current_file) == 0) return true;
+    struct stat a, b;
+    return stat(path, &a) == 0 && stat(current_file, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string problem_of(WriteError e, const std::string &rescue)
+{
+    switch (e) {
+    case WriteError::not_regular: return "This is not a regular file: nothing was saved.\n";
+    case WriteError::no_room: return "There is no room for the new text: nothing was saved.\n";
+    case WriteError::damaged:
+        return rescue.empty() ? "The write stopped midway: the file is damaged.\nNo copy of the text could be saved.\n"
+                              : "The write stopped midway: the file is damaged.\nA full copy of the text is in " +
+                                    rescue + "\n";
+    default: return "";
+    }
+}
+
+}  // namespace
+
 int save_file(const char *path, int)
 {
+    save_problem.clear();
     // Nothing to save under when no document is shown.
     if (!path) return 0;
+    if (read_only && is_document_file(path)) {
+        save_problem = "This document is read only: nothing was saved.\n";
+        return 0;
+    }
     if (!is_legal_file_name(path)) {
         XtManageChild(dialog_for(&Dialogs::legal_name));
         return 0;
     }
     show_busy_cursor();
-    const WriteError e = write_document(path, text_copy());
+    std::string rescue;
+    const WriteError e = write_document(path, text_copy(), &rescue);
     hide_busy_cursor();
     if (e != WriteError::none) {
         std::fputs(write_error_message(e), stderr);
+        save_problem = problem_of(e, rescue);
         return 0;
     }
     text_saved = 1;
@@ -160,7 +226,10 @@ int save_file(const char *path, int)
 void close_file()
 {
     XmTextSetInsertionPosition(main_text, 0);
-    XmTextSetString(main_text, const_cast<char *>(""));
+    {
+        DocumentRewrite rewrite;
+        XmTextSetString(main_text, const_cast<char *>(""));
+    }
     text_saved = 1;
     std::free(current_file);
     current_file = nullptr;
@@ -173,13 +242,22 @@ void close_file()
 void insert_file(const std::string &path)
 {
     const XmTextPosition c = XmTextGetInsertionPosition(main_text);
-    std::FILE *f = std::fopen(path.c_str(), "r");
-    if (!f) {
+    ReadError why = ReadError::none;
+    const int fd = open_regular(path.c_str(), O_RDONLY, &why);
+    if (fd < 0 && why == ReadError::missing) {
         std::fprintf(stderr, "Can't include the specified file %s \n", path.c_str());
         return;
     }
-    std::string text = read_stream(f);
-    if (std::fclose(f) != 0) std::fprintf(stderr, "Warning: unable to close file.\n");
+    std::string text;
+    if (fd >= 0) {
+        why = read_regular(fd, text);
+        if (close(fd) != 0) std::fprintf(stderr, "Warning: unable to close file.\n");
+    }
+    if (why != ReadError::none) {
+        std::fprintf(stderr, "Can't include the specified file %s \n", path.c_str());
+        show_open_error(read_problem(why, true));
+        return;
+    }
     if (cut_at_nul(text)) {
         std::fprintf(stderr,
                      "Warning: inserted file contains NUL bytes, text after the first one not inserted.\n");

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -34,12 +36,51 @@ WriteError write_stream(std::FILE *f, const std::string &text)
     return WriteError::none;
 }
 
+// The bytes the file will hold: the text and, when it lacks one, the final
+// newline.
+size_t document_size(const std::string &text)
+{
+    return text.size() + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+bool write_all(int fd, const char *p, size_t n)
+{
+    while (n > 0) {
+        const ssize_t k = write(fd, p, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        p += k;
+        n -= static_cast<size_t>(k);
+    }
+    return true;
+}
+
+// Over the file's own inode, for links and other owners.  The new size is
+// reserved first, so a full disk leaves the old bytes; only a failure after
+// that can leave a mixture, which the caller then reports.
 WriteError write_in_place(const std::string &path, const std::string &text)
 {
-    std::FILE *f = std::fopen(path.c_str(), "w");
-    if (!f) return WriteError::open;
-    WriteError e = write_stream(f, text);
-    if (std::fclose(f) != 0 && e == WriteError::none) e = WriteError::close;
+    // Never blocks on a pipe with no reader; a new file is made here only
+    // when no temporary file could be (its directory takes no new names
+    // from us, so this one fails too unless it exists already).
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == ENXIO ? WriteError::not_regular : WriteError::open;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return WriteError::not_regular;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const size_t size = document_size(text);
+    if (size > 0 && posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0) {
+        close(fd);
+        return WriteError::no_room;
+    }
+    WriteError e = WriteError::none;
+    if (!write_all(fd, text.data(), text.size()) || (size > text.size() && !write_all(fd, "\n", 1)) ||
+        ftruncate(fd, static_cast<off_t>(size)) != 0 || sync_failed(fd))
+        e = WriteError::damaged;
+    if (close(fd) != 0 && e == WriteError::none) e = WriteError::damaged;
     return e;
 }
 
@@ -89,12 +130,17 @@ const char *write_error_message(WriteError e)
     case WriteError::open: return "Warning: unable to open file, text not saved.\n";
     case WriteError::flush: return "Warning: unable to flush file.\n";
     case WriteError::close: return "Warning: unable to close file.\n";
+    case WriteError::not_regular: return "Warning: not a regular file, text not saved.\n";
+    case WriteError::no_room: return "Warning: no room for the new text, nothing saved.\n";
+    case WriteError::damaged: return "Warning: the write stopped midway, the file is damaged.\n";
     case WriteError::none: break;
     }
     return "";
 }
 
-WriteError write_document(const char *path, const std::string &text)
+namespace {
+
+WriteError write_document_to(const char *path, const std::string &text)
 {
     std::string target = path;
     struct stat st;
@@ -107,8 +153,9 @@ WriteError write_document(const char *path, const std::string &text)
         std::free(real);
     }
     const bool exists = stat(target.c_str(), &st) == 0;
-    if (exists && (!S_ISREG(st.st_mode) || st.st_nlink > 1 || st.st_uid != geteuid()))
-        return write_in_place(target, text);
+    // A pipe, a device or a directory is no document.
+    if (exists && !S_ISREG(st.st_mode)) return WriteError::not_regular;
+    if (exists && (st.st_nlink > 1 || st.st_uid != geteuid())) return write_in_place(target, text);
 
     const std::string dir = directory_of(target);
     std::string temp = dir + "/.zarvex-XXXXXX";
@@ -141,15 +188,108 @@ WriteError write_document(const char *path, const std::string &text)
     return WriteError::none;
 }
 
-std::string read_stream(std::FILE *f)
+// A new private file in `dir` holding the text; its path or "".
+std::string rescue_into(const std::string &dir, const std::string &text)
 {
-    std::string s;
+    if (dir.empty()) return "";
+    std::string path = dir + "/zarvex-rescue-XXXXXX";
+    const int fd = mkstemp(&path[0]);
+    if (fd < 0) return "";
+    std::FILE *f = fdopen(fd, "w");
+    if (!f) {
+        close(fd);
+        unlink(path.c_str());
+        return "";
+    }
+    const bool ok = write_stream(f, text) == WriteError::none;
+    if (std::fclose(f) != 0 || !ok) {
+        unlink(path.c_str());
+        return "";
+    }
+    return path;
+}
+
+}  // namespace
+
+WriteError write_document(const char *path, const std::string &text, std::string *rescue)
+{
+    const WriteError e = write_document_to(path, text);
+    if (e == WriteError::damaged) {
+        const std::string copy = save_rescue_copy(text);
+        if (rescue) *rescue = copy;
+    }
+    return e;
+}
+
+std::string save_rescue_copy(const std::string &text)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string copy = rescue_into(tmp && *tmp ? tmp : "/tmp", text);
+    if (copy.empty()) {
+        const char *home = std::getenv("HOME");
+        copy = rescue_into(home ? home : "", text);
+    }
+    return copy;
+}
+
+int open_regular(const char *path, int flags, ReadError *why)
+{
+    // Looked at before it is opened: opening a device or a pipe may wait,
+    // or do something of its own.
     struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        s.reserve(static_cast<size_t>(st.st_size));
-    char buf[1 << 16];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-    return s;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        *why = ReadError::not_regular;
+        return -1;
+    }
+    const int fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = ReadError::missing;
+        return -1;
+    }
+    // It may have been swapped for something else in between.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        *why = ReadError::not_regular;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    *why = ReadError::none;
+    return fd;
+}
+
+ReadError read_regular(int fd, std::string &out)
+{
+    out.clear();
+    struct stat st;
+    if (fstat(fd, &st) != 0) return ReadError::read;
+    if (!S_ISREG(st.st_mode)) return ReadError::not_regular;
+    if (st.st_size > kMaxDocumentBytes) return ReadError::too_large;
+    try {
+        out.reserve(static_cast<size_t>(st.st_size));
+        char buf[1 << 16];
+        for (;;) {
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                out.clear();
+                return ReadError::read;
+            }
+            if (n == 0) break;
+            // It may grow while it is read.
+            if (static_cast<long>(out.size()) + n > kMaxDocumentBytes) {
+                std::string().swap(out);
+                return ReadError::too_large;
+            }
+            out.append(buf, static_cast<size_t>(n));
+        }
+    } catch (const std::bad_alloc &) {
+        std::string().swap(out);
+        return ReadError::no_memory;
+    } catch (const std::length_error &) {
+        std::string().swap(out);
+        return ReadError::no_memory;
+    }
+    return ReadError::none;
 }
 
 bool cut_at_nul(std::string &text)

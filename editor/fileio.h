@@ -12,20 +12,44 @@
 int is_legal_file_name(const char *name);
 
 // Where a write failed; each has its own warning on standard error.
-enum class WriteError { none, open, flush, close };
+// `no_room`: the new size could not be reserved, the file is as it was;
+// `damaged`: a write in place stopped midway.
+enum class WriteError { none, open, flush, close, not_regular, no_room, damaged };
 // The warning for a failure ("" for none).
 const char *write_error_message(WriteError e);
 
 // Writes `text`, and a newline after it when it does not end with one (an
 // empty text gives an empty file), to `path`.  A plain file of ours is
 // replaced through a temporary file in its directory, so a failure leaves
-// it as it was; a symbolic link is followed to the file it names; a file
-// that renaming would change in another way (not a plain file, more than
-// one link, another owner) is written in place.
-WriteError write_document(const char *path, const std::string &text);
+// it as it was; a symbolic link is followed to the file it names; anything
+// but a plain file is refused; a file that renaming would change in
+// another way (more than one link, another owner) is written in place,
+// after its new size has been reserved.  When a write in place fails
+// midway, the whole text is saved in a new file whose path goes to
+// `rescue` ("" when no copy could be made either).
+WriteError write_document(const char *path, const std::string &text, std::string *rescue = nullptr);
 
-// The rest of an open file, read to its end whatever its size.
-std::string read_stream(std::FILE *f);
+// Writes `text` as write_document would into a new private file in the
+// temporary directory ($TMPDIR, else /tmp) or, failing that, the home
+// directory.  Its path, or "" when none could be written.
+std::string save_rescue_copy(const std::string &text);
+
+// Why a file could not be read whole.
+enum class ReadError { none, missing, not_regular, too_large, no_memory, read };
+
+// Opens an existing plain file with `flags` (O_RDONLY or O_RDWR) without
+// ever blocking: anything else (a directory, a pipe, a device) is refused
+// with `not_regular` before it is opened for real.  -1 on failure, with
+// `why` set (`missing` for any failure of open itself, errno kept).
+int open_regular(const char *path, int flags, ReadError *why);
+
+// The whole content of a plain file open on `fd`, into `out`.  Never
+// throws: a file larger than a text can hold or one that does not fit in
+// memory is reported, `out` left empty.
+ReadError read_regular(int fd, std::string &out);
+
+// The largest document a text holds, in bytes.
+constexpr long kMaxDocumentBytes = 2147483646L;
 
 // Cuts `text` at its first NUL byte: the text widgets hold C strings, so
 // nothing after it could be kept.  True when there was one.

@@ -36,6 +36,9 @@ int find_next(int report)
 
 void replace_next()
 {
+    // Its items are off for a read-only document; nothing else may move
+    // the selection as if a replacement had been made.
+    if (read_only) return;
     TextWidgetTarget doc(main_text);
     if (!replace_next_in(doc, find_string, replace_string ? replace_string : "", case_sensitive != 0))
         show_message(&Dialogs::find_error, "Replace must be preceeded by a find.");
@@ -43,6 +46,7 @@ void replace_next()
 
 void replace_all()
 {
+    if (read_only) return;
     while (find_next(0)) replace_next();
 }
 

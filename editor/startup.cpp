@@ -192,6 +192,25 @@ std::string string_text(XmString s)
     return r;
 }
 
+std::string string_lines(XmString s)
+{
+    std::string text;
+    XmStringContext context = nullptr;
+    if (!s || !XmStringInitContext(&context, s)) return text;
+    char *segment = nullptr;
+    XmStringCharSet tag = nullptr;
+    XmStringDirection direction;
+    Boolean separator = False;
+    while (XmStringGetNextSegment(context, &segment, &tag, &direction, &separator)) {
+        text += segment ? segment : "";
+        XtFree(segment);
+        XtFree(tag);
+        if (separator) text += '\n';
+    }
+    XmStringFreeContext(context);
+    return text;
+}
+
 Widget create_main_text(Widget parent)
 {
     Arg args[4];

@@ -54,21 +54,7 @@ std::string message_of(Widget d)
     if (!d) return "";
     XmString s = nullptr;
     XtVaGetValues(d, XmNmessageString, &s, nullptr);
-    std::string text;
-    XmStringContext context = nullptr;
-    if (s && XmStringInitContext(&context, s)) {
-        char *segment = nullptr;
-        XmStringCharSet tag = nullptr;
-        XmStringDirection direction;
-        Boolean separator = False;
-        while (XmStringGetNextSegment(context, &segment, &tag, &direction, &separator)) {
-            text += segment ? segment : "";
-            XtFree(segment);
-            XtFree(tag);
-            if (separator) text += '\n';
-        }
-        XmStringFreeContext(context);
-    }
+    std::string text = string_lines(s);
     if (s) XmStringFree(s);
     return one_line(text);
 }

@@ -56,7 +56,10 @@ void undo_command()
     const bool typed = typed_since_command != 0;
     if (!typed) snapshot_current();
 
-    XmTextSetString(main_text, const_cast<char *>(undo_previous.text ? undo_previous.text : ""));
+    {
+        DocumentRewrite rewrite;
+        XmTextSetString(main_text, const_cast<char *>(undo_previous.text ? undo_previous.text : ""));
+    }
     XmTextSetInsertionPosition(main_text, undo_previous.cursor);
     current_codeset = undo_previous.codeset;
 

@@ -12,6 +12,11 @@
 #include <Xm/Text.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 
 using zvtest::ReadFile;
@@ -465,6 +470,133 @@ TEST_F(EditorInProcess, SavingAddsOneNewlineOnlyWhenMissing)
         EXPECT_EQ(text_saved, 1);
         close_file();
     }
+}
+
+// The message a dialog shows ("" when it is not up).
+std::string Shown(Widget Dialogs::*slot)
+{
+    Widget d = dialogs.*slot;
+    if (!d || !XtIsManaged(d)) return "";
+    XmString s = nullptr;
+    XtVaGetValues(d, XmNmessageString, &s, nullptr);
+    std::string text = string_lines(s);
+    XmStringFree(s);
+    return text;
+}
+
+TEST_F(EditorInProcess, AReadOnlyDocumentRefusesEveryChangeAndIsNeverWrittenBack)
+{
+    const std::string bytes("abc\0def\nghi\n", 12);
+    Load(bytes, "nul.txt");
+    ASSERT_EQ(read_only, 1);
+    EXPECT_EQ(Shown(&Dialogs::open_error), "This file contains NUL bytes.\nIt is opened read only.");
+    XtUnmanageChild(dialogs.open_error);
+    WriteFile(dir_ + "/other.txt", "inserted\n");
+    line_length = 2;  // every line is long enough to centre and to reformat
+    word_wrap = 1;
+
+    // Every way in: the editor's actions and commands, the widget's own
+    // keys, and a caller of the text's functions.
+    const std::function<void()> attempts[] = {
+        [] { Action("tabbit"); },
+        [] { Action("center-line"); },
+        [] { Menu(CMD_REFORMAT); },
+        [this] { insert_file(dir_ + "/other.txt"); },
+        [] { Action("newline"); },
+        [] { Action("kill-to-end-of-line"); },
+        [] { XmTextInsert(main_text, 1, const_cast<char *>("x")); },
+        [] { XmTextReplace(main_text, 0, 3, const_cast<char *>("xyz")); },
+        [] {
+            std::free(find_string);
+            std::free(replace_string);
+            find_string = strdup("b");
+            replace_string = strdup("X");
+            replace_all();
+        },
+    };
+    for (size_t i = 0; i < std::size(attempts); ++i) {
+        SetCursor(1);
+        attempts[i]();
+        EXPECT_EQ(text_copy(), "abc") << "attempt " << i;
+        EXPECT_EQ(text_saved, 1) << "attempt " << i;
+    }
+
+    // Nothing writes it back: not Save, not a copy over its own file (by
+    // another name for it, too).
+    Menu(CMD_SAVE);
+    EXPECT_EQ(Shown(&Dialogs::save_error),
+              "An error occurred during saving.\nThis document is read only: nothing was saved.\n");
+    XtUnmanageChild(dialogs.save_error);
+    ASSERT_EQ(symlink(path_.c_str(), (dir_ + "/alias").c_str()), 0);
+    for (const std::string &target : {path_, dir_ + "/alias"}) {
+        save_copy_answer(target);
+        overwrite_answer();
+        zvtest::ProcessPending();
+    }
+    EXPECT_TRUE(ReadFile(path_) == bytes);
+
+    // Close asks nothing: there is nothing to save.
+    Menu(CMD_CLOSE);
+    EXPECT_FALSE(dialogs.save_warning && XtIsManaged(dialogs.save_warning));
+    EXPECT_FALSE(document_loaded());
+    EXPECT_TRUE(ReadFile(path_) == bytes);
+    word_wrap = 0;
+}
+
+TEST_F(EditorInProcess, SpecialFilesAreRefusedWithoutBlocking)
+{
+    // Each would block for ever, read without end, or open as an empty
+    // document.
+    const std::string fifo = dir_ + "/fifo", zero = dir_ + "/zero", sub = dir_ + "/sub";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    for (const std::string &path : {fifo, zero, sub}) {
+        for (int create : {0, 1}) {  // Open, then New
+            replace_current_file(path);
+            load_file(create);
+            zvtest::ProcessPending();
+            EXPECT_FALSE(document_loaded()) << path;
+            EXPECT_EQ(Shown(&Dialogs::open_error), "This is not a regular file.\nIt cannot be opened.") << path;
+            XtUnmanageChild(dialogs.open_error);
+        }
+    }
+    Load("doc\n");
+    for (const std::string &path : {fifo, zero, sub}) {
+        insert_file(path);
+        zvtest::ProcessPending();
+        EXPECT_EQ(Shown(&Dialogs::open_error), "This is not a regular file.\nIt cannot be inserted.") << path;
+        XtUnmanageChild(dialogs.open_error);
+        save_copy_answer(path);
+        overwrite_answer();
+        zvtest::ProcessPending();
+        EXPECT_EQ(Shown(&Dialogs::save_error),
+                  "An error occurred during saving.\nThis is not a regular file: nothing was saved.\n"
+                  "Copy of file not saved.")
+            << path;
+        XtUnmanageChild(dialogs.save_error);
+    }
+    EXPECT_EQ(text_copy(), "doc\n");
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(zero.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(EditorInProcess, AFileTooLargeForTheTextIsReportedNotRead)
+{
+    const std::string huge = dir_ + "/huge";
+    const int fd = open(huge.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 3L << 30), 0);  // sparse
+    close(fd);
+    replace_current_file(huge);
+    load_file(0);
+    zvtest::ProcessPending();
+    EXPECT_FALSE(document_loaded());
+    EXPECT_EQ(Shown(&Dialogs::open_error), "This file is too large to edit.\nIt was not opened.");
+    XtUnmanageChild(dialogs.open_error);
 }
 
 }  // namespace

@@ -515,20 +515,16 @@ TEST(EditorFiles, BadInput)
         Dismiss(ed, "open_err");
     }
 
-    // A directory named as the new file: an empty read-only document,
-    // nothing written; the Open dialog goes into it and stays up.
+    // A directory named as the new file: refused with the message, no
+    // document, nothing written; the Open dialog goes into it and stays up.
     ASSERT_EQ(mkdir(ed.Path("adir").c_str(), 0755), 0);
     ed.FocusMain();
     EditorSession::Keys("alt+n");
     Prompt(ed, "new file dialog", ed.Path("adir"));
-    st = ed.DumpUntil([](const EditorState &x) { return x["document"] == "1"; });
-    EXPECT_EQ(st["message_open_err"], "This file is read only.\\nYou cannot change it.");
-    EXPECT_EQ(st["read_only"], "1");
-    EXPECT_EQ(st.text, "");
+    st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "open_err"); });
+    EXPECT_EQ(st["message_open_err"], "This is not a regular file.\\nIt cannot be opened.");
+    EXPECT_EQ(st["document"], "0");
     Dismiss(ed, "open_err");
-    ed.FocusMain();
-    EditorSession::Keys("alt+c");
-    ed.DumpUntil([](const EditorState &x) { return x["document"] == "0"; });
     EXPECT_TRUE(Names(ed.Path("adir")).empty());
     ed.FocusMain();
     EditorSession::Keys("alt+o");

@@ -9,6 +9,8 @@
 #include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -284,14 +286,85 @@ TEST_F(FileIo, TargetsThatCannotBeWritten)
 {
     // No such directory: no temporary file, no file.
     EXPECT_EQ(write_document(Path("missing/doc").c_str(), "x"), WriteError::open);
-    // A directory.
+    // A directory is no document.
     ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
-    EXPECT_EQ(write_document(Path("sub").c_str(), "x"), WriteError::open);
+    EXPECT_EQ(write_document(Path("sub").c_str(), "x"), WriteError::not_regular);
     EXPECT_TRUE(S_ISDIR(Mode(Path("sub"))));
-    // A device that is always full: written in place, the writes fail.
-    EXPECT_EQ(write_document("/dev/full", "x"), WriteError::flush);
-    // A device that takes everything: no failure for want of fsync.
-    EXPECT_EQ(write_document("/dev/null", "x"), WriteError::none);
+    // Devices and pipes are no documents: refused before anything is
+    // written, and a pipe with no reader does not block the save.
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/null", Path("null").c_str()), 0);
+    for (const std::string &p : {std::string("/dev/full"), std::string("/dev/null"), Path("fifo"), Path("null")})
+        EXPECT_EQ(write_document(p.c_str(), "x"), WriteError::not_regular) << p;
+    EXPECT_TRUE(S_ISFIFO(Mode(Path("fifo"))));
+}
+
+TEST_F(FileIo, InPlaceWithoutRoomLeavesTheOldBytes)
+{
+    // A hard-linked file is written in place; the new text does not fit
+    // under the limit, so nothing at all is written.
+    const std::string path = Path("doc");
+    const std::string old(3000, 'o');
+    Spit(path, old);
+    ASSERT_EQ(link(path.c_str(), Path("link").c_str()), 0);
+    std::string rescue = "unset";
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_EQ(write_document(path.c_str(), std::string(6000, 'n'), &rescue), WriteError::no_room);
+    }
+    EXPECT_TRUE(Slurp(path) == old);
+    EXPECT_EQ(rescue, "unset");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"doc", "link"}));
+}
+
+// Writes at or past `bytes` fail once; the failure lifts the limit, so
+// what the writer does next (its rescue copy) has room again.
+class FileSizeLimitOnce {
+public:
+    explicit FileSizeLimitOnce(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        saved_ = old_;
+        struct sigaction sa {};
+        sa.sa_handler = Lift;
+        sigaction(SIGXFSZ, &sa, &old_action_);
+        rlimit lim = old_;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimitOnce()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        sigaction(SIGXFSZ, &old_action_, nullptr);
+    }
+
+private:
+    static void Lift(int) { setrlimit(RLIMIT_FSIZE, &saved_); }
+    static rlimit saved_;
+    rlimit old_{};
+    struct sigaction old_action_ {};
+};
+rlimit FileSizeLimitOnce::saved_{};
+
+TEST_F(FileIo, AWriteInPlaceThatStopsMidwaySavesACopy)
+{
+    // The old file is larger than the new text, so its room is there; the
+    // writes stop at the limit all the same.
+    const std::string path = Path("doc");
+    Spit(path, std::string(8192, 'o'));
+    ASSERT_EQ(link(path.c_str(), Path("link").c_str()), 0);
+    const std::string text = std::string(3000, 'a') + std::string(3000, 'b');
+    setenv("TMPDIR", dir_.c_str(), 1);
+    std::string rescue;
+    {
+        FileSizeLimitOnce limit(4096);
+        EXPECT_EQ(write_document(path.c_str(), text, &rescue), WriteError::damaged);
+    }
+    unsetenv("TMPDIR");
+    ASSERT_EQ(rescue.compare(0, dir_.size() + 15, dir_ + "/zarvex-rescue-"), 0) << rescue;
+    EXPECT_TRUE(Slurp(rescue) == text + "\n");
+    EXPECT_EQ(Mode(rescue) & 077, 0u);  // a private copy
+    EXPECT_STREQ(write_error_message(WriteError::damaged), "Warning: the write stopped midway, the file is damaged.\n");
 }
 
 TEST_F(FileIo, ReadOnlyDirectory)
@@ -318,19 +391,93 @@ TEST_F(FileIo, ReadsAWholeFileOfAnySize)
     big.reserve(20u << 20);
     for (size_t i = 0; big.size() < (20u << 20); ++i) big += static_cast<char>(1 + i % 255);
     Spit(Path("big"), big);
-    std::FILE *f = std::fopen(Path("big").c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    std::string got = read_stream(f);
-    std::fclose(f);
+    ReadError why = ReadError::read;
+    const int fd = open_regular(Path("big").c_str(), O_RDONLY, &why);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(why, ReadError::none);
+    std::string got;
+    EXPECT_EQ(read_regular(fd, got), ReadError::none);
+    close(fd);
     EXPECT_TRUE(got == big) << got.size();
     EXPECT_FALSE(cut_at_nul(got));
     EXPECT_EQ(got.size(), big.size());
+}
 
-    // A pipe has no size to start from.
-    f = popen("printf 'abc\\n'", "r");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(read_stream(f), "abc\n");
-    pclose(f);
+TEST_F(FileIo, OnlyPlainFilesAreRead)
+{
+    // None of these may block, be read without end or be taken for an
+    // empty document.
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", Path("zero").c_str()), 0);
+    ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
+    Spit(Path("plain"), "abc\n");
+    ASSERT_EQ(symlink(Path("plain").c_str(), Path("tolink").c_str()), 0);
+    const struct {
+        std::string path;
+        int flags;
+        ReadError why;
+    } cases[] = {
+        {Path("fifo"), O_RDWR, ReadError::not_regular},   {Path("fifo"), O_RDONLY, ReadError::not_regular},
+        {Path("zero"), O_RDONLY, ReadError::not_regular}, {"/dev/zero", O_RDWR, ReadError::not_regular},
+        {Path("dir"), O_RDONLY, ReadError::not_regular},  {Path("missing"), O_RDONLY, ReadError::missing},
+        {Path("tolink"), O_RDWR, ReadError::none},
+    };
+    for (const auto &c : cases) {
+        ReadError why = ReadError::read;
+        const int fd = open_regular(c.path.c_str(), c.flags, &why);
+        EXPECT_EQ(why, c.why) << c.path;
+        EXPECT_EQ(fd >= 0, c.why == ReadError::none) << c.path;
+        if (fd >= 0) {
+            std::string got;
+            EXPECT_EQ(read_regular(fd, got), ReadError::none);
+            EXPECT_EQ(got, "abc\n");
+            close(fd);
+        }
+    }
+    // An open descriptor of something else is not read either.
+    const int fd = open("/dev/zero", O_RDONLY);
+    std::string got = "x";
+    EXPECT_EQ(read_regular(fd, got), ReadError::not_regular);
+    EXPECT_EQ(got, "");
+    close(fd);
+}
+
+TEST_F(FileIo, AFileTooLargeForAnyTextIsRefusedUnread)
+{
+    // Sparse: no disk is used, and nothing is read or allocated.
+    const int fd = open(Path("huge").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, kMaxDocumentBytes + 1), 0);
+    std::string got;
+    EXPECT_EQ(read_regular(fd, got), ReadError::too_large);
+    EXPECT_EQ(got.capacity() < 4096, true);
+    close(fd);
+}
+
+TEST_F(FileIo, AFileThatDoesNotFitInMemoryIsReportedNotThrown)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator ends the process instead of failing";
+#else
+    const int fd = open(Path("big").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 1L << 30), 0);
+    // A child with little address space: the reservation fails there.
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        rlimit lim{512L << 20, 512L << 20};
+        setrlimit(RLIMIT_AS, &lim);
+        std::string got;
+        const ReadError e = read_regular(fd, got);
+        _exit(e == ReadError::no_memory && got.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "the child died: " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    close(fd);
+#endif
 }
 
 TEST(NulBytes, TextIsCutAtTheFirst)
