@@ -3,6 +3,12 @@
 // key actions and word wrap.
 #include "test_editor_session.h"
 
+#include <X11/extensions/XTest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+
 using zvtest::EditorSession;
 using zvtest::EditorState;
 using zvtest::ReadFile;
@@ -260,4 +266,50 @@ TEST(EditorKeys, WordWrapWhileTyping)
     EditorSession::Keys("alt+w");
     ed.DumpUntil([](const EditorState &x) { return x["saved"] == "1"; });
     EXPECT_EQ(ReadFile(ed.Path("doc.txt")), "abcde\nfghijk\n");
+}
+
+TEST(EditorKeys, ControlWithEitherShiftSwitchesTheDirectionOncePerPress)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    WriteFile(ed.Path("doc.txt"), "abc\n");
+    ASSERT_TRUE(ed.Start({ed.Path("doc.txt")}, {{"AR_TRACE", "on"}})) << ed.Stderr();
+    ed.FocusMain();
+    const long first = ed.Dump().Number("direction");
+    Display *dpy = zvtest::XDisplay();
+    auto press = [dpy](std::initializer_list<KeySym> keys) {
+        // Down in order, up in reverse, as a hand on a keyboard does.
+        for (KeySym k : keys) XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), True, CurrentTime);
+        for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
+            XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, *k), False, CurrentTime);
+        XSync(dpy, False);
+    };
+    const struct {
+        const char *what;
+        std::function<void()> keys;
+    } cases[] = {
+        {"Control_L, Shift_R", [&] { press({XK_Control_L, XK_Shift_R}); }},
+        {"Control_L, Shift_L", [&] { press({XK_Control_L, XK_Shift_L}); }},
+        {"Control_R, Shift_R", [&] { press({XK_Control_R, XK_Shift_R}); }},
+        // xdotool presses Shift_L before a Shift_R of its own.
+        {"xdotool ctrl+Shift_R", [] { EditorSession::Keys("ctrl+Shift_R"); }},
+        {"xdotool ctrl+Shift_L", [] { EditorSession::Keys("ctrl+Shift_L"); }},
+    };
+    const std::string line = "Toggle to direction";
+    size_t switches = 0;
+    for (const auto &c : cases) {
+        c.keys();
+        ++switches;
+        auto count = [&] {
+            size_t n = 0;
+            const std::string out = ed.Stdout();
+            for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++n;
+            return n;
+        };
+        // The dump answers after the keys; a second switch would be there too.
+        EditorState st = ed.DumpUntil([&](const EditorState &) { return count() >= switches; });
+        EXPECT_EQ(count(), switches) << c.what;
+        EXPECT_EQ(st.Number("direction"), switches % 2 ? 3 - first : first) << c.what;
+        switches = count();
+    }
 }

@@ -3,6 +3,7 @@
 // MOTIF_DESTINATION selection and the two Arabic actions (keyboard
 // language and text direction, both process-wide).
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <Xm/XmIm.h>
 
 #include <cstdio>
@@ -225,7 +226,17 @@ void SwitchKbd(Widget w, XEvent *event, String *params, Cardinal *num_params) {
     });
 }
 
-void SwitchDirection(Widget w, XEvent *, String *params, Cardinal *num_params) {
+// A Shift key pressed while the other one is already held belongs to the
+// chord that switched already: holding Control, Shift_L then Shift_R is one
+// switch, not two.  (Tools that type Shift_R press Shift_L first.)
+bool ShiftChordContinues(const XEvent *event) {
+    if (!event || event->type != KeyPress || !(event->xkey.state & ShiftMask)) return false;
+    const KeySym sym = XLookupKeysym(const_cast<XKeyEvent *>(&event->xkey), 0);
+    return sym == XK_Shift_L || sym == XK_Shift_R;
+}
+
+void SwitchDirection(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    if (ShiftChordContinues(event)) return;
     zvtext::Guarded(w, "ara_switch_direction", [&] {
         XmTextWidget tw = TW(w);
         zvtext::CursorOff(tw);
