@@ -8,6 +8,10 @@
 #include "ara.h"
 
 #include <Xm/List.h>
+#include <X11/Xatom.h>
+#include <Xm/Label.h>
+#include <Xm/LabelG.h>
+#include <Xm/SelectioB.h>
 #include <Xm/Text.h>
 #include <Xm/ToggleB.h>
 
@@ -64,6 +68,47 @@ void print_box(std::FILE *f, const char *name, Widget w, Position x, Position y,
     Position rx = 0, ry = 0;
     XtTranslateCoords(w, x, y, &rx, &ry);
     std::fprintf(f, "%s=%d %d %d %d\n", name, rx, ry, width, height);
+}
+
+// The name of the first font of a widget's font list ("" without one).
+std::string font_of(Widget w)
+{
+    if (!w) return "";
+    XmFontList list = nullptr;
+    XtVaGetValues(w, XmNfontList, &list, nullptr);
+    XmFontContext context = nullptr;
+    std::string name;
+    if (!list || !XmFontListInitFontContext(&context, list)) return name;
+    XmStringCharSet charset = nullptr;
+    XFontStruct *font = nullptr;
+    if (XmFontListGetNextFont(context, &charset, &font) && font) {
+        unsigned long atom = 0;
+        if (XGetFontProperty(font, XA_FONT, &atom) && atom) {
+            char *s = XGetAtomName(XtDisplay(w), static_cast<Atom>(atom));
+            if (s) name = s;
+            XFree(s);
+        }
+    }
+    XtFree(charset);
+    XmFontListFreeFontContext(context);
+    return name;
+}
+
+// name:label of every labelled child of a dialog.
+std::string child_labels(Widget d)
+{
+    std::string out;
+    if (!d) return out;
+    WidgetList children = nullptr;
+    Cardinal n = 0;
+    XtVaGetValues(d, XmNchildren, &children, XmNnumChildren, &n, nullptr);
+    for (Cardinal i = 0; i < n; ++i) {
+        if (!XtIsSubclass(children[i], xmLabelGadgetClass) && !XtIsSubclass(children[i], xmLabelWidgetClass))
+            continue;
+        if (!out.empty()) out += ',';
+        out += std::string(XtName(children[i])) + ":" + label_of(children[i]);
+    }
+    return out;
 }
 
 void write_dump()
@@ -127,6 +172,15 @@ void write_dump()
     dump_help_state(f);
     dump_font_state(f);
     dump_print_state(f);
+    short rows = 0, columns = 0;
+    XtVaGetValues(main_text, XmNrows, &rows, XmNcolumns, &columns, nullptr);
+    std::fprintf(f, "text_size=%d %d\n", rows, columns);
+    std::fprintf(f, "font_text=%s\n", font_of(main_text).c_str());
+    Widget find_field = dialogs.find ? XmSelectionBoxGetChild(dialogs.find, XmDIALOG_TEXT) : nullptr;
+    std::fprintf(f, "font_find_field=%s\n", font_of(find_field).c_str());
+    std::fprintf(f, "labels_format=%s\n", child_labels(dialogs.format_options).c_str());
+    std::fprintf(f, "label_jump=%s\n",
+                 dialogs.jump ? label_of(XmSelectionBoxGetChild(dialogs.jump, XmDIALOG_SELECTION_LABEL)).c_str() : "");
     std::fprintf(f, "managed=%s\n", managed.c_str());
     std::fprintf(f, "sensitive=%s\n", sensitive.c_str());
     std::fprintf(f, "text=");

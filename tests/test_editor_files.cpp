@@ -31,10 +31,7 @@ void StartOn(EditorSession &ed, const std::string &content, const std::string &n
 
 // A menu item through the menu bar: Alt and the cascade's mnemonic, then
 // the keys inside the pane.
-void Menu(char cascade, const std::string &keys)
-{
-    EditorSession::Xdotool(std::string("keydown alt key ") + cascade + " keyup alt key --delay 15 " + keys);
-}
+void Menu(char cascade, const std::string &keys) { EditorSession::Menu(cascade, keys); }
 
 // The Codeset menu while a document is shown (Alt+c is then Close): from
 // the Arabic menu one to the right.

@@ -313,3 +313,36 @@ TEST(EditorKeys, ControlWithEitherShiftSwitchesTheDirectionOncePerPress)
         switches = count();
     }
 }
+
+TEST(EditorKeys, EveryDialogOpensAndTheEditorLivesOn)
+{
+    // Run in the sanitizer suite too: the toolkit's dialogs create text
+    // fields and lists whose actions meet the text widget's in the
+    // resource manager.
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    ASSERT_TRUE(ed.Start({})) << ed.Stderr();
+    auto open = [&](const std::function<void()> &keys, const char *dialog, const char *dismiss) {
+        ed.FocusMain();
+        keys();
+        Window d = ed.WaitDialog(dialog);
+        EXPECT_NE(d, 0u) << dialog << "\n" << ed.Stderr();
+        if (!d) return;
+        ed.Focus(d);
+        if (*dismiss) EditorSession::Keys(dismiss);
+    };
+    open([] { EditorSession::Keys("alt+o"); }, "file selection dialog", "Escape");
+    open([] { EditorSession::Keys("alt+n"); }, "new file dialog", "");
+    EditorSession::Type(ed.Path("doc.txt"));
+    EditorSession::Keys("Return");
+    EXPECT_EQ(ed.DumpUntil([](const EditorState &x) { return x["document"] == "1"; })["document"], "1");
+    open([] { EditorSession::Keys("ctrl+F1"); }, "insert dialog", "Escape");
+    open([] { EditorSession::Keys("shift+F2"); }, "jump dialog", "Escape");
+    open([] { EditorSession::Keys("shift+F3"); }, "find dialog", "Escape");
+    open([] { EditorSession::Menu('i', "a"); }, "save dialog", "Escape");
+    open([] { EditorSession::Menu('u', "f"); }, "format_options_dialog", "");
+    open([] { EditorSession::Menu('a', "n"); }, "neutral_dialog", "");
+    EditorState st = ed.Dump();
+    EXPECT_TRUE(st.valid) << ed.Stderr();
+    EXPECT_EQ(ed.Stderr().find("Sanitizer"), std::string::npos) << ed.Stderr();
+}

@@ -176,6 +176,11 @@ public:
         if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "xdotool " << args;
     }
     static void Keys(const std::string &keys) { Xdotool("key --delay 15 " + keys); }
+    // Opens a menu by its mnemonic with Alt held, then types `keys` in it.
+    static void Menu(char cascade, const std::string &keys)
+    {
+        Xdotool(std::string("keydown alt key ") + cascade + " keyup alt key --delay 15 " + keys);
+    }
     static void Type(const std::string &text)
     {
         std::string quoted = "'";

@@ -4,6 +4,8 @@
 
 #include <X11/Xatom.h>
 
+#include <functional>
+
 using zvtest::EditorSession;
 using zvtest::EditorState;
 
@@ -220,4 +222,53 @@ TEST(EditorHelpFile, IsMadeOfClosedTopics)
     }
     EXPECT_FALSE(in_topic) << "the last topic has no ***END line";
     EXPECT_GE(topics, 5);
+}
+
+TEST(EditorStartup, ApplicationDefaultsGiveSizeFontsAndReadableLabels)
+{
+    ZV_REQUIRE_X();
+    // Each dialog once, its state read, then dismissed.
+    auto visit = [](EditorSession &ed, std::function<void()> keys, const char *dialog) {
+        ed.FocusMain();
+        keys();
+        Window d = ed.WaitDialog(dialog);
+        EXPECT_NE(d, 0u) << dialog;
+        EditorState st = ed.Dump();
+        if (d) {
+            ed.Focus(d);
+            EditorSession::Keys("Escape");
+        }
+        return st;
+    };
+    for (bool with_file : {true, false}) {
+        EditorSession ed;
+        zvtest::WriteFile(ed.Path("doc.txt"), "hello\n");
+        EditorSession::Env env;
+        if (with_file) env.push_back({"XAPPLRESDIR", ZV_APPDEFAULTS_DIR});
+        ASSERT_TRUE(ed.Start({"doc.txt"}, env)) << ed.Stderr();
+        EditorState st = ed.Dump();
+        const std::string fonts = visit(ed, [] { EditorSession::Keys("shift+F3"); }, "find dialog")["font_find_field"];
+        const std::string jump = visit(ed, [] { EditorSession::Keys("shift+F2"); }, "jump dialog")["label_jump"];
+        const std::string format = visit(ed, [] { EditorSession::Menu('u', "f"); }, "format_options_dialog")["labels_format"];
+        if (with_file) {
+            EXPECT_EQ(st["text_size"], "30 80");
+            EXPECT_NE(st["font_text"].find("-iso8859-6"), std::string::npos) << st["font_text"];
+            EXPECT_EQ(fonts, st["font_text"]);
+            EXPECT_EQ(jump, "Enter the line number to go to:");
+            EXPECT_EQ(format, "fod_ok:OK,fod_cancel:Cancel,fod_progtab:Programming tab,fod_wrapper:Word wrap,"
+                              "fod_tab_label:Tab width,fod_linelen_label:Line length,"
+                              "fod_top_label:Formatting options");
+        } else {
+            // Without it the widgets' own defaults and names show.
+            EXPECT_EQ(st["text_size"], "1 20");
+            EXPECT_EQ(st["font_text"].find("-iso8859-6"), std::string::npos) << st["font_text"];
+            EXPECT_EQ(jump, "Selection");
+            EXPECT_EQ(format, "fod_ok:fod_ok,fod_cancel:fod_cancel,fod_progtab:fod_progtab,fod_wrapper:fod_wrapper,"
+                              "fod_tab_label:fod_tab_label,fod_linelen_label:fod_linelen_label,"
+                              "fod_top_label:fod_top_label");
+        }
+        // None of it changes what the editor does.
+        EXPECT_EQ(st["line_length"], "78");
+        EXPECT_EQ(st["tab_width"], "4");
+    }
 }

@@ -17,6 +17,13 @@ bash tools/install-deps.sh
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF >/dev/null
 cmake --build build-release -j "$(nproc)"
 
+# A server whose last client leaves resets and forgets the font path just
+# added; a quiet client holds it until the editor has ended.
+exec 3< <(exec xprop -root -spy 2>/dev/null)
+holder=$!
+read -r -t 10 -u 3 _ || true  # its first line: it is connected
+trap 'kill "$holder" 2>/dev/null || true' EXIT
+
 # The editor draws Arabic in the generated fonts: put them on the user's
 # X server font path (unscaled: no blurred scaled copies in the font lists).
 fontdir="$top/build-release/fonts:unscaled"
@@ -24,13 +31,16 @@ if ! xset q 2>/dev/null | grep -qF "$fontdir"; then
   xset +fp "$fontdir" || echo "run.sh: could not add $fontdir to the X font path." >&2
 fi
 xset fp rehash || true
+if ! xlsfonts -fn ara0915f8X 2>/dev/null | grep -q .; then
+  echo "run.sh: the X server does not find the Arabic font ara0915f8X; Arabic will show in a Latin font." >&2
+  echo "run.sh: add it with: xset +fp '$fontdir' && xset fp rehash" >&2
+fi
 
 # The default help file "./help/ZARvexHelpFile" is looked for below the
 # Arabic layer's root directory: $AR_ROOT, else ~/.xtalvek-ara.
 root="${AR_ROOT:-$HOME/.xtalvek-ara}"
 install -D -m 644 help/ZARvexHelpFile "$root/help/ZARvexHelpFile"
 
-# A usable first window: the text's size and the Arabic display font.
-exec build-release/editor/zarvex \
-  -xrm '*text.rows: 30' -xrm '*text.columns: 80' -xrm '*text.fontList: ara0915f8X' \
-  "$@"
+# The window's size, fonts and dialog labels come from the application
+# defaults file in the tree.
+XAPPLRESDIR="$top/app-defaults" build-release/editor/zarvex "$@"

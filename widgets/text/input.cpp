@@ -479,8 +479,20 @@ char kTranslations[] =
 // initialisation compiles both.  The Primitive's traversal translations
 // are not merged in: they would take the arrow and Home keys from the
 // text's own bindings.
+// The resource manager compares a name it is given with a stored one of
+// the same hash as one block of the given name's length, which reaches
+// past a shorter stored literal (harmless, but the address sanitizer stops
+// the program there).  The names are therefore kept in slots far longer
+// than any action name.
+constexpr size_t kActionNameSlot = 64;
+char action_names[XtNumber(kActions)][kActionNameSlot];
+
 struct ClassTables {
     ClassTables() {
+        for (size_t i = 0; i < XtNumber(kActions); ++i) {
+            std::strncpy(action_names[i], kActions[i].string, kActionNameSlot - 1);
+            kActions[i].string = action_names[i];
+        }
         xmTextClassRec.core_class.actions = kActions;
         xmTextClassRec.core_class.num_actions = XtNumber(kActions);
         xmTextClassRec.core_class.tm_table = kTranslations;
