@@ -1,21 +1,24 @@
-// bench_editor: the editor's document paths on a private Xvfb, as times.
+// bench_editor: the editor's own commands on its main window, built inside
+// this program on a private Xvfb, as times.
 //
-//   open      a 10 MB ISO 8859-6 file: read whole, convert (the CP-1256
-//             input map, the dearest case), set into the text widget, first
-//             screen drawn (XmUpdateDisplay then XSync);
-//   replace   Replace All of a word in a 1 MB document, with 1,000, 3,000
-//             and 10,000 occurrences, through the same find and replace
-//             steps as the editor, on the real text widget.  Each step
-//             fetches the whole text again, so the time per match grows with
-//             the document: the table shows how much.
+//   open        a 10 MB ISO 8859-6 file through load_file, first screen
+//               drawn (XmUpdateDisplay then XSync);
+//   replace     Replace All of a word from the top, in 1 MB with 1,000,
+//               3,000 and 10,000 occurrences, and in 10 MB and 50 MB with
+//               549 occurrences (the time for a fixed number of matches
+//               should follow the document's size);
+//   long line   a 1 MB line without newlines: one typed key, Home, End,
+//               each with its drawing;
+//   big         a 50 MB document: switching the input codeset (re-decoding
+//               the whole text) and Reformat of it as one paragraph.
 // Run it by hand: bench_editor [--no-server] (with --no-server it uses
 // $DISPLAY).
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
+#include <X11/keysym.h>
 #include <Xm/Text.h>
 #include <Xm/Xm.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,26 +31,19 @@
 
 #include "ara.h"
 #include "bench_x.h"
-#include "codeset.h"
-#include "fileio.h"
-#include "findtext.h"
-#include "text_target.h"
-
-int current_codeset = CODESET_ISO8859_6;
+#include "editor.h"
 
 namespace {
 
 using benchx::Clock;
 using benchx::Seconds;
-using benchx::Show;
 
 constexpr int kRows = 40;
 constexpr int kColumns = 80;
-constexpr size_t kOpenSize = size_t(10) << 20;
-constexpr size_t kReplaceSize = size_t(1) << 20;
 constexpr char kWord[] = "marker";
 constexpr char kReplacement[] = "MARKERS";
 
+XtAppContext app_context;
 
 unsigned rng_state = 12345u;
 unsigned Next()
@@ -56,8 +52,9 @@ unsigned Next()
     return (rng_state >> 16) & 0x7fff;
 }
 
-// Mixed Arabic/Latin lines of 30..76 bytes, without the word searched.
-std::string MixedText(size_t size)
+// Mixed Arabic/Latin words; lines of 30..76 bytes, or one line without
+// newlines.
+std::string MixedText(size_t size, bool lines = true)
 {
     static const char *const kLatin[] = {"Motif", "text", "widget", "line", "X11", "editor", "2024", "ISO"};
     std::string s;
@@ -70,7 +67,7 @@ std::string MixedText(size_t size)
         } else {
             for (int i = 2 + Next() % 6; i > 0; --i) s += static_cast<char>(0xC1 + Next() % 42);
         }
-        if (s.size() - line_start >= line_len) {
+        if (lines && s.size() - line_start >= line_len) {
             s += '\n';
             line_start = s.size();
             line_len = 30 + Next() % 47;
@@ -97,76 +94,138 @@ std::string TextWithWord(size_t size, size_t count)
     return s;
 }
 
-
-
-
-
-void BenchOpen(XtAppContext app, Display *dpy)
+// Everything pending drawn and answered.
+void Settle()
 {
-    char path[] = "/tmp/bench_editor-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return;
-    const std::string content = MixedText(kOpenSize);
-    if (write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
-        std::fprintf(stderr, "bench_editor: cannot write %s\n", path);
-        close(fd);
-        unlink(path);
-        return;
-    }
-    close(fd);
-    benchx::TextWindow win = benchx::MakeTextWindow(app, dpy, "BenchEditor", kRows, kColumns, "bench_editor");
+    benchx::Show(top_level_shell);
+    while (XtAppPending(app_context)) XtAppProcessEvent(app_context, XtIMAll);
+    benchx::Show(top_level_shell);
+}
 
+std::string temp_path;
+
+// `content` as the document, loaded from a file as Open does.
+void LoadDocument(const std::string &content)
+{
+    if (document_loaded()) {
+        text_saved = 1;
+        close_file();
+    }
+    std::FILE *f = std::fopen(temp_path.c_str(), "w");
+    if (!f || std::fwrite(content.data(), 1, content.size(), f) != content.size()) {
+        std::fprintf(stderr, "bench_editor: cannot write %s\n", temp_path.c_str());
+        std::exit(2);
+    }
+    std::fclose(f);
+    replace_current_file(temp_path);
+    load_file(0);
+    for (Widget Dialogs::*slot : {&Dialogs::open_error, &Dialogs::codeset})
+        if (dialogs.*slot) XtUnmanageChild(dialogs.*slot);
+    Settle();
+}
+
+template <typename F>
+double Timed(F body)
+{
     const auto start = Clock::now();
-    std::FILE *f = std::fopen(path, "r");
-    std::string text = f ? read_stream(f) : std::string();
-    if (f) std::fclose(f);
-    cut_at_nul(text);
-    const double read = Seconds(start);
-    auto step = Clock::now();
-    decode_input(&text[0], CODESET_CP1256);
-    const double convert = Seconds(step);
-    step = Clock::now();
-    XmTextSetString(win.text, &text[0]);
-    XmTextSetInsertionPosition(win.text, 0);
-    const double set = Seconds(step);
-    step = Clock::now();
-    Show(win.shell);
-    const double screen = Seconds(step);
-    const double total = Seconds(start);
-    unlink(path);
-
-    std::printf("open a %zu MB ISO 8859-6 file, seconds\n", kOpenSize >> 20);
-    std::printf("  %-28s %8.4f\n  %-28s %8.4f\n  %-28s %8.4f\n  %-28s %8.4f\n  %-28s %8.4f\n", "read whole", read,
-                "convert (CP-1256 map)", convert, "set (XmTextSetString)", set, "first screen", screen, "total",
-                total);
-    XtDestroyWidget(win.shell);
-    XSync(dpy, False);
+    body();
+    Settle();
+    return Seconds(start);
 }
 
-void BenchReplaceAll(XtAppContext app, Display *dpy)
+void Menu(int code) { menu_callback(main_text, reinterpret_cast<XtPointer>(static_cast<intptr_t>(code)), nullptr); }
+
+void BenchOpen()
 {
-    std::printf("Replace All in a %zu MB document, \"%s\" -> \"%s\", seconds\n", kReplaceSize >> 20, kWord,
-                kReplacement);
-    std::printf("  %8s %10s %14s\n", "matches", "total", "per match (ms)");
-    for (size_t count : {size_t(1000), size_t(3000), size_t(10000)}) {
-        benchx::TextWindow win = benchx::MakeTextWindow(app, dpy, "BenchEditor", kRows, kColumns, "bench_editor");
-        std::string text = TextWithWord(kReplaceSize, count);
-        XmTextSetString(win.text, &text[0]);
-        XmTextSetInsertionPosition(win.text, 0);
-        Show(win.shell);
-        TextWidgetTarget doc(win.text);
-        const auto start = Clock::now();
-        const size_t done = replace_all_in(doc, kWord, kReplacement, false);
-        Show(win.shell);
-        const double t = Seconds(start);
-        std::printf("  %8zu %10.3f %14.4f%s\n", done, t, 1000.0 * t / static_cast<double>(done ? done : 1),
-                    done == count ? "" : "  (count differs!)");
+    const std::string content = MixedText(size_t(10) << 20);
+    if (document_loaded()) close_file();
+    std::FILE *f = std::fopen(temp_path.c_str(), "w");
+    if (f) {
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+    const double t = Timed([] {
+        replace_current_file(temp_path);
+        load_file(0);
+    });
+    std::printf("open a 10 MB file (load_file, first screen)   %8.3f s\n", t);
+}
+
+void BenchReplaceAll()
+{
+    std::printf("Replace All from the top, \"%s\" -> \"%s\"\n", kWord, kReplacement);
+    std::printf("  %9s %8s %10s %14s\n", "document", "matches", "seconds", "per match (ms)");
+    const struct {
+        size_t size, count;
+    } cases[] = {{size_t(1) << 20, 1000},  {size_t(1) << 20, 3000},  {size_t(1) << 20, 10000},
+                 {size_t(10) << 20, 549},  {size_t(50) << 20, 549}};
+    for (const auto &c : cases) {
+        LoadDocument(TextWithWord(c.size, c.count));
+        std::free(find_string);
+        std::free(replace_string);
+        find_string = strdup(kWord);
+        replace_string = strdup(kReplacement);
+        XmTextSetInsertionPosition(main_text, 0);
+        Settle();
+        const double t = Timed(replace_all);
+        const std::string text = text_copy();
+        size_t done = 0;
+        for (size_t at = text.find(kReplacement); at != std::string::npos; at = text.find(kReplacement, at + 1))
+            ++done;
+        std::printf("  %6zu MB %8zu %10.3f %14.4f%s\n", c.size >> 20, c.count, t, 1000.0 * t / double(c.count),
+                    done == c.count ? "" : "  (count differs!)");
         std::fflush(stdout);
-        XtDestroyWidget(win.shell);
-        XSync(dpy, False);
     }
 }
 
+void Action(const char *name, KeySym key)
+{
+    Display *dpy = XtDisplay(main_text);
+    XKeyEvent e{};
+    e.type = KeyPress;
+    e.display = dpy;
+    e.window = XtWindow(main_text);
+    e.root = DefaultRootWindow(dpy);
+    e.time = CurrentTime;
+    e.same_screen = True;
+    e.keycode = XKeysymToKeycode(dpy, key);
+    static unsigned long serial = 1000;
+    e.serial = ++serial;
+    XtCallActionProc(main_text, const_cast<char *>(name), reinterpret_cast<XEvent *>(&e), nullptr, 0);
+}
+
+void BenchLongLine()
+{
+    LoadDocument(MixedText(size_t(1) << 20, false));
+    XmTextSetInsertionPosition(main_text, 500000);
+    Settle();
+    double key = 0, home = 0, end = 0;
+    constexpr int kRounds = 10;
+    for (int i = 0; i < kRounds; ++i) {
+        key += Timed([] { Action("self-insert", XK_a); });
+        home += Timed([] { Action("beginning-of-line", XK_Home); });
+        end += Timed([] { Action("end-of-line", XK_End); });
+        XmTextSetInsertionPosition(main_text, 500000);
+        Settle();
+    }
+    std::printf("a 1 MB line (mean of %d)  key %.4f s  Home %.4f s  End %.4f s\n", kRounds, key / kRounds,
+                home / kRounds, end / kRounds);
+}
+
+void BenchBig()
+{
+    LoadDocument(MixedText(size_t(50) << 20));
+    const double codeset = Timed([] { Menu(CMD_CODESET_CP1256); });
+    if (dialogs.codeset) XtUnmanageChild(dialogs.codeset);
+    Menu(CMD_CODESET_ISO);
+    if (dialogs.codeset) XtUnmanageChild(dialogs.codeset);
+    Settle();
+    // The text has no empty line: one paragraph.
+    XmTextSetInsertionPosition(main_text, 0);
+    Settle();
+    const double reformat = Timed([] { Menu(CMD_REFORMAT); });
+    std::printf("a 50 MB document  codeset switch %.3f s  Reformat as one paragraph %.3f s\n", codeset, reformat);
+}
 
 }  // namespace
 
@@ -183,18 +242,37 @@ int main(int argc, char **argv)
         setenv("DISPLAY", display.c_str(), 1);
     }
     XtToolkitInitialize();
-    XtAppContext app = XtCreateApplicationContext();
+    app_context = XtCreateApplicationContext();
     int xargc = 0;
-    Display *dpy = XtOpenDisplay(app, nullptr, "bench_editor", "BenchEditor", nullptr, 0, &xargc, nullptr);
+    Display *dpy = XtOpenDisplay(app_context, nullptr, "zarvex", "ZARvex", nullptr, 0, &xargc, nullptr);
     int rc = 0;
     if (!dpy) {
         std::fprintf(stderr, "bench_editor: cannot open the display\n");
         rc = 2;
     } else {
+        char dir[] = "/tmp/bench_editor-XXXXXX";
+        if (!mkdtemp(dir)) return 2;
+        temp_path = std::string(dir) + "/doc.txt";
+        top_level_shell = XtAppCreateShell("zarvex", "ZARvex", applicationShellWidgetClass, dpy, nullptr, 0);
+        char name[] = "zarvex";
+        char *args[] = {name, nullptr};
+        create_main_window(1, args);
+        XtVaSetValues(main_text, XmNrows, kRows, XmNcolumns, kColumns, XmNfontList,
+                      benchx::FontList(dpy, "bench_editor"), nullptr);
+        Settle();
         std::printf("bench_editor: shaping %s, %d rows x %d columns, font ara0915f8X\n",
                     (AraGetState() & ARA_FLAG_CONTEXT) ? "on" : "off", kRows, kColumns);
-        BenchOpen(app, dpy);
-        BenchReplaceAll(app, dpy);
+        const char *only = argc > 1 && std::strcmp(argv[argc - 1], "--no-server") != 0 ? argv[argc - 1] : "";
+        if (!*only || !std::strcmp(only, "open")) BenchOpen();
+        if (!*only || !std::strcmp(only, "replace")) BenchReplaceAll();
+        if (!*only || !std::strcmp(only, "line")) BenchLongLine();
+        if (!*only || !std::strcmp(only, "big")) BenchBig();
+        if (document_loaded()) {
+            text_saved = 1;
+            close_file();
+        }
+        unlink(temp_path.c_str());
+        rmdir(dir);
         XtCloseDisplay(dpy);
     }
     if (server > 0) {

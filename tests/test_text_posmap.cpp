@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include "xfixture.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -320,3 +321,74 @@ TEST(TextPosMap, PositionInALine) {
 }
 
 }  // namespace
+
+// A long line is laid out once and read many times: whatever it depends on
+// changes, the next answer is that of a widget that never saw it before.
+TEST(TextPosMap, ALongLineFollowsEveryChange) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    char neutral[96] = {0};
+    AraGetNeutral(neutral);
+    const std::string saved_neutral = neutral;
+    UseKeyboard(ARA_KBD_LATIN);
+    std::string line;
+    while (line.size() < 3000) line += Ar("ab ARB 12 cd.ef NQS ");
+    ViewOptions o;
+    o.width = 400;
+    TextView a(line, o), b(line, o);
+    const struct {
+        const char *what;
+        std::function<void()> change;
+    } cases[] = {
+        {"an insertion at the line's start",
+         [&] {
+             for (TextView *v : {&a, &b}) {
+                 XmTextInsert(v->widget(), 0, const_cast<char *>(Ar("S").c_str()));
+                 v->Settle();
+             }
+         }},
+        {"the neutral characters", [] { AraSetNeutral(const_cast<char *>(".")); }},
+        {"the width",
+         [&] {
+             for (TextView *v : {&a, &b}) {
+                 XtResizeWidget(v->widget(), 300, v->widget()->core.height, 0);
+                 v->Settle();
+             }
+         }},
+        {"a deletion inside the line",
+         [&] {
+             for (TextView *v : {&a, &b}) {
+                 XmTextReplace(v->widget(), 1, 4, const_cast<char *>(""));
+                 v->Settle();
+             }
+         }},
+        {"the direction", [] { AraSetDirection(AraGetDirection() == ARA_DIR_RTL ? ARA_DIR_LTR : ARA_DIR_RTL); }},
+    };
+    AraSetDirection(ARA_DIR_RTL);
+    auto places = [](TextView &v) {
+        std::vector<int> xs;
+        for (XmTextPosition p = 0; p < 60; ++p) {
+            zvtext::EmptyPosToXYCache();
+            xs.push_back(X(v, p));
+        }
+        return xs;
+    };
+    for (const auto &c : cases) {
+        // a's layout is the cached one here ...
+        const std::vector<int> before = places(a);
+        c.change();
+        const std::vector<int> after = places(a);
+        // ... and b lays the line out afresh.
+        EXPECT_EQ(after, places(b)) << c.what;
+        EXPECT_NE(after, before) << c.what << ": the case changes nothing";
+        const int y = a.top(0) + 3;
+        for (int x : {after[2] + 1, after[30] + 1, after[59] + 1}) {
+            zvtext::EmptyPosToXYCache();
+            const XmTextPosition pa = Click(a, x, y);
+            zvtext::EmptyPosToXYCache();
+            EXPECT_EQ(pa, Click(b, x, y)) << c.what << " at x " << x;
+        }
+    }
+    AraSetNeutral(const_cast<char *>(saved_neutral.c_str()));
+}

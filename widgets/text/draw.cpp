@@ -3,6 +3,7 @@
 // per line is overdrawn, as the (at most three) visual runs the layer
 // finds for it.  The glyph codes are drawn with the layer's contextual
 // processing off, so that XDrawString shows them as they are.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -95,6 +96,23 @@ class LinePainter {
     // Paints a block from its line x; answers the line x reached.
     int Paint(const Block &b) {
         const int right_limit = width_ - data_->right_margin + shift_;
+        // Only the cells the window shows are looked at, however long the
+        // line: x is non-decreasing, so the cells wholly left of the window
+        // and the first one past its right edge are found by halving.
+        const auto xs = layout_.x.begin();
+        const int first =
+            static_cast<int>(std::lower_bound(xs + b.from + 1, xs + b.to + 1, data_->left_margin + shift_) - xs) - 1;
+        const int last = static_cast<int>(std::upper_bound(xs + first, xs + b.to, right_limit) - xs);
+        if (last < b.to) {
+            Block shown = {first, last, b.mode};
+            PaintRun(shown, right_limit);
+            return layout_.x[last];
+        }
+        return PaintRun({first, b.to, b.mode}, right_limit);
+    }
+
+   private:
+    int PaintRun(const Block &b, int right_limit) {
         int i = b.from;
         while (i < b.to) {
             if (layout_.visual[i] == '\t') {
@@ -121,7 +139,6 @@ class LinePainter {
         return layout_.x[b.to];
     }
 
-   private:
     int BoxHeight(int top) const {
         int h = data_->font_ascent + data_->font_descent;
         int limit = static_cast<int>(tw_->core.height) - data_->bottom_margin - top;
@@ -230,13 +247,14 @@ void Draw(XmTextWidget tw, int line, XmTextPosition start, XmTextPosition end,
 
     XmTextPosition S, E, N;
     bool clear_to_end = true, clear_below = true;
-    LineLayout layout;
+    LineLayout scratch;
+    const LineLayout *shown = &scratch;
     if (!LineBounds(tw, line, &S, &E, &N)) {
         S = E = N = PASTENDPOS;
-        layout.rtl = AraGetDirection() == ARA_DIR_RTL;
-        int x0 = layout.rtl ? static_cast<int>(tw->core.width) - data->right_margin
-                            : data->left_margin;
-        layout.x.assign(1, x0);
+        scratch.rtl = AraGetDirection() == ARA_DIR_RTL;
+        int x0 = scratch.rtl ? static_cast<int>(tw->core.width) - data->right_margin
+                             : data->left_margin;
+        scratch.x.assign(1, x0);
     } else {
         if (N == PASTENDPOS) {
             if (E <= S) highlight = XmHIGHLIGHT_NORMAL;
@@ -246,10 +264,11 @@ void Draw(XmTextWidget tw, int line, XmTextPosition start, XmTextPosition end,
         }
         Trace("XmText Draw  -- New value start = %ld, end=%ld\n", static_cast<long>(S),
               static_cast<long>(E));
-        LayoutLine(tw, S, E, &layout);
-        Trace("XmText Draw  -- readsrc finalstr = [%s], len=%d\n", layout.logical.c_str(),
-              static_cast<int>(layout.logical.size()));
+        shown = &LayoutLine(tw, S, E, &scratch);
+        Trace("XmText Draw  -- readsrc finalstr = [%s], len=%d\n", shown->logical.c_str(),
+              static_cast<int>(shown->logical.size()));
     }
+    const LineLayout &layout = *shown;
     const int y = data->top_margin + line * static_cast<int>(data->line_height) + data->font_ascent;
     const int length = static_cast<int>(layout.visual.size());
 

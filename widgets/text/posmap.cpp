@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <map>
+#include <utility>
+
 #include "ara.h"
+#include "source_core.h"
 #include "text_p.h"
 
 using zvtext::LineLayout;
@@ -56,24 +60,109 @@ void FetchLine(XmTextWidget tw, XmTextPosition start, XmTextPosition end, std::s
     }
 }
 
+// A long line is converted and measured once for as long as nothing it
+// depends on changes: every drawing, cursor placing and click on it reads
+// the same layout.  Shorter lines are cheap enough to lay out afresh.
+constexpr size_t kCachedLineLength = 2048;
+
+// Everything a layout depends on besides the bytes (which the source
+// change count covers).
+struct LayoutKey {
+    XmTextWidget tw = nullptr;
+    XmTextSource source = nullptr;
+    XmTextPosition start = 0, end = 0;
+    unsigned long changes = 0;
+    int direction = 0, state = 0, separator = 0, global = 0;
+    const unsigned char *fontmap = nullptr;
+    std::string neutral;
+    XtPointer font = nullptr;
+    Boolean use_fontset = False;
+    int tab = 0, left = 0, right = 0;
+    Dimension width = 0;
+
+    bool operator==(const LayoutKey &o) const {
+        return tw == o.tw && source == o.source && start == o.start && end == o.end && changes == o.changes &&
+               direction == o.direction && state == o.state && separator == o.separator && global == o.global &&
+               fontmap == o.fontmap && neutral == o.neutral && font == o.font && use_fontset == o.use_fontset &&
+               tab == o.tab && left == o.left && right == o.right && width == o.width;
+    }
+};
+
+LayoutKey KeyFor(XmTextWidget tw, XmTextPosition start, XmTextPosition end) {
+    OutputData data = Data(tw);
+    LayoutKey k;
+    k.tw = tw;
+    k.source = tw->text.source;
+    k.start = start;
+    k.end = end;
+    k.changes = zvtext::StringSourceCore::changes;
+    AraSelectSlot(1);
+    k.direction = AraGetDirection();
+    k.state = AraGetState();
+    k.separator = AraGetSeparator();
+    k.global = AraGetGlobalMode();
+    k.fontmap = AraGetFontMap();
+    char neutral[96] = {0};
+    AraGetNeutral(neutral);
+    k.neutral = neutral;
+    k.font = data->font;
+    k.use_fontset = data->use_fontset;
+    k.tab = data->tab_stop_width;
+    k.left = data->left_margin;
+    k.right = data->right_margin;
+    k.width = tw->core.width;
+    return k;
+}
+
+struct LayoutCache {
+    bool valid = false;
+    LayoutKey key;
+    LineLayout layout;
+    // Cursor indices already mapped on it, by (index, keyboard).
+    std::map<std::pair<int, int>, int> to_visual, to_logical;
+} layout_cache;
+
+// The cache when `layout` is the cached one and still current.
+LayoutCache *CacheFor(XmTextWidget tw, const LineLayout &layout) {
+    if (!layout_cache.valid || &layout != &layout_cache.layout) return nullptr;
+    if (!(KeyFor(tw, layout_cache.key.start, layout_cache.key.end) == layout_cache.key)) return nullptr;
+    return &layout_cache;
+}
+
 // The visual cursor index of logical index `index` of the line.
-int VisualCursor(const LineLayout &layout, int index) {
+int VisualCursor(XmTextWidget tw, const LineLayout &layout, int index) {
+    const int kbd = AraGetKbdLang();
+    LayoutCache *cache = CacheFor(tw, layout);
+    if (cache) {
+        auto it = cache->to_visual.find({index, kbd});
+        if (it != cache->to_visual.end()) return it->second;
+    }
     std::string scratch(layout.logical.size() + 1, '\0');
     int v = index;
     AraSelectSlot(1);
-    AraCursorLogicalToVisual(&scratch[0], layout.logical.c_str(), index, &v, AraGetKbdLang());
+    AraCursorLogicalToVisual(&scratch[0], layout.logical.c_str(), index, &v, kbd);
     int len = static_cast<int>(layout.visual.size());
-    return v < 0 ? 0 : (v > len ? len : v);
+    v = v < 0 ? 0 : (v > len ? len : v);
+    if (cache) cache->to_visual[{index, kbd}] = v;
+    return v;
 }
 
 // The logical index of visual cursor index `index` of the line.
-int LogicalCursor(const LineLayout &layout, int index) {
+int LogicalCursor(XmTextWidget tw, const LineLayout &layout, int index) {
+    const int kbd = AraGetKbdLang();
+    LayoutCache *cache = CacheFor(tw, layout);
+    if (cache) {
+        auto it = cache->to_logical.find({index, kbd});
+        if (it != cache->to_logical.end()) return it->second;
+    }
     std::string scratch(layout.logical.size() + 1, '\0');
     int p = index;
     AraSelectSlot(1);
-    AraCursorVisualToLogical(&scratch[0], layout.logical.c_str(), index, &p, AraGetKbdLang());
+    AraCursorVisualToLogical(&scratch[0], layout.logical.c_str(), index, &p, kbd);
     int len = static_cast<int>(layout.logical.size());
-    return p < 0 ? 0 : (p > len ? len : p);
+    p = p < 0 ? 0 : (p > len ? len : p);
+    if (cache) cache->to_logical[{index, kbd}] = p;
+    return p;
 }
 
 }  // namespace
@@ -112,7 +201,9 @@ bool LineBounds(XmTextWidget tw, int line, XmTextPosition *start, XmTextPosition
     return true;
 }
 
-void LayoutLine(XmTextWidget tw, XmTextPosition start, XmTextPosition end, LineLayout *layout) {
+namespace {
+
+void LayoutAfresh(XmTextWidget tw, XmTextPosition start, XmTextPosition end, LineLayout *layout) {
     OutputData data = Data(tw);
     layout->start = start;
     FetchLine(tw, start, end, &layout->logical);
@@ -135,6 +226,25 @@ void LayoutLine(XmTextWidget tw, XmTextPosition start, XmTextPosition end, LineL
         x += FindWidth(tw, x, &block, i, i + 1);
         layout->x[i + 1] = x;
     }
+}
+
+}  // namespace
+
+const LineLayout &LayoutLine(XmTextWidget tw, XmTextPosition start, XmTextPosition end, LineLayout *scratch) {
+    if (end - start < static_cast<XmTextPosition>(kCachedLineLength)) {
+        LayoutAfresh(tw, start, end, scratch);
+        return *scratch;
+    }
+    LayoutKey key = KeyFor(tw, start, end);
+    if (!layout_cache.valid || !(layout_cache.key == key)) {
+        layout_cache.valid = false;
+        LayoutAfresh(tw, start, end, &layout_cache.layout);
+        layout_cache.key = std::move(key);
+        layout_cache.to_visual.clear();
+        layout_cache.to_logical.clear();
+        layout_cache.valid = true;
+    }
+    return layout_cache.layout;
 }
 
 XmTextPosition XYToPos(XmTextWidget tw, Position wx, Position wy) {
@@ -166,8 +276,8 @@ XmTextPosition XYToPos(XmTextWidget tw, Position wx, Position wy) {
         if (start >= end) return start;
     }
 
-    LineLayout layout;
-    LayoutLine(tw, start, end, &layout);
+    LineLayout scratch;
+    const LineLayout &layout = LayoutLine(tw, start, end, &scratch);
     if (layout.rtl) {
         x -= 2 * data->h_offset;
         Trace("XYToPos Arabic Totalwidth = %d t=%d \n", layout.total_width,
@@ -184,7 +294,7 @@ XmTextPosition XYToPos(XmTextWidget tw, Position wx, Position wy) {
     }
     if (std::abs(prev - x) < std::abs(cur - x)) --i;
     XmTextPosition c = source->Scan(source, start, XmSELECT_POSITION, XmsdRight, i, True) - start;
-    int p = LogicalCursor(layout, static_cast<int>(c));
+    int p = LogicalCursor(tw, layout, static_cast<int>(c));
     Trace("XYToPos : cposition=%ld lastsratr=%ld --> pos=%ld\n", static_cast<long>(start + c),
           static_cast<long>(start), static_cast<long>(start + p));
     return start + p;
@@ -208,8 +318,8 @@ Boolean PosToXY(XmTextWidget tw, XmTextPosition position, Position *out_x, Posit
     Trace("PosToXY pos=%ld", static_cast<long>(position));
     Trace(" x=%d y=%d\n", x, y);
 
-    LineLayout layout;
-    LayoutLine(tw, start, end, &layout);
+    LineLayout scratch;
+    const LineLayout &layout = LayoutLine(tw, start, end, &scratch);
     const int length = static_cast<int>(layout.logical.size());
     const int index = static_cast<int>(position - start);
     if (length == 0) {
@@ -218,7 +328,7 @@ Boolean PosToXY(XmTextWidget tw, XmTextPosition position, Position *out_x, Posit
             Trace("PosToXY string empty x=%d\n", x);
         }
     } else {
-        int v = VisualCursor(layout, index);
+        int v = VisualCursor(tw, layout, index);
         if (layout.rtl) {
             Trace("totalwidth=%d strlen(theCtxString)=%d\n", layout.total_width,
                   static_cast<int>(layout.visual.size()));

@@ -44,7 +44,10 @@ int StringSourceCore::CapacityFor(int needed) {
     return m;
 }
 
+unsigned long StringSourceCore::changes = 0;
+
 StringSourceCore::StringSourceCore(const char *value, int count) {
+    ++changes;
     if (value == nullptr || count < 0 || count > kMaxLength) count = 0;
     maxlength = CapacityFor(count + 1);
     ptr = new char[maxlength];
@@ -54,7 +57,10 @@ StringSourceCore::StringSourceCore(const char *value, int count) {
     gap_end = ptr + maxlength - 1;
 }
 
-StringSourceCore::~StringSourceCore() { delete[] ptr; }
+StringSourceCore::~StringSourceCore() {
+    ++changes;
+    delete[] ptr;
+}
 
 unsigned char StringSourceCore::CharAt(long pos) const {
     if (pos < 0 || pos >= length) return 0;
@@ -143,6 +149,7 @@ void StringSourceCore::Reallocate(int capacity) {
 }
 
 void StringSourceCore::ApplyReplace(long start, long end, const char *bytes, int count) {
+    ++changes;
     if (bytes == nullptr || count < 0) count = 0;
     const long delta = count - (end - start);
     const long newLength = length + delta;

@@ -67,6 +67,10 @@ class StringSourceCore {
     StringSourceCore(const StringSourceCore &) = delete;
     StringSourceCore &operator=(const StringSourceCore &) = delete;
 
+    // Counts every change of the text of any source (made, edited,
+    // destroyed), so that work derived from a text can tell it is stale.
+    static unsigned long changes;
+
     long Length() const { return length; }
     int Capacity() const { return maxlength; }
     long GapPosition() const { return gap_start - ptr; }
