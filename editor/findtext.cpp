@@ -44,13 +44,31 @@ size_t find_in_text(const std::string &text, const std::string &pattern, size_t 
     return it == text.end() ? std::string::npos : static_cast<size_t>(it - text.begin());
 }
 
+size_t find_in_target(SearchTarget &doc, const std::string &pattern, size_t start, bool case_sensitive)
+{
+    const size_t length = doc.length();
+    if (pattern.empty() || start > length) return std::string::npos;
+    // Pieces overlap by one byte less than the pattern, so no match is
+    // cut in two; they grow, so a far match costs few reads.
+    const size_t overlap = pattern.size() - 1;
+    size_t piece = 256;
+    for (size_t at = start; at < length && length - at >= pattern.size();) {
+        const size_t count = std::min(piece + overlap, length - at);
+        const size_t p = find_in_text(doc.substring(at, count), pattern, 0, case_sensitive);
+        if (p != std::string::npos) return at + p;
+        if (at + count >= length) break;
+        at += count - overlap;
+        piece = std::min(piece * 2, size_t(1) << 20);
+    }
+    return std::string::npos;
+}
+
 bool find_next_in(SearchTarget &doc, const std::string &pattern, bool case_sensitive)
 {
     const size_t c = doc.cursor();
     size_t left = 0, right = 0;
     const bool selected = doc.selection(&left, &right);
-    const std::string text = doc.text();
-    const size_t p = find_in_text(text, pattern, search_start(c, selected, left, text.size()), case_sensitive);
+    const size_t p = find_in_target(doc, pattern, search_start(c, selected, left, doc.length()), case_sensitive);
     if (p == std::string::npos) return false;
     doc.select(p, p + pattern.size());
     doc.set_cursor(p);
@@ -61,12 +79,13 @@ bool replace_next_in(SearchTarget &doc, const char *pattern, const std::string &
 {
     if (!pattern || !*pattern) return false;
     const size_t c = doc.cursor();
-    const std::string text = doc.text();
     const size_t n = std::strlen(pattern);
-    if (c > text.size() || text.size() - c < n) return false;
-    const bool here = case_sensitive ? text.compare(c, n, pattern) == 0
-                                     : std::equal(pattern, pattern + n, text.begin() + static_cast<std::ptrdiff_t>(c),
-                                                  equal_folded);
+    const size_t length = doc.length();
+    if (c > length || length - c < n) return false;
+    const std::string text = doc.substring(c, n);
+    if (text.size() != n) return false;
+    const bool here = case_sensitive ? text.compare(0, n, pattern) == 0
+                                     : std::equal(pattern, pattern + n, text.begin(), equal_folded);
     if (!here) return false;
     doc.replace(c, c + n, with);
     doc.select(c, c + with.size());

@@ -20,6 +20,10 @@ class SearchTarget {
 public:
     virtual ~SearchTarget() = default;
     virtual std::string text() = 0;
+    // The length of the text, and `count` bytes of it from `from` (fewer
+    // at its end): a search reads only as far as its match.
+    virtual size_t length() = 0;
+    virtual std::string substring(size_t from, size_t count) = 0;
     virtual size_t cursor() = 0;
     // False when nothing is selected.
     virtual bool selection(size_t *left, size_t *right) = 0;
@@ -36,6 +40,11 @@ size_t search_start(size_t cursor, bool selected, size_t left, size_t length);
 // The first occurrence of `pattern` in `text` at or after `start`
 // (std::string::npos when none, or when the pattern is empty).
 size_t find_in_text(const std::string &text, const std::string &pattern, size_t start, bool case_sensitive);
+
+// The same search on a document, reading it piece by piece from `start`
+// on, so that its cost follows the distance to the match rather than the
+// document's size.
+size_t find_in_target(SearchTarget &doc, const std::string &pattern, size_t start, bool case_sensitive);
 
 // Finds `pattern` forward from the cursor; a match is selected with the
 // cursor at its start.  False (nothing changed) when there is none.

@@ -47,6 +47,12 @@ void replace_next()
 void replace_all()
 {
     if (read_only) return;
+    // Every step as a single Replace would make it, but the window is
+    // drawn once, at the end, rather than after each replacement.
+    XmTextDisableRedisplay(main_text);
+    struct Enable {
+        ~Enable() { XmTextEnableRedisplay(main_text); }
+    } enable;
     while (find_next(0)) replace_next();
 }
 

@@ -20,6 +20,21 @@ public:
         XtFree(s);
         return value;
     }
+    size_t length() override
+    {
+        const XmTextPosition last = XmTextGetLastPosition(text_);
+        return last < 0 ? 0 : static_cast<size_t>(last);
+    }
+    std::string substring(size_t from, size_t count) override
+    {
+        // Read straight out of the widget's text into our buffer.
+        std::string piece(count + 1, '\0');
+        const int status = XmTextGetSubstring(text_, Pos(from), static_cast<int>(count), static_cast<int>(count + 1),
+                                              &piece[0]);
+        if (status == XmCOPY_FAILED) return std::string();
+        piece.resize(std::char_traits<char>::length(piece.c_str()));
+        return piece;
+    }
     size_t cursor() override
     {
         XmTextPosition c = 0;

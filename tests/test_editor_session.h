@@ -117,7 +117,8 @@ public:
             execv(ZV_ZARVEX_PATH, argv.data());
             _exit(127);
         }
-        for (int i = 0; i < 200 && !shell_; ++i) {
+        // A big file under the sanitizers on a busy machine takes a while.
+        for (int i = 0; i < 1200 && !shell_; ++i) {
             shell_ = FindWindow("ZARvex");
             if (!shell_) {
                 if (Exited()) return false;

@@ -23,6 +23,13 @@ public:
         ++fetches;
         return text_;
     }
+    size_t length() override { return text_.size(); }
+    std::string substring(size_t from, size_t count) override
+    {
+        std::string piece = from < text_.size() ? text_.substr(from, count) : std::string();
+        bytes_read += piece.size();
+        return piece;
+    }
     size_t cursor() override { return cursor_; }
     bool selection(size_t *left, size_t *right) override
     {
@@ -48,6 +55,7 @@ public:
     size_t right() const { return right_; }
 
     int fetches = 0;
+    size_t bytes_read = 0;
 
 private:
     std::string text_;
@@ -208,4 +216,32 @@ TEST(FindText, ReplaceAllFromTheCursorOn)
     StringDoc doc("abc");
     EXPECT_EQ(replace_all_in(doc, "", "x", false), 0u);
     EXPECT_EQ(doc.str(), "abc");
+}
+
+TEST(FindText, SearchingPieceByPieceFindsWhatAWholeSearchFinds)
+{
+    // Matches on both sides of piece edges (pieces of 256 bytes and more,
+    // doubling), folded and exact, at and near the end.
+    std::string text(40000, '.');
+    for (size_t at : {0u, 254u, 255u, 256u, 766u, 767u, 4094u, 4096u, 12285u, 20000u, 39996u})
+        text.replace(at, 4, at % 2 ? "NeEd" : "need");
+    const char *patterns[] = {"need", "NEED", "NeEd", "d.", ".n", "eed.", "x", "....", "need....."};
+    for (const char *pattern : patterns)
+        for (bool cs : {false, true})
+            for (size_t start : {0u, 1u, 253u, 256u, 257u, 4093u, 4097u, 12287u, 39990u, 39997u, 40000u, 40001u}) {
+                StringDoc doc(text);
+                EXPECT_EQ(find_in_target(doc, pattern, start, cs), find_in_text(text, pattern, start, cs))
+                    << pattern << " cs " << cs << " from " << start;
+            }
+}
+
+TEST(FindText, ReplaceAllReadsTheTextAboutOnce)
+{
+    // 1,000 matches in 200 KB: every step reads only up to its match.
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += std::string(195, 'x') + " word";
+    StringDoc doc(text);
+    EXPECT_EQ(replace_all_in(doc, "word", "WORDS", false), 1000u);
+    EXPECT_EQ(doc.fetches, 0);
+    EXPECT_LT(doc.bytes_read, 3 * text.size()) << "read " << doc.bytes_read << " bytes";
 }
