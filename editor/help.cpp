@@ -13,6 +13,9 @@
 #include <Xm/SelectioB.h>
 #include <Xm/Text.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,16 +26,16 @@ std::vector<HelpTopic> topics;
 Widget help_list = nullptr;
 Widget help_text = nullptr;
 
-// The whole file, or false when it cannot be opened or read (a directory
-// opens but does not read).
+// The whole file, or false when it cannot be opened or read (only a
+// plain file is read: a directory or a pipe is refused without waiting).
 bool read_whole_file(const std::string &path, std::string &bytes)
 {
-    std::FILE *f = std::fopen(path.c_str(), "r");
-    if (!f) return false;
-    bytes = read_stream(f);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    return !failed;
+    ReadError why = ReadError::none;
+    const int fd = open_regular(path.c_str(), O_RDONLY, &why);
+    if (fd < 0) return false;
+    const bool ok = read_regular(fd, bytes) == ReadError::none;
+    close(fd);
+    return ok;
 }
 
 std::string layer_root()
