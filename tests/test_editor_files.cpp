@@ -311,7 +311,7 @@ TEST(EditorFiles, AFailedSaveReportsAndLeavesTheOldFile)
         st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "save_err"); });
         EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\nCopy of file not saved");
         EXPECT_TRUE(Names(locked).empty());
-        EXPECT_NE(ed.Stderr().find("Warning: unable to open file, text not saved.\n"), std::string::npos);
+        EXPECT_NE(ed.Stderr().find("Warning: unable to open file, text not saved.\n"), std::string::npos) << ed.Stderr();
     }
 }
 
