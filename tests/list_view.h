@@ -63,6 +63,42 @@ class DirectionGuard {
     int direction_;
 };
 
+inline unsigned long NextSerial() {
+    static unsigned long serial = 1000000;
+    return ++serial;
+}
+
+// A button event for any list (the toolkit's dialogs' too), dispatched
+// through its real translation table at an explicit time.
+inline void SendButton(Widget list, int type, int y, unsigned state, Time time, int x = 10, unsigned button = 1) {
+    XEvent e = {};
+    e.xbutton.type = type;
+    e.xbutton.display = XtDisplay(list);
+    e.xbutton.window = XtWindow(list);
+    e.xbutton.root = DefaultRootWindow(XtDisplay(list));
+    e.xbutton.time = time;
+    e.xbutton.x = x;
+    e.xbutton.y = y;
+    e.xbutton.state = state;
+    e.xbutton.button = button;
+    e.xbutton.same_screen = True;
+    e.xbutton.serial = NextSerial();
+    XtDispatchEvent(&e);
+}
+
+// The middle of the row of a 1-based position of any of our lists.
+inline int RowMiddle(Widget list, int pos) {
+    Position x, y;
+    Dimension w, h;
+    if (!XmListPosToBounds(list, pos, &x, &y, &w, &h)) return -100;
+    return y + h / 2;
+}
+
+inline void ClickRow(Widget list, int pos, Time time) {
+    SendButton(list, ButtonPress, RowMiddle(list, pos), 0, time);
+    SendButton(list, ButtonRelease, RowMiddle(list, pos), Button1Mask, time + 1);
+}
+
 struct ListOptions {
     int items = 10;
     std::vector<std::string> texts;  // when set, these instead of itemN
@@ -146,29 +182,12 @@ class ListView {
         return out;
     }
     // The y of the middle of the row of a 1-based position, when visible.
-    int RowY(int pos) const {
-        Position x, y;
-        Dimension w, h;
-        if (!XmListPosToBounds(list_, pos, &x, &y, &w, &h)) return -100;
-        return y + h / 2;
-    }
+    int RowY(int pos) const { return RowMiddle(list_, pos); }
 
     // A button event through the real translation table, at an explicit time.
     void Button(int type, int pos_or_y, unsigned state, Time time, bool is_y = false, int x = 10,
                 unsigned button = 1) {
-        XEvent e = {};
-        e.xbutton.type = type;
-        e.xbutton.display = XtDisplay(list_);
-        e.xbutton.window = XtWindow(list_);
-        e.xbutton.root = DefaultRootWindow(XtDisplay(list_));
-        e.xbutton.time = time;
-        e.xbutton.x = x;
-        e.xbutton.y = is_y ? pos_or_y : RowY(pos_or_y);
-        e.xbutton.state = state;
-        e.xbutton.button = button;
-        e.xbutton.same_screen = True;
-        e.xbutton.serial = NextSerial();
-        XtDispatchEvent(&e);
+        SendButton(list_, type, is_y ? pos_or_y : RowY(pos_or_y), state, time, x, button);
     }
     void Click(int pos, Time time, unsigned state = 0) {
         Button(ButtonPress, pos, state, time);
@@ -212,10 +231,6 @@ class ListView {
     }
 
   private:
-    static unsigned long NextSerial() {
-        static unsigned long serial = 1000000;
-        return ++serial;
-    }
     Widget shell_ = nullptr;
     Widget list_ = nullptr;
 };

@@ -205,4 +205,25 @@ TEST(ExportsRunTime, EveryExportedNameResolvesToTheProgram)
         EXPECT_EQ(listed.count(name), 1u) << name << " is not in the exports list";
 }
 
+// The list is switched on as a whole: no name of the list class, its
+// creators or its functions comes from the toolkit, in the program or in a
+// test binary that links the widget.
+TEST_P(ExportsTest, NoListNameIsImportedFromTheToolkit)
+{
+    const std::string bin = Binary(GetParam());
+    Names list_imports;
+    for (const std::string &name : Imports(bin)) {
+        const bool list_name = name.rfind("XmList", 0) == 0 || name.rfind("xmList", 0) == 0 ||
+                               name == "XmCreateList" || name == "XmCreateScrolledList";
+        if (list_name)
+            list_imports.insert(name);
+    }
+    EXPECT_TRUE(list_imports.empty()) << bin << " imports:" << Show(list_imports);
+    // And every one of them is exported by the program.
+    const Names actual = OwnExports(bin);
+    for (const char *name : {"xmListWidgetClass", "xmListClassRec", "XmCreateScrolledList", "XmListGetMatchPos",
+                             "XmListSetHorizPos", "XmListSelectPos"})
+        EXPECT_EQ(actual.count(name), 1u) << bin << " does not export " << name;
+}
+
 }  // namespace

@@ -43,13 +43,10 @@
 #include <Xm/Xm.h>
 #include <Xm/List.h>
 
-/* Marks the names that leave the executable (exports.list) once the class
- * is switched on for the whole process; until then they stay hidden and
- * the toolkit's own list serves its dialogs. */
-#ifdef ZV_LIST_EXPORTED
+/* Marks the names that leave the executable (exports.list): the class
+ * record, the creators and the public functions, so that the toolkit's
+ * own callers (its selection and file selection boxes) reach this list.
+ * Everything else stays hidden. */
 #define XM_LIST_EXPORT __attribute__((visibility("default")))
-#else
-#define XM_LIST_EXPORT
-#endif
 
 #endif

@@ -1,0 +1,152 @@
+// The toolkit's own dialogs on our list: a selection box and a file
+// selection box made here with the toolkit's creators (no code of ours but
+// the exported list class) show their items through our list, and
+// selecting an item fills their text; a directory double-clicked in the
+// file selection box refills its lists from inside the list's own
+// callback.
+#include "list_view.h"
+
+#include <Xm/FileSB.h>
+#include <Xm/SelectioB.h>
+#include <Xm/TextF.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace zvtest;
+
+namespace {
+
+Time Later() {
+    static Time t = 700000;
+    t += 10000;
+    return t;
+}
+
+std::string FieldText(Widget field) {
+    char *t = XmTextFieldGetString(field);
+    std::string out = t ? t : "";
+    XtFree(t);
+    return out;
+}
+
+std::vector<std::string> ListItems(Widget list) {
+    XmString *items = nullptr;
+    int n = 0;
+    XtVaGetValues(list, XmNitems, &items, XmNitemCount, &n, nullptr);
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) out.push_back(Text(items[i]));
+    return out;
+}
+
+void Settle() {
+    ProcessPending();
+    XSync(XDisplay(), False);
+    ProcessPending();
+}
+
+void Count(Widget, XtPointer n, XtPointer) { ++*static_cast<int *>(n); }
+
+const std::string kArabic = "\xC8\xD3\xE5";
+
+TEST(ListDialogs, SelectionBoxFillsItsTextFromOurList) {
+    ZV_REQUIRE_X();
+    Strings items({"alpha", kArabic, "gamma"});
+    Arg args[] = {A(XmNlistItems, reinterpret_cast<XtArgVal>(items.data())), A(XmNlistItemCount, 3)};
+    Widget dialog = XmCreateSelectionDialog(TopLevel(), const_cast<char *>("sel"), args, 2);
+    Widget list = XmSelectionBoxGetChild(dialog, XmDIALOG_LIST);
+    Widget field = XmSelectionBoxGetChild(dialog, XmDIALOG_TEXT);
+    ASSERT_EQ(XtClass(list), reinterpret_cast<WidgetClass>(&xmListClassRec));
+    EXPECT_EQ(zvlist::L(list).itemCount, 3);
+    int ok = 0, defaults = 0;
+    XtAddCallback(dialog, XmNokCallback, Count, &ok);
+    XtAddCallback(list, XmNdefaultActionCallback, Count, &defaults);
+    XtManageChild(dialog);
+    Settle();
+
+    ClickRow(list, 3, Later());
+    EXPECT_EQ(FieldText(field), "gamma");
+    // Arabic bytes arrive unchanged.
+    ClickRow(list, 2, Later());
+    EXPECT_EQ(FieldText(field), kArabic);
+
+    // Return in the list: the default action, then the dialog's OK.
+    XmProcessTraversal(list, XmTRAVERSE_CURRENT);
+    Settle();
+    XKeyEvent k = KeyEvent(XDisplay(), XtWindow(list), XK_Return, 0);
+    XtDispatchEvent(reinterpret_cast<XEvent *>(&k));
+    Settle();
+    EXPECT_EQ(defaults, 1);
+    EXPECT_EQ(ok, 1);
+    XtDestroyWidget(XtParent(dialog));
+    Settle();
+}
+
+class FileDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZV_REQUIRE_X();
+        char tmpl[] = "/tmp/zvlistXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        for (const char *f : {"a.txt", "b.txt"}) std::ofstream(dir_ + "/" + f) << "x";
+        mkdir((dir_ + "/sub").c_str(), 0755);
+        std::ofstream(dir_ + "/sub/c.txt") << "y";
+        std::ofstream(dir_ + "/" + kArabic + ".txt") << "z";
+    }
+    void TearDown() override {
+        if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    std::string dir_;
+};
+
+TEST_F(FileDialog, ListsThroughOurListAndFollowsADirectoryDoubleClick) {
+    XmString dir = Str(dir_);
+    Arg args[] = {A(XmNdirectory, reinterpret_cast<XtArgVal>(dir))};
+    Widget fsb = XmCreateFileSelectionDialog(TopLevel(), const_cast<char *>("files"), args, 1);
+    XmStringFree(dir);
+    Widget files = XmFileSelectionBoxGetChild(fsb, XmDIALOG_LIST);
+    Widget dirs = XmFileSelectionBoxGetChild(fsb, XmDIALOG_DIR_LIST);
+    Widget field = XmFileSelectionBoxGetChild(fsb, XmDIALOG_TEXT);
+    ASSERT_EQ(XtClass(files), reinterpret_cast<WidgetClass>(&xmListClassRec));
+    ASSERT_EQ(XtClass(dirs), reinterpret_cast<WidgetClass>(&xmListClassRec));
+    XtManageChild(fsb);
+    Settle();
+
+    const auto names = ListItems(files);
+    ASSERT_EQ(names.size(), 3u);
+    auto ends_with = [](const std::string &s, const std::string &tail) {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    int b = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (ends_with(names[i], "b.txt")) b = static_cast<int>(i) + 1;
+    ASSERT_GT(b, 0);
+    EXPECT_TRUE(ends_with(names[0], "a.txt") || ends_with(names[0], kArabic + ".txt"));
+
+    // Selecting a file fills the selection with its path.
+    ClickRow(files, b, Later());
+    EXPECT_EQ(FieldText(field), dir_ + "/b.txt");
+
+    // A double click on "sub" refills both lists from inside the callback.
+    const auto subdirs = ListItems(dirs);
+    int sub = 0;
+    for (size_t i = 0; i < subdirs.size(); ++i)
+        if (ends_with(subdirs[i], "sub") || ends_with(subdirs[i], "sub/")) sub = static_cast<int>(i) + 1;
+    ASSERT_GT(sub, 0) << "directories: " << subdirs.size();
+    const Time t = Later();
+    ClickRow(dirs, sub, t);
+    ClickRow(dirs, sub, t + 20);
+    Settle();
+    const auto after = ListItems(files);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_TRUE(ends_with(after[0], "c.txt")) << after[0];
+    XmListPart &l = zvlist::L(dirs);
+    EXPECT_EQ(l.elementCount, l.itemCount);
+    EXPECT_LT(l.lastTouchedItem, std::max(l.itemCount, 1));
+    EXPECT_LT(l.currentKbdItem, std::max(l.itemCount, 1));
+    XtDestroyWidget(XtParent(fsb));
+    Settle();
+}
+
+}  // namespace
