@@ -329,6 +329,9 @@ void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
         l.selectionType = XmINITIAL;
         l.matchBehavior = XmNONE;
         l.callDepth = 0;
+        l.elementPool = nullptr;
+        l.maxHeightStale = l.maxWidthStale = True;
+        l.maxHeightCount = l.maxWidthCount = 0;
 
         // 2. Values that cannot be negative.
         if (l.listSpacing < 0) {
@@ -736,6 +739,7 @@ void Destroy(Widget w) {
         if (l.insensitiveTile != XmUNSPECIFIED_PIXMAP) XmDestroyPixmap(XtScreen(w), l.insensitiveTile);
         l.normalGC = l.inverseGC = l.highlightGC = l.insensitiveGC = nullptr;
         DeleteAllElements(w);
+        FreeElementPool(w);
         ClearItemList(w);
         ClearSelectedList(w);
         XtFree(reinterpret_cast<char *>(l.selectedPositionsOut));

@@ -29,8 +29,8 @@ typedef struct {
     Boolean selected;
     Boolean lastSelected; /* state before the current gesture */
     Boolean lastDrawn;    /* state in which the row was last painted */
-    int lineCount;
-    int length;           /* byte length of the external form */
+    int lineCount;        /* -1 until a callback reports the item */
+    int length;           /* byte length of the external form; likewise */
 } ElementRec, *Element;
 
 typedef struct {
@@ -107,6 +107,11 @@ typedef struct {
     unsigned char matchBehavior;    /* kept for the toolkit's composites */
     int *selectedPositionsOut;      /* handed out by get-values */
     int callDepth;                  /* callback calls in progress */
+    void *elementPool;              /* where element records live (store.cpp) */
+    Boolean maxHeightStale;         /* the last tallest or widest element went */
+    Boolean maxWidthStale;          /* away: the next SetMax... scans them all */
+    int maxHeightCount;             /* elements as tall as maxItemHeight (not stale) */
+    int maxWidthCount;              /* elements as wide as maxWidth (not stale) */
 } XmListPart;
 
 typedef struct _XmListRec {
@@ -193,6 +198,7 @@ void DeleteInternalElementPositions(Widget w, const int *positions, int count, i
                                     bool shrink);
 void ReplaceInternalElement(Widget w, int position, bool takeSelection);
 void DeleteAllElements(Widget w);
+void FreeElementPool(Widget w);
 void SetMaxWidth(Widget w);
 void SetMaxHeight(Widget w);
 void ResetHeights(Widget w);

@@ -129,7 +129,7 @@ void ReplaceByPos(Widget w, XmString *items, int n, int position, bool unselecte
         last = position + k - 1;
     }
     (void)last;
-    ResetHeights(w);
+    SetMaxHeight(w);  // heights are kept; only the tallest may change
     if (position - 1 < l.topPosition + l.visibleItemCount) DrawList(w);
     Refresh(w);
 }
@@ -147,7 +147,7 @@ void ReplaceByItem(Widget w, XmString *old_items, int n, XmString *new_items, bo
             if (i < l.topPosition + l.visibleItemCount) redraw = true;
         }
     }
-    ResetHeights(w);
+    SetMaxHeight(w);  // heights are kept; only the tallest may change
     if (redraw) DrawList(w);
     Refresh(w);
 }
@@ -234,7 +234,7 @@ XM_LIST_EXPORT void XmListDeletePos(Widget w, int pos) {
         DeleteItem(w, i);
         DeleteInternalElement(w, nullptr, i + 1, true);
         UpdateSelectedList(w);
-        ResetHeights(w);
+        SetMaxHeight(w);  // heights are kept; only the tallest may change
         if (i <= l.currentKbdItem) {
             l.currentKbdItem = std::max(0, l.currentKbdItem - 1);
             if (Extended(l) || Browse(l)) l.lastTouchedItem = l.currentKbdItem;
@@ -399,7 +399,7 @@ XM_LIST_EXPORT void XmListReplacePositions(Widget w, int *position_list, XmStrin
             ReplaceAt(w, p, copy.s[k], true);
             if (p - 1 < l.topPosition + l.visibleItemCount) redraw = true;
         }
-        ResetHeights(w);
+        SetMaxHeight(w);  // heights are kept; only the tallest may change
         if (redraw) DrawList(w);
         Refresh(w);
     });

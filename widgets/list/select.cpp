@@ -213,7 +213,12 @@ bool CallSelection(Widget w, XEvent *event, int reason, XtCallbackList list, boo
     const int lt = l.lastTouchedItem;
     if (Valid(l, lt)) {
         cb.item = XmStringCopy(l.items[lt]);
-        cb.item_length = l.elements[lt]->length;
+        Element e = l.elements[lt];
+        if (e->length < 0) {
+            e->length = XmStringLength(e->name);
+            e->lineCount = XmStringLineCount(e->name);
+        }
+        cb.item_length = e->length;
         cb.item_position = lt + 1;
     }
     cb.selected_item_count = l.selectedItemCount;

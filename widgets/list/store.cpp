@@ -2,6 +2,11 @@
 // record per item (measured size, selection flags), the selected list
 // rebuilt from the flags, and the sizing (visible rows, preferred size).
 // Nothing here depends on the text direction.  Tables grow by doubling.
+//
+// Element records come from a pool of large blocks, so that the scans over
+// every element (selected list, tallest and widest item) run through
+// memory in order; the widest and tallest item are rescanned only after
+// the item that held them went away.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -22,15 +27,15 @@ void Reserve(T *&table, int &capacity, int need) {
     capacity = next;
 }
 
-int ItemWidth(XmFontList fonts, XmString s) { return fonts && s ? XmStringWidth(fonts, s) : 0; }
-
 void Measure(XmListPart &l, Element e) {
     Dimension w = 0, h = 0;
     if (l.fontList && e->name) XmStringExtent(l.fontList, e->name, &w, &h);
     e->width = w;
     e->height = h;
-    e->lineCount = e->name ? XmStringLineCount(e->name) : 0;
-    e->length = e->name ? XmStringLength(e->name) : 0;
+    // Line count and external length are read by no drawing or sizing
+    // step; they are filled in when a callback reports the item.
+    e->lineCount = -1;
+    e->length = -1;
 }
 
 // Keeps a range consistent after the item at `i` went away.
@@ -50,10 +55,63 @@ void FixStartEnd(int i, int &a, int &b) {
     --b;
 }
 
-void FreeElement(Element e) {
+// Blocks of element records; a freed record joins the free list (linked
+// through its name field).
+struct ElementPool {
+    static constexpr int kBlock = 4096;
+    std::vector<ElementRec *> blocks;
+    int used_in_last = kBlock;
+    Element free_list = nullptr;
+};
+
+// The tallest and widest element are kept with the number of elements of
+// that size, so that removing one of many equal items needs no rescan.
+void Counted(XmListPart &l, const ElementRec *e) {
+    if (e->height > l.maxItemHeight) {
+        l.maxItemHeight = e->height;
+        l.maxHeightCount = 1;
+    } else if (e->height == l.maxItemHeight) {
+        ++l.maxHeightCount;
+    }
+    if (e->width > l.maxWidth) {
+        l.maxWidth = e->width;
+        l.maxWidthCount = 1;
+    } else if (e->width == l.maxWidth) {
+        ++l.maxWidthCount;
+    }
+}
+
+void Uncounted(XmListPart &l, const ElementRec *e) {
+    if (!l.maxHeightStale && e->height >= l.maxItemHeight && --l.maxHeightCount <= 0) l.maxHeightStale = True;
+    if (!l.maxWidthStale && e->width >= l.maxWidth && --l.maxWidthCount <= 0) l.maxWidthStale = True;
+}
+
+ElementPool &Pool(XmListPart &l) {
+    if (!l.elementPool) l.elementPool = new ElementPool;
+    return *static_cast<ElementPool *>(l.elementPool);
+}
+
+Element NewElement(XmListPart &l) {
+    ElementPool &p = Pool(l);
+    if (p.free_list) {
+        Element e = p.free_list;
+        p.free_list = reinterpret_cast<Element>(e->name);
+        return e;
+    }
+    if (p.used_in_last == ElementPool::kBlock) {
+        p.blocks.push_back(reinterpret_cast<ElementRec *>(XtMalloc(sizeof(ElementRec) * ElementPool::kBlock)));
+        p.used_in_last = 0;
+    }
+    return &p.blocks.back()[p.used_in_last++];
+}
+
+void FreeElement(XmListPart &l, Element e) {
     if (!e) return;
+    Uncounted(l, e);
     XmStringFree(e->name);
-    XtFree(reinterpret_cast<char *>(e));
+    ElementPool &p = Pool(l);
+    e->name = reinterpret_cast<XmString>(p.free_list);
+    p.free_list = e;
 }
 
 }  // namespace
@@ -66,9 +124,7 @@ void AddItem(Widget w, XmString item, int index) {
     if (index < 0 || index > l.itemCount) index = l.itemCount;
     std::memmove(l.items + index + 1, l.items + index, sizeof(XmString) * (l.itemCount - index));
     l.items[index] = XmStringCopy(item);
-    const int width = ItemWidth(l.fontList, item);
-    if (width > l.maxWidth) l.maxWidth = width;
-    ++l.itemCount;
+    ++l.itemCount;  // the widest item is taken from the element, measured once
 }
 
 void DeleteItem(Widget w, int index) {
@@ -105,8 +161,6 @@ void ReplaceItem(Widget w, XmString item, int position) {
     XmString copy = XmStringCopy(item);  // before freeing: it may be the old one
     XmStringFree(l.items[i]);
     l.items[i] = copy;
-    const int width = ItemWidth(l.fontList, copy);
-    if (width > l.maxWidth) l.maxWidth = width;
 }
 
 int ItemNumber(Widget w, XmString item) {
@@ -135,11 +189,7 @@ void CopyItems(Widget w) {
         return;
     }
     XmString *copy = reinterpret_cast<XmString *>(XtMalloc(sizeof(XmString) * l.itemCount));
-    for (int i = 0; i < l.itemCount; ++i) {
-        copy[i] = XmStringCopy(l.items[i]);
-        const int width = ItemWidth(l.fontList, copy[i]);
-        if (width > l.maxWidth) l.maxWidth = width;
-    }
+    for (int i = 0; i < l.itemCount; ++i) copy[i] = XmStringCopy(l.items[i]);
     l.items = copy;
     l.itemCapacity = l.itemCount;
 }
@@ -187,10 +237,17 @@ void AddInternalElement(Widget w, XmString item, int position, bool selected, bo
     int i = position > 0 ? position - 1 : l.elementCount;
     if (i > l.elementCount) i = l.elementCount;
     Reserve(l.elements, l.elementCapacity, l.elementCount + 1);
-    Element e = reinterpret_cast<Element>(XtMalloc(sizeof(ElementRec)));
+    Element e = NewElement(l);
     e->name = XmStringCopy(item);
     Measure(l, e);
-    if (e->height > l.maxItemHeight) l.maxItemHeight = e->height;
+    if (l.elementCount == 0) {
+        // The first element sets both figures (maxWidth may hold an empty
+        // list's figure).
+        l.maxItemHeight = l.maxWidth = 0;
+        l.maxHeightStale = l.maxWidthStale = False;
+        l.maxHeightCount = l.maxWidthCount = 0;
+    }
+    Counted(l, e);
     e->selected = e->lastSelected = selected;
     e->lastDrawn = !selected;
     std::memmove(l.elements + i + 1, l.elements + i, sizeof(Element) * (l.elementCount - i));
@@ -206,7 +263,7 @@ void DeleteInternalElement(Widget w, XmString item, int position, bool) {
         return;
     }
     const int i = position - 1;
-    FreeElement(l.elements[i]);
+    FreeElement(l, l.elements[i]);
     std::memmove(l.elements + i, l.elements + i + 1, sizeof(Element) * (l.elementCount - i - 1));
     --l.elementCount;
     FixStartEnd(i, l.startItem, l.endItem);
@@ -221,7 +278,7 @@ void DeleteInternalElementPositions(Widget w, const int *positions, int count, i
     for (int k = 0; k < count; ++k) {
         const int i = positions[k] - 1;
         if (i >= 0 && i < oldCount && i < l.elementCount && l.elements[i]) {
-            FreeElement(l.elements[i]);
+            FreeElement(l, l.elements[i]);
             l.elements[i] = nullptr;
             doomed.push_back(i);
         }
@@ -236,7 +293,7 @@ void DeleteInternalElementPositions(Widget w, const int *positions, int count, i
     for (int i = 0; i < l.elementCount; ++i)
         if (l.elements[i]) l.elements[kept++] = l.elements[i];
     l.elementCount = kept;
-    ResetHeights(w);
+    SetMaxHeight(w);  // heights are kept; only the tallest may change
 }
 
 void ReplaceInternalElement(Widget w, int position, bool takeSelection) {
@@ -244,38 +301,61 @@ void ReplaceInternalElement(Widget w, int position, bool takeSelection) {
     const int i = position - 1;
     if (i < 0 || i >= l.elementCount || i >= l.itemCount) return;
     Element e = l.elements[i];
+    Uncounted(l, e);
     XmStringFree(e->name);
     e->name = XmStringCopy(l.items[i]);
     Measure(l, e);
+    Counted(l, e);
     e->selected = takeSelection ? OnSelectedList(w, l.items[i]) : false;
     e->lastSelected = e->selected;
     e->lastDrawn = !e->selected;
-    if (e->height > l.maxItemHeight) l.maxItemHeight = e->height;
 }
 
 void DeleteAllElements(Widget w) {
     XmListPart &l = L(w);
-    for (int i = l.elementCount - 1; i >= 0; --i) FreeElement(l.elements[i]);
+    for (int i = l.elementCount - 1; i >= 0; --i) FreeElement(l, l.elements[i]);
     XtFree(reinterpret_cast<char *>(l.elements));
     l.elements = nullptr;
     l.elementCount = 0;
     l.elementCapacity = 0;
+    l.maxHeightStale = l.maxWidthStale = True;
+}
+
+void FreeElementPool(Widget w) {
+    XmListPart &l = L(w);
+    if (!l.elementPool) return;
+    auto *p = static_cast<ElementPool *>(l.elementPool);
+    for (ElementRec *block : p->blocks) XtFree(reinterpret_cast<char *>(block));
+    delete p;
+    l.elementPool = nullptr;
 }
 
 void SetMaxWidth(Widget w) {
     XmListPart &l = L(w);
-    if (l.itemCount <= 0 || l.elementCount <= 0) return;
-    int widest = 0;
-    for (int i = 0; i < l.elementCount; ++i) widest = std::max(widest, l.elements[i]->width);
+    if (l.itemCount <= 0 || l.elementCount <= 0 || !l.maxWidthStale) return;
+    int widest = 0, count = 0;
+    for (int i = 0; i < l.elementCount; ++i) {
+        const int wd = l.elements[i]->width;
+        if (wd > widest) widest = wd, count = 1;
+        else if (wd == widest) ++count;
+    }
     l.maxWidth = widest;
+    l.maxWidthCount = count;
+    l.maxWidthStale = False;
 }
 
 void SetMaxHeight(Widget w) {
     XmListPart &l = L(w);
-    if (l.itemCount <= 0 || l.elementCount <= 0) return;
-    int tallest = 0;
-    for (int i = 0; i < l.elementCount; ++i) tallest = std::max(tallest, l.elements[i]->height);
+    if (l.itemCount <= 0 || l.elementCount <= 0 || !l.maxHeightStale) return;
+    int tallest = 0, count = 0;
+    for (int i = 0; i < l.elementCount; ++i) {
+        const int h = l.elements[i]->height;
+        if (h > tallest) tallest = h, count = 1;
+        else if (h == tallest) ++count;
+    }
     l.maxItemHeight = tallest;
+    l.maxHeightCount = count;
+    l.maxHeightStale = False;
 }
 
 void ResetHeights(Widget w) {
@@ -288,6 +368,7 @@ void ResetHeights(Widget w) {
         tallest = std::max(tallest, e->height);
     }
     l.maxItemHeight = tallest;
+    l.maxHeightStale = True;  // the next SetMaxHeight counts them
 }
 
 void ResetWidths(Widget w) {
@@ -296,30 +377,32 @@ void ResetWidths(Widget w) {
         Element e = l.elements[i];
         e->width = l.fontList && e->name ? XmStringWidth(l.fontList, e->name) : 0;
     }
+    l.maxWidthStale = True;
 }
 
 // ---- Selected list. ----
 
 void BuildSelectedList(Widget w, bool commit) {
     XmListPart &l = L(w);
-    int count = 0;
+    // One pass; lastSelected is written only where it differs, so a scan
+    // of a long list dirties no memory it need not.
+    std::vector<int> chosen;
     for (int i = 0; i < l.elementCount; ++i) {
         Element e = l.elements[i];
-        if (commit) e->lastSelected = e->selected;
-        if (e->selected) ++count;
+        if (commit && e->lastSelected != e->selected) e->lastSelected = e->selected;
+        if (e->selected) chosen.push_back(i);
     }
+    const int count = static_cast<int>(chosen.size());
     l.selectedItemCount = count;
     l.selectedItems = nullptr;
     l.selectedPositions = nullptr;
     if (count == 0) return;
     l.selectedItems = reinterpret_cast<XmString *>(XtMalloc(sizeof(XmString) * count));
     l.selectedPositions = reinterpret_cast<int *>(XtMalloc(sizeof(int) * count));
-    int k = 0;
-    for (int i = 0; i < l.elementCount && k < count; ++i) {
-        if (!l.elements[i]->selected) continue;
+    for (int k = 0; k < count; ++k) {
+        const int i = chosen[k];
         l.selectedItems[k] = XmStringCopy(i < l.itemCount ? l.items[i] : l.elements[i]->name);
         l.selectedPositions[k] = i + 1;
-        ++k;
     }
 }
 
@@ -395,6 +478,7 @@ void SetDefaultSize(Widget w, Dimension *width, Dimension *height, bool) {
         SetMaxWidth(w);
     } else {
         l.maxWidth = static_cast<int>(text >> 1);
+        l.maxWidthStale = True;
     }
     long wd;
     if (l.elementCount == 0 && XtIsRealized(w)) {

@@ -1,0 +1,240 @@
+// bench_list: our list (shaping on) against the toolkit's own XmList, one
+// source built twice as bench_text is.  For 10,000 and 100,000 items of
+// mixed Arabic and Latin text: create a scrolled list with them and show
+// the first screen, page through every item (each page shown), select
+// 1,000 items by position, delete 1,000 items by position.  Each program
+// prints RESULT lines; bench_list runs both against one private Xvfb,
+// alternating, and prints the best of three runs per operation.
+#include "bench_x.h"
+
+#include <X11/Shell.h>
+#include <Xm/List.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifdef ZV_BENCH_OURS
+#include "ara.h"
+#endif
+
+namespace {
+
+constexpr int kVisible = 20;
+constexpr int kOps = 1000;
+
+struct Times {
+    double create = 0, page = 0, select = 0, remove = 0;
+    int pages = 0;
+};
+
+std::vector<XmString> MakeItems(int n) {
+    std::vector<XmString> items;
+    items.reserve(n);
+    char buf[64];
+    for (int i = 0; i < n; ++i) {
+        // An Arabic word, a number, a Latin word: every item is shaped.
+        std::snprintf(buf, sizeof buf, "\xC8\xD3\xE5 %d file-%d.txt \xD9\xE4\xEA", i, i % 97);
+        items.push_back(XmStringCreateLtoR(buf, const_cast<char *>(XmFONTLIST_DEFAULT_TAG)));
+    }
+    return items;
+}
+
+void Drain(XtAppContext app, Widget shell) {
+    benchx::Show(shell);
+    while (XtAppPending(app)) XtAppProcessEvent(app, XtIMAll);
+}
+
+Times Measure(XtAppContext app, Display *dpy, int n) {
+    Times t;
+    std::vector<XmString> items = MakeItems(n);
+    Widget shell = XtVaAppCreateShell("bench", "BenchList", applicationShellWidgetClass, dpy, nullptr);
+    XmFontList fonts = benchx::FontList(dpy, "bench_list");
+    XtRealizeWidget(shell);
+
+    auto start = benchx::Clock::now();
+    Arg args[5];
+    Cardinal k = 0;
+    XtSetArg(args[k], XmNitems, items.data()), ++k;
+    XtSetArg(args[k], XmNitemCount, n), ++k;
+    XtSetArg(args[k], XmNvisibleItemCount, kVisible), ++k;
+    XtSetArg(args[k], XmNfontList, fonts), ++k;
+    XtSetArg(args[k], XmNselectionPolicy, XmEXTENDED_SELECT), ++k;
+    Widget list = XmCreateScrolledList(shell, const_cast<char *>("list"), args, k);
+    XtManageChild(list);
+    Drain(app, shell);
+    t.create = benchx::Seconds(start);
+
+    start = benchx::Clock::now();
+    for (int top = 1; top <= n; top += kVisible) {
+        XmListSetPos(list, top);
+        benchx::Show(shell);
+        ++t.pages;
+    }
+    Drain(app, shell);
+    t.page = benchx::Seconds(start);
+
+    XmListSetPos(list, 1);
+    Drain(app, shell);
+    start = benchx::Clock::now();
+    for (int i = 0; i < kOps; ++i) XmListSelectPos(list, 1 + static_cast<int>((long)i * (n - 1) / kOps), False);
+    Drain(app, shell);
+    t.select = benchx::Seconds(start);
+
+    start = benchx::Clock::now();
+    for (int i = 0; i < kOps; ++i) {
+        int count = 0;
+        XtVaGetValues(list, XmNitemCount, &count, nullptr);
+        XmListDeletePos(list, 1 + static_cast<int>((long)i * 7919 % count));
+    }
+    Drain(app, shell);
+    t.remove = benchx::Seconds(start);
+
+    XtDestroyWidget(shell);
+    XmFontListFree(fonts);
+    for (XmString s : items) XmStringFree(s);
+    return t;
+}
+
+int RunMeasurements() {
+    XtToolkitInitialize();
+    XtAppContext app = XtCreateApplicationContext();
+    int argc = 0;
+    Display *dpy = XtOpenDisplay(app, nullptr, "bench_list", "BenchList", nullptr, 0, &argc, nullptr);
+    if (dpy == nullptr) {
+        std::fprintf(stderr, "bench_list: cannot open display %s\n",
+                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(unset)");
+        return 2;
+    }
+#ifdef ZV_BENCH_OURS
+    if (!(AraGetState() & ARA_FLAG_CONTEXT)) AraSetState(AraGetState() | ARA_FLAG_CONTEXT);
+#endif
+    for (int n : {10000, 100000}) {
+        Times t = Measure(app, dpy, n);
+        std::printf("RESULT %d %.4f %.4f %.4f %.4f %d\n", n, t.create, t.page, t.select, t.remove, t.pages);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+#ifdef ZV_BENCH_OURS
+
+bool RunChild(const char *program, std::vector<std::pair<int, Times>> *out) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 1);
+        execl(program, program, "--measure", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, got);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    size_t at = 0;
+    while ((at = text.find("RESULT ", at)) != std::string::npos) {
+        int n = 0;
+        Times t;
+        if (std::sscanf(text.c_str() + at, "RESULT %d %lf %lf %lf %lf %d", &n, &t.create, &t.page, &t.select,
+                        &t.remove, &t.pages) == 6)
+            out->push_back({n, t});
+        at += 7;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !out->empty();
+}
+
+constexpr int kRuns = 3;
+
+void Best(Times *best, const Times &t) {
+    best->create = std::min(best->create, t.create);
+    best->page = std::min(best->page, t.page);
+    best->select = std::min(best->select, t.select);
+    best->remove = std::min(best->remove, t.remove);
+}
+
+int Drive(const char *self) {
+    std::string display;
+    pid_t server = benchx::StartServer(ZV_FONT_DIR, &display);
+    if (server <= 0) {
+        std::fprintf(stderr, "bench_list: Xvfb did not start\n");
+        return 2;
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    std::vector<std::pair<int, Times>> ours, theirs;
+    bool ok = true;
+    for (int run = 0; ok && run < kRuns; ++run) {
+        std::vector<std::pair<int, Times>> a, b;
+        ok = RunChild(self, &a) && RunChild(ZV_BENCH_TOOLKIT, &b) && a.size() == b.size();
+        if (!ok) break;
+        if (run == 0) {
+            ours = a;
+            theirs = b;
+            continue;
+        }
+        for (size_t i = 0; i < a.size() && i < ours.size(); ++i) {
+            Best(&ours[i].second, a[i].second);
+            Best(&theirs[i].second, b[i].second);
+        }
+    }
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    if (!ok || ours.size() != theirs.size()) {
+        std::fprintf(stderr, "bench_list: a measurement run failed\n");
+        return 1;
+    }
+    std::printf("XmList: ours (shaping on) against the toolkit's, seconds, best of %d runs;"
+                " %d visible rows, font ara0915f8X\n",
+                kRuns, kVisible);
+    std::printf("%-8s %-36s %9s %9s %7s\n", "items", "operation", "ours", "toolkit", "ratio");
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const Times &a = ours[i].second, &b = theirs[i].second;
+        char page[64];
+        std::snprintf(page, sizeof page, "page through (%d pages)", a.pages);
+        const struct {
+            const char *name;
+            double ours, theirs;
+        } rows[] = {{"create + first screen", a.create, b.create},
+                    {page, a.page, b.page},
+                    {"select 1,000 by position", a.select, b.select},
+                    {"delete 1,000 by position", a.remove, b.remove}};
+        for (const auto &r : rows)
+            std::printf("%-8d %-36s %9.3f %9.3f %7.2f\n", ours[i].first, r.name, r.ours, r.theirs,
+                        r.theirs > 0 ? r.ours / r.theirs : 0.0);
+    }
+    if (ours.size() == 2) {
+        std::printf("growth from 10,000 to 100,000 items (time ratio):\n");
+        const Times &a1 = ours[0].second, &a2 = ours[1].second;
+        const Times &b1 = theirs[0].second, &b2 = theirs[1].second;
+        std::printf("  %-36s ours %6.2f  toolkit %6.2f\n", "create + first screen", a2.create / a1.create,
+                    b2.create / b1.create);
+        std::printf("  %-36s ours %6.2f  toolkit %6.2f\n", "page through", a2.page / a1.page, b2.page / b1.page);
+        std::printf("  %-36s ours %6.2f  toolkit %6.2f\n", "select 1,000", a2.select / a1.select,
+                    b2.select / b1.select);
+        std::printf("  %-36s ours %6.2f  toolkit %6.2f\n", "delete 1,000", a2.remove / a1.remove,
+                    b2.remove / b1.remove);
+    }
+    return 0;
+}
+
+#endif
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) return RunMeasurements();
+#ifdef ZV_BENCH_OURS
+    return Drive("/proc/self/exe");
+#else
+    std::fprintf(stderr, "usage: %s --measure (run bench_list instead)\n", argv[0]);
+    return 2;
+#endif
+}
