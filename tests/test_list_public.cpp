@@ -4,6 +4,7 @@
 // callbacks that change or destroy the list while it reports a selection.
 #include "list_view.h"
 
+#include <Xm/ScrollBar.h>
 #include <Xm/ScrolledW.h>
 
 #include <functional>
@@ -384,6 +385,55 @@ TEST(ListPublic, Resources) {
         EXPECT_NE(vbar, nullptr);
         EXPECT_EQ(hbar, nullptr);
     }
+}
+
+// The vertical bar drives the list; a value change ends a drag and
+// changes nothing unless it comes from the cancel key.
+TEST(ListPublic, VerticalBarCallbacks) {
+    ZV_REQUIRE_X();
+    ListView v;  // 10 items, 3 visible
+    Widget vbar = v.part().vScrollBar;
+    ASSERT_NE(vbar, nullptr);
+    XmScrollBarCallbackStruct cb = {};
+    cb.reason = XmCR_DRAG;
+    cb.value = 4;
+    XtCallCallbacks(vbar, XmNdragCallback, &cb);
+    EXPECT_EQ(v.Top(), 5);
+    cb.reason = XmCR_VALUE_CHANGED;
+    cb.value = 0;
+    XtCallCallbacks(vbar, XmNvalueChangedCallback, &cb);
+    EXPECT_EQ(v.Top(), 5);
+    XKeyEvent escape = KeyEvent(XDisplay(), XtWindow(v.w()), XK_Escape, 0);
+    cb.event = reinterpret_cast<XEvent *>(&escape);
+    XtCallCallbacks(vbar, XmNvalueChangedCallback, &cb);
+    EXPECT_EQ(v.Top(), 1);
+
+    // Emptied, a static bar stays managed and shows a one-unit range.
+    ListOptions o;
+    o.extra = {A(XmNscrollBarDisplayPolicy, XmSTATIC)};
+    ListView s(o);
+    XmListDeleteAllItems(s.w());
+    Widget bar = s.part().vScrollBar;
+    ASSERT_TRUE(XtIsManaged(bar));
+    int max = 0, value = -1, slider = 0, inc = 0;
+    XtVaGetValues(bar, XmNmaximum, &max, XmNvalue, &value, XmNsliderSize, &slider, XmNincrement, &inc, nullptr);
+    EXPECT_EQ(max, 1);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(slider, 1);
+    EXPECT_EQ(inc, 1);
+}
+
+// Items of no height with no spacing: the row count still advances.
+TEST(ListPublic, EmptyItemsWithoutSpacing) {
+    ZV_REQUIRE_X();
+    ListOptions o;
+    o.texts = {"", "", "", ""};
+    o.visible = 0;
+    o.extra = {A(XmNhighlightThickness, 0), A(XmNlistSpacing, 0), A(XmNheight, 40)};
+    o.scrolled = false;
+    ListView v(o);
+    EXPECT_GE(v.part().visibleItemCount, 1);
+    EXPECT_EQ(v.Count(), 4);
 }
 
 TEST(ListPublic, ScrolledListGoesWithItsWindow) {
