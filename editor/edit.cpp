@@ -2,6 +2,7 @@
 // paragraph reformatting, going to a line, the cursor and clipboard
 // commands, and the typing hook that marks the document modified and
 // wraps long lines.  Everything works on a copy of the whole text.
+#include "actions.h"
 #include "editor.h"
 #include "remnants.h"
 
@@ -160,19 +161,22 @@ extern "C" void report_line(Widget, XEvent *, String *, Cardinal *) { guarded("r
 extern "C" void debug_hook(Widget, XEvent *, String *, Cardinal *) { guarded("debug-hook", debug_hook_action); }
 extern "C" void center_line(Widget, XEvent *, String *, Cardinal *) { guarded("center-line", center_line_action); }
 
-// In slots far longer than the names: the resource manager may compare a
-// longer name of the same hash with them as one block.
-char editor_action_names[4][64] = {"tabbit", "report-line", "debug-hook", "center-line"};
-
 }  // namespace
 
 XtActionsRec editor_actions[] = {
-    {editor_action_names[0], tabbit},
-    {editor_action_names[1], report_line},
-    {editor_action_names[2], debug_hook},
-    {editor_action_names[3], center_line},
+    {const_cast<char *>("tabbit"), tabbit},
+    {const_cast<char *>("report-line"), report_line},
+    {const_cast<char *>("debug-hook"), debug_hook},
+    {const_cast<char *>("center-line"), center_line},
 };
 const Cardinal editor_action_count = XtNumber(editor_actions);
+
+namespace {
+// Before the table reaches the toolkit (see KeepActionNamesInLongSlots).
+struct ActionNameSlots {
+    ActionNameSlots() { zvcommon::KeepActionNamesInLongSlots(editor_actions, editor_action_count); }
+} action_name_slots;
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Commands

@@ -7,6 +7,7 @@
 #include "xfixture.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <Xm/Form.h>
 
@@ -140,6 +141,44 @@ TEST_F(TextFieldInput, KeyboardAndDirectionSwitches) {
         EXPECT_EQ(box.Band(), zvtest::ExpectedBand(box, {{x, glyphs}}));
     }
     EXPECT_EQ(Value(w), "abc");
+}
+
+// Control with either Shift switches the direction once per Shift press: a
+// Shift pressed while the other is held continues the chord.  Real key
+// events from the server, each step checked on its own.
+TEST_F(TextFieldInput, DirectionChordSwitchesOncePerPress) {
+    Box box("abc");
+    Display *dpy = zvtest::XDisplay();
+    struct Step {
+        KeySym sym;
+        bool down;
+        bool switches;
+    };
+    const KeySym CL = XK_Control_L, CR = XK_Control_R, SL = XK_Shift_L, SR = XK_Shift_R;
+    const struct {
+        const char *what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"Control_L, Shift_R", {{CL, 1, 0}, {SR, 1, 1}, {SR, 0, 0}, {CL, 0, 0}}},
+        {"Control_R, Shift_L", {{CR, 1, 0}, {SL, 1, 1}, {SL, 0, 0}, {CR, 0, 0}}},
+        // As xdotool types ctrl+Shift_R: Shift_L first, then Shift_R.
+        {"Shift_L held, then Shift_R", {{CL, 1, 0}, {SL, 1, 1}, {SR, 1, 0}, {SR, 0, 0}, {SL, 0, 0}, {CL, 0, 0}}},
+        {"Shift_R held, then Shift_L", {{CL, 1, 0}, {SR, 1, 1}, {SL, 1, 0}, {SL, 0, 0}, {SR, 0, 0}, {CL, 0, 0}}},
+        // Released in between: a new press, a new switch.
+        {"Shift_L, then Shift_R after it", {{CL, 1, 0}, {SL, 1, 1}, {SL, 0, 0}, {SR, 1, 1}, {SR, 0, 0}, {CL, 0, 0}}},
+        // Shift first, then Control: no chord.
+        {"Shift_L, then Control_L", {{SL, 1, 0}, {CL, 1, 0}, {CL, 0, 0}, {SL, 0, 0}}},
+    };
+    for (const auto &c : cases) {
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step &s = c.steps[i];
+            const int before = AraGetDirection();
+            XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, s.sym), s.down, CurrentTime);
+            zvtest::ProcessPending();
+            EXPECT_EQ(AraGetDirection() != before, s.switches) << c.what << ", step " << i;
+        }
+    }
+    EXPECT_EQ(Value(box.widget()), "abc");
 }
 
 // AR_MOTIFKBDMAP "on": the field maps typed bytes below 0xA0 once more

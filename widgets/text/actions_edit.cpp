@@ -410,14 +410,6 @@ void DoClearSelection(Widget w, XEvent *event) {
 }  // namespace
 
 namespace zvtext {
-unsigned char FocusPolicy(Widget w) {
-    Widget shell = w;
-    while (shell && !XtIsVendorShell(shell)) shell = XtParent(shell);
-    unsigned char policy = XmEXPLICIT;
-    if (shell) XtVaGetValues(shell, XmNkeyboardFocusPolicy, &policy, nullptr);
-    return policy;
-}
-
 bool ParentInputAction(Widget w, XEvent *event, int action, String *params,
                        Cardinal *num_params) {
     if (XtParent(w) == nullptr) return false;

@@ -3,12 +3,12 @@
 // MOTIF_DESTINATION selection and the two Arabic actions (keyboard
 // language and text direction, both process-wide).
 #include <X11/Xatom.h>
-#include <X11/keysym.h>
 #include <Xm/XmIm.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "actions.h"
 #include "ara.h"
 #include "text_p.h"
 #include "toolkit.h"
@@ -226,17 +226,8 @@ void SwitchKbd(Widget w, XEvent *event, String *params, Cardinal *num_params) {
     });
 }
 
-// A Shift key pressed while the other one is already held belongs to the
-// chord that switched already: holding Control, Shift_L then Shift_R is one
-// switch, not two.  (Tools that type Shift_R press Shift_L first.)
-bool ShiftChordContinues(const XEvent *event) {
-    if (!event || event->type != KeyPress || !(event->xkey.state & ShiftMask)) return false;
-    const KeySym sym = XLookupKeysym(const_cast<XKeyEvent *>(&event->xkey), 0);
-    return sym == XK_Shift_L || sym == XK_Shift_R;
-}
-
 void SwitchDirection(Widget w, XEvent *event, String *params, Cardinal *num_params) {
-    if (ShiftChordContinues(event)) return;
+    if (zvcommon::ShiftChordContinues(event)) return;
     zvtext::Guarded(w, "ara_switch_direction", [&] {
         XmTextWidget tw = TW(w);
         zvtext::CursorOff(tw);
@@ -479,20 +470,9 @@ char kTranslations[] =
 // initialisation compiles both.  The Primitive's traversal translations
 // are not merged in: they would take the arrow and Home keys from the
 // text's own bindings.
-// The resource manager compares a name it is given with a stored one of
-// the same hash as one block of the given name's length, which reaches
-// past a shorter stored literal (harmless, but the address sanitizer stops
-// the program there).  The names are therefore kept in slots far longer
-// than any action name.
-constexpr size_t kActionNameSlot = 64;
-char action_names[XtNumber(kActions)][kActionNameSlot];
-
 struct ClassTables {
     ClassTables() {
-        for (size_t i = 0; i < XtNumber(kActions); ++i) {
-            std::strncpy(action_names[i], kActions[i].string, kActionNameSlot - 1);
-            kActions[i].string = action_names[i];
-        }
+        zvcommon::KeepActionNamesInLongSlots(kActions, XtNumber(kActions));
         xmTextClassRec.core_class.actions = kActions;
         xmTextClassRec.core_class.num_actions = XtNumber(kActions);
         xmTextClassRec.core_class.tm_table = kTranslations;

@@ -19,6 +19,7 @@
 #include <exception>
 
 #include "source_core.h"
+#include "../common/actions.h"
 #include "callout.h"
 
 /* ------------------------------------------------------------------ */
@@ -807,8 +808,8 @@ void RingBell(XmTextWidget tw);
 
 // The time of a key or button event, else the last one processed.
 Time EventTime(Widget w, XEvent *event);
-// The keyboard focus policy of the nearest vendor shell (actions_edit.cpp).
-unsigned char FocusPolicy(Widget w);
+// The keyboard focus policy of the nearest vendor shell.
+using zvcommon::FocusPolicy;
 // Hands an input action (activate 0, cancel 1) to a manager parent.
 bool ParentInputAction(Widget w, XEvent *event, int action, String *params,
                        Cardinal *num_params);

@@ -82,7 +82,8 @@ void AraSwitchKbd(Widget w, XEvent *, String *params, Cardinal *num_params) {
     });
 }
 
-void AraSwitchDirection(Widget w, XEvent *, String *params, Cardinal *num_params) {
+void AraSwitchDirection(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    if (zvcommon::ShiftChordContinues(event)) return;
     Guarded(w, "ara_switch_direction", [&] {
         TF tf = Tf(w);
         CursorHidden hidden(tf);
@@ -748,6 +749,7 @@ const char kBtn2Extend[] =
 // Called before the class is first initialised: the toolkit compiles the
 // action table and parses the translations of the class record then.
 void InstallActions(WidgetClass wc) {
+    zvcommon::KeepActionNamesInLongSlots(actions, XtNumber(actions));
     wc->core_class.actions = actions;
     wc->core_class.num_actions = XtNumber(actions);
     static const std::string table = std::string(kTranslations1) + kTranslations2 + kTranslations3;

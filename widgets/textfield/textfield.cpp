@@ -271,14 +271,6 @@ Time EventTime(Widget w, XEvent *event) {
     return XtLastTimestampProcessed(XtDisplay(w));
 }
 
-unsigned char FocusPolicy(Widget w) {
-    Widget shell = w;
-    while (shell && !XtIsVendorShell(shell)) shell = XtParent(shell);
-    unsigned char policy = XmEXPLICIT;
-    if (shell) XtVaGetValues(shell, XmNkeyboardFocusPolicy, &policy, nullptr);
-    return policy;
-}
-
 Atom LocaleEncoding(Display *dpy) {
     XTextProperty prop;
     char abc[] = "ABC";

@@ -14,6 +14,7 @@
 
 #include <exception>
 
+#include "../common/actions.h"
 #include "textfield.h"
 
 /* ---- Class record. ---- */
@@ -173,7 +174,7 @@ bool HasSelection(TF tf);
 // time stamp processed.
 Time EventTime(Widget w, XEvent *event);
 // The keyboard focus policy of the nearest vendor shell.
-unsigned char FocusPolicy(Widget w);
+using zvcommon::FocusPolicy;
 // The locale's text encoding; STRING when it cannot be found (no made-up
 // atom reaches a peer).
 Atom LocaleEncoding(Display *dpy);
