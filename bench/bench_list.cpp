@@ -9,18 +9,10 @@
 
 #include <X11/Shell.h>
 #include <Xm/List.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
-#include <utility>
 #include <vector>
-
-#ifdef ZV_BENCH_OURS
-#include "ara.h"
-#endif
 
 namespace {
 
@@ -30,6 +22,17 @@ constexpr int kOps = 1000;
 struct Times {
     double create = 0, page = 0, select = 0, remove = 0;
     int pages = 0;
+
+    static bool Parse(const char *line, long *n, Times *t) {
+        return std::sscanf(line, "%ld %lf %lf %lf %lf %d", n, &t->create, &t->page, &t->select,
+                           &t->remove, &t->pages) == 6;
+    }
+    void KeepBest(const Times &t) {
+        create = std::min(create, t.create);
+        page = std::min(page, t.page);
+        select = std::min(select, t.select);
+        remove = std::min(remove, t.remove);
+    }
 };
 
 std::vector<XmString> MakeItems(int n) {
@@ -101,18 +104,8 @@ Times Measure(XtAppContext app, Display *dpy, int n) {
 }
 
 int RunMeasurements() {
-    XtToolkitInitialize();
-    XtAppContext app = XtCreateApplicationContext();
-    int argc = 0;
-    Display *dpy = XtOpenDisplay(app, nullptr, "bench_list", "BenchList", nullptr, 0, &argc, nullptr);
-    if (dpy == nullptr) {
-        std::fprintf(stderr, "bench_list: cannot open display %s\n",
-                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(unset)");
-        return 2;
-    }
-#ifdef ZV_BENCH_OURS
-    if (!(AraGetState() & ARA_FLAG_CONTEXT)) AraSetState(AraGetState() | ARA_FLAG_CONTEXT);
-#endif
+    XtAppContext app;
+    Display *dpy = benchx::OpenMeasuringDisplay(&app, "bench_list", "BenchList");
     for (int n : {10000, 100000}) {
         Times t = Measure(app, dpy, n);
         std::printf("RESULT %d %.4f %.4f %.4f %.4f %d\n", n, t.create, t.page, t.select, t.remove, t.pages);
@@ -123,74 +116,12 @@ int RunMeasurements() {
 
 #ifdef ZV_BENCH_OURS
 
-bool RunChild(const char *program, std::vector<std::pair<int, Times>> *out) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 1);
-        execl(program, program, "--measure", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string text;
-    char buf[512];
-    for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, got);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    size_t at = 0;
-    while ((at = text.find("RESULT ", at)) != std::string::npos) {
-        int n = 0;
-        Times t;
-        if (std::sscanf(text.c_str() + at, "RESULT %d %lf %lf %lf %lf %d", &n, &t.create, &t.page, &t.select,
-                        &t.remove, &t.pages) == 6)
-            out->push_back({n, t});
-        at += 7;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !out->empty();
-}
-
 constexpr int kRuns = 3;
 
-void Best(Times *best, const Times &t) {
-    best->create = std::min(best->create, t.create);
-    best->page = std::min(best->page, t.page);
-    best->select = std::min(best->select, t.select);
-    best->remove = std::min(best->remove, t.remove);
-}
-
 int Drive(const char *self) {
-    std::string display;
-    pid_t server = benchx::StartServer(ZV_FONT_DIR, &display);
-    if (server <= 0) {
-        std::fprintf(stderr, "bench_list: Xvfb did not start\n");
-        return 2;
-    }
-    setenv("DISPLAY", display.c_str(), 1);
-    std::vector<std::pair<int, Times>> ours, theirs;
-    bool ok = true;
-    for (int run = 0; ok && run < kRuns; ++run) {
-        std::vector<std::pair<int, Times>> a, b;
-        ok = RunChild(self, &a) && RunChild(ZV_BENCH_TOOLKIT, &b) && a.size() == b.size();
-        if (!ok) break;
-        if (run == 0) {
-            ours = a;
-            theirs = b;
-            continue;
-        }
-        for (size_t i = 0; i < a.size() && i < ours.size(); ++i) {
-            Best(&ours[i].second, a[i].second);
-            Best(&theirs[i].second, b[i].second);
-        }
-    }
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    if (!ok || ours.size() != theirs.size()) {
-        std::fprintf(stderr, "bench_list: a measurement run failed\n");
+    benchx::Results<Times> ours, theirs;
+    if (!benchx::RunBoth("bench_list", self, ZV_BENCH_TOOLKIT, ZV_FONT_DIR, kRuns, &ours, &theirs))
         return 1;
-    }
     std::printf("XmList: ours (shaping on) against the toolkit's, seconds, best of %d runs;"
                 " %d visible rows, font ara0915f8X\n",
                 kRuns, kVisible);
@@ -207,7 +138,7 @@ int Drive(const char *self) {
                     {"select 1,000 by position", a.select, b.select},
                     {"delete 1,000 by position", a.remove, b.remove}};
         for (const auto &r : rows)
-            std::printf("%-8d %-36s %9.3f %9.3f %7.2f\n", ours[i].first, r.name, r.ours, r.theirs,
+            std::printf("%-8ld %-36s %9.3f %9.3f %7.2f\n", ours[i].first, r.name, r.ours, r.theirs,
                         r.theirs > 0 ? r.ours / r.theirs : 0.0);
     }
     if (ours.size() == 2) {
@@ -230,11 +161,9 @@ int Drive(const char *self) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) return RunMeasurements();
 #ifdef ZV_BENCH_OURS
-    return Drive("/proc/self/exe");
+    return benchx::Main(argc, argv, "bench_list", RunMeasurements, Drive);
 #else
-    std::fprintf(stderr, "usage: %s --measure (run bench_list instead)\n", argv[0]);
-    return 2;
+    return benchx::Main(argc, argv, "bench_list", RunMeasurements, nullptr);
 #endif
 }

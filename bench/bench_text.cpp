@@ -19,29 +19,15 @@
 //           of the text, shown on screen, drawing after each.
 // "Drawing" is XmUpdateDisplay then XSync: the server has painted.
 // The two sizes show which operations grow with the document.
-#include <X11/Intrinsic.h>
-#include <X11/Shell.h>
-#include <Xm/Xm.h>
-#include <Xm/Text.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "bench_x.h"
 
-#ifdef ZV_BENCH_OURS
-#include "ara.h"
-#endif
+#include <X11/Intrinsic.h>
+#include <Xm/Text.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -92,6 +78,16 @@ std::string MixedText(size_t size) {
 struct Times {
     double set = 0, page = 0, insert = 0;
     int pages = 0;
+
+    static bool Parse(const char *line, long *size, Times *t) {
+        return std::sscanf(line, "%ld %lf %lf %lf %d", size, &t->set, &t->page, &t->insert,
+                           &t->pages) == 5;
+    }
+    void KeepBest(const Times &t) {
+        set = std::min(set, t.set);
+        page = std::min(page, t.page);
+        insert = std::min(insert, t.insert);
+    }
 };
 
 // The three measurements on one text widget; the process's own toolkit
@@ -138,22 +134,12 @@ Times Measure(XtAppContext app, Display *dpy, size_t size) {
 }
 
 int RunMeasurements() {
-    XtToolkitInitialize();
-    XtAppContext app = XtCreateApplicationContext();
-    int argc = 0;
-    Display *dpy = XtOpenDisplay(app, nullptr, "bench_text", "BenchText", nullptr, 0, &argc,
-                                 nullptr);
-    if (dpy == nullptr) {
-        std::fprintf(stderr, "bench_text: cannot open display %s\n",
-                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(unset)");
-        return 2;
-    }
-#ifdef ZV_BENCH_OURS
-    if (!(AraGetState() & ARA_FLAG_CONTEXT)) AraSetState(AraGetState() | ARA_FLAG_CONTEXT);
-#endif
+    XtAppContext app;
+    Display *dpy = benchx::OpenMeasuringDisplay(&app, "bench_text", "BenchText");
     for (size_t size : {size_t(1) << 20, size_t(10) << 20}) {
         Times t = Measure(app, dpy, size);
-        std::printf("RESULT %zu %.4f %.4f %.4f %d\n", size, t.set, t.page, t.insert, t.pages);
+        std::printf("RESULT %ld %.4f %.4f %.4f %d\n", static_cast<long>(size), t.set, t.page, t.insert,
+                    t.pages);
         std::fflush(stdout);
     }
     return 0;
@@ -163,77 +149,12 @@ int RunMeasurements() {
 
 // ---- The driver: a private server, both programs, the table. ----
 
-
-// Runs `program --measure` and collects its RESULT lines.
-bool RunChild(const char *program, std::vector<std::pair<size_t, Times>> *out) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 1);
-        execl(program, program, "--measure", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string text;
-    char buf[512];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, n);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    size_t at = 0;
-    while ((at = text.find("RESULT ", at)) != std::string::npos) {
-        size_t size = 0;
-        Times t;
-        if (std::sscanf(text.c_str() + at, "RESULT %zu %lf %lf %lf %d", &size, &t.set, &t.page,
-                        &t.insert, &t.pages) == 5)
-            out->push_back({size, t});
-        at += 7;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !out->empty();
-}
-
 constexpr int kRuns = 3;
 
-void Best(Times *best, const Times &t) {
-    best->set = std::min(best->set, t.set);
-    best->page = std::min(best->page, t.page);
-    best->insert = std::min(best->insert, t.insert);
-}
-
 int Drive(const char *self) {
-    std::string display;
-    pid_t server = benchx::StartServer(ZV_FONT_DIR, &display);
-    if (server <= 0) {
-        std::fprintf(stderr, "bench_text: Xvfb did not start\n");
-        return 2;
-    }
-    setenv("DISPLAY", display.c_str(), 1);
-    // Alternate runs; the best time of each operation counts, which
-    // leaves out what other processes on the machine cost.
-    std::vector<std::pair<size_t, Times>> ours, theirs;
-    bool ok = true;
-    for (int run = 0; ok && run < kRuns; ++run) {
-        std::vector<std::pair<size_t, Times>> a, b;
-        ok = RunChild(self, &a) && RunChild(ZV_BENCH_TOOLKIT, &b) && a.size() == b.size();
-        if (!ok) break;
-        if (run == 0) {
-            ours = a;
-            theirs = b;
-            continue;
-        }
-        for (size_t i = 0; i < a.size() && i < ours.size(); ++i) {
-            Best(&ours[i].second, a[i].second);
-            Best(&theirs[i].second, b[i].second);
-        }
-    }
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    if (!ok || ours.size() != theirs.size()) {
-        std::fprintf(stderr, "bench_text: a measurement run failed\n");
+    benchx::Results<Times> ours, theirs;
+    if (!benchx::RunBoth("bench_text", self, ZV_BENCH_TOOLKIT, ZV_FONT_DIR, kRuns, &ours, &theirs))
         return 1;
-    }
     std::printf("XmText: ours (shaping on) against the toolkit's, seconds, best of %d runs;"
                 " %d rows x %d columns, font ara0915f8X\n",
                 kRuns, kRows, kColumns);
@@ -241,7 +162,7 @@ int Drive(const char *self) {
     for (size_t i = 0; i < ours.size(); ++i) {
         const Times &a = ours[i].second, &b = theirs[i].second;
         char size[32];
-        std::snprintf(size, sizeof size, "%zu MB", ours[i].first >> 20);
+        std::snprintf(size, sizeof size, "%ld MB", ours[i].first >> 20);
         char page[64];
         std::snprintf(page, sizeof page, "page down 1 MB (%d/%d pages)", a.pages, b.pages);
         struct Row {
@@ -273,12 +194,9 @@ int Drive(const char *self) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) return RunMeasurements();
 #ifdef ZV_BENCH_OURS
-    (void)argv;
-    return Drive("/proc/self/exe");
+    return benchx::Main(argc, argv, "bench_text", RunMeasurements, Drive);
 #else
-    std::fprintf(stderr, "usage: %s --measure (run bench_text instead)\n", argv[0]);
-    return 2;
+    return benchx::Main(argc, argv, "bench_text", RunMeasurements, nullptr);
 #endif
 }

@@ -1,5 +1,6 @@
 // Shared by the benchmarks that run the toolkit: a private Xvfb with the
-// generated Arabic fonts, a scrolled text in the Arabic font, and timing.
+// generated Arabic fonts, a scrolled text in the Arabic font, timing, and
+// the loop that runs our program and the toolkit's in turn.
 #ifndef ZARVEX_BENCH_BENCH_X_H
 #define ZARVEX_BENCH_BENCH_X_H
 
@@ -9,6 +10,8 @@
 #include <Xm/Xm.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +19,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
+
+#ifdef ZV_BENCH_OURS
+#include "ara.h"
+#endif
 
 namespace benchx {
 
@@ -99,6 +108,112 @@ inline pid_t StartServer(const char *font_dir, std::string *display)
     if (got <= 0) return -1;
     *display = ":" + std::string(buf, std::strcspn(buf, "\n"));
     return pid;
+}
+
+// The display of a measuring run, with shaping on in our build (the
+// layer's default state); without a display the program stops.
+inline Display *OpenMeasuringDisplay(XtAppContext *app, const char *program, const char *app_class)
+{
+    XtToolkitInitialize();
+    *app = XtCreateApplicationContext();
+    int argc = 0;
+    Display *dpy = XtOpenDisplay(*app, nullptr, program, app_class, nullptr, 0, &argc, nullptr);
+    if (dpy == nullptr) {
+        std::fprintf(stderr, "%s: cannot open display %s\n", program,
+                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(unset)");
+        std::exit(2);
+    }
+#ifdef ZV_BENCH_OURS
+    if (!(AraGetState() & ARA_FLAG_CONTEXT)) AraSetState(AraGetState() | ARA_FLAG_CONTEXT);
+#endif
+    return dpy;
+}
+
+// One program's figures: per RESULT line a key (a size or an item count)
+// and the times.  `Times` reads a line with
+// `static bool Parse(const char *line, long *key, Times *t)` (the line
+// starts after "RESULT ") and keeps the better of two runs with
+// `void KeepBest(const Times &t)`.
+template <class Times>
+using Results = std::vector<std::pair<long, Times>>;
+
+// Runs `program --measure` and collects the RESULT lines it prints.
+template <class Times>
+bool RunChild(const char *program, Results<Times> *out)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 1);
+        execl(program, program, "--measure", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, got);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (size_t at = 0; (at = text.find("RESULT ", at)) != std::string::npos; at += 7) {
+        long key = 0;
+        Times t;
+        if (Times::Parse(text.c_str() + at + 7, &key, &t)) out->push_back({key, t});
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !out->empty();
+}
+
+// Starts a private Xvfb, runs `self` and then `toolkit` against it `runs`
+// times, alternating, and keeps the best time of each operation, which
+// leaves out what other processes on the machine cost.  False (with a
+// message naming `program`) when the server or a run fails.
+template <class Times>
+bool RunBoth(const char *program, const char *self, const char *toolkit, const char *font_dir,
+             int runs, Results<Times> *ours, Results<Times> *theirs)
+{
+    std::string display;
+    const pid_t server = StartServer(font_dir, &display);
+    if (server <= 0) {
+        std::fprintf(stderr, "%s: Xvfb did not start\n", program);
+        return false;
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    bool ok = true;
+    for (int run = 0; ok && run < runs; ++run) {
+        Results<Times> a, b;
+        ok = RunChild(self, &a) && RunChild(toolkit, &b) && a.size() == b.size();
+        if (!ok) break;
+        if (run == 0) {
+            *ours = a;
+            *theirs = b;
+            continue;
+        }
+        for (size_t i = 0; i < a.size() && i < ours->size(); ++i) {
+            (*ours)[i].second.KeepBest(a[i].second);
+            (*theirs)[i].second.KeepBest(b[i].second);
+        }
+    }
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    if (!ok || ours->size() != theirs->size()) {
+        std::fprintf(stderr, "%s: a measurement run failed\n", program);
+        return false;
+    }
+    return true;
+}
+
+// A harness's entry: with `--measure` the process measures its own
+// toolkit; otherwise our build drives both programs (`drive`, given the
+// path of this program), and the toolkit's build only says how to run.
+inline int Main(int argc, char **argv, const char *program, int (*measure)(),
+                int (*drive)(const char *self))
+{
+    if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) return measure();
+    if (drive != nullptr) return drive("/proc/self/exe");
+    std::fprintf(stderr, "usage: %s --measure (run %s instead)\n", argv[0], program);
+    return 2;
 }
 
 }  // namespace benchx
