@@ -5,8 +5,8 @@
 // is driven through XTest from a connection of its own).
 #include "text_peer.h"
 #include "text_pointer.h"
+#include "drag_drive.h"
 
-#include <X11/extensions/XTest.h>
 #include <Xm/DragDrop.h>
 #include <fcntl.h>
 
@@ -243,29 +243,6 @@ struct Peer {
     }
 };
 
-// The pointer, driven by the server from a connection of its own: a button
-// 2 press at `from`, motion in steps to `to`, and the release there, spaced
-// by server-side delays so that both ends see each step.
-struct Pointer2 {
-    Display *dpy = XOpenDisplay(zvtest::DisplayName().c_str());
-    ~Pointer2() {
-        if (dpy) XCloseDisplay(dpy);
-    }
-    void DragTo(Point from, Point to, bool copy) {
-        XTestFakeMotionEvent(dpy, -1, from.x, from.y, 0);
-        XTestFakeButtonEvent(dpy, 2, True, 50);
-        for (int i = 1; i <= 8; ++i)
-            XTestFakeMotionEvent(dpy, -1, from.x + (to.x - from.x) * i / 8,
-                                 from.y + (to.y - from.y) * i / 8, 60);
-        KeyCode control = XKeysymToKeycode(dpy, XK_Control_L);
-        if (copy) XTestFakeKeyEvent(dpy, control, True, 60);
-        XTestFakeMotionEvent(dpy, -1, to.x, to.y, 100);
-        XTestFakeButtonEvent(dpy, 2, False, 150);
-        if (copy) XTestFakeKeyEvent(dpy, control, False, 50);
-        XFlush(dpy);
-    }
-};
-
 Point RootOf(Widget w, XmTextPosition p) {
     Point local = At(w, p);
     Position rx = 0, ry = 0;
@@ -293,11 +270,8 @@ TEST_F(TextPeers, TheInstalledToolkitReadsOurTargets) {
               "targets STRING TARGETS MULTIPLE TIMESTAMP INSERT_SELECTION");
 }
 
-// Timed by the server from the XTest connection: on a loaded machine the
-// release can reach the server before the drag took the pointer, and the
-// drag then waits for a release that never comes.  Run it on a quiet
-// server with --gtest_also_run_disabled_tests.
-TEST_F(TextPeers, DISABLED_DragAndDropWithTheInstalledToolkitsText) {
+// Each step of the drag waits for the last one to show (see drag_drive.h).
+TEST_F(TextPeers, DragAndDropWithTheInstalledToolkitsText) {
     DragDynamic();
     struct Case {
         const char *what;
@@ -325,21 +299,66 @@ TEST_F(TextPeers, DISABLED_DragAndDropWithTheInstalledToolkitsText) {
                 nullptr);
         Peer peer("peer", c.refuse && !c.from_us);
         ASSERT_TRUE(peer.Ready());
-        Pointer2 pointer;
-        ASSERT_NE(pointer.dpy, nullptr);
+        zvtest::DragMessageCount ours(a.shell);
+        zvtest::DragPlan plan;
+        plan.operation = c.copy ? zvtest::DragPlan::kCopy : zvtest::DragPlan::kMove;
+        Point from, to;
         if (c.from_us) {
             XmTextSetSelection(a.text, 0, 5, Now());
-            pointer.DragTo(RootOf(a.text, 2), peer.RootXY(0), c.copy);
-            EXPECT_TRUE(peer.WaitValue(c.peer_after)) << peer.Value();
-            RunUntil([&] { return a.Value() == c.ours_after; }, 2000);
+            from = RootOf(a.text, 2);
+            to = peer.RootXY(0);
+            size_t mark = 0;
+            plan.at_last_step = [&] { mark = peer.program.output.size(); };
+            plan.receiver_saw = [&] {
+                peer.program.Read();
+                return peer.program.output.find("dnd 2\n", mark) != std::string::npos;
+            };
         } else {
             peer.program.Send("select 0 4\n");
             peer.Value();  // the selection is made once this is answered
-            pointer.DragTo(peer.RootXY(2), RootOf(a.text, 0), c.copy);
-            EXPECT_TRUE(RunUntil([&] { return a.Value() == c.ours_after; })) << a.Value();
-            EXPECT_TRUE(peer.WaitValue(c.peer_after)) << peer.Value();
+            from = peer.RootXY(2);
+            to = RootOf(a.text, 0);
+            plan.at_last_step = [&] { ours.Reset(); };
+            plan.receiver_saw = [&] { return ours.motions() > 0; };
         }
-        EXPECT_EQ(a.Value(), c.ours_after);
+        plan.from_x = from.x;
+        plan.from_y = from.y;
+        plan.to_x = to.x;
+        plan.to_y = to.y;
+        zvtest::DragOutcome outcome = zvtest::DriveDrag(plan);
+        ASSERT_TRUE(outcome.ok) << outcome.failed;
+        EXPECT_TRUE(peer.WaitValue(c.peer_after)) << peer.Value();
+        EXPECT_TRUE(RunUntil([&] { return a.Value() == c.ours_after; }, 3000)) << a.Value();
         zvtest::ProcessPending();
     }
+}
+
+// A step whose wait runs out fails the drive; the drag is released and
+// ends, and no grab is left behind for the next test.
+TEST_F(TextPeers, ADriveThatMissesAStepEndsTheDrag) {
+    DragDynamic();
+    TextBox a("hello world");
+    XmTextSetSelection(a.text, 0, 5, Now());
+    Point from = RootOf(a.text, 2);
+    zvtest::DragPlan plan;
+    plan.from_x = from.x;
+    plan.from_y = from.y;
+    plan.to_x = 700;
+    plan.to_y = 600;
+    plan.receiver_saw = [] { return false; };
+    plan.deadline_ms = 1500;
+    zvtest::DragOutcome outcome = zvtest::DriveDrag(plan);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.failed.find("receiver"), std::string::npos) << outcome.failed;
+    Display *other = XOpenDisplay(zvtest::DisplayName().c_str());
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(RunUntil([&] {
+        int status = XGrabPointer(other, DefaultRootWindow(other), False, 0, GrabModeAsync,
+                                  GrabModeAsync, None, None, CurrentTime);
+        if (status == GrabSuccess) XUngrabPointer(other, CurrentTime);
+        XSync(other, False);
+        return status == GrabSuccess;
+    }, 5000));
+    XCloseDisplay(other);
+    EXPECT_EQ(a.Value(), "hello world");
 }

@@ -12,6 +12,7 @@
  *             quit
  * Reports:    "ready"       once the window is mapped
  *             "value TEXT"  after every change of the text
+ *             "dnd R"       a drag message received (see dnd_report.h)
  * With refuse-delete, the modify-verify callback refuses every deletion.
  */
 #include <X11/Xatom.h>
@@ -22,6 +23,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+#include "dnd_report.h"
 
 static Widget text;
 static XtAppContext app;
@@ -152,6 +155,7 @@ int main(int argc, char **argv) {
     XtAddCallback(text, XmNvalueChangedCallback, Changed, NULL);
     if (refuse) XtAddCallback(text, XmNmodifyVerifyCallback, RefuseDelete, NULL);
     XtRealizeWidget(shell);
+    ZvReportDragMessages(shell);
     /* Mapped and exposed before the first report. */
     XtAddEventHandler(shell, StructureNotifyMask | PropertyChangeMask, False, Noop, NULL);
     do {

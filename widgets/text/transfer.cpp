@@ -1094,7 +1094,10 @@ Boolean _XmTextConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPo
             block.format = XmFMT_8_BIT;
             Boolean free_block = False;
             XmTextPosition cursor;
-            XSelectionRequestEvent *request = XtGetSelectionRequest(w, *selection, nullptr);
+            // A drop's deletion is asked through the drag context, which
+            // keeps no request of Xt's to look at.
+            XSelectionRequestEvent *request =
+                dropped ? nullptr : XtGetSelectionRequest(w, *selection, nullptr);
             Window requestor = request ? request->requestor : None;
             // A refused deletion is reported as one: the requestor must
             // not believe the text moved.

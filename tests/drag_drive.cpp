@@ -1,0 +1,278 @@
+#include "drag_drive.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace zvtest {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Drive {
+  public:
+    explicit Drive(const DragPlan &plan) : plan_(plan) {}
+    ~Drive() {
+        if (timer_) XtRemoveTimeOut(timer_);
+        if (dpy_) XCloseDisplay(dpy_);
+    }
+
+    DragOutcome Run() {
+        if (!Open()) return outcome_;
+        timer_ = XtAppAddTimeOut(App(), kTick, Tick, this);
+        Display *tk = XDisplay();
+        while (!finished_) {
+            ProcessPending();
+            Step();
+            if (finished_) break;
+            struct pollfd fds[2] = {{ConnectionNumber(tk), POLLIN, 0},
+                                    {ConnectionNumber(dpy_), POLLIN, 0}};
+            if (!XPending(tk) && !XPending(dpy_)) poll(fds, 2, kTick);
+        }
+        ProcessPending();
+        return outcome_;
+    }
+
+  private:
+    enum State { kPressed, kMoving, kAtSite, kReleased, kCleanup, kDone };
+    static constexpr unsigned long kTick = 5;
+
+    bool Open() {
+        dpy_ = XOpenDisplay(DisplayName().c_str());
+        if (dpy_ == nullptr) return Fail("open a connection for the pointer");
+        int ev = 0, err = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(dpy_, &ev, &err, &major, &minor)) return Fail("find XTest");
+        Window root = DefaultRootWindow(dpy_);
+        atom_table_ = XInternAtom(dpy_, "_MOTIF_DRAG_ATOMS", False);
+        drag_window_ = SharedDragWindow();
+        if (drag_window_ != None) XSelectInput(dpy_, drag_window_, PropertyChangeMask);
+        Window child = None;
+        int x = 0, y = 0;
+        XTranslateCoordinates(dpy_, root, root, plan_.from_x, plan_.from_y, &x, &y, &child);
+        if (child == None) return Fail("find the source's window");
+        source_top_ = child;
+        XSelectInput(dpy_, source_top_, PropertyChangeMask);
+        // The drag's pointer grab shows as the cursor changing to the drag
+        // icon (a button press alone grabs the pointer too, but keeps it).
+        int fixes_error = 0;
+        if (XFixesQueryExtension(dpy_, &fixes_event_, &fixes_error))
+            XFixesSelectCursorInput(dpy_, root, XFixesDisplayCursorNotifyMask);
+        else
+            fixes_event_ = -1;
+        XTestFakeMotionEvent(dpy_, -1, plan_.from_x, plan_.from_y, 0);
+        XSync(dpy_, False);
+        Drain();
+        XTestFakeButtonEvent(dpy_, plan_.button, True, 0);
+        XSync(dpy_, False);
+        button_down_ = true;
+        state_ = kPressed;
+        Arm();
+        return true;
+    }
+
+    // The window the toolkit keeps its drag tables on, named on the root.
+    Window SharedDragWindow() {
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char *data = nullptr;
+        Window w = None;
+        if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_),
+                               XInternAtom(dpy_, "_MOTIF_DRAG_WINDOW", False), 0, 1, False,
+                               XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
+            data != nullptr && n == 1 && format == 32)
+            w = static_cast<Window>(*reinterpret_cast<unsigned long *>(data));
+        if (data) XFree(data);
+        return w;
+    }
+
+    void Drain() {
+        while (XPending(dpy_)) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+        }
+    }
+
+    // Reads the drive's connection: a drag started, or the table changed.
+    void Watch() {
+        while (XPending(dpy_)) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+            if (fixes_event_ >= 0 && e.type == fixes_event_ + XFixesCursorNotify) {
+                ++cursor_changes_;
+                continue;
+            }
+            if (e.type != PropertyNotify || e.xproperty.state != PropertyNewValue) continue;
+            if (e.xproperty.window == drag_window_ && e.xproperty.atom == atom_table_) {
+                ++table_writes_;
+            } else if (e.xproperty.window == source_top_) {
+                char *name = XGetAtomName(dpy_, e.xproperty.atom);
+                if (name && std::strncmp(name, "_MOTIF_ATOM_", 12) == 0) started_ = true;
+                if (name) XFree(name);
+            }
+        }
+    }
+
+    void Arm() { since_ = Clock::now(); }
+    bool Late() const {
+        return Clock::now() - since_ > std::chrono::milliseconds(plan_.deadline_ms);
+    }
+
+    static void Tick(XtPointer closure, XtIntervalId *) {
+        Drive *d = static_cast<Drive *>(closure);
+        d->timer_ = 0;
+        d->Step();
+        if (!d->finished_) d->timer_ = XtAppAddTimeOut(App(), kTick, Tick, d);
+    }
+
+    KeyCode ModifierKey() const {
+        if (plan_.operation == DragPlan::kCopy) return XKeysymToKeycode(dpy_, XK_Control_L);
+        if (plan_.operation == DragPlan::kMove) return XKeysymToKeycode(dpy_, XK_Shift_L);
+        return 0;
+    }
+
+    void Move(int i) {
+        int n = plan_.steps < 1 ? 1 : plan_.steps;
+        if (i == n && plan_.at_last_step) plan_.at_last_step();
+        if (i == n && ModifierKey() != 0) {
+            XTestFakeKeyEvent(dpy_, ModifierKey(), True, 0);
+            key_down_ = true;
+        }
+        int x = plan_.from_x + (plan_.to_x - plan_.from_x) * i / n;
+        int y = plan_.from_y + (plan_.to_y - plan_.from_y) * i / n;
+        XTestFakeMotionEvent(dpy_, -1, x, y, 0);
+        XSync(dpy_, False);
+    }
+
+    void Release() {
+        if (button_down_) XTestFakeButtonEvent(dpy_, plan_.button, False, 0);
+        if (key_down_) XTestFakeKeyEvent(dpy_, ModifierKey(), False, 0);
+        button_down_ = key_down_ = false;
+        XSync(dpy_, False);
+    }
+
+    void Step() {
+        if (finished_ || stepping_) return;
+        stepping_ = true;
+        Watch();
+        switch (state_) {
+        case kPressed:
+            if ((started_ || table_writes_ > 0) && (cursor_changes_ > 0 || fixes_event_ < 0)) {
+                state_ = kMoving;
+                step_ = 0;
+            } else if (Late()) {
+                Miss("the drag to begin");
+            }
+            break;
+        case kMoving:
+            Move(++step_);
+            if (step_ >= (plan_.steps < 1 ? 1 : plan_.steps)) {
+                state_ = kAtSite;
+                Arm();
+            }
+            break;
+        case kAtSite:
+            if (!plan_.receiver_saw || plan_.receiver_saw()) {
+                // What the receiver answered reaches the server before the release.
+                XSync(XDisplay(), False);
+                writes_before_release_ = table_writes_;
+                Release();
+                state_ = kReleased;
+                Arm();
+            } else if (Late()) {
+                Miss("the receiver to see the drag");
+            }
+            break;
+        case kReleased:
+            if (table_writes_ > writes_before_release_) {
+                outcome_.ok = true;
+                finished_ = true;
+            } else if (Late()) {
+                Miss("the drag to end");
+            }
+            break;
+        case kCleanup:
+            // After a miss: the released drag gets a moment to end.
+            if (table_writes_ > writes_before_release_ || Late()) finished_ = true;
+            break;
+        case kDone:
+            finished_ = true;
+            break;
+        }
+        stepping_ = false;
+    }
+
+    void Miss(const std::string &what) {
+        outcome_.ok = false;
+        outcome_.failed = "waited in vain for " + what;
+        writes_before_release_ = table_writes_;
+        Release();
+        state_ = kCleanup;
+        since_ = Clock::now() - std::chrono::milliseconds(plan_.deadline_ms) +
+                 std::chrono::milliseconds(2000);
+    }
+
+    bool Fail(const std::string &what) {
+        outcome_.failed = "could not " + what;
+        finished_ = true;
+        return false;
+    }
+
+    DragPlan plan_;
+    DragOutcome outcome_;
+    Display *dpy_ = nullptr;
+    Window drag_window_ = None, source_top_ = None;
+    Atom atom_table_ = None;
+    int fixes_event_ = -1, cursor_changes_ = 0;
+    XtIntervalId timer_ = 0;
+    State state_ = kDone;
+    int step_ = 0;
+    int table_writes_ = 0, writes_before_release_ = 0;
+    bool started_ = false, button_down_ = false, key_down_ = false;
+    bool finished_ = false, stepping_ = false;
+    Clock::time_point since_;
+};
+
+}  // namespace
+
+DragOutcome DriveDrag(const DragPlan &plan) {
+    Drive drive(plan);
+    return drive.Run();
+}
+
+int DragMessageReason(Display *dpy, const XEvent &e) {
+    static Atom message = None;
+    static Display *seen = nullptr;
+    if (seen != dpy) {
+        message = XInternAtom(dpy, "_MOTIF_DRAG_AND_DROP_MESSAGE", False);
+        seen = dpy;
+    }
+    if (e.type != ClientMessage || e.xclient.message_type != message || e.xclient.format != 8)
+        return -1;
+    unsigned char first = static_cast<unsigned char>(e.xclient.data.b[0]);
+    if (first & 0x80) return -1;  // a receiver's answer
+    return first & 0x7f;
+}
+
+DragMessageCount::DragMessageCount(Widget shell) : shell_(shell) {
+    XtAddEventHandler(shell_, NoEventMask, True, Handler, this);
+}
+
+DragMessageCount::~DragMessageCount() {
+    XtRemoveEventHandler(shell_, NoEventMask, True, Handler, this);
+}
+
+void DragMessageCount::Handler(Widget w, XtPointer closure, XEvent *e, Boolean *) {
+    auto *self = static_cast<DragMessageCount *>(closure);
+    int reason = DragMessageReason(XtDisplay(w), *e);
+    if (reason == kDragMotionReason) ++self->motions_;
+    if (reason == kDropStartReason) ++self->drops_;
+}
+
+}  // namespace zvtest

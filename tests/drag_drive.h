@@ -1,0 +1,84 @@
+// Drives a drag and drop with the real pointer (XTest, from a connection
+// of its own) one step at a time, waiting before each next step for what
+// shows that the last one was taken, so that a loaded machine only slows
+// the drag down:
+//   1. the pointer at the start, the button pressed there;
+//   2. the drag has begun and holds the pointer: the toolkit's initiator
+//      wrote its drag information (a "_MOTIF_ATOM_n" property on the
+//      source's top-level window, or the atom table on the shared drag
+//      window) and the cursor turned into the drag's (XFixes; a pressed
+//      button alone grabs the pointer too, but keeps the cursor);
+//   3. the motion in steps, the last one onto the drop site, with the
+//      Control (copy) or Shift (move) key held from before that step;
+//   4. the receiver has seen the drag there (a predicate of the caller,
+//      e.g. a peer reporting a drag message over its pipe);
+//   5. the release; the drag has ended (the initiator gave its atom back).
+// Every wait has a deadline.  On a missed one the button and the key are
+// released (which ends any drag), the toolkit of this process is run a
+// little longer, and the step that failed is reported: a test fails, it
+// never hangs.
+//
+// The toolkit of this process is run throughout (also from a timer, so
+// that the drive goes on when the toolkit's drag loop runs nested inside
+// an event dispatch).  Predicates run from that timer too: they must not
+// run the toolkit themselves.
+#ifndef ZARVEX_TESTS_DRAG_DRIVE_H
+#define ZARVEX_TESTS_DRAG_DRIVE_H
+
+#include "xfixture.h"
+
+#include <functional>
+#include <string>
+
+namespace zvtest {
+
+struct DragPlan {
+    int from_x = 0, from_y = 0;  // root point inside the source's selection
+    int to_x = 0, to_y = 0;      // root point over the drop site
+    unsigned int button = 2;
+    enum Operation { kDefault, kCopy, kMove } operation = kDefault;
+    int steps = 6;  // motion steps from the start to the drop site
+    // Called as the last motion step is sent (e.g. to mark where the
+    // receiver's reports stand), then the receiver has seen the drag at the
+    // drop site once `receiver_saw` holds; empty: not waited for.
+    std::function<void()> at_last_step;
+    std::function<bool()> receiver_saw;
+    int deadline_ms = 8000;  // for each wait
+};
+
+struct DragOutcome {
+    bool ok = false;
+    std::string failed;  // the step whose wait ran out
+};
+
+DragOutcome DriveDrag(const DragPlan &plan);
+
+// Counts the drag messages a top-level window of this process receives
+// from a drag's initiator (top-level enter, drag motion, drop start...):
+// an in-process receiver's "has seen the drag".
+class DragMessageCount {
+  public:
+    explicit DragMessageCount(Widget shell);
+    ~DragMessageCount();
+    DragMessageCount(const DragMessageCount &) = delete;
+    DragMessageCount &operator=(const DragMessageCount &) = delete;
+    // Drag motion messages since construction or the last Reset().
+    int motions() const { return motions_; }
+    int drops() const { return drops_; }
+    void Reset() { motions_ = drops_ = 0; }
+
+  private:
+    static void Handler(Widget, XtPointer, XEvent *, Boolean *);
+    Widget shell_;
+    int motions_ = 0, drops_ = 0;
+};
+
+// The reason byte of a drag message (the protocol's first byte without
+// the originator bit), or -1 when `e` is no drag message from an initiator.
+int DragMessageReason(Display *dpy, const XEvent &e);
+constexpr int kDragMotionReason = 2;
+constexpr int kDropStartReason = 5;
+
+}  // namespace zvtest
+
+#endif
