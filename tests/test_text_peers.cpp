@@ -303,11 +303,11 @@ TEST_F(TextPeers, DragAndDropWithTheInstalledToolkitsText) {
         zvtest::DragPlan plan;
         plan.operation = c.copy ? zvtest::DragPlan::kCopy : zvtest::DragPlan::kMove;
         Point from, to;
+        size_t mark = 0;  // where the peer's reports stood at the last step
         if (c.from_us) {
             XmTextSetSelection(a.text, 0, 5, Now());
             from = RootOf(a.text, 2);
             to = peer.RootXY(0);
-            size_t mark = 0;
             plan.at_last_step = [&] { mark = peer.program.output.size(); };
             plan.receiver_saw = [&] {
                 peer.program.Read();
