@@ -14,9 +14,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "field_pointer.h"
 #include "field_view.h"
 #include "kbdmap.h"
 #include "key_events.h"
@@ -30,6 +33,11 @@ using zvkeys::TypeEach;
 using zvtest::FieldLayerSettings;
 using zvtest::FieldOptions;
 using zvtest::FieldView;
+using zvtest::Button;
+using zvtest::Click;
+using zvtest::Dispatch;
+using zvtest::Motion;
+using zvtest::TimesFromNow;
 
 namespace {
 
@@ -425,46 +433,6 @@ TEST_F(TextFieldInput, ActivateFocusAndTraversal) {
 
 // ---- Pointer gestures with explicit times. ----
 
-XEvent Button(Widget w, int type, unsigned int button, int x, Time time, unsigned int state = 0) {
-    XEvent e = {};
-    e.xbutton.type = type;
-    e.xbutton.display = XtDisplay(w);
-    e.xbutton.window = XtWindow(w);
-    e.xbutton.root = DefaultRootWindow(XtDisplay(w));
-    e.xbutton.x = x;
-    e.xbutton.y = reinterpret_cast<XmTextFieldWidget>(w)->core.height / 2;
-    e.xbutton.x_root = x;
-    e.xbutton.y_root = e.xbutton.y;
-    e.xbutton.button = button;
-    e.xbutton.state = state;
-    e.xbutton.time = time;
-    e.xbutton.same_screen = True;
-    return e;
-}
-
-// A server time from which the next `span` milliseconds lie in the
-// server's past and after every earlier selection change, so that
-// selections owned at those times take: the time now, returned once the
-// server's clock has passed it by `span`.
-Time TimesFromNow(Widget w, int span) {
-    Time t0 = zvtest::KeyEvent(XtDisplay(w), XtWindow(w), XK_F12, 0).time;
-    XtAppContext app = XtWidgetToApplicationContext(w);
-    while (zvtest::KeyEvent(XtDisplay(w), XtWindow(w), XK_F12, 0).time < t0 + static_cast<Time>(span)) {
-        bool fired = false;
-        XtAppAddTimeOut(app, 50, [](XtPointer f, XtIntervalId *) { *static_cast<bool *>(f) = true; }, &fired);
-        while (!fired) XtAppProcessEvent(app, XtIMAll);
-    }
-    return t0;
-}
-
-void Click(Widget w, int x, Time time, unsigned int state = 0) {
-    XEvent press = Button(w, ButtonPress, Button1, x, time, state);
-    XEvent release = Button(w, ButtonRelease, Button1, x, time + 1, state | Button1Mask);
-    XPutBackEvent(XtDisplay(w), &release);
-    XPutBackEvent(XtDisplay(w), &press);
-    zvtest::ProcessPending();
-}
-
 TEST_F(TextFieldInput, ClickCountingSelects) {
     Box box("foo bar baz");
     Widget w = box.widget();
@@ -538,6 +506,126 @@ TEST_F(TextFieldInput, DragSelectsAndCancelRestores) {
     Window before = XGetSelectionOwner(zvtest::XDisplay(), XA_PRIMARY);
     TypeEach(empty.widget(), {{XK_slash, ControlMask}});
     EXPECT_EQ(XGetSelectionOwner(zvtest::XDisplay(), XA_PRIMARY), before);
+}
+
+// ---- The selection auto-scroll timer, counted in time-outs. ----
+
+// Marker time-outs added when the pointer left the text: Xt runs expired
+// time-outs in the order they expire, so each marker sees the steps the
+// scroll timer took before it.  `end` reads the extended end.
+struct Markers {
+    std::function<XmTextPosition()> end;
+    std::vector<XmTextPosition> seen;
+    std::vector<std::pair<Markers *, int>> closures;
+    static void Fire(XtPointer c, XtIntervalId *) {
+        auto *m = static_cast<std::pair<Markers *, int> *>(c);
+        m->first->seen.push_back(m->first->end());
+    }
+    // Adds markers `ms` after now and runs time-outs until all have fired.
+    void Run(std::vector<int> ms) {
+        seen.clear();
+        closures.clear();
+        for (int t : ms) closures.push_back({this, t});
+        XtAppContext app = zvtest::App();
+        for (auto &c : closures) XtAppAddTimeOut(app, static_cast<unsigned long>(c.second), Fire, &c);
+        for (int i = 0; i < 5000 && seen.size() < ms.size(); ++i) XtAppProcessEvent(app, XtIMTimer);
+    }
+};
+
+const std::string kLong = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// Beyond the right edge the extension grows one step per tick, after 200
+// ms and then every 100 ms, and the view follows it; the release (or a
+// cancel) stops the timer; a destroyed field leaves no timer behind.
+TEST_F(TextFieldInput, PrimaryAutoScrollStepsOnTimeOuts) {
+    for (const char *end : {"release", "cancel", "destroy"}) {
+        SCOPED_TRACE(end);
+        auto box = std::make_unique<Box>(kLong);
+        Widget w = box->widget();
+        const int cell = box->cell(), x0 = box->margin(), y = box->height() / 2;
+        Time t = TimesFromNow(w, 100);
+        const int outside = box->width() - x0 + 4;
+        Dispatch(w, {Button(w, ButtonPress, Button1, x0 + 2 * cell, t),
+                     Motion(w, outside, y, t + 10, Button1Mask)});
+        ASSERT_NE(box->t().select_id, 0u) << "the timer runs while the pointer is beyond the edge";
+        XmTextPosition l, r0;
+        ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r0));
+        EXPECT_EQ(l, 2);
+        Markers m;
+        m.end = [&] {
+            XmTextPosition a = 0, b = 0;
+            XmTextFieldGetSelectionPosition(w, &a, &b);
+            return b;
+        };
+        m.Run({190, 650, 1500, 2500});
+        ASSERT_EQ(m.seen.size(), 4u);
+        EXPECT_EQ(m.seen[0], r0) << "no step before the first delay";
+        EXPECT_GE(m.seen[1] - r0, 1);
+        EXPECT_LE(m.seen[1] - r0, 5) << "at most 200 ms + 4 x 100 ms of steps";
+        EXPECT_GE(m.seen[2], m.seen[1]);
+        EXPECT_LE(m.seen[2] - r0, 1 + (1500 - 200) / 100);
+        EXPECT_GE(m.seen[3] - r0, 2) << "the timer re-arms itself";
+        // The cursor is the extended end, and it is in view.
+        EXPECT_EQ(box->Cursor(), m.seen[3]);
+        Position cx = 0, cy = 0;
+        ASSERT_TRUE(XmTextFieldPosToXY(w, box->Cursor(), &cx, &cy));
+        EXPECT_LE(cx, box->width() - x0);
+        if (std::strcmp(end, "destroy") == 0) {
+            box.reset();  // running time-outs afterwards touches nothing freed
+            m.end = [] { return XmTextPosition(0); };
+            m.Run({300});
+            continue;
+        }
+        if (std::strcmp(end, "release") == 0)
+            Dispatch(w, {Button(w, ButtonRelease, Button1, outside, t + 20, Button1Mask)});
+        else
+            TypeEach(w, {{XK_Escape, 0}});
+        XmTextPosition stopped = m.end();
+        m.Run({350});
+        EXPECT_EQ(m.seen[0], stopped) << "no step after the end of the gesture";
+        EXPECT_EQ(box->t().select_id, 0u);
+    }
+}
+
+// The secondary selection made with button 2 scrolls on the same timer;
+// released above the field, it is dropped and nothing is transferred.
+TEST_F(TextFieldInput, SecondaryAutoScrollStepsOnTimeOuts) {
+    Box box(kLong);
+    Widget w = box.widget();
+    const int cell = box.cell(), x0 = box.margin(), y = box.height() / 2;
+    Time t = TimesFromNow(w, 100);
+    const int outside = box.width() - x0 + 4;
+    const auto h0 = box.t().h_offset;
+    Dispatch(w, {Button(w, ButtonPress, Button2, x0 + 2 * cell, t, Mod1Mask),
+                 Motion(w, x0 + 5 * cell, y, t + 5, Mod1Mask | Button2Mask),
+                 Motion(w, outside, y, t + 10, Mod1Mask | Button2Mask)});
+    ASSERT_TRUE(box.t().has_secondary);
+    ASSERT_NE(box.t().select_id, 0u);
+    const XmTextPosition r0 = box.t().sec_pos_right;
+    EXPECT_EQ(box.t().sec_pos_left, 2);
+    Markers m;
+    m.end = [&] { return box.t().sec_pos_right; };
+    m.Run({190, 650, 1500});
+    ASSERT_EQ(m.seen.size(), 3u);
+    EXPECT_EQ(m.seen[0], r0);
+    EXPECT_GE(m.seen[1] - r0, 1);
+    EXPECT_LE(m.seen[1] - r0, 5);
+    EXPECT_LE(m.seen[2] - r0, 1 + (1500 - 200) / 100);
+    EXPECT_NE(box.t().h_offset, h0) << "the view follows the secondary end";
+    XEvent release = Button(w, ButtonRelease, Button2, x0 + 2 * cell, t + 20, Mod1Mask | Button2Mask);
+    release.xbutton.y = -3;
+    Dispatch(w, {release});
+    EXPECT_EQ(box.t().select_id, 0u);
+    EXPECT_FALSE(box.t().has_secondary);
+    EXPECT_EQ(box.t().sec_pos_left, box.t().sec_pos_right);
+    zvtest::ProcessPending();
+    EXPECT_EQ(Value(w), kLong);
+    // The keyboard is free again.
+    Display *other = XOpenDisplay(zvtest::DisplayName().c_str());
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(XGrabKeyboard(other, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+              GrabSuccess);
+    XCloseDisplay(other);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Selection transfer of the text field with programs this project did not
-// write (xclip in another process): a peer's PRIMARY pasted by a button-2
-// click, a double-clicked word read back by the peer byte for byte, the
-// clipboard read by the peer; the secondary selection's targets; no
+// write (xclip and xsel in other processes): a peer's PRIMARY pasted by a
+// button-2 click, a double-clicked Arabic word read back by the peer byte
+// for byte, the clipboard both ways; the secondary selection's targets; no
 // keyboard grab left behind by a button-2 gesture with modifiers held; a
-// malformed INSERT_SELECTION request refused.
+// malformed INSERT_SELECTION request refused.  Every wait on a peer is
+// bounded and runs the toolkit meanwhile; a peer left running is stopped.
 #include <gtest/gtest.h>
 #include "xfixture.h"
 
@@ -16,9 +17,18 @@
 #include <string>
 #include <vector>
 
+#include "field_pointer.h"
 #include "field_view.h"
+#include "program.h"
 
+using texttest::Program;
+using texttest::RunUntil;
+using zvtest::Button;
+using zvtest::Click;
+using zvtest::Dispatch;
 using zvtest::FieldView;
+using zvtest::ServerNow;
+using zvtest::TimesFromNow;
 
 namespace {
 
@@ -29,114 +39,97 @@ std::string Value(Widget w) {
     return out;
 }
 
-bool HaveXclip() { return std::system("command -v xclip >/dev/null 2>&1") == 0; }
-
-// Output of a shell command (the display is the private server's).
-std::string RunShell(const std::string &command) {
-    std::string out;
-    FILE *p = popen(("DISPLAY=" + zvtest::DisplayName() + " " + command).c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
+bool Have(const char *program) {
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Runs the toolkit while a peer process works: the field must answer its
-// selection requests meanwhile.
-std::string RunServing(const std::string &command) {
-    std::string out;
-    FILE *p = popen(("DISPLAY=" + zvtest::DisplayName() + " " + command).c_str(), "r");
-    if (!p) return out;
-    int fd = fileno(p);
-    XtAppContext app = zvtest::App();
-    bool eof = false;
-    std::pair<std::string *, bool *> ctx(&out, &eof);
-    XtInputId id = XtAppAddInput(
-        app, fd, reinterpret_cast<XtPointer>(XtInputReadMask),
-        [](XtPointer closure, int *source, XtInputId *) {
-            auto *c = static_cast<std::pair<std::string *, bool *> *>(closure);
-            char buf[256];
-            ssize_t n = read(*source, buf, sizeof buf);
-            if (n <= 0)
-                *c->second = true;
-            else
-                c->first->append(buf, static_cast<size_t>(n));
-        },
-        &ctx);
-    while (!eof) XtAppProcessEvent(app, XtIMAll);
-    XtRemoveInput(id);
-    pclose(p);
-    return out;
+// A program owning `selection` with `text`, until it is stopped.
+std::vector<std::string> Owner(const std::string &program, const char *selection) {
+    if (program == "xsel") return {"xsel", "--nodetach", std::string("--") + selection, "--input"};
+    // In the foreground (so it can be stopped), its chatter dropped.
+    return {"sh", "-c", std::string("exec xclip -quiet -i -selection ") + selection + " 2>/dev/null"};
 }
 
-XEvent Button(Widget w, int type, unsigned int button, int x, Time time, unsigned int state = 0) {
-    XEvent e = {};
-    e.xbutton.type = type;
-    e.xbutton.display = XtDisplay(w);
-    e.xbutton.window = XtWindow(w);
-    e.xbutton.root = DefaultRootWindow(XtDisplay(w));
-    e.xbutton.x = x;
-    e.xbutton.y = w->core.height / 2;
-    e.xbutton.button = button;
-    e.xbutton.state = state;
-    e.xbutton.time = time;
-    e.xbutton.same_screen = True;
-    return e;
+// Runs the toolkit until a client other than this one owns `selection`.
+bool PeerOwns(Widget w, Atom selection, Window before) {
+    return RunUntil([&] {
+        Window owner = XGetSelectionOwner(XtDisplay(w), selection);
+        return owner != None && owner != before && XtWindowToWidget(XtDisplay(w), owner) == nullptr;
+    });
 }
 
-// Runs the toolkit until `done` holds, checking every 20 ms, at most 4 s.
-template <typename F>
-void WaitFor(F done) {
-    XtAppContext app = zvtest::App();
-    for (int i = 0; i < 200 && !done(); ++i) {
-        bool fired = false;
-        XtAppAddTimeOut(app, 20, [](XtPointer f, XtIntervalId *) { *static_cast<bool *>(f) = true; }, &fired);
-        while (!fired) XtAppProcessEvent(app, XtIMAll);
-    }
+// What xclip reads from `selection` as `target`, while the toolkit here
+// serves the request; "<no end>" when xclip did not end in time.
+std::string PeerReads(const char *selection, const char *target) {
+    Program xclip({"xclip", "-o", "-selection", selection, "-target", target});
+    std::string out = xclip.Finish(8000);
+    return xclip.Ended() ? out : "<no end>";
 }
-
-Time ServerNow(Widget w) { return zvtest::KeyEvent(XtDisplay(w), XtWindow(w), XK_F12, 0).time; }
 
 TEST(TextFieldTransfer, PeerPrimaryPastedByButtonTwo) {
     ZV_REQUIRE_X();
-    if (!HaveXclip()) GTEST_SKIP() << "xclip is not installed";
-    FieldView v("abcdef");
-    Widget w = v.widget();
-    // The peer owns PRIMARY with Latin and Arabic bytes.
-    Window before = XGetSelectionOwner(XtDisplay(w), XA_PRIMARY);
-    RunShell("printf 'xy\\310\\307' | xclip -i -selection primary >/dev/null 2>&1");
-    WaitFor([&] {
-        Window now = XGetSelectionOwner(XtDisplay(w), XA_PRIMARY);
-        return now != None && now != before;
-    });
-    Time t = ServerNow(w);
-    int x = v.margin() + 2 * v.cell();  // between b and c
-    XEvent press = Button(w, ButtonPress, Button2, x, t);
-    XEvent release = Button(w, ButtonRelease, Button2, x, t + 1, Button2Mask);
-    XPutBackEvent(XtDisplay(w), &release);
-    XPutBackEvent(XtDisplay(w), &press);
-    // Serve until the value changed (the peer answers asynchronously).
-    WaitFor([&] { return Value(w) != "abcdef"; });
-    EXPECT_EQ(ara_test::Hex(Value(w)), ara_test::Hex("abxy\xC8\xC7" "cdef"));
-    EXPECT_EQ(XmTextFieldGetCursorPosition(w), 6);
+    for (const char *peer : {"xclip", "xsel"}) {
+        SCOPED_TRACE(peer);
+        if (!Have(peer)) GTEST_SKIP() << peer << " is not installed";
+        FieldView v("abcdef");
+        Widget w = v.widget();
+        // The peer owns PRIMARY with Latin and Arabic bytes.
+        Window before = XGetSelectionOwner(XtDisplay(w), XA_PRIMARY);
+        Program owner(Owner(peer, "primary"));
+        owner.Send("xy\xC8\xC7");
+        owner.CloseInput();
+        ASSERT_TRUE(PeerOwns(w, XA_PRIMARY, before));
+        Time t = ServerNow(w);
+        int x = v.margin() + 2 * v.cell();  // between b and c
+        Dispatch(w, {Button(w, ButtonPress, Button2, x, t), Button(w, ButtonRelease, Button2, x, t + 1, Button2Mask)});
+        // Served asynchronously: wait until the value changed.
+        ASSERT_TRUE(RunUntil([&] { return Value(w) != "abcdef"; })) << "nothing was pasted";
+        EXPECT_EQ(ara_test::Hex(Value(w)), ara_test::Hex("abxy\xC8\xC7" "cdef"));
+        EXPECT_EQ(XmTextFieldGetCursorPosition(w), 6);
+    }
 }
 
-TEST(TextFieldTransfer, DoubleClickedWordReadByPeer) {
+TEST(TextFieldTransfer, DoubleClickedArabicWordReadByPeer) {
     ZV_REQUIRE_X();
-    if (!HaveXclip()) GTEST_SKIP() << "xclip is not installed";
-    FieldView v("foo \xC8\xC7\xD1 baz");
+    if (!Have("xclip")) GTEST_SKIP() << "xclip is not installed";
+    const std::string word = "\xC8\xC7\xD1";  // ISO 8859-6
+    FieldView v("foo " + word + " baz");
     Widget w = v.widget();
-    zvtest::ProcessPending();
-    XmTextFieldSetSelection(w, 4, 7, ServerNow(w));
+    const int x = v.margin() + 5 * v.cell() + v.cell() / 4;  // inside the word
+    const Time t = TimesFromNow(w, 300);
+    Click(w, x, t);
+    Click(w, x, t + 50);
+    XmTextPosition l = 0, r = 0;
+    ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r));
+    ASSERT_EQ(l, 4);
+    ASSERT_EQ(r, 7);
     ASSERT_EQ(XGetSelectionOwner(XtDisplay(w), XA_PRIMARY), XtWindow(w));
-    std::string got = RunServing("xclip -o -selection primary -target STRING");
-    EXPECT_EQ(ara_test::Hex(got), ara_test::Hex("\xC8\xC7\xD1"));
-    // The clipboard: a copy is read by the peer too.
+    for (const char *target : {"STRING", "TEXT"})
+        EXPECT_EQ(ara_test::Hex(PeerReads("primary", target)), ara_test::Hex(word)) << target;
+}
+
+// Copied and cut text read by xclip; text owned by xsel pasted here.
+TEST(TextFieldTransfer, ClipboardBothWaysWithPeers) {
+    ZV_REQUIRE_X();
+    if (!Have("xclip") || !Have("xsel")) GTEST_SKIP() << "xclip or xsel is not installed";
+    FieldView v("copy \xC8\xC7\xD1 rest");
+    Widget w = v.widget();
+    XmTextFieldSetSelection(w, 5, 8, ServerNow(w));
     ASSERT_TRUE(XmTextFieldCopy(w, ServerNow(w)));
-    std::string clip = RunServing("xclip -o -selection clipboard -target STRING");
-    EXPECT_EQ(ara_test::Hex(clip), ara_test::Hex("\xC8\xC7\xD1"));
+    EXPECT_EQ(ara_test::Hex(PeerReads("clipboard", "STRING")), ara_test::Hex("\xC8\xC7\xD1"));
+    XmTextFieldSetSelection(w, 0, 4, ServerNow(w));
+    ASSERT_TRUE(XmTextFieldCut(w, ServerNow(w)));
+    EXPECT_EQ(ara_test::Hex(Value(w)), ara_test::Hex(" \xC8\xC7\xD1 rest"));
+    EXPECT_EQ(PeerReads("clipboard", "STRING"), "copy");
+    Atom clipboard = XInternAtom(XtDisplay(w), "CLIPBOARD", False);
+    Window before = XGetSelectionOwner(XtDisplay(w), clipboard);
+    Program xsel(Owner("xsel", "clipboard"));
+    xsel.Send("PEER\xE4");
+    xsel.CloseInput();
+    ASSERT_TRUE(PeerOwns(w, clipboard, before));
+    XmTextFieldSetInsertionPosition(w, 0);
+    ASSERT_TRUE(XmTextFieldPaste(w));
+    EXPECT_EQ(ara_test::Hex(Value(w)), ara_test::Hex("PEER\xE4 \xC8\xC7\xD1 rest"));
 }
 
 TEST(TextFieldTransfer, SecondaryTargetsAndConversion) {
@@ -216,7 +209,7 @@ TEST(TextFieldTransfer, SecondaryCopyAndMoveToTheDestination) {
         XPutBackEvent(XtDisplay(w), &motion);
         XPutBackEvent(XtDisplay(w), &press);
         const std::string want = move ? "cdefgab" : "abcdefgab";
-        WaitFor([&] { return Value(w) == want; });
+        RunUntil([&] { return Value(w) == want; });
         EXPECT_EQ(Value(w), want) << (move ? "move" : "copy");
         EXPECT_EQ(XmTextFieldGetCursorPosition(w), move ? 7 : 9) << (move ? "move" : "copy");
         EXPECT_FALSE(v.t().has_secondary);
