@@ -10,6 +10,7 @@
 #include "field_view.h"
 #include "program.h"
 
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <Xm/DragDrop.h>
@@ -69,6 +70,7 @@ struct DragEnd {
 struct Seen {
     int started = 0, finished = 0, entered = 0, operations = 0, drops = 0;
     unsigned char last_operation = 0, last_status = 0;
+    std::string exports;  // the last dropped drag's export targets
 };
 Seen seen;
 std::map<Widget, std::pair<XtCallbackProc, XtCallbackProc>> site_procs;
@@ -88,8 +90,18 @@ void WatchedDragProc(Widget w, XtPointer c, XtPointer d) {
 }
 
 void WatchedDropProc(Widget w, XtPointer c, XtPointer d) {
+    auto *cb = static_cast<XmDropProcCallbackStruct *>(d);
     ++seen.drops;
-    seen.last_operation = static_cast<XmDropProcCallbackStruct *>(d)->operation;
+    seen.last_operation = cb->operation;
+    Atom *targets = nullptr;
+    Cardinal n = 0;
+    XtVaGetValues(cb->dragContext, XmNexportTargets, &targets, XmNnumExportTargets, &n, nullptr);
+    seen.exports.clear();
+    for (Cardinal i = 0; i < n; ++i) {
+        char *name = XGetAtomName(XtDisplay(w), targets[i]);
+        seen.exports += std::string(i ? " " : "") + name;
+        XFree(name);
+    }
     XtCallbackProc proc = site_procs[w].second;
     if (proc) proc(w, c, d);
 }
@@ -206,6 +218,15 @@ struct FieldPeer : DragEnd {
     void Reset() override {
         program.Read();
         reports = program.output.size();
+    }
+    // The last line starting with `prefix`.
+    std::string Last(const char *prefix) {
+        program.Read();
+        std::string found;
+        for (size_t pos = 0, nl; (nl = program.output.find('\n', pos)) != std::string::npos; pos = nl + 1)
+            if (program.output.compare(pos, std::strlen(prefix), prefix) == 0)
+                found = program.output.substr(pos, nl - pos);
+        return found;
     }
     bool Started() override { return Report("dragging"); }
     bool Entered() override { return Report("enter "); }
@@ -366,6 +387,9 @@ struct Ours {
         XtVaSetValues(view.shell(), XmNx, x, XmNy, y, nullptr);
         view.Realize();
         WatchDropSite(view.widget());
+        XtAddCallback(
+            view.widget(), XmNvalueChangedCallback,
+            [](Widget, XtPointer c, XtPointer) { ++*static_cast<int *>(c); }, &changes);
         RunUntil([&] { return XtIsRealized(view.widget()); }, 2000);
     }
     static FieldOptions Options(std::vector<Arg> args) {
@@ -376,6 +400,7 @@ struct Ours {
         return o;
     }
     Widget w() const { return view.widget(); }
+    int changes = 0;  // value-changed calls
 };
 
 }  // namespace
@@ -426,6 +451,10 @@ TEST_F(FieldDnd, DragAndDropBothWaysWithTheInstalledToolkitsField) {
             ASSERT_TRUE(DragAndDrop(pointer, here, RootOf(a.w(), 2), peer, peer.RootXY(0), c.copy))
                 << peer.program.output;
             EXPECT_TRUE(peer.WaitValue(c.peer_after)) << peer.Value();
+            // The peer's drop site sees our four export targets (the
+            // protocol's table keeps them in atom order).
+            EXPECT_EQ(peer.Last("drop "), std::string("drop ") + (c.copy ? "2" : "1") +
+                                              " STRING STRING COMPOUND_TEXT TEXT");
             if (!c.copy && !c.refuse) {
                 EXPECT_TRUE(RunUntil([&] { return Value(a.w()) == c.ours_after; }));
             }
@@ -435,8 +464,155 @@ TEST_F(FieldDnd, DragAndDropBothWaysWithTheInstalledToolkitsField) {
                 << peer.program.output;
             EXPECT_TRUE(RunUntil([&] { return Value(a.w()) == c.ours_after; })) << Value(a.w());
             EXPECT_TRUE(peer.WaitValue(c.peer_after)) << peer.Value();
+            EXPECT_EQ(seen.last_operation, c.copy ? XmDROP_COPY : XmDROP_MOVE);
         }
         EXPECT_EQ(Value(a.w()), c.ours_after);
         EXPECT_EQ(peer.Value(), c.peer_after);
+    }
+}
+
+// ---- The drop side in this process, with a real drag context. ----
+
+namespace {
+
+// A drag source of the test's own: a button-2 press on its window starts a
+// drag offering `exports`, answering every text target with `text` as
+// STRING and DELETE with nothing; the targets it was asked for are noted.
+struct TestSource {
+    Widget shell = nullptr, area = nullptr;
+    std::string text;
+    std::vector<Atom> exports;
+    unsigned char operations = XmDROP_COPY;
+    std::vector<std::string> asked;
+    static TestSource *current;
+
+    TestSource(const std::string &value, std::vector<const char *> targets, int x, int y) : text(value) {
+        current = this;
+        Display *dpy = zvtest::XDisplay();
+        for (const char *t : targets) exports.push_back(XInternAtom(dpy, t, False));
+        shell = XtVaAppCreateShell("source", "ZvTest", applicationShellWidgetClass, dpy, XmNx, x, XmNy, y,
+                                   nullptr);
+        area = XtVaCreateManagedWidget("area", widgetClass, shell, XmNwidth, 80, XmNheight, 30, nullptr);
+        XtAddEventHandler(area, ButtonPressMask, False, Press, this);
+        XtRealizeWidget(shell);
+        RunUntil([&] { return XtIsRealized(area); }, 2000);
+        zvtest::ProcessPending();
+    }
+    ~TestSource() {
+        current = nullptr;
+        XtDestroyWidget(shell);
+        zvtest::ProcessPending();
+    }
+    TestSource(const TestSource &) = delete;
+    TestSource &operator=(const TestSource &) = delete;
+
+    Point Root() const {
+        Position rx = 0, ry = 0;
+        XtTranslateCoords(area, 40, 15, &rx, &ry);
+        return {rx, ry};
+    }
+
+    static Boolean Convert(Widget dc, Atom *, Atom *target, Atom *type, XtPointer *value, unsigned long *length,
+                           int *format) {
+        TestSource *s = current;
+        if (s == nullptr) return False;
+        char *name = XGetAtomName(XtDisplay(dc), *target);
+        s->asked.push_back(name);
+        XFree(name);
+        if (*target == XInternAtom(XtDisplay(dc), "DELETE", False)) {
+            *type = XInternAtom(XtDisplay(dc), "NULL", False);
+            *value = nullptr;
+            *length = 0;
+            *format = 8;
+            return True;
+        }
+        *type = XA_STRING;
+        *value = XtMalloc(static_cast<Cardinal>(s->text.size() + 1));
+        std::memcpy(*value, s->text.c_str(), s->text.size() + 1);
+        *length = s->text.size();
+        *format = 8;
+        return True;
+    }
+
+    static void Press(Widget w, XtPointer closure, XEvent *event, Boolean *) {
+        auto *s = static_cast<TestSource *>(closure);
+        if (event->xbutton.button != Button2) return;
+        Arg a[4];
+        XtSetArg(a[0], XmNexportTargets, s->exports.data());
+        XtSetArg(a[1], XmNnumExportTargets, s->exports.size());
+        XtSetArg(a[2], XmNconvertProc, Convert);
+        XtSetArg(a[3], XmNdragOperations, s->operations);
+        XmDragStart(w, event, a, 4);
+    }
+};
+TestSource *TestSource::current = nullptr;
+
+}  // namespace
+
+TEST_F(FieldDnd, ADragOfferingOnlyTextIsTransferredAsText) {
+    Ours a("abc");
+    TestSource source("dropped", {"TEXT"}, 0, 100);
+    Pointer pointer;
+    ASSERT_NE(pointer.dpy, nullptr);
+    Here here;
+    ASSERT_TRUE(DragAndDrop(pointer, here, source.Root(), here, RootOf(a.w(), 1), false));
+    EXPECT_EQ(seen.exports, "TEXT");
+    EXPECT_EQ(source.asked, std::vector<std::string>{"TEXT"});
+    EXPECT_EQ(Value(a.w()), "adroppedbc");
+    EXPECT_EQ(XmTextFieldGetCursorPosition(a.w()), 8);
+}
+
+// With pendingDelete, a drop strictly inside the selection replaces it; a
+// drop on its first or last position inserts beside it.
+TEST_F(FieldDnd, APendingDeleteDropReplacesOnlyStrictlyInside) {
+    struct Case {
+        XmTextPosition at;
+        const char *after;
+    } cases[] = {{3, "abXYef"}, {2, "abXYcdef"}, {4, "abcdXYef"}, {5, "abcdeXYf"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.at);
+        Ours a("abcdef");
+        ASSERT_TRUE(reinterpret_cast<XmTextFieldWidget>(a.w())->text.pending_delete);
+        XmTextFieldSetSelection(a.w(), 2, 4, texttest::RawClient().ServerTime());
+        TestSource source("XY", {"STRING"}, 0, 100);
+        Pointer pointer;
+        Here here;
+        ASSERT_TRUE(DragAndDrop(pointer, here, source.Root(), here, RootOf(a.w(), c.at), false));
+        EXPECT_TRUE(RunUntil([&] { return Value(a.w()) != "abcdef"; }, 2000));
+        EXPECT_EQ(Value(a.w()), c.after);
+    }
+}
+
+// The field's own selection dragged within the field: a move onto the
+// selection (ends included) is refused; a move elsewhere moves it, even
+// with maxLength reached; a copy past maxLength inserts nothing.
+TEST_F(FieldDnd, DragsWithinTheFieldItself) {
+    struct Case {
+        const char *what;
+        XmTextPosition to;
+        bool copy;
+        int max_length;
+        const char *after;
+    } cases[] = {
+        {"move inside the selection", 3, false, 100, "hello world"},
+        {"move onto its start", 0, false, 100, "hello world"},
+        {"move onto its end", 5, false, 100, "hello world"},
+        {"move elsewhere", 8, false, 100, " wohellorld"},
+        {"move at maxLength", 8, false, 11, " wohellorld"},
+        {"copy elsewhere", 8, true, 100, "hello wohellorld"},
+        {"copy past maxLength", 8, true, 11, "hello world"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Ours a("hello world", 0, 0, {zvtest::A(XmNmaxLength, c.max_length)});
+        XmTextFieldSetSelection(a.w(), 0, 5, texttest::RawClient().ServerTime());
+        Pointer pointer;
+        Here here;
+        ASSERT_TRUE(DragAndDrop(pointer, here, RootOf(a.w(), 2), here, RootOf(a.w(), c.to), c.copy));
+        RunUntil([&] { return Value(a.w()) == c.after; }, 2000);
+        EXPECT_EQ(Value(a.w()), c.after);
+        if (std::string(c.after) == "hello world") {
+            EXPECT_EQ(a.changes, 0) << "nothing was transferred";
+        }
     }
 }

@@ -16,7 +16,8 @@
  *             "finished"    when that drag has ended
  *             "enter S"     a drag entered the field (S: 3 valid, 2 invalid)
  *             "operation O" the operation of a drag over the field changed
- *             "drop O"      something was dropped on the field (O: operation)
+ *             "drop O T..." something was dropped on the field (O: operation,
+ *                           T: the drag's export targets)
  * With refuse-delete, the modify-verify callback refuses every deletion.
  */
 #include <X11/Xatom.h>
@@ -75,7 +76,20 @@ static void DragProc(Widget w, XtPointer c, XtPointer d) {
 
 static void DropProc(Widget w, XtPointer c, XtPointer d) {
     XmDropProcCallbackStruct *cb = (XmDropProcCallbackStruct *)d;
-    SayNumber("drop", cb->operation);
+    char out[4096];
+    Atom *targets = NULL;
+    Cardinal n = 0, i;
+    XtVaGetValues(cb->dragContext, XmNexportTargets, &targets, XmNnumExportTargets, &n, NULL);
+    snprintf(out, sizeof out, "drop %d", cb->operation);
+    for (i = 0; i < n; ++i) {
+        char *name = XGetAtomName(XtDisplay(w), targets[i]);
+        if (strlen(out) + strlen(name) + 2 < sizeof out) {
+            strcat(out, " ");
+            strcat(out, name);
+        }
+        XFree(name);
+    }
+    Say("%s\n", out);
     if (field_drop_proc) field_drop_proc(w, c, d);
 }
 
