@@ -79,6 +79,8 @@ public:
     FieldView(const FieldView &) = delete;
     FieldView &operator=(const FieldView &) = delete;
 
+    // The shell was destroyed elsewhere (by a callback under test).
+    void Forget() { shell_ = nullptr; }
     void Realize() {
         XtRealizeWidget(shell_);
         ProcessPending();

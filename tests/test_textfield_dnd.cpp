@@ -616,3 +616,67 @@ TEST_F(FieldDnd, DragsWithinTheFieldItself) {
         }
     }
 }
+
+// A drop calls out (modify-verify, value-changed, motion-verify): a
+// callback that destroys the field or changes its text leaves the drop
+// and the move's DELETE answer with nothing freed read and no position
+// beyond the text.
+TEST_F(FieldDnd, CallbacksDuringADropMayDestroyTheFieldOrChangeItsText) {
+    struct Case {
+        const char *what;
+        const char *list;
+        bool destroy;
+    } cases[] = {
+        {"modify-verify destroys", XmNmodifyVerifyCallback, true},
+        {"value-changed destroys", XmNvalueChangedCallback, true},
+        {"motion-verify destroys", XmNmotionVerifyCallback, true},
+        {"modify-verify changes the text", XmNmodifyVerifyCallback, false},
+        {"value-changed changes the text", XmNvalueChangedCallback, false},
+        {"motion-verify changes the text", XmNmotionVerifyCallback, false},
+    };
+    for (const Case &c : cases) {
+        for (unsigned char operation : {XmDROP_MOVE, XmDROP_COPY}) {
+            SCOPED_TRACE(std::string(c.what) + (operation == XmDROP_MOVE ? ", move" : ", copy"));
+            auto a = std::make_unique<Ours>("abcdef");
+            Widget w = a->w();
+            struct Act {
+                bool destroy;
+                Widget shell;
+                int calls = 0;
+            } act{c.destroy, a->view.shell()};
+            XtAddCallback(
+                w, c.list,
+                [](Widget field, XtPointer closure, XtPointer) {
+                    auto *x = static_cast<Act *>(closure);
+                    if (++x->calls > 1) return;
+                    if (x->destroy)
+                        XtDestroyWidget(x->shell);
+                    else
+                        XmTextFieldSetString(field, const_cast<char *>("x"));
+                },
+                &act);
+            bool destroyed = false;
+            XtAddCallback(
+                w, XmNdestroyCallback, [](Widget, XtPointer d, XtPointer) { *static_cast<bool *>(d) = true; },
+                &destroyed);
+            TestSource source("XY", {"STRING"}, 0, 100);
+            source.operations = XmDROP_MOVE | XmDROP_COPY;
+            Pointer pointer;
+            Here here;
+            ASSERT_TRUE(
+                DragAndDrop(pointer, here, source.Root(), here, RootOf(w, 4), operation == XmDROP_COPY));
+            // Let the move's DELETE answer and the transfer's end come in.
+            RunUntil([&] { return destroyed || !source.asked.empty(); }, 2000);
+            zvtest::ProcessPending();
+            if (destroyed) {
+                a->view.Forget();
+                continue;
+            }
+            EXPECT_LE(XmTextFieldGetCursorPosition(w), XmTextFieldGetLastPosition(w));
+            XmTextPosition l = 0, r = 0;
+            if (XmTextFieldGetSelectionPosition(w, &l, &r)) {
+                EXPECT_LE(r, XmTextFieldGetLastPosition(w));
+            }
+        }
+    }
+}

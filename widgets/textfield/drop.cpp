@@ -18,11 +18,13 @@ namespace zvtf {
 namespace {
 
 struct TextFDropTransferRec {
-    Widget widget;
+    Widget widget;  // NULL once the field is destroyed
     XmTextPosition insert_pos;
     int num_chars;
     Time timestamp;
     Boolean move;
+    Widget receiver;  // the field as recorded for its screen (compared only)
+    Screen *screen;
 };
 
 XContext drop_context = 0;
@@ -44,22 +46,43 @@ void SetDropContext(Widget w) {
                  reinterpret_cast<XPointer>(w));
 }
 
-void DeleteDropContext(Widget w) {
+// Removes the screen's entry while it still names `w` (which may be gone:
+// it is only compared).
+void DeleteDropContext(Screen *screen, Widget w) {
     if (drop_context == 0) return;
-    Screen *screen = XtScreen(w);
-    XDeleteContext(DisplayOfScreen(screen), RootWindowOfScreen(screen), drop_context);
+    XPointer data = nullptr;
+    if (XFindContext(DisplayOfScreen(screen), RootWindowOfScreen(screen), drop_context, &data) == 0 &&
+        reinterpret_cast<Widget>(data) == w)
+        XDeleteContext(DisplayOfScreen(screen), RootWindowOfScreen(screen), drop_context);
+}
+
+// The transfer outlives a field destroyed by a callback meanwhile.
+void FieldDestroyed(Widget, XtPointer client_data, XtPointer) {
+    static_cast<TextFDropTransferRec *>(client_data)->widget = nullptr;
 }
 
 void DropDestroyCB(Widget, XtPointer client_data, XtPointer) {
     TextFDropTransferRec *rec = static_cast<TextFDropTransferRec *>(client_data);
-    DeleteDropContext(rec->widget);
+    if (rec->widget) XtRemoveCallback(rec->widget, XmNdestroyCallback, FieldDestroyed, rec);
+    DeleteDropContext(rec->screen, rec->receiver);
     XtFree(reinterpret_cast<char *>(rec));
+}
+
+void FailTransfer(Widget transfer) {
+    Arg a[2];
+    XtSetArg(a[0], XmNtransferStatus, XmTRANSFER_FAILURE);
+    XtSetArg(a[1], XmNnumDropTransfers, 0);
+    XtSetValues(transfer, a, 2);
 }
 
 void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type, XtPointer value,
                           unsigned long *length, int *) {
     TextFDropTransferRec *rec = static_cast<TextFDropTransferRec *>(closure);
     Widget w = rec->widget;
+    if (w == nullptr || BeingDestroyed(w)) {
+        FailTransfer(transfer);
+        return;
+    }
     Guarded(w, "DropTransfer", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
@@ -77,10 +100,7 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
             return;
         }
         if (value == nullptr || !(*type == targets[0] || *type == targets[1] || *type == XA_STRING)) {
-            Arg a[2];
-            XtSetArg(a[0], XmNtransferStatus, XmTRANSFER_FAILURE);
-            XtSetArg(a[1], XmNnumDropTransfers, 0);
-            XtSetValues(transfer, a, 2);
+            FailTransfer(transfer);
             return;
         }
         std::string text;
@@ -173,7 +193,8 @@ void HandleDrop(Widget w, XmDropProcCallbackStruct *cb) {
     }
     TextFDropTransferRec *rec =
         reinterpret_cast<TextFDropTransferRec *>(XtMalloc(sizeof(TextFDropTransferRec)));
-    *rec = {w, insert_pos, 0, cb->timeStamp, static_cast<Boolean>(move)};
+    *rec = {w, insert_pos, 0, cb->timeStamp, static_cast<Boolean>(move), w, XtScreen(w)};
+    XtAddCallback(w, XmNdestroyCallback, FieldDestroyed, rec);
     Atom targets[4];
     ImportTargets(dpy, targets);
     Atom chosen = None;
