@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ara.h"
@@ -250,6 +251,13 @@ int MarginSum(TF tf) {
 
 bool Sensitive(TF tf) { return XtIsSensitive(W(tf)); }
 
+std::unordered_set<Widget> &DestroyedFields() {
+    static std::unordered_set<Widget> fields;
+    return fields;
+}
+
+bool WasDestroyed(Widget w) { return DestroyedFields().count(w) != 0; }
+
 bool HasSelection(TF tf) {
     XmTextFieldPart &t = T(tf);
     return t.has_primary && t.prim_pos_left != t.prim_pos_right;
@@ -465,6 +473,7 @@ void InitializeTextStruct(TF tf) {
 }
 
 void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
+    zvtf::DestroyedFields().erase(neww);
     Guarded(neww, "Initialize", [&] {
         TF tf = Tf(neww);
         XmTextFieldPart &t = T(tf);
@@ -499,6 +508,7 @@ void Realize(Widget w, XtValueMask *mask, XSetWindowAttributes *attrs) {
 }
 
 void Destroy(Widget w) {
+    zvtf::DestroyedFields().insert(w);
     Guarded(w, "Destroy", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);

@@ -13,6 +13,7 @@
 #include <Xm/XmP.h>
 
 #include <exception>
+#include <unordered_set>
 
 #include "../common/actions.h"
 #include "textfield.h"
@@ -255,8 +256,14 @@ void RingBell(TF tf);
 // Calls the value-changed callbacks with reason XmCR_VALUE_CHANGED.
 void ValueChanged(TF tf, XEvent *event);
 Boolean TextFieldRemove(Widget w, XEvent *event);
-// True when `w` is being destroyed (a callback may have destroyed it).
-inline bool BeingDestroyed(Widget w) { return w->core.being_destroyed; }
+// Whether the field at `w` has been destroyed: outside event dispatch Xt
+// frees a destroyed widget before XtDestroyWidget returns, so the fields
+// destroyed are noted by address (until a new field takes the address).
+bool WasDestroyed(Widget w);
+std::unordered_set<Widget> &DestroyedFields();
+// True when `w` is being or has been destroyed (a callback may have
+// destroyed it); never reads a freed field.
+inline bool BeingDestroyed(Widget w) { return WasDestroyed(w) || w->core.being_destroyed; }
 
 /* Selection (selection.cpp). */
 void SetSelection(TF tf, XmTextPosition left, XmTextPosition right, Boolean redisplay);
