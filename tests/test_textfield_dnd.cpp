@@ -3,22 +3,21 @@
 // process), as copy and as move, a move refused by the source; and the
 // drop side in this process: a drag offering only TEXT, a move onto the
 // field's own selection, maxLength on move and copy, a pendingDelete drop.
-// The pointer is driven through XTest from a connection of its own, one
-// step at a time: each step waits, with a deadline, for what the other
-// side reports (the drag started, the drag entered the drop site, the
-// operation changed, the drop arrived, the drag ended).
+// The pointer is driven step by step by the shared drag driver
+// (drag_drive.h): each step waits, with a deadline, for the last to show,
+// and the receiver's step for the drag messages it reports.
+#include "drag_drive.h"
 #include "field_view.h"
 #include "program.h"
 
 #include <X11/Xatom.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <Xm/DragDrop.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 
 using texttest::Program;
 using texttest::RunUntil;
@@ -53,22 +52,11 @@ void DragDynamic() {
                   XmNdragReceiverProtocolStyle, XmDRAG_DYNAMIC, nullptr);
 }
 
-// One side of a drag, as the driver sees it.  The checks never block: a
-// drag started in this process runs the toolkit's own loop until it ends,
-// so the driver steps from a time-out inside that loop.
-struct DragEnd {
-    virtual ~DragEnd() = default;
-    virtual void Reset() = 0;
-    virtual bool Started() = 0;    // a drag started here
-    virtual bool Entered() = 0;    // a drag entered this drop site
-    virtual bool Dropped() = 0;    // something was dropped here
-    virtual bool Finished() = 0;   // the drag started here has ended
-};
-
-// ---- This process: drags started here and drops on our fields. ----
+// ---- This process: drops on our fields. ----
 
 struct Seen {
-    int started = 0, finished = 0, entered = 0, operations = 0, drops = 0;
+    int drops = 0;
+    int site_messages = 0;  // enter and motion messages at our drop sites
     unsigned char last_operation = 0, last_status = 0;
     std::string exports;  // the last dropped drag's export targets
 };
@@ -79,13 +67,10 @@ void WatchedDragProc(Widget w, XtPointer c, XtPointer d) {
     auto *cb = static_cast<XmDragProcCallbackStruct *>(d);
     XtCallbackProc proc = site_procs[w].first;
     if (proc) proc(w, c, d);
+    if (cb->reason == XmCR_DROP_SITE_ENTER_MESSAGE || cb->reason == XmCR_DROP_SITE_MOTION_MESSAGE)
+        ++seen.site_messages;
     if (cb->reason == XmCR_DROP_SITE_ENTER_MESSAGE) {
-        ++seen.entered;
         seen.last_status = cb->dropSiteStatus;
-    }
-    if (cb->reason == XmCR_OPERATION_CHANGED) {
-        ++seen.operations;
-        seen.last_operation = cb->operation;
     }
 }
 
@@ -120,42 +105,11 @@ void WatchDropSite(Widget w) {
     XmDropSiteUpdate(w, a, 2);
 }
 
-void DragFinished(Widget, XtPointer, XtPointer) { ++seen.finished; }
-
-void WatchDragContext(XtPointer time, XtIntervalId *) {
-    Widget dc = XmGetDragContext(zvtest::TopLevel(), static_cast<Time>(reinterpret_cast<uintptr_t>(time)));
-    if (dc) XtAddCallback(dc, XmNdragDropFinishCallback, DragFinished, nullptr);
-}
-
-void DragStarts(Widget, XtPointer, XtPointer d) {
-    auto *cb = static_cast<XmDragStartCallbackStruct *>(d);
-    if (!cb->doit) return;
-    ++seen.started;
-    XtAppAddTimeOut(zvtest::App(), 0, WatchDragContext,
-                    reinterpret_cast<XtPointer>(static_cast<uintptr_t>(cb->event->xbutton.time)));
-}
-
-void WatchDragStarts() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    XtAddCallback(XmGetXmDisplay(zvtest::XDisplay()), XmNdragStartCallback, DragStarts, nullptr);
-}
-
-struct Here : DragEnd {
-    Seen at;
-    void Reset() override { at = seen; }
-    bool Started() override { return seen.started > at.started; }
-    bool Entered() override { return seen.entered > at.entered; }
-    bool Dropped() override { return seen.drops > at.drops; }
-    bool Finished() override { return seen.finished > at.finished; }
-};
-
 // ---- The peer: the installed toolkit's own XmTextField. ----
 
 constexpr int kPeerX = 400;
 
-struct FieldPeer : DragEnd {
+struct FieldPeer {
     Program program;
     size_t seen_at = 0;
     FieldPeer(const std::string &text, bool refuse_delete) : program(Args(text, refuse_delete)) {}
@@ -203,22 +157,6 @@ struct FieldPeer : DragEnd {
         program.Send("select " + std::to_string(left) + " " + std::to_string(right) + "\n");
         Value();  // the selection is made once this is answered
     }
-    // Whether the peer reported a line starting with `prefix` since Reset.
-    size_t reports = 0;
-    bool Report(const char *prefix) {
-        program.Read();
-        for (size_t pos = reports; pos < program.output.size();) {
-            size_t nl = program.output.find('\n', pos);
-            if (nl == std::string::npos) break;
-            if (program.output.compare(pos, std::strlen(prefix), prefix) == 0) return true;
-            pos = nl + 1;
-        }
-        return false;
-    }
-    void Reset() override {
-        program.Read();
-        reports = program.output.size();
-    }
     // The last line starting with `prefix`.
     std::string Last(const char *prefix) {
         program.Read();
@@ -228,144 +166,48 @@ struct FieldPeer : DragEnd {
                 found = program.output.substr(pos, nl - pos);
         return found;
     }
-    bool Started() override { return Report("dragging"); }
-    bool Entered() override { return Report("enter "); }
-    bool Dropped() override { return Report("drop "); }
-    bool Finished() override { return Report("finished"); }
 };
 
-// ---- The pointer, from a connection of its own. ----
+// Drags from `from` to `to` with button 2, as a copy (Control) or a move
+// (the default); `mark` is called at the last step and `saw` then tells
+// that the receiver has seen the drag at the drop site.
+::testing::AssertionResult DragAndDrop(Point from, Point to, bool copy, std::function<void()> mark,
+                                       std::function<bool()> saw) {
+    zvtest::DragPlan plan;
+    plan.from_x = from.x;
+    plan.from_y = from.y;
+    plan.to_x = to.x;
+    plan.to_y = to.y;
+    plan.operation = copy ? zvtest::DragPlan::kCopy : zvtest::DragPlan::kDefault;
+    plan.at_last_step = std::move(mark);
+    plan.receiver_saw = std::move(saw);
+    plan.deadline_ms = kWait;
+    zvtest::DragOutcome outcome = zvtest::DriveDrag(plan);
+    if (!outcome.ok) return ::testing::AssertionFailure() << outcome.failed;
+    return ::testing::AssertionSuccess();
+}
 
-struct Pointer {
-    Display *dpy = XOpenDisplay(zvtest::DisplayName().c_str());
-    ~Pointer() {
-        if (dpy) XCloseDisplay(dpy);
-    }
-    Pointer() = default;
-    Pointer(const Pointer &) = delete;
-    Pointer &operator=(const Pointer &) = delete;
-    void Move(Point p) {
-        XTestFakeMotionEvent(dpy, -1, p.x, p.y, 0);
-        XSync(dpy, False);
-    }
-    void Button(unsigned int b, bool down) {
-        XTestFakeButtonEvent(dpy, b, down, 0);
-        XSync(dpy, False);
-    }
-    void Key(KeySym k, bool down) {
-        XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), down, 0);
-        XSync(dpy, False);
-    }
-};
+// Onto the peer: it reports every drag message it receives.
+::testing::AssertionResult DragToPeer(Point from, FieldPeer &peer, Point to, bool copy) {
+    auto mark = std::make_shared<size_t>(0);
+    return DragAndDrop(
+        from, to, copy,
+        [&peer, mark] {
+            peer.program.Read();
+            *mark = peer.program.output.size();
+        },
+        [&peer, mark] {
+            peer.program.Read();
+            return peer.program.output.find("dnd 2\n", *mark) != std::string::npos;
+        });
+}
 
-// Drags from `from` (in the source) to `to` (in the receiver) with button
-// 2, as a copy (Control held) or a move, one step at
-// a time: a step that waits goes on once the side it waits for reported
-// it, and fails after kWait, cancelling the drag (Escape, release).  The
-// steps run from a 10 ms time-out, which the toolkit's own drag loop keeps
-// running too; the result is ready once the source's drag has ended.
-class DragDriver {
-public:
-    DragDriver(Pointer &pointer, DragEnd &source, Point from, DragEnd &receiver, Point to, bool copy)
-        : pointer_(pointer), source_(source), receiver_(receiver) {
-        source.Reset();
-        receiver.Reset();
-        auto act = [this](std::function<void()> f) { steps_.push_back({nullptr, std::move(f), nullptr}); };
-        auto wait = [this](const char *what, std::function<bool()> f) { steps_.push_back({what, nullptr, f}); };
-        // Control held from the press on: the drag starts as a copy.
-        if (copy) act([=] { pointer_.Key(XK_Control_L, true); });
-        act([=] { pointer_.Move(from); });
-        act([=] { pointer_.Button(2, true); });
-        wait("no drag started", [this] { return source_.Started(); });
-        for (int i = 1; i <= 4; ++i)
-            act([=] { pointer_.Move({from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4}); });
-        wait("the drag never entered the drop site", [this] { return receiver_.Entered(); });
-        act([=] { pointer_.Button(2, false); });
-        wait("nothing was dropped", [this] { return receiver_.Dropped(); });
-        if (copy) act([=] { pointer_.Key(XK_Control_L, false); });
-        wait("the drag did not end", [this] { return source_.Finished(); });
-    }
-
-    ::testing::AssertionResult Run() {
-        deadline_ = Clock::now() + std::chrono::milliseconds(kWait);
-        id_ = XtAppAddTimeOut(zvtest::App(), 1, Tick, this);
-        // The deadlines are the driver's; this bound only keeps a test
-        // from waiting on a driver that stopped.
-        RunUntil([this] { return done_; }, 20 * kWait);
-        if (!done_) {
-            XtRemoveTimeOut(id_);
-            return ::testing::AssertionFailure() << "the drag driver stopped";
-        }
-        if (failure_) return ::testing::AssertionFailure() << failure_;
-        return ::testing::AssertionSuccess();
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    struct Step {
-        const char *what;
-        std::function<void()> act;
-        std::function<bool()> ready;
-    };
-
-    static void Tick(XtPointer closure, XtIntervalId *) {
-        auto *d = static_cast<DragDriver *>(closure);
-        d->Step1();
-        if (!d->done_) d->id_ = XtAppAddTimeOut(zvtest::App(), 10, Tick, d);
-    }
-
-    void Step1() {
-        while (next_ < steps_.size()) {
-            Step &s = steps_[next_];
-            if (s.act) {
-                s.act();
-                ++next_;
-                continue;
-            }
-            if (s.ready()) {
-                ++next_;
-                deadline_ = Clock::now() + std::chrono::milliseconds(kWait);
-                continue;
-            }
-            if (Clock::now() < deadline_) return;
-            Fail(s.what);
-            return;
-        }
-        done_ = true;
-    }
-
-    // Ends a drag that went wrong: Escape cancels it, the release lets
-    // the pointer go; then waits (bounded) for the source to end it.
-    void Fail(const char *what) {
-        if (!failure_) {
-            failure_ = what;
-            pointer_.Key(XK_Escape, true);
-            pointer_.Key(XK_Escape, false);
-            pointer_.Button(2, false);
-            pointer_.Key(XK_Control_L, false);
-            steps_.clear();
-            next_ = 0;
-            deadline_ = Clock::now() + std::chrono::milliseconds(kWait);
-            steps_.push_back({"", nullptr, [this] { return !source_.Started() || source_.Finished(); }});
-            return;
-        }
-        done_ = true;  // the cancel did not end it either
-    }
-
-    Pointer &pointer_;
-    DragEnd &source_, &receiver_;
-    std::vector<Step> steps_;
-    size_t next_ = 0;
-    Clock::time_point deadline_;
-    XtIntervalId id_ = 0;
-    const char *failure_ = nullptr;
-    bool done_ = false;
-};
-
-::testing::AssertionResult DragAndDrop(Pointer &pointer, DragEnd &source, Point from, DragEnd &receiver,
-                                       Point to, bool copy) {
-    DragDriver driver(pointer, source, from, receiver, to, copy);
-    return driver.Run();
+// Onto a field of ours: its drop site has been told of the drag (a drag
+// from this process sends no messages between windows).
+::testing::AssertionResult DragToUs(Point from, Point to, bool copy) {
+    auto mark = std::make_shared<int>(0);
+    return DragAndDrop(
+        from, to, copy, [mark] { *mark = seen.site_messages; }, [mark] { return seen.site_messages > *mark; });
 }
 
 class FieldDnd : public ::testing::Test {
@@ -374,7 +216,6 @@ protected:
         ZV_REQUIRE_X();
         zvtest::TopLevel();
         DragDynamic();
-        WatchDragStarts();
     }
     zvtest::FieldLayerSettings layer_;
 };
@@ -443,12 +284,9 @@ TEST_F(FieldDnd, DragAndDropBothWaysWithTheInstalledToolkitsField) {
                 nullptr);
         FieldPeer peer("peer", c.refuse && !c.from_us);
         ASSERT_TRUE(peer.Ready());
-        Pointer pointer;
-        ASSERT_NE(pointer.dpy, nullptr);
-        Here here;
         if (c.from_us) {
             XmTextFieldSetSelection(a.w(), 0, 5, texttest::RawClient().ServerTime());
-            ASSERT_TRUE(DragAndDrop(pointer, here, RootOf(a.w(), 2), peer, peer.RootXY(0), c.copy))
+            ASSERT_TRUE(DragToPeer(RootOf(a.w(), 2), peer, peer.RootXY(0), c.copy))
                 << peer.program.output;
             EXPECT_TRUE(peer.WaitValue(c.peer_after)) << peer.Value();
             // The peer's drop site sees our four export targets (the
@@ -460,7 +298,7 @@ TEST_F(FieldDnd, DragAndDropBothWaysWithTheInstalledToolkitsField) {
             }
         } else {
             peer.Select(0, 4);
-            ASSERT_TRUE(DragAndDrop(pointer, peer, peer.RootXY(2), here, RootOf(a.w(), 0), c.copy))
+            ASSERT_TRUE(DragToUs(peer.RootXY(2), RootOf(a.w(), 0), c.copy))
                 << peer.program.output;
             EXPECT_TRUE(RunUntil([&] { return Value(a.w()) == c.ours_after; })) << Value(a.w());
             EXPECT_TRUE(peer.WaitValue(c.peer_after)) << peer.Value();
@@ -552,11 +390,9 @@ TestSource *TestSource::current = nullptr;
 TEST_F(FieldDnd, ADragOfferingOnlyTextIsTransferredAsText) {
     Ours a("abc");
     TestSource source("dropped", {"TEXT"}, 0, 100);
-    Pointer pointer;
-    ASSERT_NE(pointer.dpy, nullptr);
-    Here here;
-    ASSERT_TRUE(DragAndDrop(pointer, here, source.Root(), here, RootOf(a.w(), 1), false));
+    ASSERT_TRUE(DragToUs(source.Root(), RootOf(a.w(), 1), false));
     EXPECT_EQ(seen.exports, "TEXT");
+    EXPECT_EQ(seen.last_status, XmVALID_DROP_SITE) << "TEXT is among the field's import targets";
     EXPECT_EQ(source.asked, std::vector<std::string>{"TEXT"});
     EXPECT_EQ(Value(a.w()), "adroppedbc");
     EXPECT_EQ(XmTextFieldGetCursorPosition(a.w()), 8);
@@ -575,9 +411,7 @@ TEST_F(FieldDnd, APendingDeleteDropReplacesOnlyStrictlyInside) {
         ASSERT_TRUE(reinterpret_cast<XmTextFieldWidget>(a.w())->text.pending_delete);
         XmTextFieldSetSelection(a.w(), 2, 4, texttest::RawClient().ServerTime());
         TestSource source("XY", {"STRING"}, 0, 100);
-        Pointer pointer;
-        Here here;
-        ASSERT_TRUE(DragAndDrop(pointer, here, source.Root(), here, RootOf(a.w(), c.at), false));
+        ASSERT_TRUE(DragToUs(source.Root(), RootOf(a.w(), c.at), false));
         EXPECT_TRUE(RunUntil([&] { return Value(a.w()) != "abcdef"; }, 2000));
         EXPECT_EQ(Value(a.w()), c.after);
     }
@@ -606,9 +440,7 @@ TEST_F(FieldDnd, DragsWithinTheFieldItself) {
         SCOPED_TRACE(c.what);
         Ours a("hello world", 0, 0, {zvtest::A(XmNmaxLength, c.max_length)});
         XmTextFieldSetSelection(a.w(), 0, 5, texttest::RawClient().ServerTime());
-        Pointer pointer;
-        Here here;
-        ASSERT_TRUE(DragAndDrop(pointer, here, RootOf(a.w(), 2), here, RootOf(a.w(), c.to), c.copy));
+        ASSERT_TRUE(DragToUs(RootOf(a.w(), 2), RootOf(a.w(), c.to), c.copy));
         RunUntil([&] { return Value(a.w()) == c.after; }, 2000);
         EXPECT_EQ(Value(a.w()), c.after);
         if (std::string(c.after) == "hello world") {
@@ -661,17 +493,13 @@ TEST_F(FieldDnd, CallbacksDuringADropMayDestroyTheFieldOrChangeItsText) {
                 &destroyed);
             TestSource source("XY", {"STRING"}, 0, 100);
             source.operations = XmDROP_MOVE | XmDROP_COPY;
-            Pointer pointer;
-            Here here;
-            ASSERT_TRUE(
-                DragAndDrop(pointer, here, source.Root(), here, RootOf(w, 4), operation == XmDROP_COPY));
+            ::testing::AssertionResult dropped = DragToUs(source.Root(), RootOf(w, 4), operation == XmDROP_COPY);
             // Let the move's DELETE answer and the transfer's end come in.
             RunUntil([&] { return destroyed || !source.asked.empty(); }, 2000);
             zvtest::ProcessPending();
-            if (destroyed) {
-                a->view.Forget();
-                continue;
-            }
+            if (destroyed) a->view.Forget();
+            ASSERT_TRUE(dropped);
+            if (destroyed) continue;
             EXPECT_LE(XmTextFieldGetCursorPosition(w), XmTextFieldGetLastPosition(w));
             XmTextPosition l = 0, r = 0;
             if (XmTextFieldGetSelectionPosition(w, &l, &r)) {

@@ -12,10 +12,7 @@
  *             quit
  * Reports:    "ready"       once the window is mapped
  *             "value TEXT"  after every change of the text
- *             "dragging"    when a drag starts here (the pointer is held next)
- *             "finished"    when that drag has ended
- *             "enter S"     a drag entered the field (S: 3 valid, 2 invalid)
- *             "operation O" the operation of a drag over the field changed
+ *             "dnd R"       a drag message reached the shell (dnd_report.h)
  *             "drop O T..." something was dropped on the field (O: operation,
  *                           T: the drag's export targets)
  * With refuse-delete, the modify-verify callback refuses every deletion.
@@ -30,19 +27,16 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "dnd_report.h"
+
 static Widget field;
 static XtAppContext app;
 static char line[4096];
 static size_t used;
-static XtCallbackProc field_drag_proc, field_drop_proc;
+static XtCallbackProc field_drop_proc;
 
 static void Say(const char *fmt, const char *arg) {
     printf(fmt, arg);
-    fflush(stdout);
-}
-
-static void SayNumber(const char *what, int n) {
-    printf("%s %d\n", what, n);
     fflush(stdout);
 }
 
@@ -66,14 +60,7 @@ static void RefuseDelete(Widget w, XtPointer c, XtPointer d) {
     if (cb->text == NULL || cb->text->length == 0) cb->doit = False;
 }
 
-/* The field's own drop-site procedures, reported around. */
-static void DragProc(Widget w, XtPointer c, XtPointer d) {
-    XmDragProcCallbackStruct *cb = (XmDragProcCallbackStruct *)d;
-    if (field_drag_proc) field_drag_proc(w, c, d);
-    if (cb->reason == XmCR_DROP_SITE_ENTER_MESSAGE) SayNumber("enter", cb->dropSiteStatus);
-    if (cb->reason == XmCR_OPERATION_CHANGED) SayNumber("operation", cb->operation);
-}
-
+/* The field's own drop procedure, reported around. */
 static void DropProc(Widget w, XtPointer c, XtPointer d) {
     XmDropProcCallbackStruct *cb = (XmDropProcCallbackStruct *)d;
     char out[4096];
@@ -91,29 +78,6 @@ static void DropProc(Widget w, XtPointer c, XtPointer d) {
     }
     Say("%s\n", out);
     if (field_drop_proc) field_drop_proc(w, c, d);
-}
-
-static void DragFinished(Widget w, XtPointer c, XtPointer d) {
-    (void)w;
-    (void)c;
-    (void)d;
-    Say("%s\n", "finished");
-}
-
-/* The drag context exists once XmDragStart has returned. */
-static void WatchDrag(XtPointer c, XtIntervalId *id) {
-    Widget dc = XmGetDragContext(field, (Time)(unsigned long)c);
-    (void)id;
-    if (dc != NULL) XtAddCallback(dc, XmNdragDropFinishCallback, DragFinished, NULL);
-}
-
-static void DragStarts(Widget w, XtPointer c, XtPointer d) {
-    XmDragStartCallbackStruct *cb = (XmDragStartCallbackStruct *)d;
-    (void)w;
-    (void)c;
-    if (!cb->doit) return;
-    XtAppAddTimeOut(app, 0, WatchDrag, (XtPointer)(unsigned long)cb->event->xbutton.time);
-    Say("%s\n", "dragging");
 }
 
 /* A server time stamp: an empty append comes back as PropertyNotify. */
@@ -201,7 +165,7 @@ int main(int argc, char **argv) {
     int i;
     Boolean refuse = False;
     XEvent ev;
-    Arg a[2];
+    Arg a[1];
     shell = XtVaOpenApplication(&app, "ZvPeer", NULL, 0, &argc, argv, NULL,
                                 applicationShellWidgetClass, NULL);
     if (argc < 4) {
@@ -215,14 +179,12 @@ int main(int argc, char **argv) {
                                     XmNcolumns, 30, NULL);
     XtAddCallback(field, XmNvalueChangedCallback, Changed, NULL);
     if (refuse) XtAddCallback(field, XmNmodifyVerifyCallback, RefuseDelete, NULL);
-    XtAddCallback(XmGetXmDisplay(XtDisplay(field)), XmNdragStartCallback, DragStarts, NULL);
+    ZvReportDragMessages(shell);
     XtRealizeWidget(shell);
-    XtSetArg(a[0], XmNdragProc, &field_drag_proc);
-    XtSetArg(a[1], XmNdropProc, &field_drop_proc);
-    XmDropSiteRetrieve(field, a, 2);
-    XtSetArg(a[0], XmNdragProc, DragProc);
-    XtSetArg(a[1], XmNdropProc, DropProc);
-    XmDropSiteUpdate(field, a, 2);
+    XtSetArg(a[0], XmNdropProc, &field_drop_proc);
+    XmDropSiteRetrieve(field, a, 1);
+    XtSetArg(a[0], XmNdropProc, DropProc);
+    XmDropSiteUpdate(field, a, 1);
     /* Mapped and exposed before the first report. */
     XtAddEventHandler(shell, StructureNotifyMask | PropertyChangeMask, False, Noop, NULL);
     do {
