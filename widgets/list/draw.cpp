@@ -52,8 +52,7 @@ void PaintRow(Widget w, int i, long x, long y) {
                    D16(l.maxItemHeight));
     GC gc = Sensitive(w) ? (e->selected ? l.inverseGC : l.normalGC) : l.insensitiveGC;
     const long ty = y + ((l.maxItemHeight - e->height) >> 1);
-    XmStringDraw(dpy, win, l.fontList, e->name, gc, X16(x), X16(ty), D16(r), XmALIGNMENT_BEGINNING,
-                 XmSTRING_DIRECTION_L_TO_R, nullptr);
+    DrawElementText(w, e, gc, X16(x), X16(ty), D16(r));
 }
 
 // Scroll-bar callbacks: the list is the work window of the bar's parent.

@@ -291,6 +291,7 @@ void InitializeItems(Widget w) {
     if (l.itemCount > 0) {
         const int count = l.itemCount;
         l.itemCapacity = count;
+        ReserveElements(w, count);
         for (int i = 0; i < count; ++i)
             AddInternalElement(w, l.items[i], 0, OnSelectedList(w, l.items[i]), false);
         UpdateSelectedList(w);
@@ -369,6 +370,8 @@ void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
         // 8. Our own font list.
         if (l.fontList == nullptr) l.fontList = XmeGetDefaultRenderTable(neww, XmTEXT_FONTLIST);
         l.fontList = XmFontListCopy(l.fontList);
+        l.plain = PlainFont();
+        ResetPlainFont(neww);
         // 9.
         l.addMode = l.selectionPolicy == XmSINGLE_SELECT || l.selectionPolicy == XmMULTIPLE_SELECT;
         // 10. GCs.
@@ -409,22 +412,28 @@ void ExposeMethod(Widget w, XEvent *event, Region region) {
     Guarded(w, "Redisplay", [&] { Redisplay(w, event, region); });
 }
 
+// Takes a table set through SetValues in place of the current one: the
+// given table is copied before `release` frees the current one, since it
+// may be the table we handed out.
+template <typename Release>
+void TakeTable(XmString *&table, int &count, XmString *current, int currentCount, Release release) {
+    XmString *copy = CopyStringTable(table, count);
+    const int n = count;
+    table = current;
+    count = currentCount;
+    release();
+    table = copy;
+    count = n;
+}
+
 // Step 9 of SetValues: a new selected list.
 void SetValuesSelected(Widget oldw, Widget neww, bool &reselect) {
     XmListPart &o = L(oldw);
     XmListPart &l = L(neww);
     if (l.selectedItems == o.selectedItems && l.selectedItemCount == o.selectedItemCount) return;
     if (l.selectedItems && l.selectedItemCount > 0) {
-        XmString *given = l.selectedItems;
-        const int count = l.selectedItemCount;
-        // Copy before freeing: the table may be our own.
-        XmString *copy = reinterpret_cast<XmString *>(XtMalloc(sizeof(XmString) * count));
-        for (int i = 0; i < count; ++i) copy[i] = XmStringCopy(given[i]);
-        l.selectedItems = o.selectedItems;
-        l.selectedItemCount = o.selectedItemCount;
-        ClearSelectedList(neww);
-        l.selectedItems = copy;
-        l.selectedItemCount = count;
+        TakeTable(l.selectedItems, l.selectedItemCount, o.selectedItems, o.selectedItemCount,
+                  [&] { ClearSelectedList(neww); });
         reselect = true;
     } else if (l.selectedItemCount != 0) {
         if (l.selectedItemCount < 0 || l.selectedItems)
@@ -441,44 +450,43 @@ void SetValuesSelected(Widget oldw, Widget neww, bool &reselect) {
     }
 }
 
-// Step 10 of SetValues: a new item table.
-void SetValuesItems(Widget oldw, Widget neww, bool &resize, bool &reselect) {
+// Step 10 of SetValues: a new item table.  True when the items were
+// replaced (and measured).
+bool SetValuesItems(Widget oldw, Widget neww, bool &resize, bool &reselect) {
     XmListPart &o = L(oldw);
     XmListPart &l = L(neww);
-    if (l.items == o.items && l.itemCount == o.itemCount) return;
+    if (l.items == o.items && l.itemCount == o.itemCount) return false;
     if (l.items && l.itemCount > 0) {
-        XmString *given = l.items;
+        TakeTable(l.items, l.itemCount, o.items, o.itemCount, [&] {
+            DeleteAllElements(neww);
+            ClearItemList(neww);
+        });
         const int count = l.itemCount;
-        // Copy first: the table set may be the one we handed out.
-        XmString *copy = reinterpret_cast<XmString *>(XtMalloc(sizeof(XmString) * count));
-        for (int i = 0; i < count; ++i) copy[i] = XmStringCopy(given[i]);
-        l.items = o.items;
-        l.itemCount = o.itemCount;
-        DeleteAllElements(neww);
-        ClearItemList(neww);
-        l.items = copy;
-        l.itemCount = count;
         l.itemCapacity = count;
         if (l.topPosition + l.visibleItemCount > count) l.topPosition = count - l.visibleItemCount;
         if (l.topPosition < 0) l.topPosition = 0;
+        ReserveElements(neww, count);
         for (int i = 0; i < count; ++i)
             AddInternalElement(neww, l.items[i], 0, OnSelectedList(neww, l.items[i]), false);
         resize = reselect = true;
-    } else if (l.itemCount != 0) {
+        return true;
+    }
+    if (l.itemCount != 0) {
         if (l.itemCount < 0 || l.items)
             Warn(neww, "When changed, XmNitemCount must be non-negative.");
         else
             Warn(neww, "Cannot set XmNitems to NULL when XmNitemCount is positive.");
         l.items = o.items;
         l.itemCount = o.itemCount;
-    } else {
-        l.items = o.items;
-        l.itemCount = o.itemCount;
-        DeleteAllElements(neww);
-        ClearItemList(neww);
-        l.topPosition = 0;
-        resize = reselect = true;
+        return false;
     }
+    l.items = o.items;
+    l.itemCount = o.itemCount;
+    DeleteAllElements(neww);
+    ClearItemList(neww);
+    l.topPosition = 0;
+    resize = reselect = true;
+    return false;
 }
 
 void Reselect(Widget neww, bool resize) {
@@ -544,7 +552,8 @@ Boolean SetValues(Widget oldw, Widget, Widget neww, ArgList, Cardinal *) {
             l.effectiveHighlight = np.highlight_thickness ? np.highlight_thickness + 1 : 0;
             l.rowSpacing = l.effectiveHighlight + l.listSpacing;
             ChangeHighlightGC(neww, l.addMode);
-            ResetHeights(neww);
+            // Heights come from the items and the font list alone: rows
+            // move with the spacing, nothing is measured again.
             resize = clip = true;
         }
         if (np.shadow_thickness != op.shadow_thickness) resize = clip = true;
@@ -566,21 +575,26 @@ Boolean SetValues(Widget oldw, Widget, Widget neww, ArgList, Cardinal *) {
                 l.hasFocus = False;
             }
         }
+        // 12 (the font list first, so that new items are measured once,
+        // with it).
+        const bool newFonts = l.fontList != o.fontList;
+        if (newFonts) {
+            XmFontList given = l.fontList ? l.fontList : XmeGetDefaultRenderTable(neww, XmTEXT_FONTLIST);
+            l.fontList = XmFontListCopy(given);
+            XmFontListFree(o.fontList);
+            ResetPlainFont(neww);
+        }
         // 9, 10.
         SetValuesSelected(oldw, neww, reselect);
-        SetValuesItems(oldw, neww, resize, reselect);
+        const bool newItems = SetValuesItems(oldw, neww, resize, reselect);
         // 11.
         if (np.highlight_color != op.highlight_color || np.highlight_pixmap != op.highlight_pixmap)
             MakeHighlightGC(neww, l.addMode);
         // 12.
         if (np.foreground != op.foreground || neww->core.background_pixel != oldw->core.background_pixel ||
-            l.fontList != o.fontList) {
-            if (l.fontList != o.fontList) {
-                XmFontList given = l.fontList ? l.fontList : XmeGetDefaultRenderTable(neww, XmTEXT_FONTLIST);
-                l.fontList = XmFontListCopy(given);
-                XmFontListFree(o.fontList);
-                ResetHeights(neww);
-                ResetWidths(neww);
+            newFonts) {
+            if (newFonts) {
+                if (!newItems) RemeasureElements(neww);
                 resize = true;
             }
             MakeGC(neww);
@@ -746,6 +760,7 @@ void Destroy(Widget w) {
         l.selectedPositionsOut = nullptr;
         if (l.fontList) XmFontListFree(l.fontList);
         l.fontList = nullptr;
+        FreePlainFont(w);
         XtRemoveAllCallbacks(w, XmNsingleSelectionCallback);
         XtRemoveAllCallbacks(w, XmNmultipleSelectionCallback);
         XtRemoveAllCallbacks(w, XmNextendedSelectionCallback);

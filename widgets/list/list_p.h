@@ -33,6 +33,15 @@ typedef struct {
     int length;           /* byte length of the external form; likewise */
 } ElementRec, *Element;
 
+/* The one font of a font list whose plain items the list measures and
+ * draws itself (measure.cpp); font NULL when it has none. */
+typedef struct {
+    XFontStruct *font;
+    int advance;         /* the width every code advances by, or 0 */
+    char *tag;           /* the font's tag, our own copy */
+    Boolean defaultTag;  /* the tag is the default one */
+} PlainFont;
+
 typedef struct {
     XtPointer extension;
 } XmListClassPart;
@@ -112,6 +121,7 @@ typedef struct {
     Boolean maxWidthStale;          /* away: the next SetMax... scans them all */
     int maxHeightCount;             /* elements as tall as maxItemHeight (not stale) */
     int maxWidthCount;              /* elements as wide as maxWidth (not stale) */
+    PlainFont plain;                /* follows fontList */
 } XmListPart;
 
 typedef struct _XmListRec {
@@ -188,10 +198,13 @@ void ReplaceItem(Widget w, XmString item, int position);
 int ItemNumber(Widget w, XmString item);
 bool ItemExists(Widget w, XmString item);
 bool OnSelectedList(Widget w, XmString item);
+// A new array of copies (nullptr for no table or no count).
+XmString *CopyStringTable(const XmString *table, int count);
 void CopyItems(Widget w);
 void CopySelectedItems(Widget w);
 void ClearItemList(Widget w);
 void ClearSelectedList(Widget w);
+void ReserveElements(Widget w, int count);  // room for count elements
 void AddInternalElement(Widget w, XmString item, int position, bool selected, bool grow);
 void DeleteInternalElement(Widget w, XmString item, int position, bool shrink);
 void DeleteInternalElementPositions(Widget w, const int *positions, int count, int oldCount,
@@ -201,8 +214,8 @@ void DeleteAllElements(Widget w);
 void FreeElementPool(Widget w);
 void SetMaxWidth(Widget w);
 void SetMaxHeight(Widget w);
-void ResetHeights(Widget w);
-void ResetWidths(Widget w);
+// Measures every element again (a new font list).
+void RemeasureElements(Widget w);
 // Bottom of row i from the top of the first row.  Rows are uniform, so
 // it is computed rather than kept per element (an insertion or deletion
 // then shifts no heights).
@@ -216,6 +229,12 @@ int SetVizCount(Widget w);
 void SetDefaultSize(Widget w, Dimension *width, Dimension *height, bool useRequested);
 void SetNewSize(Widget w);
 void PullTopBack(Widget w);
+
+// Measuring and drawing one item (measure.cpp).
+void ResetPlainFont(Widget w);  // after every change of fontList
+void FreePlainFont(Widget w);
+void MeasureElement(Widget w, Element e);
+void DrawElementText(Widget w, Element e, GC gc, int x, int y, int width);
 
 // Drawing and scroll bars (draw.cpp).
 void DrawList(Widget w);

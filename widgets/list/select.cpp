@@ -224,12 +224,9 @@ bool CallSelection(Widget w, XEvent *event, int reason, XtCallbackList list, boo
     cb.selected_item_count = l.selectedItemCount;
     if (withSelected && l.selectedItemCount > 0 && l.selectedItems) {
         const int n = l.selectedItemCount;
-        cb.selected_items = reinterpret_cast<XmString *>(XtMalloc(sizeof(XmString) * n));
+        cb.selected_items = CopyStringTable(l.selectedItems, n);
         cb.selected_item_positions = reinterpret_cast<int *>(XtMalloc(sizeof(int) * n));
-        for (int k = 0; k < n; ++k) {
-            cb.selected_items[k] = XmStringCopy(l.selectedItems[k]);
-            cb.selected_item_positions[k] = l.selectedPositions ? l.selectedPositions[k] : 0;
-        }
+        for (int k = 0; k < n; ++k) cb.selected_item_positions[k] = l.selectedPositions ? l.selectedPositions[k] : 0;
     }
     cb.selection_type = static_cast<char>(l.selectionType);
     cb.auto_selection_type = XmAUTO_UNSET;

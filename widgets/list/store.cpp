@@ -27,17 +27,6 @@ void Reserve(T *&table, int &capacity, int need) {
     capacity = next;
 }
 
-void Measure(XmListPart &l, Element e) {
-    Dimension w = 0, h = 0;
-    if (l.fontList && e->name) XmStringExtent(l.fontList, e->name, &w, &h);
-    e->width = w;
-    e->height = h;
-    // Line count and external length are read by no drawing or sizing
-    // step; they are filled in when a callback reports the item.
-    e->lineCount = -1;
-    e->length = -1;
-}
-
 // Keeps a range consistent after the item at `i` went away.
 void FixStartEnd(int i, int &a, int &b) {
     int &lo = a <= b ? a : b;
@@ -181,28 +170,22 @@ bool OnSelectedList(Widget w, XmString item) {
     return false;
 }
 
+XmString *CopyStringTable(const XmString *table, int count) {
+    if (!table || count <= 0) return nullptr;
+    XmString *copy = reinterpret_cast<XmString *>(XtMalloc(sizeof(XmString) * count));
+    for (int i = 0; i < count; ++i) copy[i] = XmStringCopy(table[i]);
+    return copy;
+}
+
 void CopyItems(Widget w) {
     XmListPart &l = L(w);
-    if (!l.items || l.itemCount <= 0) {
-        l.items = nullptr;
-        l.itemCapacity = 0;
-        return;
-    }
-    XmString *copy = reinterpret_cast<XmString *>(XtMalloc(sizeof(XmString) * l.itemCount));
-    for (int i = 0; i < l.itemCount; ++i) copy[i] = XmStringCopy(l.items[i]);
-    l.items = copy;
-    l.itemCapacity = l.itemCount;
+    l.items = CopyStringTable(l.items, l.itemCount);
+    l.itemCapacity = l.items ? l.itemCount : 0;
 }
 
 void CopySelectedItems(Widget w) {
     XmListPart &l = L(w);
-    if (!l.selectedItems || l.selectedItemCount <= 0) {
-        l.selectedItems = nullptr;
-        return;
-    }
-    XmString *copy = reinterpret_cast<XmString *>(XtMalloc(sizeof(XmString) * l.selectedItemCount));
-    for (int i = 0; i < l.selectedItemCount; ++i) copy[i] = XmStringCopy(l.selectedItems[i]);
-    l.selectedItems = copy;
+    l.selectedItems = CopyStringTable(l.selectedItems, l.selectedItemCount);
 }
 
 void ClearItemList(Widget w) {
@@ -232,6 +215,11 @@ void ClearSelectedList(Widget w) {
 
 // ---- Element table. ----
 
+void ReserveElements(Widget w, int count) {
+    XmListPart &l = L(w);
+    Reserve(l.elements, l.elementCapacity, count);
+}
+
 void AddInternalElement(Widget w, XmString item, int position, bool selected, bool) {
     XmListPart &l = L(w);
     int i = position > 0 ? position - 1 : l.elementCount;
@@ -239,7 +227,7 @@ void AddInternalElement(Widget w, XmString item, int position, bool selected, bo
     Reserve(l.elements, l.elementCapacity, l.elementCount + 1);
     Element e = NewElement(l);
     e->name = XmStringCopy(item);
-    Measure(l, e);
+    MeasureElement(w, e);
     if (l.elementCount == 0) {
         // The first element sets both figures (maxWidth may hold an empty
         // list's figure).
@@ -304,7 +292,7 @@ void ReplaceInternalElement(Widget w, int position, bool takeSelection) {
     Uncounted(l, e);
     XmStringFree(e->name);
     e->name = XmStringCopy(l.items[i]);
-    Measure(l, e);
+    MeasureElement(w, e);
     Counted(l, e);
     e->selected = takeSelection ? OnSelectedList(w, l.items[i]) : false;
     e->lastSelected = e->selected;
@@ -358,26 +346,11 @@ void SetMaxHeight(Widget w) {
     l.maxHeightStale = False;
 }
 
-void ResetHeights(Widget w) {
+void RemeasureElements(Widget w) {
     XmListPart &l = L(w);
-    if (l.elementCount <= 0) return;
-    int tallest = 0;
-    for (int i = 0; i < l.elementCount; ++i) {
-        Element e = l.elements[i];
-        e->height = l.fontList && e->name ? XmStringHeight(l.fontList, e->name) : 0;
-        tallest = std::max(tallest, e->height);
-    }
-    l.maxItemHeight = tallest;
-    l.maxHeightStale = True;  // the next SetMaxHeight counts them
-}
-
-void ResetWidths(Widget w) {
-    XmListPart &l = L(w);
-    for (int i = 0; i < l.elementCount; ++i) {
-        Element e = l.elements[i];
-        e->width = l.fontList && e->name ? XmStringWidth(l.fontList, e->name) : 0;
-    }
-    l.maxWidthStale = True;
+    for (int i = 0; i < l.elementCount; ++i) MeasureElement(w, l.elements[i]);
+    l.maxHeightStale = l.maxWidthStale = True;  // the next SetMax... counts them
+    SetMaxHeight(w);
 }
 
 // ---- Selected list. ----
