@@ -8,6 +8,8 @@
 
 #include <Xm/ScrollBar.h>
 
+#include <functional>
+
 using namespace zvtest;
 
 namespace {
@@ -236,3 +238,113 @@ TEST(ListDraw, HorizontalScrollMirrored) {
 }
 
 }  // namespace
+
+namespace {
+
+XmString Tagged(const char *text, const char *tag) {
+    return XmStringCreate(const_cast<char *>(text), const_cast<char *>(tag));
+}
+
+XmFontList TwoFonts() {
+    XmFontList a = FontList("ara0915f8X");
+    XmFontListEntry e = XmFontListEntryLoad(XDisplay(), const_cast<char *>("fixed"), XmFONT_IS_FONT,
+                                            const_cast<char *>("other"));
+    XmFontList both = XmFontListAppendEntry(a, e);
+    XmFontListEntryFree(&e);
+    return both;
+}
+
+XmFontList Underlined() {
+    Arg args[3];
+    XtSetArg(args[0], XmNfontName, "ara0915f8X");
+    XtSetArg(args[1], XmNfontType, XmFONT_IS_FONT);
+    XtSetArg(args[2], XmNunderlineType, XmSINGLE_LINE);
+    XmRendition r = XmRenditionCreate(TopLevel(), const_cast<char *>(XmFONTLIST_DEFAULT_TAG), args, 3);
+    XmRenderTable table = XmRenderTableAddRenditions(nullptr, &r, 1, XmMERGE_REPLACE);
+    XmRenditionFree(r);
+    return table;
+}
+
+}  // namespace
+
+// Whatever the item and the font list, the list measures and draws an item
+// as the toolkit's compound-string routines do through the layer (the list
+// takes a shorter way for plain items): the same width and height, the
+// same pixels; and again after the font list changes.
+TEST(ListDraw, ItemsMeasuredAndDrawnAsTheCompoundStringRoutinesDo) {
+    ZV_REQUIRE_X();
+    const std::string mixed = kLong + " 12 (file).txt " + kBism;
+    struct Case {
+        const char *name;
+        std::function<XmFontList()> fonts;
+        std::function<XmString()> item;
+    } cases[] = {
+        {"cell font, Arabic and Latin", [] { return FontList("ara0915f8X"); }, [&] { return Str(mixed); }},
+        {"cell font, localized text", [] { return FontList("ara0915f8X"); },
+         [&] { return XmStringCreateLocalized(const_cast<char *>(mixed.c_str())); }},
+        {"misc fixed font", [] { return FontList("fixed"); }, [&] { return Str(mixed); }},
+        {"proportional font", [] { return FontList("-sun-open look glyph-----12-120-75-75-p-113-sunolglyph-1"); },
+         [&] { return Str("\x01\x05\x0a" + kBism + "\x30\x31"); }},
+        {"a tag no font has", [] { return FontList("ara0915f8X"); }, [&] { return Tagged(mixed.c_str(), "nosuch"); }},
+        {"two lines", [] { return FontList("ara0915f8X"); }, [&] { return Str(kBism + "\n" + kLong); }},
+        {"two fonts", TwoFonts,
+         [&] {
+             XmString a = Tagged(kBism.c_str(), XmFONTLIST_DEFAULT_TAG), b = Tagged("abc", "other");
+             XmString both = XmStringConcat(a, b);
+             XmStringFree(a);
+             XmStringFree(b);
+             return both;
+         }},
+        {"second font alone", TwoFonts, [&] { return Tagged(mixed.c_str(), "other"); }},
+        {"right-to-left component", [] { return FontList("ara0915f8X"); },
+         [&] {
+             XmString d = XmStringDirectionCreate(XmSTRING_DIRECTION_R_TO_L), t = Str(mixed);
+             XmString both = XmStringConcat(d, t);
+             XmStringFree(d);
+             XmStringFree(t);
+             return both;
+         }},
+        {"empty item", [] { return FontList("ara0915f8X"); }, [] { return Str(""); }},
+        {"underlined rendition", Underlined, [&] { return Str(mixed); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        XmFontList fonts = c.fonts();
+        XmString item = c.item();
+        ListOptions o = Items({}, "ara0915f8X", 400);
+        o.extra = {A(XmNfontList, reinterpret_cast<XtArgVal>(fonts)), A(XmNitems, reinterpret_cast<XtArgVal>(&item)),
+                   A(XmNitemCount, 1), A(XmNvisibleItemCount, 1)};
+        ListView v(o);
+        Settle(v.w());
+        auto check = [&](XmFontList expected_fonts) {
+            const XmListPart &l = v.part();
+            Dimension width = 0, height = 0;
+            XmStringExtent(expected_fonts, item, &width, &height);
+            EXPECT_EQ(l.elements[0]->width, width);
+            EXPECT_EQ(l.elements[0]->height, height);
+            if (height == 0) return;  // no row to read
+            Settle(v.w());
+            const auto drawn = RowPixels(v, 0);
+            Display *dpy = XtDisplay(v.w());
+            const int top = zvlist::RowTop(v.w(), 0);
+            XClearArea(dpy, XtWindow(v.w()), l.baseX, top, zvlist::InnerRight(v.w()) - l.baseX, l.maxItemHeight,
+                       False);
+            XmStringDraw(dpy, XtWindow(v.w()), l.fontList, item, l.normalGC, l.baseX, top,
+                         zvlist::InnerRight(v.w()), XmALIGNMENT_BEGINNING, XmSTRING_DIRECTION_L_TO_R, nullptr);
+            Settle(v.w());
+            EXPECT_EQ(drawn, RowPixels(v, 0));
+        };
+        check(fonts);
+        // A new font list alone, then new items with a new font list.
+        XmFontList cell = FontList("ara0915f8X");
+        XtVaSetValues(v.w(), XmNfontList, cell, nullptr);
+        XClearArea(XtDisplay(v.w()), XtWindow(v.w()), 0, 0, 0, 0, True);
+        check(cell);
+        XtVaSetValues(v.w(), XmNfontList, fonts, XmNitems, &item, XmNitemCount, 1, nullptr);
+        XClearArea(XtDisplay(v.w()), XtWindow(v.w()), 0, 0, 0, 0, True);
+        check(fonts);
+        XmFontListFree(cell);
+        XmStringFree(item);
+        XmFontListFree(fonts);
+    }
+}
