@@ -62,11 +62,6 @@ TEST(ListEditor, OpenDialogListsArabicNamesShaped) {
     for (const auto &n : names) std::ofstream(dir + "/" + n) << "x";
 
     App();
-    // The toolkit's own text field (its dialogs' text) is initialised
-    // before our text widget registers its action names: libX11 compares a
-    // new quark's bytes against a colliding earlier one for the new one's
-    // length, which reads past the end of the shorter name.
-    XtInitializeWidgetClass(xmTextFieldWidgetClass);
     top_level_shell =
         XtAppCreateShell("zarvex", "ZARvex", applicationShellWidgetClass, XDisplay(), nullptr, 0);
     char name[] = "zarvex";

@@ -214,8 +214,10 @@ bool IsRightToLeft(Widget w) {
 // ---- Implementation. ----
 namespace {
 
+// Runs before the toolkit compiles the class's action table.
 void ClassInitialize() {
     base_class_ext.record_type = XmQmotif;
+    zvcommon::KeepActionNamesInLongSlots(zvlist::actions, zvlist::num_actions);
     xmListClassRec.core_class.num_actions = zvlist::num_actions;
     InstallTransferTrait(xmListWidgetClass);
 }

@@ -15,6 +15,7 @@
 #include <Xm/PrimitiveP.h>
 #include "list.h"
 #include "ara.h"
+#include "../common/actions.h"
 
 #include <exception>
 
@@ -271,7 +272,6 @@ void SelectRange(Widget w, int first, int last, bool value);
 void RestoreRange(Widget w, int first, int last, bool includeAnchor);
 void ArrangeRange(Widget w, int item);
 void RemoveScrollTimer(Widget w);
-int FocusPolicy(Widget w);
 extern XtActionsRec actions[];
 extern const Cardinal num_actions;
 extern const char kbd_translations[];

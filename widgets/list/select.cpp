@@ -250,15 +250,6 @@ bool CallSelection(Widget w, XEvent *event, int reason, XtCallbackList list, boo
 
 // ---- Shared selection steps. ----
 
-int FocusPolicy(Widget w) {
-    Widget shell = w;
-    while (shell && !XtIsVendorShell(shell)) shell = XtParent(shell);
-    if (!shell) return XmEXPLICIT;
-    unsigned char policy = XmEXPLICIT;
-    XtVaGetValues(shell, XmNkeyboardFocusPolicy, &policy, nullptr);
-    return policy;
-}
-
 void RemoveScrollTimer(Widget w) {
     XmListPart &l = L(w);
     if (l.scrollTimer) XtRemoveTimeOut(l.scrollTimer);
@@ -834,7 +825,7 @@ void BrowseScroll(XtPointer client, XtIntervalId *) {
 void ListLeave(Widget w, XEvent *event, String *params, Cardinal *num_params) {
     Action(w, "ListLeave", [&] {
         XmListPart &l = L(w);
-        if (FocusPolicy(w) == XmPOINTER && LW(w)->primitive.highlight_on_enter) {
+        if (zvcommon::FocusPolicy(w) == XmPOINTER && LW(w)->primitive.highlight_on_enter) {
             DrawHighlight(w, l.currentKbdItem, false);
             l.hasFocus = False;
         }
@@ -853,7 +844,7 @@ void ListEnter(Widget w, XEvent *event, String *params, Cardinal *num_params) {
     Action(w, "ListEnter", [&] {
         XmListPart &l = L(w);
         RemoveScrollTimer(w);
-        if (FocusPolicy(w) == XmPOINTER && LW(w)->primitive.highlight_on_enter) {
+        if (zvcommon::FocusPolicy(w) == XmPOINTER && LW(w)->primitive.highlight_on_enter) {
             l.hasFocus = True;
             DrawHighlight(w, l.currentKbdItem, true);
         }
@@ -864,7 +855,7 @@ void ListEnter(Widget w, XEvent *event, String *params, Cardinal *num_params) {
 void ListFocusIn(Widget w, XEvent *event, String *params, Cardinal *num_params) {
     Action(w, "ListFocusIn", [&] {
         XmListPart &l = L(w);
-        if (LW(w)->primitive.traversal_on && FocusPolicy(w) == XmEXPLICIT && event &&
+        if (LW(w)->primitive.traversal_on && zvcommon::FocusPolicy(w) == XmEXPLICIT && event &&
             event->xfocus.send_event)
             l.hasFocus = True;
         DrawHighlight(w, l.currentKbdItem, true);
@@ -957,7 +948,7 @@ void ListKbdDeSelectAll(Widget w, XEvent *event, String *, Cardinal *) {
         if (l.itemCount <= 0) return;
         if ((Single(l) || Browse(l)) && !l.addMode) return;
         const int keep =
-            Extended(l) && !l.addMode && FocusPolicy(w) == XmEXPLICIT ? l.currentKbdItem : -1;
+            Extended(l) && !l.addMode && zvcommon::FocusPolicy(w) == XmEXPLICIT ? l.currentKbdItem : -1;
         l.appendInProgress = False;
         DeselectAll(w, true, keep);
         if (!ClickElement(w, event)) return;
