@@ -52,13 +52,39 @@ void Drain(XtAppContext app, Widget shell) {
     while (XtAppPending(app)) XtAppProcessEvent(app, XtIMAll);
 }
 
+// Once per process, untimed: a small list made, shown and destroyed, so
+// that what happens once per process (the class's initialisation, the
+// layer's tables, the server's font) is not charged to the first list.
+void WarmUp(XtAppContext app, Display *dpy, XmFontList fonts) {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    std::vector<XmString> items = MakeItems(100);
+    Widget shell = XtVaAppCreateShell("warm", "BenchList", applicationShellWidgetClass, dpy, nullptr);
+    Widget list = XmCreateScrolledList(shell, const_cast<char *>("list"), nullptr, 0);
+    XtVaSetValues(list, XmNitems, items.data(), XmNitemCount, 100, XmNfontList, fonts, XmNvisibleItemCount,
+                  kVisible, nullptr);
+    XtManageChild(list);
+    XtRealizeWidget(shell);
+    Drain(app, shell);
+    XmListSetPos(list, 50);
+    Drain(app, shell);
+    XtDestroyWidget(shell);
+    XSync(dpy, False);
+    while (XtAppPending(app)) XtAppProcessEvent(app, XtIMAll);
+    for (XmString s : items) XmStringFree(s);
+}
+
 Times Measure(XtAppContext app, Display *dpy, int n) {
     Times t;
     std::vector<XmString> items = MakeItems(n);
     Widget shell = XtVaAppCreateShell("bench", "BenchList", applicationShellWidgetClass, dpy, nullptr);
     XmFontList fonts = benchx::FontList(dpy, "bench_list");
-    XtRealizeWidget(shell);
+    WarmUp(app, dpy, fonts);
 
+    // The shell is realized with the list in it, so that it takes the
+    // list's size: a shell realized empty keeps its 1-pixel size and shows
+    // one row.
     auto start = benchx::Clock::now();
     Arg args[5];
     Cardinal k = 0;
@@ -69,8 +95,15 @@ Times Measure(XtAppContext app, Display *dpy, int n) {
     XtSetArg(args[k], XmNselectionPolicy, XmEXTENDED_SELECT), ++k;
     Widget list = XmCreateScrolledList(shell, const_cast<char *>("list"), args, k);
     XtManageChild(list);
+    XtRealizeWidget(shell);
     Drain(app, shell);
     t.create = benchx::Seconds(start);
+    int shown = 0;
+    XtVaGetValues(list, XmNvisibleItemCount, &shown, nullptr);
+    if (shown != kVisible) {
+        std::fprintf(stderr, "bench_list: %d rows shown instead of %d\n", shown, kVisible);
+        std::exit(1);
+    }
 
     start = benchx::Clock::now();
     for (int top = 1; top <= n; top += kVisible) {

@@ -268,6 +268,8 @@ bool DefaultAction(Widget w, XEvent *event);
 bool HandleNewItem(Widget w, int item, XEvent *event);
 bool HandleExtendedItem(Widget w, int item, XEvent *event);
 void SetSelectionParams(Widget w);
+// SetSelectionParams for a known last run of selected items (last -1: none).
+void SetSelectionRun(Widget w, int first, int last);
 void SelectRange(Widget w, int first, int last, bool value);
 void RestoreRange(Widget w, int first, int last, bool includeAnchor);
 void ArrangeRange(Widget w, int item);

@@ -152,10 +152,16 @@ void ReplaceByItem(Widget w, XmString *old_items, int n, XmString *new_items, bo
     Refresh(w);
 }
 
+void SelectOnly(Widget w, int i);
+
 // Select by index; notify runs the policy's callbacks.
 void SelectIndex(Widget w, int i, bool notify) {
     XmListPart &l = L(w);
     if (i < 0 || i >= l.itemCount) return;
+    if (l.selectionPolicy != XmMULTIPLE_SELECT && !notify) {
+        SelectOnly(w, i);
+        return;
+    }
     if (l.selectionPolicy != XmMULTIPLE_SELECT)
         for (int k = 0; k < l.elementCount; ++k) {
             if (!l.elements[k]->selected) continue;
@@ -174,6 +180,32 @@ void SelectIndex(Widget w, int i, bool notify) {
         UpdateSelectedList(w);
     }
     SetSelectionParams(w);
+}
+
+// SelectIndex without callbacks outside the multiple policy, in one pass
+// over the items: afterwards item i alone is selected, every state is
+// committed, and the selected list and anchors follow from that.
+void SelectOnly(Widget w, int i) {
+    XmListPart &l = L(w);
+    for (int k = 0; k < l.elementCount; ++k) {
+        Element e = l.elements[k];
+        if (k != i && e->selected) {
+            e->selected = False;
+            DrawItem(w, k);
+        }
+        e->lastSelected = e->selected;
+    }
+    if (Extended(l)) l.selectionType = XmINITIAL;
+    Element e = l.elements[i];
+    e->selected = e->lastSelected = True;
+    DrawItem(w, i);
+    l.lastTouchedItem = i;
+    ClearSelectedList(w);
+    l.selectedItemCount = 1;
+    l.selectedItems = CopyStringTable(&l.items[i], 1);
+    l.selectedPositions = reinterpret_cast<int *>(XtMalloc(sizeof(int)));
+    l.selectedPositions[0] = i + 1;
+    SetSelectionRun(w, i, i);
 }
 
 void DeselectIndex(Widget w, int i) {

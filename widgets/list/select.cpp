@@ -364,16 +364,21 @@ void SetSelectionParams(Widget w) {
             b = i;
             break;
         }
+    int f = b;
+    while (f > 0 && l.elements[f - 1]->selected) --f;
+    SetSelectionRun(w, f, b);
+}
+
+void SetSelectionRun(Widget w, int first, int last) {
+    XmListPart &l = L(w);
     l.oldEndItem = l.endItem;
     l.oldStartItem = l.startItem;
-    if (b >= 0) {
-        int f = b;
-        while (f > 0 && l.elements[f - 1]->selected) --f;
-        l.endItem = b;
-        l.startItem = f;
-        l.lastTouchedItem = b;
+    if (last >= 0) {
+        l.endItem = last;
+        l.startItem = first;
+        l.lastTouchedItem = last;
         if (l.hasFocus) DrawHighlight(w, l.currentKbdItem, false);
-        l.currentKbdItem = b;
+        l.currentKbdItem = last;
         if (l.hasFocus) DrawHighlight(w, l.currentKbdItem, true);
     } else {
         l.endItem = l.startItem = l.lastTouchedItem = 0;
