@@ -4,7 +4,8 @@
 // the first screen, page through every item (each page shown), select
 // 1,000 items by position, delete 1,000 items by position.  Each program
 // prints RESULT lines; bench_list runs both against one private Xvfb,
-// alternating, and prints the best of three runs per operation.
+// alternating, and prints the best of five runs per operation with the
+// machine's load average before and after.
 #include "bench_x.h"
 
 #include <X11/Shell.h>
@@ -149,15 +150,21 @@ int RunMeasurements() {
 
 #ifdef ZV_BENCH_OURS
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
+
+double LoadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
 
 int Drive(const char *self) {
     benchx::Results<Times> ours, theirs;
+    const double load_before = LoadAverage();
     if (!benchx::RunBoth("bench_list", self, ZV_BENCH_TOOLKIT, ZV_FONT_DIR, kRuns, &ours, &theirs))
         return 1;
     std::printf("XmList: ours (shaping on) against the toolkit's, seconds, best of %d runs;"
-                " %d visible rows, font ara0915f8X\n",
-                kRuns, kVisible);
+                " %d visible rows, font ara0915f8X; load average %.1f before, %.1f after\n",
+                kRuns, kVisible, load_before, LoadAverage());
     std::printf("%-8s %-36s %9s %9s %7s\n", "items", "operation", "ours", "toolkit", "ratio");
     for (size_t i = 0; i < ours.size(); ++i) {
         const Times &a = ours[i].second, &b = theirs[i].second;
