@@ -137,10 +137,14 @@ Times Measure(XtAppContext app, Display *dpy, int n) {
     return t;
 }
 
+// ZV_BENCH_LIST_ITEMS=n measures n items only (for a profiler's counts).
 int RunMeasurements() {
     XtAppContext app;
     Display *dpy = benchx::OpenMeasuringDisplay(&app, "bench_list", "BenchList");
-    for (int n : {10000, 100000}) {
+    std::vector<int> sizes = {10000, 100000};
+    if (const char *only = std::getenv("ZV_BENCH_LIST_ITEMS")) sizes = {std::atoi(only)};
+    for (int n : sizes) {
+        if (n <= 0) return 2;
         Times t = Measure(app, dpy, n);
         std::printf("RESULT %d %.4f %.4f %.4f %.4f %d\n", n, t.create, t.page, t.select, t.remove, t.pages);
         std::fflush(stdout);
@@ -182,16 +186,21 @@ int Drive(const char *self) {
                         r.theirs > 0 ? r.ours / r.theirs : 0.0);
     }
     if (ours.size() == 2) {
-        std::printf("growth from 10,000 to 100,000 items (time ratio):\n");
+        // The slope (what the 90,000 more items add) shows how each cost
+        // grows; the ratio alone favours a program with a larger fixed cost.
+        std::printf("growth from 10,000 to 100,000 items: time ratio, and seconds added per 10,000 items\n");
         const Times &a1 = ours[0].second, &a2 = ours[1].second;
         const Times &b1 = theirs[0].second, &b2 = theirs[1].second;
-        std::printf("  %-36s ours %6.2f  toolkit %6.2f\n", "create + first screen", a2.create / a1.create,
-                    b2.create / b1.create);
-        std::printf("  %-36s ours %6.2f  toolkit %6.2f\n", "page through", a2.page / a1.page, b2.page / b1.page);
-        std::printf("  %-36s ours %6.2f  toolkit %6.2f\n", "select 1,000", a2.select / a1.select,
-                    b2.select / b1.select);
-        std::printf("  %-36s ours %6.2f  toolkit %6.2f\n", "delete 1,000", a2.remove / a1.remove,
-                    b2.remove / b1.remove);
+        const struct {
+            const char *name;
+            double a1, a2, b1, b2;
+        } rows[] = {{"create + first screen", a1.create, a2.create, b1.create, b2.create},
+                    {"page through", a1.page, a2.page, b1.page, b2.page},
+                    {"select 1,000", a1.select, a2.select, b1.select, b2.select},
+                    {"delete 1,000", a1.remove, a2.remove, b1.remove, b2.remove}};
+        for (const auto &r : rows)
+            std::printf("  %-24s ours %6.2f %8.4f   toolkit %6.2f %8.4f\n", r.name, r.a2 / r.a1, (r.a2 - r.a1) / 9,
+                        r.b2 / r.b1, (r.b2 - r.b1) / 9);
     }
     return 0;
 }
