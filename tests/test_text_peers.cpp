@@ -150,18 +150,6 @@ struct Peer {
     }
 };
 
-Point RootOf(Widget w, XmTextPosition p) {
-    Point local = At(w, p);
-    Position rx = 0, ry = 0;
-    XtTranslateCoords(w, static_cast<Position>(local.x), static_cast<Position>(local.y), &rx, &ry);
-    return {rx, ry};
-}
-
-void DragDynamic() {
-    XtVaSetValues(XmGetXmDisplay(zvtest::XDisplay()), XmNdragInitiatorProtocolStyle,
-                  XmDRAG_DYNAMIC, XmNdragReceiverProtocolStyle, XmDRAG_DYNAMIC, nullptr);
-}
-
 }  // namespace
 
 TEST_F(TextPeers, TheInstalledToolkitReadsOurTargets) {

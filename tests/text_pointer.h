@@ -6,6 +6,8 @@
 
 #include "text_keys.h"
 
+#include <Xm/Display.h>
+
 #include <cstring>
 
 namespace texttest {
@@ -120,6 +122,21 @@ inline bool KeyboardFree() {
     if (status == GrabSuccess) XUngrabKeyboard(other, CurrentTime);
     XCloseDisplay(other);
     return status == GrabSuccess;
+}
+
+// The root point of a position of a text.
+inline Point RootOf(Widget w, XmTextPosition p) {
+    Point local = At(w, p);
+    Position rx = 0, ry = 0;
+    XtTranslateCoords(w, static_cast<Position>(local.x), static_cast<Position>(local.y), &rx, &ry);
+    return {rx, ry};
+}
+
+// Drags between top-level windows reach their drop sites without a window
+// manager only with the dynamic protocol on both ends.
+inline void DragDynamic() {
+    XtVaSetValues(XmGetXmDisplay(zvtest::XDisplay()), XmNdragInitiatorProtocolStyle,
+                  XmDRAG_DYNAMIC, XmNdragReceiverProtocolStyle, XmDRAG_DYNAMIC, nullptr);
 }
 
 }  // namespace texttest

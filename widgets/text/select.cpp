@@ -10,8 +10,10 @@
 #include <cstring>
 #include <utility>
 
+#include "callout.h"
 #include "text_p.h"
 
+using zvtext::CallOutWatch;
 using zvtext::TW;
 using zvtext::W;
 
@@ -20,9 +22,6 @@ namespace {
 XmTextSource Src(XmTextWidget tw) { return tw->text.source; }
 InputData Data(XmTextWidget tw) { return tw->text.input->data; }
 OutputData Out(XmTextWidget tw) { return tw->text.output->data; }
-
-// A call out of the widget (focus, callbacks) may have destroyed it.
-bool Gone(Widget w) { return w->core.being_destroyed || TW(w)->text.input == nullptr; }
 
 XmTextPosition Scan(XmTextWidget tw, XmTextPosition from, XmTextScanType unit,
                     XmTextScanDirection dir, Boolean include) {
@@ -107,37 +106,41 @@ void SetSelectionType(XmTextWidget tw, XEvent *event) {
     data->last_time = time;
 }
 
-void SelectAtPosition(XmTextWidget tw, int x, int y, Time time) {
+// Every step below calls out (gaining PRIMARY, the motion callbacks): false
+// when the widget is gone afterwards.
+bool SelectAtPosition(XmTextWidget tw, int x, int y, Time time) {
     InputData data = Data(tw);
+    CallOutWatch watch(W(tw));
     _XmTextDisableRedisplay(tw, False);
     XmTextPosition p = PosAt(tw, x, y);
     XmTextPosition left = Scan(tw, p, data->select_type, XmsdLeft, False);
     XmTextPosition right = Scan(tw, p, data->select_type, XmsdRight,
                                 data->select_type == XmSELECT_LINE);
     Src(tw)->SetSelection(Src(tw), left, right, time);
+    if (watch.Gone()) return false;
     tw->text.pending_off = False;
-    if (p - left < right - p) {
-        _XmTextSetCursorPosition(W(tw), left);
-        data->extend_dir = 0;
-    } else {
-        _XmTextSetCursorPosition(W(tw), right);
-        data->extend_dir = 1;
-    }
+    data->extend_dir = p - left < right - p ? 0 : 1;
+    _XmTextSetCursorPosition(W(tw), data->extend_dir == 0 ? left : right);
+    if (watch.Gone()) return false;
     _XmTextSetDestinationSelection(W(tw), tw->text.cursor_position, False, time);
+    if (watch.Gone()) return false;
     XmTextShowPosition(W(tw), -1);
     _XmTextEnableRedisplay(tw);
     data->orig_left = left;
     data->orig_right = right;
+    return true;
 }
 
 // ---- Extending. ----
 
-void ExtendPrimarySelection(XmTextWidget tw, Time time) {
+// False when the widget is gone afterwards.
+bool ExtendPrimarySelection(XmTextWidget tw, Time time) {
     InputData data = Data(tw);
     if (data->cancel) {
         zvtext::StopScrollTimer(data);
-        return;
+        return true;
     }
+    CallOutWatch watch(W(tw));
     _XmTextDisableRedisplay(tw, False);
     XmTextPosition left, right;
     double pivot;
@@ -170,14 +173,20 @@ void ExtendPrimarySelection(XmTextWidget tw, Time time) {
         cursor = left;
     }
     Src(tw)->SetSelection(Src(tw), left, right, time);
+    if (watch.Gone()) return false;
     tw->text.pending_off = False;
     _XmTextSetCursorPosition(W(tw), cursor);
+    if (watch.Gone()) return false;
     _XmTextSetDestinationSelection(W(tw), tw->text.cursor_position, False, time);
+    if (watch.Gone()) return false;
     _XmTextEnableRedisplay(tw);
+    return true;
 }
 
-void ExtendSecondarySelection(XmTextWidget tw, Time time) {
+// False when the widget is gone afterwards.
+bool ExtendSecondarySelection(XmTextWidget tw, Time time) {
     InputData data = Data(tw);
+    CallOutWatch watch(W(tw));
     XmTextPosition p = PosAt(tw, data->select_pos_x, data->select_pos_y);
     _XmTextDisableRedisplay(tw, False);
     XmTextPosition left = 0, right = 0;
@@ -193,8 +202,10 @@ void ExtendSecondarySelection(XmTextWidget tw, Time time) {
     else
         left = p;
     _XmTextSetSel2(tw, left, right, time);
+    if (watch.Gone()) return false;
     XmTextShowPosition(W(tw), p);
     _XmTextEnableRedisplay(tw);
+    return true;
 }
 
 void ScrollTimerProc(XtPointer client_data, XtIntervalId *) {
@@ -206,11 +217,12 @@ void ScrollTimerProc(XtPointer client_data, XtIntervalId *) {
             return;
         }
         Time time = XtLastTimestampProcessed(zvtext::Dpy(tw));
+        bool kept = true;
         if (data->sec_extending)
-            ExtendSecondarySelection(tw, time);
+            kept = ExtendSecondarySelection(tw, time);
         else if (data->extending)
-            ExtendPrimarySelection(tw, time);
-        if (Gone(W(tw))) return;
+            kept = ExtendPrimarySelection(tw, time);
+        if (!kept) return;
         XSync(zvtext::Dpy(tw), False);
         data->select_id =
             XtAppAddTimeOut(XtWidgetToApplicationContext(W(tw)),
@@ -359,6 +371,7 @@ void SelectStart(Widget w, XEvent *event, String *params, Cardinal *num_params) 
         int x = 0, y = 0;
         if (!EventPoint(event, &x, &y)) return;
         InputData data = Data(tw);
+        CallOutWatch watch(w);
         CursorOff(tw);
         data->anchor = PosAt(tw, x, y);
         SetSelectionHint(w, event, params, num_params);
@@ -368,7 +381,7 @@ void SelectStart(Widget w, XEvent *event, String *params, Cardinal *num_params) 
             SelectAdjust(w, event, params, num_params);
         else
             _XmTextSetDestinationSelection(w, data->anchor, False, EventTime(w, event));
-        if (!Gone(w)) CursorOn(tw);
+        if (!watch.Gone()) CursorOn(tw);
     });
 }
 
@@ -385,10 +398,11 @@ void GrabFocus(Widget w, XEvent *event, String *params, Cardinal *num_params) {
             if (y <= a.top) y = a.top + 1;
             if (y >= a.bottom) y = a.bottom - 1;
         }
+        CallOutWatch watch(w);
         TakeFocusIfExplicit(w);
-        if (Gone(w)) return;
+        if (watch.Gone()) return;
         SelectStart(w, event, params, num_params);
-        if (Gone(w)) return;
+        if (watch.Gone()) return;
         if (Data(tw)->select_type == XmSELECT_POSITION)
             SetInsertionPoint(w, event, params, num_params);
     });
@@ -398,10 +412,11 @@ void ExtendAdjust(Widget w, XEvent *event, String *, Cardinal *) {
     Act(w, "extend-adjust", [&](XmTextWidget tw) {
         InputData data = Data(tw);
         if (data->cancel) return;
+        CallOutWatch watch(w);
         CursorOff(tw);
         if (!Out(tw)->has_focus && FocusPolicy(w) == XmEXPLICIT) {
             XmProcessTraversal(w, XmTRAVERSE_CURRENT);
-            if (Gone(w)) return;
+            if (watch.Gone()) return;
         }
         Time time = EventTime(w, event);
         if (data->selection_hint_x || data->selection_hint_y) {
@@ -409,11 +424,11 @@ void ExtendAdjust(Widget w, XEvent *event, String *, Cardinal *) {
                 CursorOn(tw);
                 return;
             }
-            SelectAtPosition(tw, data->selection_hint_x, data->selection_hint_y, time);
+            if (!SelectAtPosition(tw, data->selection_hint_x, data->selection_hint_y, time)) return;
             data->selection_hint_x = data->selection_hint_y = 0;
             data->extending = True;
         }
-        if (!CheckPointerScrolling(tw, event)) ExtendPrimarySelection(tw, time);
+        if (!CheckPointerScrolling(tw, event) && !ExtendPrimarySelection(tw, time)) return;
         CursorOn(tw);
     });
 }
@@ -432,8 +447,9 @@ void ExtendEnd(Widget w, XEvent *event, String *params, Cardinal *num_params) {
         if (data->extending ||
             (hint && Dragged(data->selection_hint_x, data->selection_hint_y, event,
                              data->threshold))) {
+            CallOutWatch watch(w);
             ExtendAdjust(w, event, params, num_params);
-            if (Gone(w)) return;
+            if (watch.Gone()) return;
             XmTextPosition left, right;
             if (Src(tw)->GetSelection(Src(tw), &left, &right)) {
                 data->orig_left = left;
@@ -463,9 +479,11 @@ void KeySelect(Widget w, XEvent *event, String *params, Cardinal *num_params) {
         if (right_p || left_p) SetAnchorBalancing(tw, cursor);
         data->selection_hint_x = data->selection_hint_y = 0;
         data->extending = True;
+        CallOutWatch watch(w);
         CursorOff(tw);
         _XmTextDisableRedisplay(tw, False);
         auto finish = [&] {
+            if (watch.Gone()) return;
             _XmTextEnableRedisplay(tw);
             data->extending = False;
             CursorOn(tw);
@@ -503,9 +521,12 @@ void KeySelect(Widget w, XEvent *event, String *params, Cardinal *num_params) {
         }
         if (right < left) std::swap(left, right);
         Src(tw)->SetSelection(Src(tw), left, right, time);
+        if (watch.Gone()) return;
         tw->text.pending_off = False;
         _XmTextSetCursorPosition(w, pos);
+        if (watch.Gone()) return;
         _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, time);
+        if (watch.Gone()) return;
         if (tw->text.auto_show_cursor_position && pos == tw->text.bottom_position)
             tw->text.output->MakePositionVisible(tw, pos);
         _XmTextEnableRedisplay(tw);
@@ -523,7 +544,9 @@ void SetAnchor(Widget w, XEvent *event, String *, Cardinal *) {
         InputData data = Data(tw);
         Time time = EventTime(w, event);
         data->anchor = tw->text.cursor_position;
+        CallOutWatch watch(w);
         _XmTextSetDestinationSelection(w, data->anchor, False, time);
+        if (watch.Gone()) return;
         XmTextPosition left, right;
         if (Src(tw)->GetSelection(Src(tw), &left, &right))
             Src(tw)->SetSelection(Src(tw), data->anchor, data->anchor, time);
@@ -535,7 +558,9 @@ void SelectAll(Widget w, XEvent *event, String *, Cardinal *) {
         InputData data = Data(tw);
         CursorOff(tw);
         data->select_type = XmSELECT_ALL;
+        CallOutWatch watch(w);
         Src(tw)->SetSelection(Src(tw), 0, tw->text.last_position, EventTime(w, event));
+        if (watch.Gone()) return;
         _XmTextMovingCursorPosition(tw, tw->text.cursor_position);
         data->anchor = 0;
         CursorOn(tw);
@@ -547,10 +572,15 @@ void DeselectAll(Widget w, XEvent *event, String *, Cardinal *) {
         InputData data = Data(tw);
         Time time = EventTime(w, event);
         XmTextPosition cursor = tw->text.cursor_position;
+        CallOutWatch watch(w);
         CursorOff(tw);
         _XmTextSetDestinationSelection(w, cursor, False, time);
+        if (watch.Gone()) return;
         data->select_type = XmSELECT_POSITION;
+        // The destination's owner change may have changed the text.
+        cursor = tw->text.cursor_position;
         Src(tw)->SetSelection(Src(tw), cursor, cursor, time);
+        if (watch.Gone()) return;
         _XmTextMovingCursorPosition(tw, cursor);
         data->anchor = cursor;
         CursorOn(tw);
@@ -565,12 +595,16 @@ void MoveDestination(Widget w, XEvent *event, String *, Cardinal *) {
         XmTextPosition p = PosAt(tw, x, y);
         XmTextPosition left = 0, right = 0;
         bool has = Src(tw)->GetSelection(Src(tw), &left, &right);
+        CallOutWatch watch(w);
         if (has && left < right)
             _XmTextSetDestinationSelection(w, p, False, EventTime(w, event));
+        if (watch.Gone()) return;
         tw->text.pending_off = False;
         TakeFocusIfExplicit(w);
-        if (Gone(w)) return;
+        if (watch.Gone()) return;
         _XmTextSetCursorPosition(w, p);
+        if (watch.Gone()) return;
+        has = Src(tw)->GetSelection(Src(tw), &left, &right);
         if (!has) left = right = 0;
         XmTextPosition c = tw->text.cursor_position;
         if (c < left || c > right) tw->text.pending_off = True;
@@ -599,6 +633,7 @@ void ProcessBDrag(Widget w, XEvent *event, String *params, Cardinal *num_params)
     Act(w, "process-bdrag", [&](XmTextWidget tw) {
         int x = 0, y = 0;
         if (!EventPoint(event, &x, &y)) return;
+        CallOutWatch watch(w);
         CursorOff(tw);
         if (PointInSelection(tw, x, y)) {
             Data(tw)->sel_start = False;
@@ -606,7 +641,7 @@ void ProcessBDrag(Widget w, XEvent *event, String *params, Cardinal *num_params)
         } else {
             SecondaryStart(w, event, params, num_params);
         }
-        if (!Gone(w)) CursorOn(tw);
+        if (!watch.Gone()) CursorOn(tw);
     });
 }
 
@@ -625,7 +660,10 @@ void SecondaryAdjust(Widget w, XEvent *event, String *, Cardinal *) {
                 return;
             }
             XmTextPosition h = PosAt(tw, data->sec_hint_x, data->sec_hint_y);
-            data->sec_extending = _XmTextSetSel2(tw, p < h ? p : h, p < h ? h : p, time);
+            CallOutWatch watch(w);
+            Boolean owned = _XmTextSetSel2(tw, p < h ? p : h, p < h ? h : p, time);
+            if (watch.Gone()) return;
+            data->sec_extending = owned;
             data->sec_orig_left = data->sec_orig_right = h;
             data->sec_extend_dir = p >= h ? 1 : 0;
             data->sec_hint_x = data->sec_hint_y = 0;
@@ -634,7 +672,7 @@ void SecondaryAdjust(Widget w, XEvent *event, String *, Cardinal *) {
             CursorOn(tw);
             return;
         }
-        if (!CheckPointerScrolling(tw, event)) ExtendSecondarySelection(tw, time);
+        if (!CheckPointerScrolling(tw, event) && !ExtendSecondarySelection(tw, time)) return;
         CursorOn(tw);
     });
 }
@@ -652,12 +690,14 @@ void ProcessCancel(Widget w, XEvent *event, String *params, Cardinal *num_params
         InputData data = Data(tw);
         Time time = EventTime(w, event);
         data->cancel = False;
+        CallOutWatch watch(w);
         CursorOff(tw);
         bool cancelled = false;
         if (data->has_secondary && data->sec_extending) {
             data->cancel = True;
             cancelled = true;
             _XmTextSetSel2(tw, 1, 0, time);
+            if (watch.Gone()) return;
             XtUngrabKeyboard(w, time);
         }
         XmTextPosition left, right;
@@ -665,11 +705,12 @@ void ProcessCancel(Widget w, XEvent *event, String *params, Cardinal *num_params
             data->cancel = True;
             cancelled = true;
             Src(tw)->SetSelection(Src(tw), data->orig_left, data->orig_right, time);
+            if (watch.Gone()) return;
         }
         if (!cancelled) {
             // So that a dialog can cancel.
             ParentInputAction(w, event, 1, params, num_params);
-            if (Gone(w)) return;
+            if (watch.Gone()) return;
         }
         StopScrollTimer(data);
         CursorOn(tw);
@@ -695,8 +736,9 @@ void SecondaryReleaseHandler(Widget w, XtPointer, XEvent *event, Boolean *) {
             data->sec_extending = False;
             data->sec_hint_x = data->sec_hint_y = 0;
             StopScrollTimer(data);
+            CallOutWatch watch(w);
             if (data->has_secondary) _XmTextSetSel2(tw, 1, 0, event->xbutton.time);
-            data->cancel = True;
+            if (!watch.Gone()) data->cancel = True;
         }
     });
 }

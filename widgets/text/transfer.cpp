@@ -33,7 +33,8 @@ namespace {
 XmTextSource Src(XmTextWidget tw) { return tw->text.source; }
 InputData Data(XmTextWidget tw) { return tw->text.input->data; }
 
-bool Gone(Widget w) { return w->core.being_destroyed || TW(w)->text.input == nullptr; }
+using zvtext::CallOutWatch;
+using zvtext::SourceHold;
 
 Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
 
@@ -90,8 +91,10 @@ bool ReceivedText(Display *dpy, Atom type, XtPointer value, unsigned long length
 
 // Inserts `text` over [from, to) the way every transfer does: the
 // verification callbacks, then the source.  False when refused or failed
-// (the bell rings when verifyBell is set); *cursor is where the cursor
-// goes after the text, *count the characters inserted.
+// (the bell rings when verifyBell is set), or when the callbacks destroyed
+// the widget or gave it another source (the edit was verified for the old
+// one); *cursor is where the cursor goes after the text, *count the
+// characters inserted.
 bool InsertText(XmTextWidget tw, XEvent *event, XmTextPosition from, XmTextPosition to,
                 const std::string &text, XmTextPosition *cursor, int *count) {
     XmTextBlockRec block, newblock;
@@ -101,26 +104,40 @@ bool InsertText(XmTextWidget tw, XEvent *event, XmTextPosition from, XmTextPosit
     Boolean free_block = False;
     XmTextPosition start = from, end = to;
     XmTextSource source = Src(tw);
+    SourceHold hold(source);
+    CallOutWatch watch(W(tw));
     bool ok = _XmTextModifyVerify(tw, event, &start, &end, cursor, &block, &newblock, &free_block);
-    if (ok && (Gone(W(tw)) || Src(tw) != source)) ok = false;
+    if (ok && (watch.Gone() || Src(tw) != source)) ok = false;
     if (ok) ok = source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone;
-    if (ok) *count = _XmTextCountCharacters(newblock.ptr, newblock.length);
+    if (ok && !watch.Gone()) *count = _XmTextCountCharacters(newblock.ptr, newblock.length);
     if (free_block) XtFree(newblock.ptr);
-    if (!ok && !Gone(W(tw))) zvtext::RingBell(tw);
+    if (watch.Gone()) return false;
+    if (!ok) zvtext::RingBell(tw);
     return ok;
 }
 
-// A destroy callback that marks a record whose widget went away.
-void MarkGone(Widget, XtPointer closure, XtPointer) { *static_cast<Boolean *>(closure) = True; }
+// A move lifts the source's length limit for the insertion (the moved
+// text leaves it again); the limit comes back on that source even when a
+// callback destroyed the widget or gave it another source.
+class LiftedLimit {
+  public:
+    LiftedLimit(XmTextSource source, bool lift)
+        : hold_(source), source_(source), max_length_(_XmStringSourceGetMaxLength(source)),
+          lifted_(lift && _XmStringSourceHasSelection(source)) {
+        if (lifted_) _XmStringSourceSetMaxLength(source_, 0x7FFFFFFF);
+    }
+    ~LiftedLimit() {
+        if (lifted_) _XmStringSourceSetMaxLength(source_, max_length_);
+    }
+    LiftedLimit(const LiftedLimit &) = delete;
+    LiftedLimit &operator=(const LiftedLimit &) = delete;
 
-void Watch(Widget w, Boolean *gone) {
-    *gone = False;
-    XtAddCallback(w, XmNdestroyCallback, MarkGone, gone);
-}
-
-void Unwatch(Widget w, Boolean *gone) {
-    if (!*gone) XtRemoveCallback(w, XmNdestroyCallback, MarkGone, gone);
-}
+  private:
+    SourceHold hold_;
+    XmTextSource source_;
+    int max_length_;
+    bool lifted_;
+};
 
 // Traps X errors around requests on windows of other clients, which may
 // vanish at any time.
@@ -153,26 +170,29 @@ class ErrorTrap {
 
 // ---- Quick primary transfer. ----
 
+// Records of transfers that outlive the event that started them watch
+// their widget until they end.
 struct StuffRequest {
+    explicit StuffRequest(XmTextWidget tw) : widget(tw), watch(W(tw)) {}
     XmTextWidget widget;
-    Boolean gone;
+    CallOutWatch watch;
     XEvent event;
 };
 
 struct PrimaryTransfer {
+    explicit PrimaryTransfer(XmTextWidget tw) : widget(tw), watch(W(tw)) {}
     XmTextWidget widget;
-    Boolean gone;
-    XmTextPosition position;
-    Atom target;
-    Time time;
-    int num_chars;
-    int use_count;
-    bool move;
+    CallOutWatch watch;
+    XmTextPosition position = 0;
+    Atom target = None;
+    Time time = CurrentTime;
+    int num_chars = 0;
+    int use_count = 1;
+    bool move = false;
 };
 
 void ReleaseTransfer(PrimaryTransfer *rec) {
     if (--rec->use_count > 0) return;
-    Unwatch(W(rec->widget), &rec->gone);
     delete rec;
 }
 
@@ -188,10 +208,12 @@ void RequestPrimary(PrimaryTransfer *rec, Atom target) {
 // where it now stands.
 void FinishMove(XmTextWidget tw, XmTextPosition position, int count, Time time) {
     Widget w = W(tw);
+    CallOutWatch watch(w);
     Data(tw)->anchor = position;
     _XmTextSetCursorPosition(w, position + count);
-    if (Gone(w)) return;
+    if (watch.Gone()) return;
     _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, time);
+    if (watch.Gone()) return;
     Src(tw)->SetSelection(Src(tw), position, position + count, time);
 }
 
@@ -199,30 +221,29 @@ void InsertPrimary(XmTextWidget tw, PrimaryTransfer *rec, Atom type, XtPointer v
                    unsigned long length, int format) {
     Widget w = W(tw);
     Display *dpy = XtDisplay(w);
+    CallOutWatch watch(w);
     if (!tw->text.output->data->has_focus && zvtext::FocusPolicy(w) == XmEXPLICIT) {
         XmProcessTraversal(w, XmTRAVERSE_CURRENT);
-        if (Gone(w)) return;
+        if (watch.Gone()) return;
     }
     std::string text;
     ReceivedText(dpy, type, value, length, format, &text);
     tw->text.cursor_hold = True;
-    XmTextSource source = Src(tw);
-    const int max_length = _XmStringSourceGetMaxLength(source);
-    const bool lifted = rec->move && _XmStringSourceHasSelection(source);
-    if (lifted) _XmStringSourceSetMaxLength(source, 0x7FFFFFFF);
+    LiftedLimit limit(Src(tw), rec->move);
     const Boolean pending_off = tw->text.pending_off;
     tw->text.pending_off = False;
     XmTextPosition cursor = rec->position;
     int count = 0;
     if (!InsertText(tw, nullptr, rec->position, rec->position, text, &cursor, &count)) {
-        if (Gone(w)) return;
+        if (watch.Gone()) return;
         tw->text.pending_off = pending_off;
     } else {
         rec->num_chars = count;
         if (!rec->move && count > 0) {
             _XmTextSetCursorPosition(w, cursor);
-            if (Gone(w)) return;
+            if (watch.Gone()) return;
             _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, rec->time);
+            if (watch.Gone()) return;
         }
         XmTextPosition left, right;
         if (Src(tw)->GetSelection(Src(tw), &left, &right)) {
@@ -238,9 +259,8 @@ void InsertPrimary(XmTextWidget tw, PrimaryTransfer *rec, Atom type, XtPointer v
                                 rec->time);
         }
         _XmTextValueChanged(tw, nullptr);
-        if (Gone(w)) return;
+        if (watch.Gone()) return;
     }
-    if (lifted && Src(tw) == source) _XmStringSourceSetMaxLength(source, max_length);
     tw->text.cursor_hold = False;
 }
 
@@ -248,7 +268,7 @@ void StuffSelectionCallback(Widget, XtPointer closure, Atom *, Atom *type, XtPoi
                             unsigned long *length, int *format) {
     PrimaryTransfer *rec = static_cast<PrimaryTransfer *>(closure);
     XmTextWidget tw = rec->widget;
-    if (rec->gone || Gone(W(tw))) {
+    if (rec->watch.Gone()) {
         XtFree(static_cast<char *>(value));
         ReleaseTransfer(rec);
         return;
@@ -276,7 +296,7 @@ void StuffTargetsCallback(Widget, XtPointer closure, Atom *, Atom *type, XtPoint
                           unsigned long *length, int *format) {
     StuffRequest *req = static_cast<StuffRequest *>(closure);
     XmTextWidget tw = req->widget;
-    if (!req->gone && !Gone(W(tw))) {
+    if (!req->watch.Gone()) {
         Widget w = W(tw);
         zvtext::Guarded(w, "stuff", [&] {
             Display *dpy = XtDisplay(w);
@@ -298,19 +318,14 @@ void StuffTargetsCallback(Widget, XtPointer closure, Atom *, Atom *type, XtPoint
             XmTextPosition left, right;
             if (NonEmptySelection(tw, &left, &right) && left < position && position < right)
                 return;
-            PrimaryTransfer *rec = new PrimaryTransfer();
-            rec->widget = tw;
-            Watch(w, &rec->gone);
+            PrimaryTransfer *rec = new PrimaryTransfer(tw);
             rec->position = position;
             rec->time = zvtext::EventTime(w, &req->event);
-            rec->num_chars = 0;
-            rec->use_count = 1;
             rec->move = Data(tw)->selection_move;
             RequestPrimary(rec, has_encoding ? encoding : has_compound ? compound : XA_STRING);
         });
     }
     XtFree(static_cast<char *>(value));
-    Unwatch(W(tw), &req->gone);
     delete req;
 }
 
@@ -321,8 +336,15 @@ struct TextDestDataRec {
     XmTextPosition position;
     int replace_length;
     Boolean quick_key;
-    Widget widget;
+    Window window;  // of the destination text: found again by it, or gone
 };
+
+// The destination text of a secondary transfer, while it still exists.
+Widget DestinationText(Widget w, const TextDestDataRec *dest) {
+    Widget dw = XtWindowToWidget(XtDisplay(w), dest->window);
+    if (dw == nullptr || !XmIsText(dw) || dw->core.being_destroyed) return nullptr;
+    return dw;
+}
 
 TextDestDataRec *GetTextDestData(Widget w) {
     static XContext context = 0;
@@ -345,14 +367,15 @@ void SecondaryReplyHandler(Widget w, XtPointer closure, XEvent *event, Boolean *
         return;
     Atom property = static_cast<Atom>(reinterpret_cast<uintptr_t>(closure));
     XtRemoveEventHandler(w, NoEventMask, True, SecondaryReplyHandler, closure);
+    CallOutWatch watch(w);
     zvtext::Guarded(w, "secondary transfer", [&] {
         XmTextWidget tw = TW(w);
-        if (Gone(w)) return;
+        if (watch.Gone() || tw->text.input == nullptr) return;
         InputData data = Data(tw);
         Time time = event->xselection.time;
         if (event->xselection.property == None) {
             _XmTextSetSel2(tw, 1, 0, XtLastTimestampProcessed(dpy));
-            data->selection_move = False;
+            if (!watch.Gone()) data->selection_move = False;
             return;
         }
         TextDestDataRec *dest = GetTextDestData(w);
@@ -364,6 +387,7 @@ void SecondaryReplyHandler(Widget w, XtPointer closure, XEvent *event, Boolean *
             data->sec_pos_right += d - dest->replace_length;
         }
         _XmTextSetSel2(tw, 1, 0, time);
+        if (watch.Gone()) return;
         if (data->selection_move) {
             XmTextPosition left = data->sec_pos_left, right = data->sec_pos_right;
             if (dest->has_destination && left >= dest->position) left += d;
@@ -373,30 +397,39 @@ void SecondaryReplyHandler(Widget w, XtPointer closure, XEvent *event, Boolean *
             block.format = XmFMT_8_BIT;
             Boolean free_block = False;
             XmTextPosition cursor;
+            XmTextSource source = Src(tw);
+            SourceHold hold(source);
             bool ok = _XmTextModifyVerify(tw, event, &left, &right, &cursor, &block, &newblock,
                                           &free_block);
-            if (Gone(w)) return;
-            if (ok) ok = Src(tw)->Replace(tw, nullptr, &left, &right, &newblock, False) == EditDone;
+            // Verified for the source it had: not for another one.
+            if (ok && (watch.Gone() || Src(tw) != source)) ok = false;
+            if (ok) ok = source->Replace(tw, nullptr, &left, &right, &newblock, False) == EditDone;
             if (free_block) XtFree(newblock.ptr);
+            if (watch.Gone()) return;
             if (!ok) {
                 zvtext::RingBell(tw);
             } else {
-                Widget dw = dest->widget;
-                if (dest->has_destination && right <= dest->position && dw && !dw->core.being_destroyed) {
+                Widget dw = DestinationText(w, dest);
+                if (dest->has_destination && right <= dest->position && dw) {
+                    CallOutWatch dest_watch(dw);
                     XmTextWidget dtw = TW(dw);
                     if (!dest->quick_key) _XmTextSetCursorPosition(dw, dest->position);
-                    _XmTextSetDestinationSelection(dw, dtw->text.cursor_position, False, time);
-                    if (!_XmStringSourceHasSelection(Src(dtw))) Data(dtw)->anchor = dest->position;
+                    if (!dest_watch.Gone())
+                        _XmTextSetDestinationSelection(dw, dtw->text.cursor_position, False, time);
+                    if (!dest_watch.Gone() && !_XmStringSourceHasSelection(Src(dtw)))
+                        Data(dtw)->anchor = dest->position;
+                    if (watch.Gone()) return;
                 }
-                if (!dest->has_destination && dw && !dw->core.being_destroyed)
-                    XmTextSetAddMode(dw, False);
+                dw = DestinationText(w, dest);
+                if (!dest->has_destination && dw) XmTextSetAddMode(dw, False);
+                if (watch.Gone()) return;
                 _XmTextValueChanged(tw, event);
-                if (Gone(w)) return;
+                if (watch.Gone()) return;
             }
         }
         data->selection_move = False;
     });
-    if (!w->core.being_destroyed) XDeleteProperty(dpy, XtWindow(w), property);
+    if (!watch.Gone()) XDeleteProperty(dpy, XtWindow(w), property);
 }
 
 void SendSecondary(Widget w, XEvent *event, String *, Cardinal *num_params) {
@@ -426,7 +459,7 @@ void SendSecondary(Widget w, XEvent *event, String *, Cardinal *num_params) {
     }
     dest->has_destination = Data(dtw)->has_destination;
     dest->position = dtw->text.dest_position;
-    dest->widget = W(dtw);
+    dest->window = XtWindow(W(dtw));
     dest->quick_key = num_params && *num_params == 1;
     dest->replace_length = 0;
     XmTextPosition left, right;
@@ -449,7 +482,9 @@ void FinishSecondary(Widget w, XEvent *event, String *params, Cardinal *num_para
         int x = event->xbutton.x, y = event->xbutton.y;
         if ((x > w->core.width || x < 0 || y > w->core.height || y < 0) && data->sec_extending) {
             data->cancel = True;
+            CallOutWatch watch(w);
             _XmTextSetSel2(tw, 1, 0, time);
+            if (watch.Gone()) return;
         }
     }
     bool dragged = data->sec_extending ||
@@ -457,7 +492,9 @@ void FinishSecondary(Widget w, XEvent *event, String *params, Cardinal *num_para
                     zvtext::Dragged(data->sec_hint_x, data->sec_hint_y, event, data->threshold));
     if (dragged && !data->cancel) {
         _XmTextGetSel2(tw, &data->sec_orig_left, &data->sec_orig_right);
+        CallOutWatch watch(w);
         SendSecondary(w, event, params, num_params);
+        if (watch.Gone()) return;
     }
     data->select_pos_x = data->select_pos_y = 0;
     data->sec_extending = False;
@@ -469,18 +506,19 @@ void FinishSecondary(Widget w, XEvent *event, String *params, Cardinal *num_para
 // ---- Secondary transfer, destination side. ----
 
 struct InsertClosure {
-    Boolean done;
-    Boolean success;
-    Boolean gone;
-    int select_type;  // 0 MOTIF_DESTINATION, 1 PRIMARY
-    XSelectionRequestEvent *request;
+    explicit InsertClosure(Widget w) : watch(w) {}
+    Boolean done = False;
+    Boolean success = False;
+    CallOutWatch watch;  // the nested wait below may destroy the widget
+    int select_type = 0;  // 0 MOTIF_DESTINATION, 1 PRIMARY
+    XSelectionRequestEvent *request = nullptr;
 };
 
 void InsertSelection(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value,
                      unsigned long *length, int *format) {
     InsertClosure *c = static_cast<InsertClosure *>(closure);
     zvtext::Guarded(w, "INSERT_SELECTION", [&] {
-        if (c->gone || Gone(w)) return;
+        if (c->watch.Gone()) return;
         if (value == nullptr || *length == 0 || static_cast<const char *>(value)[0] == '\0')
             return;
         XmTextWidget tw = TW(w);
@@ -502,20 +540,24 @@ void InsertSelection(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer 
         XmTextPosition new_cursor;
         int count = 0;
         Time time = c->request->time;
+        const CallOutWatch &watch = c->watch;
         if (InsertText(tw, nullptr, left, right, text, &new_cursor, &count)) {
             c->success = True;
             if (!tw->text.add_mode) Data(tw)->anchor = left;
             tw->text.pending_off =
                 !(tw->text.add_mode && left <= new_cursor && new_cursor <= right);
             _XmTextSetCursorPosition(w, new_cursor);
-            if (Gone(w)) return;
+            if (watch.Gone()) return;
             _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, time);
+            if (watch.Gone()) return;
             if (c->select_type == 0 && left < right)
                 Src(tw)->SetSelection(Src(tw), tw->text.cursor_position,
                                       tw->text.cursor_position, time);
+            if (watch.Gone()) return;
             _XmTextValueChanged(tw, reinterpret_cast<XEvent *>(c->request));
-            if (Gone(w)) return;
+            if (watch.Gone()) return;
         }
+        if (watch.Gone()) return;
         zvtext::CursorOn(tw);
     });
     XtFree(static_cast<char *>(value));
@@ -525,7 +567,7 @@ void InsertSelection(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer 
 void HandleInsertTargets(Widget w, XtPointer closure, Atom *selection, Atom *type,
                          XtPointer value, unsigned long *length, int *format) {
     InsertClosure *c = static_cast<InsertClosure *>(closure);
-    if (c->gone || Gone(w)) {
+    if (c->watch.Gone()) {
         XtFree(static_cast<char *>(value));
         c->done = True;
         return;
@@ -550,8 +592,7 @@ Boolean ConvertInsertSelection(Widget w, Atom *selection, Atom *type, XtPointer 
                                unsigned long *length, int *format, Atom encoding) {
     static unsigned long last_serial = 0;
     Display *dpy = XtDisplay(w);
-    InsertClosure c;
-    c.done = c.success = False;
+    InsertClosure c(w);
     c.select_type = *selection == XA_PRIMARY ? 1 : 0;
     c.request = XtGetSelectionRequest(w, *selection, nullptr);
     if (c.request == nullptr) return False;
@@ -583,7 +624,6 @@ Boolean ConvertInsertSelection(Widget w, Atom *selection, Atom *type, XtPointer 
     Atom target = static_cast<Atom>(pair[1]);
     XFree(prop);
 
-    Watch(w, &c.gone);
     if (target == encoding)
         XtGetSelectionValue(w, source_selection, target, InsertSelection, &c, c.request->time);
     else
@@ -592,9 +632,8 @@ Boolean ConvertInsertSelection(Widget w, Atom *selection, Atom *type, XtPointer 
     // One event or time-out at a time: the selection time-out that ends a
     // silent peer's transfer is a time-out, and must end this loop too.
     XtAppContext app = XtWidgetToApplicationContext(w);
-    while (!c.done && !c.gone) XtAppProcessEvent(app, XtIMAll);
-    if (c.gone) return False;
-    Unwatch(w, &c.gone);
+    while (!c.done && !c.watch.Gone()) XtAppProcessEvent(app, XtIMAll);
+    if (c.watch.Gone()) return False;
     *type = Intern(dpy, "NULL");
     *format = 8;
     *value = nullptr;
@@ -623,26 +662,26 @@ void SetDropContext(Widget w) {
                  reinterpret_cast<XPointer>(w));
 }
 
-void DeleteDropContext(Widget w) {
-    Screen *screen = XtScreen(w);
-    XDeleteContext(DisplayOfScreen(screen), RootWindowOfScreen(screen), DropContext());
-}
-
 struct DropTransferRec {
+    explicit DropTransferRec(Widget w)
+        : widget(w), watch(w), display(XtDisplay(w)), root(RootWindowOfScreen(XtScreen(w))) {}
     Widget widget;
-    Boolean gone;
-    XmTextPosition position;
-    int num_chars;
-    Time time;
-    bool move;
+    CallOutWatch watch;
+    Display *display;  // where the receiver is noted, read without the widget
+    Window root;
+    XmTextPosition position = 0;
+    int num_chars = 0;
+    Time time = CurrentTime;
+    bool move = false;
 };
 
+// The transfer ended: the receiver is forgotten, also when it is gone.
 void DropDestroyCB(Widget, XtPointer closure, XtPointer) {
     DropTransferRec *rec = static_cast<DropTransferRec *>(closure);
-    if (!rec->gone) {
-        DeleteDropContext(rec->widget);
-        Unwatch(rec->widget, &rec->gone);
-    }
+    XPointer noted = nullptr;
+    if (XFindContext(rec->display, rec->root, DropContext(), &noted) == 0 &&
+        noted == reinterpret_cast<XPointer>(rec->widget))
+        XDeleteContext(rec->display, rec->root, DropContext());
     delete rec;
 }
 
@@ -654,7 +693,8 @@ void FailTransfer(Widget transfer) {
 void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type,
                           XtPointer value, unsigned long *length, int *format) {
     DropTransferRec *rec = static_cast<DropTransferRec *>(closure);
-    if (rec->gone || Gone(rec->widget)) {
+    const CallOutWatch &watch = rec->watch;
+    if (watch.Gone()) {
         FailTransfer(transfer);
         XtFree(static_cast<char *>(value));
         return;
@@ -682,17 +722,20 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
             from = left;
             to = right;
         }
-        XmTextSource source = Src(tw);
-        const int max_length = _XmStringSourceGetMaxLength(source);
-        const bool lifted = rec->move && _XmStringSourceHasSelection(source);
-        if (lifted) _XmStringSourceSetMaxLength(source, 0x7FFFFFFF);
         const Boolean pending_off = tw->text.pending_off;
         tw->text.pending_off = False;
         XmTextPosition cursor;
         int count = 0;
-        bool ok = InsertText(tw, nullptr, from, to, text, &cursor, &count);
-        if (Gone(w)) return;
-        if (Src(tw) == source && lifted) _XmStringSourceSetMaxLength(source, max_length);
+        bool ok;
+        {
+            LiftedLimit limit(Src(tw), rec->move);
+            ok = InsertText(tw, nullptr, from, to, text, &cursor, &count);
+        }
+        if (watch.Gone()) {
+            // Nothing was inserted: a move must not delete at the source.
+            FailTransfer(transfer);
+            return;
+        }
         if (!ok) {
             tw->text.pending_off = pending_off;
             return;
@@ -700,8 +743,9 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
         rec->num_chars = count;
         if (!rec->move && count > 0) {
             _XmTextSetCursorPosition(w, cursor);
-            if (Gone(w)) return;
+            if (watch.Gone()) return;
             _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, rec->time);
+            if (watch.Gone()) return;
         }
         if (Src(tw)->GetSelection(Src(tw), &left, &right)) {
             if (rec->move && left < from) rec->position = from - count;
@@ -743,11 +787,8 @@ void HandleDrop(Widget w, XmDropProcCallbackStruct *cb) {
         XmDropTransferStart(cb->dragContext, args, n);
         return;
     }
-    DropTransferRec *rec = new DropTransferRec();
-    rec->widget = w;
-    Watch(w, &rec->gone);
+    DropTransferRec *rec = new DropTransferRec(w);
     rec->position = position;
-    rec->num_chars = 0;
     rec->time = cb->timeStamp;
     rec->move = move;
     Atom encoding = LocaleEncoding(dpy), compound = Intern(dpy, "COMPOUND_TEXT"),
@@ -856,36 +897,34 @@ void Stuff(Widget w, XEvent *event, String *, Cardinal *) {
     Guarded(w, "stuff", [&] {
         XmTextWidget tw = TW(w);
         if (tw->text.input == nullptr) return;
-        StuffRequest *req = new StuffRequest();
-        req->widget = tw;
+        StuffRequest *req = new StuffRequest(tw);
         if (event)
             req->event = *event;
         else
             std::memset(&req->event, 0, sizeof req->event);
-        Watch(w, &req->gone);
         XtGetSelectionValue(w, XA_PRIMARY, Intern(XtDisplay(w), "TARGETS"), StuffTargetsCallback,
                             req, EventTime(w, event));
     });
 }
 
-void CopyPrimary(Widget w, XEvent *event, String *params, Cardinal *num_params) {
-    Guarded(w, "copy-primary", [&] {
+// copy-primary and cut-primary: the quick transfer to the cursor.
+static void StuffPrimary(Widget w, XEvent *event, String *params, Cardinal *num_params, bool move) {
+    Guarded(w, move ? "cut-primary" : "copy-primary", [&] {
         XmTextWidget tw = TW(w);
-        Data(tw)->selection_move = False;
+        Data(tw)->selection_move = move;
         CursorOff(tw);
+        CallOutWatch watch(w);
         Stuff(w, event, params, num_params);
-        CursorOn(tw);
+        if (!watch.Gone()) CursorOn(tw);
     });
 }
 
+void CopyPrimary(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    StuffPrimary(w, event, params, num_params, false);
+}
+
 void CutPrimary(Widget w, XEvent *event, String *params, Cardinal *num_params) {
-    Guarded(w, "cut-primary", [&] {
-        XmTextWidget tw = TW(w);
-        Data(tw)->selection_move = True;
-        CursorOff(tw);
-        Stuff(w, event, params, num_params);
-        CursorOn(tw);
-    });
+    StuffPrimary(w, event, params, num_params, true);
 }
 
 void SecondaryNotify(Widget w, XEvent *event, String *params, Cardinal *num_params) {
@@ -911,30 +950,27 @@ void SecondaryNotify(Widget w, XEvent *event, String *params, Cardinal *num_para
     });
 }
 
-void CopyTo(Widget w, XEvent *event, String *params, Cardinal *num_params) {
-    Guarded(w, "copy-to", [&] {
+// copy-to and move-to: the end of a secondary gesture.
+static void SecondaryTo(Widget w, XEvent *event, String *params, Cardinal *num_params, bool move) {
+    Guarded(w, move ? "move-to" : "copy-to", [&] {
         XmTextWidget tw = TW(w);
         if (tw->text.input == nullptr) return;
-        Data(tw)->selection_move = False;
+        Data(tw)->selection_move = move;
         CursorOff(tw);
+        CallOutWatch watch(w);
         SecondaryNotify(w, event, params, num_params);
-        if (Gone(w)) return;
+        if (watch.Gone()) return;
         CursorOn(tw);
         Data(tw)->cancel = True;
     });
 }
 
+void CopyTo(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    SecondaryTo(w, event, params, num_params, false);
+}
+
 void MoveTo(Widget w, XEvent *event, String *params, Cardinal *num_params) {
-    Guarded(w, "move-to", [&] {
-        XmTextWidget tw = TW(w);
-        if (tw->text.input == nullptr) return;
-        Data(tw)->selection_move = True;
-        CursorOff(tw);
-        SecondaryNotify(w, event, params, num_params);
-        if (Gone(w)) return;
-        CursorOn(tw);
-        Data(tw)->cancel = True;
-    });
+    SecondaryTo(w, event, params, num_params, true);
 }
 
 void SecondaryDrag(Widget w, XEvent *event, String *, Cardinal *) {
@@ -961,8 +997,9 @@ void SecondaryDrag(Widget w, XEvent *event, String *, Cardinal *) {
 void CutClipboard(Widget w, XEvent *event, String *, Cardinal *) {
     Guarded(w, "cut-clipboard", [&] {
         CursorOff(TW(w));
+        CallOutWatch watch(w);
         XmTextCut(w, EventTime(w, event));
-        if (!Gone(w)) CursorOn(TW(w));
+        if (!watch.Gone()) CursorOn(TW(w));
     });
 }
 
@@ -971,18 +1008,20 @@ void CopyClipboard(Widget w, XEvent *event, String *, Cardinal *) {
         XmTextWidget tw = TW(w);
         Time time = EventTime(w, event);
         CursorOff(tw);
+        CallOutWatch watch(w);
         XmTextCopy(w, time);
-        if (Gone(w)) return;
+        if (watch.Gone()) return;
         _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, time);
-        CursorOn(tw);
+        if (!watch.Gone()) CursorOn(tw);
     });
 }
 
 void PasteClipboard(Widget w, XEvent *, String *, Cardinal *) {
     Guarded(w, "paste-clipboard", [&] {
         CursorOff(TW(w));
+        CallOutWatch watch(w);
         XmTextPaste(w);
-        if (!Gone(w)) CursorOn(TW(w));
+        if (!watch.Gone()) CursorOn(TW(w));
     });
 }
 
@@ -1009,7 +1048,10 @@ Boolean _XmTextConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPo
             tw_w = nullptr;
             XtVaGetValues(w, XmNclientData, &tw_w, nullptr);
         }
-        if (tw_w == nullptr || !XmIsText(tw_w) || Gone(tw_w)) return;
+        if (tw_w == nullptr || !XmIsText(tw_w) || tw_w->core.being_destroyed ||
+            TW(tw_w)->text.input == nullptr)
+            return;
+        CallOutWatch watch(tw_w);
         XmTextWidget tw = TW(tw_w);
         InputData data = Data(tw);
         const bool primary = *selection == XA_PRIMARY, dest = *selection == destination;
@@ -1101,27 +1143,35 @@ Boolean _XmTextConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPo
             Window requestor = request ? request->requestor : None;
             // A refused deletion is reported as one: the requestor must
             // not believe the text moved.
+            XmTextSource source = Src(tw);
+            SourceHold hold(source);
             if (!_XmTextModifyVerify(tw, reinterpret_cast<XEvent *>(request), &left, &right,
                                      &cursor, &block, &newblock, &free_block))
                 return;
-            if (Gone(tw_w)) return;
-            XmTextStatus status = Src(tw)->Replace(tw, nullptr, &left, &right, &newblock, False);
+            // Verified for the text that was selected: not for another.
+            if (watch.Gone() || Src(tw) != source) {
+                if (free_block) XtFree(newblock.ptr);
+                return;
+            }
+            XmTextStatus status = source->Replace(tw, nullptr, &left, &right, &newblock, False);
             if (free_block) XtFree(newblock.ptr);
             if (status != EditDone) return;
-            bool elsewhere = dropped ? _XmTextGetDropReceiver(tw_w) != tw_w
-                                     : requestor != XtWindow(tw_w);
-            if (elsewhere) _XmTextSetCursorPosition(tw_w, left);
-            if (Gone(tw_w)) return;
-            _XmTextValueChanged(tw, reinterpret_cast<XEvent *>(request));
-            if (Gone(tw_w)) return;
-            if (!data->has_destination) data->anchor = tw->text.cursor_position;
-            Src(tw)->SetSelection(Src(tw), tw->text.cursor_position, tw->text.cursor_position,
-                                  XtLastTimestampProcessed(dpy));
+            // The text left: the answer says so, whatever the call-outs below do.
             *type = Intern(dpy, "NULL");
             *value = nullptr;
             *length = 0;
             *format = 8;
             result = True;
+            if (watch.Gone()) return;
+            bool elsewhere = dropped ? _XmTextGetDropReceiver(tw_w) != tw_w
+                                     : requestor != XtWindow(tw_w);
+            if (elsewhere) _XmTextSetCursorPosition(tw_w, left);
+            if (watch.Gone()) return;
+            _XmTextValueChanged(tw, reinterpret_cast<XEvent *>(request));
+            if (watch.Gone()) return;
+            if (!data->has_destination) data->anchor = tw->text.cursor_position;
+            Src(tw)->SetSelection(Src(tw), tw->text.cursor_position, tw->text.cursor_position,
+                                  XtLastTimestampProcessed(dpy));
         }
     });
     return result;

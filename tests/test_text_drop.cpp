@@ -1,0 +1,173 @@
+// The text widget as a drop site, with real drags driven through XTest in
+// one process: a drag source of the test's own (it offers a fixed STRING
+// and counts the DELETE requests that make a move), and drags of a text's
+// selection within the text.  Copy and move, a text that is not editable,
+// pendingDelete, a drop inside the dragged selection, verification that
+// refuses, and callbacks of the drop transfer that destroy the text, give
+// it another source or change its text.
+#include "drag_drive.h"
+#include "text_peer.h"
+#include "text_pointer.h"
+
+#include <Xm/DragDrop.h>
+#include <Xm/DrawingA.h>
+
+using namespace texttest;
+
+namespace {
+
+// A plain window whose button-2 press starts a drag of `text`.
+struct DragSource {
+    Widget shell = nullptr, area = nullptr;
+    std::string text;
+    int deletes = 0;
+
+    DragSource(const std::string &value, int x) : text(value) {
+        Arg args[2];
+        XtSetArg(args[0], XmNx, x);
+        XtSetArg(args[1], XmNy, 0);
+        shell = XtAppCreateShell("dragsource", "ZvTest", topLevelShellWidgetClass,
+                                 zvtest::XDisplay(), args, 2);
+        area = XtVaCreateManagedWidget("area", xmDrawingAreaWidgetClass, shell, XmNwidth, 60,
+                                       XmNheight, 40, nullptr);
+        XtAddEventHandler(area, ButtonPressMask, False, Press, this);
+        XtRealizeWidget(shell);
+        zvtest::ProcessPending();
+    }
+    ~DragSource() {
+        XtDestroyWidget(shell);
+        zvtest::ProcessPending();
+    }
+    Point Root() const {
+        Position rx = 0, ry = 0;
+        XtTranslateCoords(area, 30, 20, &rx, &ry);
+        return {rx, ry};
+    }
+    static void Press(Widget w, XtPointer closure, XEvent *e, Boolean *) {
+        if (e->xbutton.button != Button2) return;
+        static Atom targets[1] = {XA_STRING};
+        Arg args[5];
+        Cardinal n = 0;
+        XtSetArg(args[n], XmNexportTargets, targets); ++n;
+        XtSetArg(args[n], XmNnumExportTargets, 1); ++n;
+        XtSetArg(args[n], XmNconvertProc, Convert); ++n;
+        XtSetArg(args[n], XmNclientData, closure); ++n;
+        XtSetArg(args[n], XmNdragOperations, XmDROP_COPY | XmDROP_MOVE); ++n;
+        XmDragStart(w, e, args, n);
+    }
+    static Boolean Convert(Widget dc, Atom *, Atom *target, Atom *type, XtPointer *value,
+                           unsigned long *length, int *format) {
+        DragSource *self = nullptr;
+        XtVaGetValues(dc, XmNclientData, &self, nullptr);
+        Display *dpy = XtDisplay(dc);
+        if (*target == XA_STRING) {
+            char *copy = XtMalloc(static_cast<Cardinal>(self->text.size() + 1));
+            std::memcpy(copy, self->text.c_str(), self->text.size() + 1);
+            *type = XA_STRING;
+            *value = copy;
+            *length = self->text.size();
+            *format = 8;
+            return True;
+        }
+        if (*target == XInternAtom(dpy, "DELETE", False)) {
+            ++self->deletes;
+            *type = XInternAtom(dpy, "NULL", False);
+            *value = nullptr;
+            *length = 0;
+            *format = 8;
+            return True;
+        }
+        return False;
+    }
+};
+
+class TextDrop : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ZV_REQUIRE_X();
+        zvtest::TopLevel();
+        AraSetDirection(ARA_DIR_LTR);
+        DragDynamic();
+    }
+    LayerSettings saved_;
+};
+
+// Drives a drag from `from` onto `to`.  Initiator and receiver are one
+// process here: the toolkit hands the drag to the drop site directly, in
+// the order of the pointer's events, so there is no message to wait for
+// before the release.
+zvtest::DragOutcome DragOnto(Point from, Point to, zvtest::DragPlan::Operation operation) {
+    zvtest::DragPlan plan;
+    plan.from_x = from.x;
+    plan.from_y = from.y;
+    plan.to_x = to.x;
+    plan.to_y = to.y;
+    plan.operation = operation;
+    return zvtest::DriveDrag(plan);
+}
+
+void RefuseAll(Widget, XtPointer, XtPointer call) {
+    static_cast<XmTextVerifyCallbackStruct *>(call)->doit = False;
+}
+
+}  // namespace
+
+TEST_F(TextDrop, WhatADropDoesToTheText) {
+    using Op = zvtest::DragPlan::Operation;
+    struct Case {
+        const char *what;
+        Op operation;
+        bool editable, pending_delete, refuse;
+        XmTextPosition select_left, select_right, at;
+        std::string after;
+        int deletes;
+    } cases[] = {
+        {"copy", Op::kCopy, true, true, false, 0, 0, 3, "012DROP3456789", 0},
+        {"move", Op::kMove, true, true, false, 0, 0, 3, "012DROP3456789", 1},
+        {"not editable", Op::kMove, false, true, false, 0, 0, 3, "0123456789", 0},
+        {"into a selection, pendingDelete", Op::kCopy, true, true, false, 2, 6, 4, "01DROP6789",
+         0},
+        {"into a selection, no pendingDelete", Op::kCopy, true, false, false, 2, 6, 4,
+         "0123DROP456789", 0},
+        {"refused by verification", Op::kMove, true, true, true, 0, 0, 3, "0123456789", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TextBox target("0123456789", {zvtest::A(XmNeditable, c.editable),
+                                      zvtest::A(XmNpendingDelete, c.pending_delete)});
+        if (c.refuse) XtAddCallback(target.text, XmNmodifyVerifyCallback, RefuseAll, nullptr);
+        if (c.select_left < c.select_right)
+            XmTextSetSelection(target.text, c.select_left, c.select_right, Now());
+        DragSource source("DROP", 300);
+        zvtest::DragOutcome outcome =
+            DragOnto(source.Root(), RootOf(target.text, c.at), c.operation);
+        ASSERT_TRUE(outcome.ok) << outcome.failed;
+        RunUntil([&] { return target.Value() == c.after && source.deletes == c.deletes; }, 2000);
+        EXPECT_EQ(target.Value(), c.after);
+        EXPECT_EQ(source.deletes, c.deletes);
+    }
+}
+
+TEST_F(TextDrop, DraggingWithinOneText) {
+    using Op = zvtest::DragPlan::Operation;
+    struct Case {
+        const char *what;
+        Op operation;
+        XmTextPosition at;
+        std::string after;
+    } cases[] = {
+        {"a move to after the selection", Op::kMove, 8, " wohellorld"},
+        {"a copy to after the selection", Op::kCopy, 8, "hello wohellorld"},
+        {"a move inside the selection", Op::kMove, 4, "hello world"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TextBox a("hello world");
+        XmTextSetSelection(a.text, 0, 5, Now());
+        zvtest::DragOutcome outcome =
+            DragOnto(RootOf(a.text, 2), RootOf(a.text, c.at), c.operation);
+        ASSERT_TRUE(outcome.ok) << outcome.failed;
+        RunUntil([&] { return a.Value() == c.after; }, 2000);
+        EXPECT_EQ(a.Value(), c.after);
+    }
+}
