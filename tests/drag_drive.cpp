@@ -4,6 +4,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
+#include <Xm/DragDrop.h>
+#include <Xm/DrawingA.h>
 #include <poll.h>
 
 #include <chrono>
@@ -273,6 +275,73 @@ void DragMessageCount::Handler(Widget w, XtPointer closure, XEvent *e, Boolean *
     int reason = DragMessageReason(XtDisplay(w), *e);
     if (reason == kDragMotionReason) ++self->motions_;
     if (reason == kDropStartReason) ++self->drops_;
+}
+
+namespace {
+
+void StartSourceDrag(Widget w, XtPointer closure, XEvent *e, Boolean *) {
+    if (e->xbutton.button != Button2) return;
+    static Atom targets[1] = {XA_STRING};
+    Arg args[5];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNexportTargets, targets); ++n;
+    XtSetArg(args[n], XmNnumExportTargets, 1); ++n;
+    XtSetArg(args[n], XmNconvertProc, +[](Widget dc, Atom *, Atom *target, Atom *type,
+                                          XtPointer *value, unsigned long *length,
+                                          int *format) -> Boolean {
+        DragSource *self = nullptr;
+        XtVaGetValues(dc, XmNclientData, &self, nullptr);
+        Display *dpy = XtDisplay(dc);
+        if (self == nullptr) return False;
+        if (*target == XA_STRING) {
+            char *copy = XtMalloc(static_cast<Cardinal>(self->text.size() + 1));
+            std::memcpy(copy, self->text.c_str(), self->text.size() + 1);
+            *type = XA_STRING;
+            *value = copy;
+            *length = self->text.size();
+            *format = 8;
+            return True;
+        }
+        if (*target == XInternAtom(dpy, "DELETE", False)) {
+            ++self->deletes;
+            *type = XInternAtom(dpy, "NULL", False);
+            *value = nullptr;
+            *length = 0;
+            *format = 8;
+            return True;
+        }
+        return False;
+    }); ++n;
+    XtSetArg(args[n], XmNclientData, closure); ++n;
+    XtSetArg(args[n], XmNdragOperations, XmDROP_COPY | XmDROP_MOVE); ++n;
+    XmDragStart(w, e, args, n);
+}
+
+}  // namespace
+
+DragSource::DragSource(const std::string &value, int x) : text(value) {
+    Arg args[2];
+    XtSetArg(args[0], XmNx, x);
+    XtSetArg(args[1], XmNy, 0);
+    shell = XtAppCreateShell("dragsource", "ZvTest", topLevelShellWidgetClass, XDisplay(), args,
+                             2);
+    area = XtVaCreateManagedWidget("area", xmDrawingAreaWidgetClass, shell, XmNwidth, 60,
+                                   XmNheight, 40, nullptr);
+    XtAddEventHandler(area, ButtonPressMask, False, StartSourceDrag, this);
+    XtRealizeWidget(shell);
+    ProcessPending();
+}
+
+DragSource::~DragSource() {
+    XtDestroyWidget(shell);
+    ProcessPending();
+}
+
+void DragSource::Root(int *x, int *y) const {
+    Position rx = 0, ry = 0;
+    XtTranslateCoords(area, 30, 20, &rx, &ry);
+    *x = rx;
+    *y = ry;
 }
 
 }  // namespace zvtest

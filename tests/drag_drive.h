@@ -79,6 +79,21 @@ int DragMessageReason(Display *dpy, const XEvent &e);
 constexpr int kDragMotionReason = 2;
 constexpr int kDropStartReason = 5;
 
+// A drag source of the test's own, in a top-level window at (x, 0): a
+// button-2 press on it starts a drag (copy or move) of `text` as STRING;
+// the DELETE requests that complete a move are counted.
+struct DragSource {
+    Widget shell = nullptr, area = nullptr;
+    std::string text;
+    int deletes = 0;
+    DragSource(const std::string &value, int x);
+    ~DragSource();
+    DragSource(const DragSource &) = delete;
+    DragSource &operator=(const DragSource &) = delete;
+    // The root point to press on.
+    void Root(int *x, int *y) const;
+};
+
 }  // namespace zvtest
 
 #endif

@@ -3,83 +3,17 @@
 // and counts the DELETE requests that make a move), and drags of a text's
 // selection within the text.  Copy and move, a text that is not editable,
 // pendingDelete, a drop inside the dragged selection, verification that
-// refuses, and callbacks of the drop transfer that destroy the text, give
-// it another source or change its text.
+// refuses.  (Callbacks of the drop transfer that destroy the text, give it
+// another source or change its text: test_text_reentry.)
 #include "drag_drive.h"
 #include "text_peer.h"
 #include "text_pointer.h"
-
-#include <Xm/DragDrop.h>
-#include <Xm/DrawingA.h>
 
 using namespace texttest;
 
 namespace {
 
-// A plain window whose button-2 press starts a drag of `text`.
-struct DragSource {
-    Widget shell = nullptr, area = nullptr;
-    std::string text;
-    int deletes = 0;
-
-    DragSource(const std::string &value, int x) : text(value) {
-        Arg args[2];
-        XtSetArg(args[0], XmNx, x);
-        XtSetArg(args[1], XmNy, 0);
-        shell = XtAppCreateShell("dragsource", "ZvTest", topLevelShellWidgetClass,
-                                 zvtest::XDisplay(), args, 2);
-        area = XtVaCreateManagedWidget("area", xmDrawingAreaWidgetClass, shell, XmNwidth, 60,
-                                       XmNheight, 40, nullptr);
-        XtAddEventHandler(area, ButtonPressMask, False, Press, this);
-        XtRealizeWidget(shell);
-        zvtest::ProcessPending();
-    }
-    ~DragSource() {
-        XtDestroyWidget(shell);
-        zvtest::ProcessPending();
-    }
-    Point Root() const {
-        Position rx = 0, ry = 0;
-        XtTranslateCoords(area, 30, 20, &rx, &ry);
-        return {rx, ry};
-    }
-    static void Press(Widget w, XtPointer closure, XEvent *e, Boolean *) {
-        if (e->xbutton.button != Button2) return;
-        static Atom targets[1] = {XA_STRING};
-        Arg args[5];
-        Cardinal n = 0;
-        XtSetArg(args[n], XmNexportTargets, targets); ++n;
-        XtSetArg(args[n], XmNnumExportTargets, 1); ++n;
-        XtSetArg(args[n], XmNconvertProc, Convert); ++n;
-        XtSetArg(args[n], XmNclientData, closure); ++n;
-        XtSetArg(args[n], XmNdragOperations, XmDROP_COPY | XmDROP_MOVE); ++n;
-        XmDragStart(w, e, args, n);
-    }
-    static Boolean Convert(Widget dc, Atom *, Atom *target, Atom *type, XtPointer *value,
-                           unsigned long *length, int *format) {
-        DragSource *self = nullptr;
-        XtVaGetValues(dc, XmNclientData, &self, nullptr);
-        Display *dpy = XtDisplay(dc);
-        if (*target == XA_STRING) {
-            char *copy = XtMalloc(static_cast<Cardinal>(self->text.size() + 1));
-            std::memcpy(copy, self->text.c_str(), self->text.size() + 1);
-            *type = XA_STRING;
-            *value = copy;
-            *length = self->text.size();
-            *format = 8;
-            return True;
-        }
-        if (*target == XInternAtom(dpy, "DELETE", False)) {
-            ++self->deletes;
-            *type = XInternAtom(dpy, "NULL", False);
-            *value = nullptr;
-            *length = 0;
-            *format = 8;
-            return True;
-        }
-        return False;
-    }
-};
+using zvtest::DragSource;
 
 class TextDrop : public ::testing::Test {
   protected:
@@ -139,8 +73,9 @@ TEST_F(TextDrop, WhatADropDoesToTheText) {
         if (c.select_left < c.select_right)
             XmTextSetSelection(target.text, c.select_left, c.select_right, Now());
         DragSource source("DROP", 300);
-        zvtest::DragOutcome outcome =
-            DragOnto(source.Root(), RootOf(target.text, c.at), c.operation);
+        Point from;
+        source.Root(&from.x, &from.y);
+        zvtest::DragOutcome outcome = DragOnto(from, RootOf(target.text, c.at), c.operation);
         ASSERT_TRUE(outcome.ok) << outcome.failed;
         RunUntil([&] { return target.Value() == c.after && source.deletes == c.deletes; }, 2000);
         EXPECT_EQ(target.Value(), c.after);

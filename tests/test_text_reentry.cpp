@@ -2,8 +2,10 @@
 // the widget, give it another source or change its text, and the widget
 // must carry on (or leave) without touching what the call took away.  A
 // table runs each call-out with each of the three; the sanitizer build
-// turns any use after free into a failure.  Also: destroying a text while
-// a burst of typed keys is still open.
+// turns any use after free into a failure.  The same for the call-outs of
+// selections and transfers: gaining and losing PRIMARY, answering a
+// DELETE, the nested wait of INSERT_SELECTION and a drop.  Also:
+// destroying a text while a burst of typed keys is still open.
 #include <gtest/gtest.h>
 #include "xfixture.h"
 
@@ -16,8 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "drag_drive.h"
 #include "text_keys.h"
 #include "text_p.h"
+#include "text_peer.h"
+#include "text_pointer.h"
 
 namespace {
 
@@ -194,6 +199,120 @@ TEST(TextCallOuts, EachCallbackMayDestroySwapTheSourceOrChangeTheText) {
                 EXPECT_EQ(keeper_box.Value(), "fresh source");
             }
             // The widget still draws and edits.
+            XmTextInsert(box.text, 0, const_cast<char *>("!"));
+            zvtest::ProcessPending();
+            EXPECT_EQ(box.Value()[0], '!');
+        }
+    }
+}
+
+// Runs the action `name` with parameters outside any event dispatch, so
+// that a widget destroyed by a callback is freed at once.
+void CallAction(Box &b, const char *name, std::vector<const char *> params = {}) {
+    std::vector<String> p;
+    for (const char *param : params) p.push_back(const_cast<char *>(param));
+    XEvent e = Press(b.text, {XK_F12, 0});
+    XtCallActionProc(b.text, const_cast<char *>(name), &e, p.data(), p.size());
+}
+
+// A raw client asks the text's selection for `target` (the answer is
+// computed during the text's dispatch of the request).
+void Ask(Atom selection, const char *target) {
+    texttest::RawClient peer;
+    if (peer.dpy == nullptr) return;
+    peer.Convert(selection, peer.A(target));
+}
+
+// A drag of "DROP" from a source of the test's onto the text, as a move;
+// the number of DELETE requests the source saw.
+int DropOnto(Box &b) {
+    texttest::DragDynamic();
+    zvtest::DragSource source("DROP", 300);
+    zvtest::DragPlan plan;
+    source.Root(&plan.from_x, &plan.from_y);
+    texttest::Point to = texttest::RootOf(b.text, 2);
+    plan.to_x = to.x;
+    plan.to_y = to.y;
+    plan.operation = zvtest::DragPlan::kMove;
+    zvtest::DragOutcome outcome = zvtest::DriveDrag(plan);
+    EXPECT_TRUE(outcome.ok) << outcome.failed;
+    zvtest::ProcessPending();
+    return source.deletes;
+}
+
+TEST(TextCallOuts, TransferCallbacksMayDestroySwapTheSourceOrChangeTheText) {
+    ZV_REQUIRE_X();
+    const CallOut callouts[] = {
+        {"gain-primary in select-all", XmNgainPrimaryCallback,
+         [](Box &b) { CallAction(b, "select-all"); }},
+        {"gain-primary in key-select", XmNgainPrimaryCallback,
+         [](Box &b) { CallAction(b, "key-select", {"right"}); }},
+        {"motion-verify in key-select", XmNmotionVerifyCallback,
+         [](Box &b) { CallAction(b, "key-select", {"right"}); }},
+        {"lose-primary when another text selects", XmNlosePrimaryCallback,
+         [](Box &b) {
+             XmTextSetSelection(b.text, 0, 3, Now());
+             Box other("other");
+             XmTextSetSelection(other.text, 0, 2, Now());
+             zvtest::ProcessPending();
+         }},
+        {"modify-verify of a DELETE asked by a peer", XmNmodifyVerifyCallback,
+         [](Box &b) {
+             XmTextSetSelection(b.text, 1, 4, Now());
+             Ask(XA_PRIMARY, "DELETE");
+         }},
+        {"value-changed of a DELETE asked by a peer", XmNvalueChangedCallback,
+         [](Box &b) {
+             XmTextSetSelection(b.text, 1, 4, Now());
+             Ask(XA_PRIMARY, "DELETE");
+         }},
+        {"modify-verify in the wait of INSERT_SELECTION", XmNmodifyVerifyCallback,
+         [](Box &b) {
+             _XmTextSetDestinationSelection(b.text, 1, False, Now());
+             std::vector<long> pair = {static_cast<long>(XA_SECONDARY),
+                                       static_cast<long>(XA_STRING)};
+             texttest::InPeerProcess([&] { return texttest::InsertFromPeer("PEER", pair); });
+         }},
+        {"value-changed in the wait of INSERT_SELECTION", XmNvalueChangedCallback,
+         [](Box &b) {
+             _XmTextSetDestinationSelection(b.text, 1, False, Now());
+             std::vector<long> pair = {static_cast<long>(XA_SECONDARY),
+                                       static_cast<long>(XA_STRING)};
+             texttest::InPeerProcess([&] { return texttest::InsertFromPeer("PEER", pair); });
+         }},
+        {"modify-verify of a drop", XmNmodifyVerifyCallback,
+         [](Box &b) {
+             int deletes = DropOnto(b);
+             // The source never deletes what the text did not take.
+             if (b.destroyed) EXPECT_EQ(deletes, 0);
+         }},
+        {"value-changed of a drop", XmNvalueChangedCallback,
+         [](Box &b) { DropOnto(b); }},
+    };
+    for (const CallOut &c : callouts) {
+        for (Deed deed : {kDestroy, kSwapSource, kChangeText}) {
+            SCOPED_TRACE(std::string(c.name) + ": the callback " + DeedName(deed));
+            Box keeper_box("fresh source");
+            Box box("abcdef\nghijkl\nmnopqr");
+            Hook hook{&box, deed, keeper_box.text};
+            XtAddCallback(box.text, const_cast<char *>(c.list), Act, &hook);
+            c.trigger(box);
+            zvtest::ProcessPending();
+            EXPECT_TRUE(hook.done) << "the call-out never came";
+            if (deed == kDestroy) {
+                EXPECT_TRUE(box.destroyed);
+                continue;
+            }
+            ASSERT_FALSE(box.destroyed);
+            const std::string value = box.Value();
+            const XmTextPosition last = XmTextGetLastPosition(box.text);
+            EXPECT_EQ(static_cast<XmTextPosition>(value.size()), last);
+            EXPECT_LE(XmTextGetInsertionPosition(box.text), last);
+            if (deed == kSwapSource && std::string(c.list) == XmNmodifyVerifyCallback) {
+                // An edit verified for the old text never lands in the new one.
+                EXPECT_EQ(value, "fresh source");
+                EXPECT_EQ(keeper_box.Value(), "fresh source");
+            }
             XmTextInsert(box.text, 0, const_cast<char *>("!"));
             zvtest::ProcessPending();
             EXPECT_EQ(box.Value()[0], '!');
