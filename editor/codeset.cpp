@@ -1,6 +1,8 @@
 // Conversion between the input codesets and the internal ISO 8859-6.
 #include "codeset.h"
 
+#include <cstring>
+
 const char *const codeset_names[4] = {"Automatic detection", "ISO 8859-6", "MS CP-1256", "ISIRI 3342"};
 
 namespace {
@@ -55,10 +57,25 @@ void decode_input(char *text, int codeset)
 
 void redecode(char *text, int from, int to)
 {
+    if (text) redecode(text, std::strlen(text), from, to);
+}
+
+void redecode(char *text, size_t length, int from, int to)
+{
     // Only switches between the three menu codesets convert anything.
     if (from == to || !is_menu_codeset(from) || !is_menu_codeset(to)) return;
-    if (const unsigned char *map = reverse_map(from)) apply_map(map, text);
-    if (const unsigned char *map = input_map(to)) apply_map(map, text);
+    // Both maps in one table, so the text is passed over once.  No map
+    // gives a NUL, so none would have ended the second pass early.
+    unsigned char table[256];
+    const unsigned char *first = reverse_map(from), *second = input_map(to);
+    for (int b = 0; b < 256; ++b) {
+        unsigned char c = static_cast<unsigned char>(b);
+        if (first && c >= kMapFirst) c = first[c - kMapFirst];
+        if (second && c >= kMapFirst) c = second[c - kMapFirst];
+        table[b] = c;
+    }
+    unsigned char *p = reinterpret_cast<unsigned char *>(text);
+    for (size_t i = 0; i < length; ++i) p[i] = table[p[i]];
 }
 
 int detect_codeset(const char *text)

@@ -5,6 +5,7 @@
 #ifndef ZARVEX_EDITOR_CODESET_H
 #define ZARVEX_EDITOR_CODESET_H
 
+#include <cstddef>
 #include <string>
 
 enum Codeset {
@@ -44,6 +45,8 @@ void decode_input(char *text, int codeset);
 // `to`: `from`'s input map is undone first, then `to`'s applied.  Lossy
 // where several input bytes fold onto one internal byte.
 void redecode(char *text, int from, int to);
+// The same over `length` bytes.
+void redecode(char *text, size_t length, int from, int to);
 
 // Guesses the codeset from the first deciding byte at or above 0xA0 and
 // stores it in `current_codeset`; 1 when it decided, else 0 (unchanged).

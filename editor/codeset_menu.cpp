@@ -46,14 +46,6 @@ void resync_toggles(int codeset)
     setting_codeset_toggles = 0;
 }
 
-void copy_snapshot(UndoSnapshot &to, const UndoSnapshot &from)
-{
-    std::free(to.text);
-    to.text = from.text ? strdup(from.text) : nullptr;
-    to.cursor = from.cursor;
-    to.codeset = from.codeset;
-}
-
 extern "C" void codeset_ok_callback(Widget, XtPointer, XtPointer)
 {
     guarded("codeset dialog", codeset_ok);
@@ -114,8 +106,9 @@ void codeset_command(int code)
         // With no document there is nothing to re-decode; setting the empty
         // text would only mark a document that does not exist as changed.
         if (document_loaded()) {
-            std::string text = text_copy();
-            redecode(&text[0], j, k);
+            // Read once, converted where it lies, handed back whole.
+            std::string &text = document_buffer();
+            redecode(&text[0], text_read_into(text), j, k);
             {
                 DocumentRewrite rewrite;
                 XmTextSetString(main_text, &text[0]);
@@ -148,7 +141,7 @@ void codeset_undo()
     }
     XmTextSetInsertionPosition(main_text, undo_previous.cursor);
     resync_toggles(undo_previous.codeset);
-    copy_snapshot(undo_previous, undo_current);
+    take_over_snapshot(undo_previous, undo_current);
     set_undo_label("Undo the last Undo");
     set_sensitive(items.undo, True);
     if (dialogs.codeset) XtUnmanageChild(dialogs.codeset);

@@ -64,16 +64,7 @@ void can_not_undo(const char *label)
     set_sensitive(items.undo, False);
 }
 
-void take_previous_before_command()
-{
-    std::free(undo_previous.text);
-    undo_previous.text = nullptr;
-    if (main_text) {
-        undo_previous.cursor = XmTextGetInsertionPosition(main_text);
-        undo_previous.text = XmTextGetString(main_text);
-    }
-    undo_previous.codeset = current_codeset;
-}
+void take_previous_before_command() { snapshot_previous(); }
 
 void open_command()
 {

@@ -11,21 +11,49 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 
 int wrap_in_progress = 0;
 
+size_t text_read_into(std::string &buffer, size_t spare)
+{
+    buffer.clear();
+    if (!main_text) return 0;
+    const XmTextPosition last = XmTextGetLastPosition(main_text);
+    const size_t n = last > 0 ? static_cast<size_t>(last) : 0;
+    if (buffer.capacity() < n + spare) {
+        // Exactly as much as asked and a little room to grow: the string's
+        // own growth would double a large block.
+        std::string fresh;
+        fresh.reserve(n + spare + n / 64 + 64);
+        buffer.swap(fresh);
+    }
+    buffer.resize(n + spare);
+    // Straight out of the widget into the buffer, its terminator included.
+    if (XmTextGetSubstring(main_text, 0, static_cast<int>(n), static_cast<int>(n + 1), &buffer[0]) !=
+        XmCOPY_SUCCEEDED) {
+        buffer.assign(spare, '\0');
+        return 0;
+    }
+    return n;
+}
+
 std::string text_copy()
 {
     std::string s;
-    if (!main_text) return s;
-    if (char *t = XmTextGetString(main_text)) {
-        s = t;
-        XtFree(t);
-    }
+    text_read_into(s);
     return s;
 }
+
+namespace {
+std::string the_document_buffer;
+}
+
+std::string &document_buffer() { return the_document_buffer; }
+
+void release_document_buffer() { std::string().swap(the_document_buffer); }
 
 // ---------------------------------------------------------------------------
 // Positions in the text.  `text` is NUL-terminated; a position at its end
@@ -193,17 +221,15 @@ void reformat_paragraphs()
 {
     const XmTextPosition c = cursor_position();
     XmTextPosition left = 0, right = 0;
-    XmTextGetSelectionPosition(main_text, &left, &right);
-    size_t selected = 0;
-    if (char *s = XmTextGetSelection(main_text)) {
-        selected = std::char_traits<char>::length(s);
-        XtFree(s);
-    }
-    const std::string text = text_copy();
-    const char *t = text.c_str();
-    const XmTextPosition size = static_cast<XmTextPosition>(text.size());
+    // The text holds no NUL, so the selected text is as long as its range.
+    const bool selected = XmTextGetSelectionPosition(main_text, &left, &right) && right > left;
+    // The range may end at the text's terminating NUL and turn it into a
+    // newline: one spare byte keeps a NUL after it.
+    std::string &text = document_buffer();
+    const XmTextPosition size = static_cast<XmTextPosition>(text_read_into(text, 1));
+    char *t = &text[0];
     XmTextPosition start, end;
-    if (selected == 0) {
+    if (!selected) {
         start = paragraph_start(t, std::min(c, size));
         end = paragraph_end(t, std::min(c, size));
     } else {
@@ -212,10 +238,11 @@ void reformat_paragraphs()
     }
     if (end < start) return;
 
-    // The range start..end inclusive; at the end of the text its last
-    // byte is the terminating NUL.
+    // The range start..end inclusive, reformatted where it lies; at the
+    // end of the text its last byte is the terminating NUL.
     const long len = static_cast<long>(end - start + 1);
-    std::string buf(t + start, static_cast<size_t>(len));
+    char *buf = t + start;
+    buf[len] = '\0';
     for (long i = 1; i < len; ++i)
         if (buf[i] == '\n') buf[i] = ' ';
 
@@ -237,7 +264,7 @@ void reformat_paragraphs()
         }
     }
     // Up to the first NUL, as the widget takes a C string.
-    XmTextReplace(main_text, start, end, const_cast<char *>(buf.c_str()));
+    XmTextReplace(main_text, start, end, buf);
 }
 
 void goto_line(int n)

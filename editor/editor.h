@@ -123,6 +123,8 @@ Widget create_menu_bar(Widget parent);
 Widget create_menu_item(const char *label, char mnemonic, int code, int sensitive, XtCallbackProc callback,
                         Widget pane, const char *accel_text, const char *accel);
 void create_main_window(int argc, char **argv);
+// Large blocks freed stay in the heap for the next whole-text copy.
+void reuse_freed_memory();
 Widget create_main_text(Widget parent);
 void post_popup_menu(Widget w, Widget popup, XButtonEvent *event);
 void show_busy_cursor();
@@ -174,6 +176,7 @@ struct UndoSnapshot {
     char *text = nullptr;
     XmTextPosition cursor = 0;
     int codeset = 0;
+    size_t capacity = 0;  // bytes allocated for text
 };
 extern UndoSnapshot undo_previous;
 extern UndoSnapshot undo_current;
@@ -183,6 +186,11 @@ extern int current_codeset;
 
 void snapshot_current();
 void snapshot_previous();
+// Gives the snapshot room for a text of `length` bytes (its text is then
+// undefined until the next snapshot).
+void size_snapshot(UndoSnapshot &s, size_t length);
+// `to` becomes `from`, whose text moves to it (`from` is left empty).
+void take_over_snapshot(UndoSnapshot &to, UndoSnapshot &from);
 void set_undo_label(const char *label);
 void set_sensitive(Widget w, Boolean flag);
 void undo_command();
@@ -211,6 +219,15 @@ void cursor_command(int code);
 extern "C" void text_modify_verify(Widget w, XtPointer client, XtPointer call_data);
 // A copy of the whole text ("" when the widget gives none).
 std::string text_copy();
+// The whole text read into `buffer` in one copy, followed by `spare` more
+// NUL bytes after its terminator; returns the text's length.
+size_t text_read_into(std::string &buffer, size_t spare = 0);
+// One block the size of the document, kept while it is shown: the text
+// read from its file, re-decoded or reformatted is built there and handed
+// to the widget.  Pages touched once are far cheaper to touch again than
+// fresh ones, and whole-text commands on a large document come often.
+std::string &document_buffer();
+void release_document_buffer();
 
 // ---------------------------------------------------------------------------
 // Files (file.cpp)

@@ -9,6 +9,7 @@
 
 #include <Xm/Text.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,7 +130,8 @@ void load_file(int create)
             }
         }
     }
-    std::string text;
+    std::string &text = document_buffer();
+    text.clear();
     if (fd >= 0) {
         why = read_regular(fd, text);
         if (close(fd) != 0) std::fprintf(stderr, "Warning: unable to close file.\n");
@@ -154,6 +156,10 @@ void load_file(int create)
     decode_input(&text[0], current_codeset);
 
     XtSetSensitive(main_text, True);
+    // The snapshot taken at the end gets its memory first: the widget's
+    // copy of the text for its verify callbacks, freed after the set,
+    // then stays free for the next whole-text command.
+    size_snapshot(undo_previous, text.size());
     {
         DocumentRewrite rewrite;
         XmTextSetString(main_text, const_cast<char *>(text.c_str()));
@@ -237,6 +243,9 @@ void close_file()
     set_document_sensitivities(false);
     set_title(nullptr);
     XtSetSensitive(main_text, False);
+    // The blocks the document's copies used go back to the system.
+    release_document_buffer();
+    malloc_trim(0);
 }
 
 void insert_file(const std::string &path)

@@ -265,7 +265,14 @@ ReadError read_regular(int fd, std::string &out)
     if (!S_ISREG(st.st_mode)) return ReadError::not_regular;
     if (st.st_size > kMaxDocumentBytes) return ReadError::too_large;
     try {
-        out.reserve(static_cast<size_t>(st.st_size));
+        // A little room beyond the file: the buffer may be used again for
+        // the document as it grows.
+        const size_t size = static_cast<size_t>(st.st_size);
+        if (out.capacity() < size) {
+            std::string fresh;
+            fresh.reserve(size + size / 64 + 64);
+            out.swap(fresh);
+        }
         char buf[1 << 16];
         for (;;) {
             const ssize_t n = read(fd, buf, sizeof buf);

@@ -17,30 +17,78 @@ int current_codeset = 1;
 namespace {
 
 std::string shown_undo_label = "undo";
+// The label last given to the item, and the item: setting a menu item's
+// label asks the server where the focus is and lays the menu out again,
+// which every typed key and every replacement of Replace All would pay
+// for the same label.
+std::string applied_undo_label;
+Widget applied_undo_item = nullptr;
+
+extern "C" void forget_undo_item(Widget w, XtPointer, XtPointer)
+{
+    if (w == applied_undo_item) applied_undo_item = nullptr;
+}
 
 void take(UndoSnapshot &s)
 {
-    std::free(s.text);
-    s.text = nullptr;
-    if (main_text) {
-        s.cursor = XmTextGetInsertionPosition(main_text);
-        s.text = XmTextGetString(main_text);
+    if (!main_text) {
+        std::free(s.text);
+        s.text = nullptr;
+        s.capacity = 0;
+        s.codeset = current_codeset;
+        return;
     }
+    s.cursor = XmTextGetInsertionPosition(main_text);
+    const XmTextPosition last = XmTextGetLastPosition(main_text);
+    const size_t need = (last > 0 ? static_cast<size_t>(last) : 0) + 1;
+    size_snapshot(s, need - 1);
+    if (XmTextGetSubstring(main_text, 0, static_cast<int>(need - 1), static_cast<int>(need), s.text) !=
+        XmCOPY_SUCCEEDED)
+        s.text[0] = '\0';
     s.codeset = current_codeset;
 }
 
 }  // namespace
 
+void size_snapshot(UndoSnapshot &s, size_t length)
+{
+    // The snapshot's own block is read into again when the text fits it
+    // and fills more than half of it: a large document is not given fresh
+    // memory at every command.
+    const size_t need = length + 1;
+    if (s.text && s.capacity >= need && s.capacity / 2 <= need) return;
+    std::free(s.text);
+    s.text = XtMalloc(need);
+    s.text[0] = '\0';
+    s.capacity = need;
+}
+
 void snapshot_current() { take(undo_current); }
+void take_over_snapshot(UndoSnapshot &to, UndoSnapshot &from)
+{
+    // Every reader of `from` takes it anew first: its text moves, a whole
+    // copy of the document saved.
+    std::free(to.text);
+    to.text = from.text;
+    to.capacity = from.capacity;
+    from.text = nullptr;
+    from.capacity = 0;
+    to.cursor = from.cursor;
+    to.codeset = from.codeset;
+}
 void snapshot_previous() { take(undo_previous); }
 
 void set_undo_label(const char *label)
 {
     shown_undo_label = label;
     if (!items.undo) return;
+    if (items.undo == applied_undo_item && applied_undo_label == label) return;
     XmString s = make_string(label);
     XtVaSetValues(items.undo, XmNlabelString, s, nullptr);
     XmStringFree(s);
+    if (applied_undo_item != items.undo) XtAddCallback(items.undo, XmNdestroyCallback, forget_undo_item, nullptr);
+    applied_undo_item = items.undo;
+    applied_undo_label = label;
 }
 
 std::string undo_label() { return shown_undo_label; }
@@ -63,13 +111,7 @@ void undo_command()
     XmTextSetInsertionPosition(main_text, undo_previous.cursor);
     current_codeset = undo_previous.codeset;
 
-    std::free(undo_previous.text);
-    const char *cur = undo_current.text ? undo_current.text : "";
-    size_t n = std::strlen(cur);
-    undo_previous.text = static_cast<char *>(std::malloc(n + 10));
-    if (undo_previous.text) std::memcpy(undo_previous.text, cur, n + 1);
-    undo_previous.cursor = undo_current.cursor;
-    undo_previous.codeset = undo_current.codeset;
+    take_over_snapshot(undo_previous, undo_current);
 
     if (!typed) {
         setting_codeset_toggles = 1;

@@ -173,6 +173,10 @@ TEST(CodesetDecode, SwitchingUndoesTheOldMapThenAppliesTheNew)
         std::string want = all;
         for (auto map : s.maps) map(&want[0]);
         EXPECT_EQ(Redecoded(all, s.from, s.to), want) << s.from << " -> " << s.to;
+        // Given a length, exactly that many bytes, NUL or not after them.
+        std::string twice = all + all;
+        redecode(&twice[0], all.size(), s.from, s.to);
+        EXPECT_EQ(twice, want + all) << s.from << " -> " << s.to;
     }
 }
 

@@ -96,6 +96,18 @@ protected:
     }
     static void SetCursor(XmTextPosition p) { XmTextSetInsertionPosition(main_text, p); }
     static XmTextPosition Cursor() { return XmTextGetInsertionPosition(main_text); }
+    // The label the undo item shows, and the one the editor noted.
+    static void ExpectUndoLabel(const std::string &want)
+    {
+        EXPECT_EQ(undo_label(), want);
+        XmString s = nullptr;
+        XtVaGetValues(items.undo, XmNlabelString, &s, nullptr);
+        char *t = static_cast<char *>(
+            XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+        EXPECT_EQ(std::string(t ? t : ""), want);
+        XtFree(t);
+        XmStringFree(s);
+    }
     std::string SavedBytes()
     {
         EXPECT_EQ(save_file(current_file, 0), 1);
@@ -162,22 +174,23 @@ TEST_F(EditorInProcess, UndoAfterCommandsAndTheirLabels)
     SetCursor(4);
     Menu(CMD_BOTTOM);
     EXPECT_EQ(Cursor(), 18);
-    EXPECT_EQ(undo_label(), "Undo to old cursor location");
+    ExpectUndoLabel("Undo to old cursor location");
     Menu(CMD_UNDO);
     EXPECT_EQ(Cursor(), 4);
     Menu(CMD_TOP);
     EXPECT_EQ(Cursor(), 0);
     Menu(CMD_JUMP_TO_CURSOR);
     EXPECT_EQ(Cursor(), 0);
-    EXPECT_EQ(undo_label(), "Undo to old cursor location");
+    ExpectUndoLabel("Undo to old cursor location");
 
     // Reformat, then undo and redo it.
     line_length = 5;
     SetCursor(2);
     Menu(CMD_REFORMAT);
-    EXPECT_EQ(undo_label(), "Undo Reformat");
+    ExpectUndoLabel("Undo Reformat");
     EXPECT_EQ(text_copy(), "alpha\nbeta\n\n\ngamma\n");
     Menu(CMD_UNDO);
+    ExpectUndoLabel("Undo the last Undo");
     EXPECT_EQ(text_copy(), "alpha beta\n\ngamma\n");
     Menu(CMD_UNDO);
     EXPECT_EQ(text_copy(), "alpha\nbeta\n\n\ngamma\n");
@@ -186,10 +199,25 @@ TEST_F(EditorInProcess, UndoAfterCommandsAndTheirLabels)
     set_undo_label("Undo Reformat");
     XmTextSetSelection(main_text, 0, 5, XtLastTimestampProcessed(XtDisplay(main_text)));
     Menu(CMD_COPY);
-    EXPECT_EQ(undo_label(), "Undo Reformat");
+    ExpectUndoLabel("Undo Reformat");
     Menu(CMD_CLEAR);
-    EXPECT_EQ(undo_label(), "Undo Typing");
+    ExpectUndoLabel("Undo Typing");
     EXPECT_EQ(text_copy(), "\nbeta\n\n\ngamma\n");
+}
+
+TEST_F(EditorInProcess, UndoSnapshotsOfAShrinkingThenGrowingText)
+{
+    // A snapshot read again into its own block ends where the text does.
+    Load("0123456789abcdef\n");
+    XmTextReplace(main_text, 4, 12, const_cast<char *>(""));
+    Menu(CMD_TOP);
+    XmTextInsert(main_text, 0, const_cast<char *>("zz"));
+    Menu(CMD_UNDO);
+    EXPECT_EQ(text_copy(), "0123cdef\n");
+    Menu(CMD_UNDO);
+    EXPECT_EQ(text_copy(), "zz0123cdef\n");
+    Menu(CMD_UNDO);
+    EXPECT_EQ(text_copy(), "0123cdef\n");
 }
 
 TEST_F(EditorInProcess, CutPasteAndTheirUndo)
@@ -307,6 +335,7 @@ TEST_F(EditorInProcess, ReformatWritesTheseBytes)
         XmTextPosition cursor;
         int length;
         const char *saved;
+        XmTextPosition select_to = 0;  // 0: nothing selected
     } cases[] = {
         // Rejoined and broken at blanks, counting from the newline before
         // each line; the paragraph's closing newline and the empty line
@@ -317,11 +346,16 @@ TEST_F(EditorInProcess, ReformatWritesTheseBytes)
         {"x\n\nshort averyveryverylongword end\n\ny\n", 4, 8, "x\n\nshort\naveryveryverylongword end\n\n\ny\n"},
         // The last paragraph of the text: a blank before the final newline.
         {"aa bb cc dd\n", 0, 5, "aa bb\ncc\ndd \n"},
+        // A selection reformats every paragraph it touches as one.
+        {"ab cd\n\nef gh ij\n\nkl\n", 1, 5, "ab cd\n ef\ngh\nij \n\nkl\n", 9},
+        // Without one, only the paragraph at the cursor.
+        {"ab cd\n\nef gh ij\n\nkl\n", 1, 5, "ab cd\n\n\nef gh ij\n\nkl\n"},
     };
     for (const auto &c : cases) {
         Load(c.text);
         line_length = c.length;
         SetCursor(c.cursor);
+        if (c.select_to > 0) XmTextSetSelection(main_text, c.cursor, c.select_to, 0);
         Menu(CMD_REFORMAT);
         EXPECT_EQ(SavedBytes(), c.saved) << c.text;
         close_file();
@@ -347,6 +381,37 @@ TEST_F(EditorInProcess, ReformatOfALargeParagraph)
         }
     EXPECT_LE(longest, 78u);
     EXPECT_GT(t.size(), para.size());
+}
+
+TEST_F(EditorInProcess, ReplaceAllAsksTheServerNothingPerReplacement)
+{
+    // Each replacement is drawn at the end, not talked over with the
+    // server: ten times the matches, hardly more requests.
+    auto requests = [&](int matches) {
+        std::string text;
+        for (int i = 0; i < matches; ++i) text += "a word here\n";
+        Load(text);
+        std::free(find_string);
+        std::free(replace_string);
+        find_string = strdup("word");
+        replace_string = strdup("WORDS");
+        SetCursor(0);
+        zvtest::ProcessPending();
+        Display *dpy = XtDisplay(main_text);
+        const unsigned long before = XNextRequest(dpy);
+        replace_all();
+        const unsigned long used = XNextRequest(dpy) - before;
+        zvtest::ProcessPending();
+        const std::string t = text_copy();
+        size_t done = 0;
+        for (size_t at = t.find("WORDS"); at != std::string::npos; at = t.find("WORDS", at + 1)) ++done;
+        EXPECT_EQ(done, static_cast<size_t>(matches));
+        EXPECT_EQ(undo_label(), "Undo Typing");
+        close_file();
+        return used;
+    };
+    const unsigned long few = requests(20), many = requests(200);
+    EXPECT_LT(many, few + 40) << few << " requests for 20 matches, " << many << " for 200";
 }
 
 TEST_F(EditorInProcess, GoToLine)

@@ -101,6 +101,18 @@ TEST(SourceCapacity, FollowsTheGrowthSeries) {
     StringSourceCore null_value(nullptr, 5);
     EXPECT_EQ(null_value.Length(), 0);
     EXPECT_EQ(null_value.Capacity(), 64);
+    // The series' first value above a count, found without walking it,
+    // is the one the walk finds, up to the largest text.
+    std::vector<long> counts;
+    for (long n = 0; n <= 5000; ++n) counts.push_back(n);
+    const long max = StringSourceCore::kMaxLength;
+    for (long n : {8191L, 8192L, 1L << 20, (1L << 20) + 1, 52428800L, max - 1024, max - 1, max, max + 1})
+        counts.push_back(n);
+    int walked = StringSourceCore::kFirstCapacity;
+    for (long needed : counts) {
+        while (walked <= needed) walked = StringSourceCore::NextCapacity(walked);
+        ASSERT_EQ(StringSourceCore::CapacityFor(static_cast<int>(needed)), walked) << needed;
+    }
 }
 
 TEST(SourceCapacity, GrowsAndShrinksAtTheThresholds) {

@@ -560,6 +560,38 @@ TEST(TextVerify, CallbacksThatChangeTheText) {
     }
 }
 
+TEST(TextVerify, ReplaceKeepsTheCallersTextApartFromTheCallbacks) {
+    ZV_REQUIRE_X();
+    // The callbacks change their copy, and write over the caller's text:
+    // the caller's text stays its own, the copy is what goes in.
+    for (const char *list : {XmNmodifyVerifyCallback, XmNmodifyVerifyCallbackWcs}) {
+        SCOPED_TRACE(list);
+        Text t("abcd");
+        char value[] = "xyz";
+        VerifyFn bytes = [&](Widget, XmTextVerifyCallbackStruct *cb) {
+            for (int i = 0; i < cb->text->length; ++i)
+                cb->text->ptr[i] = static_cast<char>(toupper(cb->text->ptr[i]));
+            value[0] = 'Q';
+        };
+        std::function<void(XmTextVerifyCallbackStructWcs *)> wide = [&](XmTextVerifyCallbackStructWcs *cb) {
+            for (int i = 0; i < cb->text->length; ++i) cb->text->wcsptr[i] = towupper(cb->text->wcsptr[i]);
+            value[0] = 'Q';
+        };
+        if (std::strcmp(list, XmNmodifyVerifyCallback) == 0)
+            AddVerify(t.w, list, &bytes);
+        else
+            XtAddCallback(t.w, const_cast<char *>(list),
+                          [](Widget, XtPointer closure, XtPointer call) {
+                              (*static_cast<std::function<void(XmTextVerifyCallbackStructWcs *)> *>(closure))(
+                                  static_cast<XmTextVerifyCallbackStructWcs *>(call));
+                          },
+                          &wide);
+        XmTextReplace(t.w, 1, 2, value);
+        EXPECT_EQ(t.value(), "aXYZcd");
+        EXPECT_STREQ(value, "Qyz");
+    }
+}
+
 // Typing and deleting call the value-changed callbacks once per change;
 // a key that changes nothing calls none.
 TEST(TextVerify, ValueChangedAfterTypingAndDeleting) {

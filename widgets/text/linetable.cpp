@@ -102,7 +102,16 @@ void ShiftEntries(XmTextWidget tw, unsigned int from, long delta) {
     const unsigned int n = static_cast<unsigned int>(tw->text.total_lines);
     if (EntryIsPlainWord()) {
         const uint32_t d = static_cast<uint32_t>(delta);
-        for (unsigned int k = from; k < n; ++k) {
+        unsigned int k = from;
+        // Eight at a time: a loop of fixed length is vectorised even where
+        // the compiler will not vectorise one of unknown length.
+        for (; k + 8 <= n; k += 8) {
+            uint32_t v[8];
+            std::memcpy(v, &t[k], sizeof v);
+            for (uint32_t &x : v) x = (x & 0x80000000u) | ((x + d) & 0x7FFFFFFFu);
+            std::memcpy(&t[k], v, sizeof v);
+        }
+        for (; k < n; ++k) {
             uint32_t v;
             std::memcpy(&v, &t[k], sizeof v);
             v = (v & 0x80000000u) | ((v + d) & 0x7FFFFFFFu);

@@ -373,25 +373,31 @@ void _XmTextReplace(Widget w, XmTextPosition from, XmTextPosition to, char *valu
         if (t.input->data->pending_delete) t.pending_off = False;
     }
 
+    // A byte value is passed on as it is, not copied: the verify callbacks
+    // get a copy of their own, and the source copies it before anything
+    // else can run.
     std::string bytes;
+    const char *text = value;
+    size_t count = 0;
     if (is_wchar) {
         if (!WideToBytes(reinterpret_cast<wchar_t *>(value), -1, &bytes)) {
             WarnUnconvertible(w);
             zvtext::CursorOn(tw);
             return;
         }
+        text = bytes.c_str();
+        count = bytes.size();
     } else if (value) {
-        const size_t n = std::strlen(value);
-        if (!FitsInText(w, source, from, to, n)) {
+        count = std::strlen(value);
+        if (!FitsInText(w, source, from, to, count)) {
             zvtext::CursorOn(tw);
             return;
         }
-        bytes.assign(value, n);
     }
     XmTextBlockRec block;
     // No text at all (XmTextRemove) reaches the callbacks as NULL.
-    block.ptr = value == nullptr ? nullptr : const_cast<char *>(bytes.c_str());
-    block.length = static_cast<int>(bytes.size());
+    block.ptr = value == nullptr ? nullptr : const_cast<char *>(text);
+    block.length = static_cast<int>(count);
     block.format = XmFMT_8_BIT;
 
     // An insertion at the cursor, once the range is clamped to the text,

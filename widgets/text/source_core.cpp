@@ -40,7 +40,10 @@ int StringSourceCore::NextCapacity(int capacity) {
 
 int StringSourceCore::CapacityFor(int needed) {
     int m = kFirstCapacity;
-    while (m <= needed) m = NextCapacity(m);
+    while (m <= needed && m < 1024) m = NextCapacity(m);
+    // From 1024 on the series steps by 1024: its first value above
+    // `needed`, without walking a long text's thousands of steps.
+    if (m <= needed) m = (needed / 1024 + 1) * 1024;
     return m;
 }
 
@@ -153,8 +156,9 @@ void StringSourceCore::ApplyReplace(long start, long end, const char *bytes, int
     if (bytes == nullptr || count < 0) count = 0;
     const long delta = count - (end - start);
     const long newLength = length + delta;
-    int capacity = maxlength;
-    while (capacity <= newLength) capacity = NextCapacity(capacity);
+    // The capacity is always a value of the series: growing along it ends
+    // at the series' first value above the new length.
+    const int capacity = maxlength > newLength ? maxlength : CapacityFor(static_cast<int>(newLength));
 
     // A shrink to the size the buffer already has changes nothing but the
     // gap's place: it is done by moving the gap (ShrinkIfSparse).
