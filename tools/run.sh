@@ -12,21 +12,27 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 
-bash tools/install-deps.sh
-
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF >/dev/null
-cmake --build build-release -j "$(nproc)"
+# For the tests: ZV_RUN_BUILD_DIR names a build tree that is already built
+# (nothing is installed or built then), ZV_RUN_PROGRAM a program run in the
+# editor's place.
+build="${ZV_RUN_BUILD_DIR:-$top/build-release}"
+if [ -z "${ZV_RUN_BUILD_DIR:-}" ]; then
+  bash tools/install-deps.sh
+  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF >/dev/null
+  cmake --build build-release -j "$(nproc)"
+fi
 
 # A server whose last client leaves resets and forgets the font path just
-# added; a quiet client holds it until the editor has ended.
-exec 3< <(exec xprop -root -spy 2>/dev/null)
+# added; a quiet client holds it until the editor has ended.  Spying on a
+# property no one sets, it prints one line as soon as it is connected.
+exec 3< <(exec xprop -root -spy ZARVEX_RUN_HOLDER 2>/dev/null)
 holder=$!
-read -r -t 10 -u 3 _ || true  # its first line: it is connected
+read -r -t 10 -u 3 _ || true
 trap 'kill "$holder" 2>/dev/null || true' EXIT
 
 # The editor draws Arabic in the generated fonts: put them on the user's
 # X server font path (unscaled: no blurred scaled copies in the font lists).
-fontdir="$top/build-release/fonts:unscaled"
+fontdir="$build/fonts:unscaled"
 if ! xset q 2>/dev/null | grep -qF "$fontdir"; then
   xset +fp "$fontdir" || echo "run.sh: could not add $fontdir to the X font path." >&2
 fi
@@ -43,4 +49,4 @@ install -D -m 644 help/ZARvexHelpFile "$root/help/ZARvexHelpFile"
 
 # The window's size, fonts and dialog labels come from the application
 # defaults file in the tree.
-XAPPLRESDIR="$top/app-defaults" build-release/editor/zarvex "$@"
+XAPPLRESDIR="$top/app-defaults" "${ZV_RUN_PROGRAM:-$build/editor/zarvex}" "$@"
