@@ -282,6 +282,11 @@ TEST(SourceScan, Table) {
         {"ab\ncd\nef", 7, kScanLine, L, 2, false, 3},
         {"ab\ncd\nef", 6, kScanLine, R, 1, true, 8},   // last line: clamped
         {"ab\n", 3, kScanLine, L, 1, false, 3},        // empty last line
+        {"ab\ncd\nef", -3, kScanLine, R, 1, false, 2},  // outside the text: clamped first
+        {"ab\ncd\nef", 99, kScanLine, L, 1, false, 6},
+        {"ab\ncd\nef", 99, kScanLine, R, 2, true, 8},
+        {"\n\n", 1, kScanLine, L, 3, false, 0},
+        {"\n\n", 0, kScanLine, R, 2, true, 2},
         // Whole text.
         {"ab\ncd", 1, kScanAll, L, 1, false, 0},
         {"ab\ncd", 1, kScanAll, R, 1, false, 5},
@@ -299,10 +304,13 @@ TEST(SourceScan, Table) {
     };
     for (const Case &c : cases) {
         std::unique_ptr<StringSourceCore> src(Make(c.text));
-        src->SetGappedBuffer(1);  // scans must see through the gap
-        EXPECT_EQ(src->Scan(c.pos, c.type, c.dir, c.count, c.include), c.want)
-            << "\"" << c.text << "\" from " << c.pos << " type " << c.type << " dir " << c.dir
-            << " count " << c.count << " include " << c.include;
+        // Scans must see through the gap, wherever it lies.
+        for (long gap = 0; gap <= static_cast<long>(std::strlen(c.text)); ++gap) {
+            src->SetGappedBuffer(gap);
+            EXPECT_EQ(src->Scan(c.pos, c.type, c.dir, c.count, c.include), c.want)
+                << "\"" << c.text << "\" from " << c.pos << " type " << c.type << " dir " << c.dir
+                << " count " << c.count << " include " << c.include << " gap at " << gap;
+        }
     }
 }
 

@@ -280,6 +280,51 @@ TEST(TextDraw, TwoTextsDrawInTurnThroughTheSharedGCs) {
     }
 }
 
+// A line that gets shorter is cleared to the right margin, also when a
+// narrower text drew last through the same GC (its clip rectangle is not
+// this text's).
+TEST(TextDraw, ShorterLineClearedToTheMarginAfterANarrowerTextDrew) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    ViewOptions wide, narrow;
+    wide.width = 320;
+    narrow.width = 90;
+    TextView b(std::string(60, 'w'), wide);
+    TextView a("n", narrow);
+    XMoveWindow(zvtest::XDisplay(), XtWindow(XtParent(a.widget())), 0, b.height() + 40);
+    ASSERT_EQ(a.data()->gc, b.data()->gc) << "the two texts share their GC";
+    for (const char *shorter : {"ab", ""}) {
+        XmTextInsert(a.widget(), 0, const_cast<char *>("n"));
+        a.Settle();
+        XmTextSetString(b.widget(), const_cast<char *>(shorter));
+        b.Settle();
+        std::vector<Piece> pieces;
+        if (*shorter) pieces.push_back({b.data()->left_margin, shorter});
+        EXPECT_EQ(b.Line(0), ExpectedLine(b, 0, pieces)) << '"' << shorter << '"';
+        XmTextSetString(b.widget(), const_cast<char *>(std::string(60, 'w').c_str()));
+        b.Settle();
+    }
+}
+
+// A smaller margin widens the text area: a line is painted and cleared
+// to the new margin at once.
+TEST(TextDraw, NarrowerMarginPaintsTheWiderArea) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    TextView v(std::string(40, 'w'));
+    XtVaSetValues(v.widget(), XmNmarginWidth, 20, nullptr);
+    v.Settle();
+    const Dimension width = v.widget()->core.width;
+    XtVaSetValues(v.widget(), XmNmarginWidth, 1, XmNvalue, "ab", nullptr);
+    v.Settle();
+    EXPECT_EQ(v.widget()->core.width, width) << "the same window, a wider text area";
+    EXPECT_EQ(v.Line(0), ExpectedLine(v, 0, {{v.data()->left_margin, "ab"}}));
+}
+
 // A colour change through set-values repaints in the new colours.
 TEST(TextDraw, ColourChangeThroughSetValues) {
     ZV_REQUIRE_X();

@@ -215,6 +215,29 @@ class LinePainter {
     bool greyed_;
 };
 
+// Draw's line layout, kept between calls so that its buffers are not
+// allocated again for every line drawn; a nested call (none is expected:
+// nothing Draw calls reaches back into a widget) gets a fresh one.
+class KeptLayout {
+   public:
+    KeptLayout() : own_(!busy_) { busy_ = true; }
+    ~KeptLayout() {
+        if (own_) busy_ = false;
+    }
+    KeptLayout(const KeptLayout &) = delete;
+    KeptLayout &operator=(const KeptLayout &) = delete;
+    LineLayout &Get() { return own_ ? kept_ : local_; }
+
+   private:
+    static LineLayout kept_;
+    static bool busy_;
+    const bool own_;
+    LineLayout local_;
+};
+
+LineLayout KeptLayout::kept_;
+bool KeptLayout::busy_ = false;
+
 void ClearArea(XmTextWidget tw, int x, int y, int w, int h) {
     // A zero width or height would clear to the window's edge.
     if (w > 0 && h > 0)
@@ -247,10 +270,15 @@ void Draw(XmTextWidget tw, int line, XmTextPosition start, XmTextPosition end,
 
     XmTextPosition S, E, N;
     bool clear_to_end = true, clear_below = true;
-    LineLayout scratch;
+    KeptLayout kept;
+    LineLayout &scratch = kept.Get();
     const LineLayout *shown = &scratch;
     if (!LineBounds(tw, line, &S, &E, &N)) {
         S = E = N = PASTENDPOS;
+        scratch.start = 0;
+        scratch.logical.clear();
+        scratch.visual.clear();
+        scratch.total_width = 0;
         scratch.rtl = AraGetDirection() == ARA_DIR_RTL;
         int x0 = scratch.rtl ? static_cast<int>(tw->core.width) - data->right_margin
                              : data->left_margin;
@@ -337,11 +365,18 @@ void Draw(XmTextWidget tw, int line, XmTextPosition start, XmTextPosition end,
             int limit = H - data->bottom_margin - top;
             if (h > limit) h = limit;
             SetInvGC(tw, data->gc);
-            SetMarginGC(tw, data->gc);
+            // The gc clips to the text area; only a fill that reaches
+            // outside it needs the wider clip inside shadow and highlight.
+            XRectangle text_area;
+            GetRect(tw, &text_area);
+            const bool inside = x >= text_area.x && top >= text_area.y &&
+                                x + width <= text_area.x + text_area.width &&
+                                top + h <= text_area.y + text_area.height;
+            if (!inside) SetMarginGC(tw, data->gc);
             if (h > 0)
                 XFillRectangle(XtDisplay(w), XtWindow(w), data->gc, x, top,
                                static_cast<unsigned>(width), static_cast<unsigned>(h));
-            SetTextClipGC(tw, data->gc);
+            if (!inside) SetTextClipGC(tw, data->gc);
         }
     }
     if (clear_below)

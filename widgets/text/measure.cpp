@@ -4,6 +4,9 @@
 // they are stored in 16 bits.
 #include <Xm/ScrolledW.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "ara.h"
 #include "text_p.h"
 
@@ -24,22 +27,41 @@ int TabWidth(OutputData data, int x, int counted) {
     return data->tab_stop_width - ((x + counted - data->left_margin) % data->tab_stop_width);
 }
 
-int CharWidth(const XFontStruct *fs, unsigned char c) {
-    if (fs->per_char && c >= fs->min_char_or_byte2 && c <= fs->max_char_or_byte2)
-        return fs->per_char[c - fs->min_char_or_byte2].width;
-    return fs->max_bounds.width;
-}
+// A font struct's character widths: from its per-character table when it
+// has one and the byte lies in its range, else its maximum width.  The
+// font's fields are read once, not again for every byte.
+class CharWidths {
+   public:
+    explicit CharWidths(const XFontStruct *fs)
+        : table_(fs->per_char),
+          first_(fs->min_char_or_byte2),
+          span_(fs->max_char_or_byte2 - fs->min_char_or_byte2),
+          other_(fs->max_bounds.width) {}
+    int operator()(unsigned char c) const {
+        const unsigned k = c - first_;
+        return table_ && c >= first_ && k <= span_ ? table_[k].width : other_;
+    }
+
+   private:
+    const XCharStruct *table_;
+    unsigned first_, span_;
+    int other_;
+};
 
 int FindFontStructWidth(XmTextWidget tw, int x, XmTextBlock block, int from, int to) {
     OutputData data = Data(tw);
     const XFontStruct *fs = static_cast<const XFontStruct *>(data->font);
+    if (fs == nullptr) {
+        int w = 0;
+        for (int i = from; i < to; ++i)
+            if (block->ptr[i] == '\t') w += TabWidth(data, x, w);
+        return w;
+    }
+    const CharWidths width(fs);
     int w = 0;
     for (int i = from; i < to; ++i) {
         unsigned char c = static_cast<unsigned char>(block->ptr[i]);
-        if (c == '\t')
-            w += TabWidth(data, x, w);
-        else if (fs)
-            w += CharWidth(fs, c);
+        w += c == '\t' ? TabWidth(data, x, w) : width(c);
     }
     return w;
 }
@@ -107,6 +129,22 @@ namespace zvtext {
 int FindWidth(XmTextWidget tw, int x, XmTextBlock block, int from, int to) {
     if (Data(tw)->use_fontset && Data(tw)->font) return FindFontSetWidth(tw, x, block, from, to);
     return FindFontStructWidth(tw, x, block, from, to);
+}
+
+bool RunningWidths(XmTextWidget tw, const char *bytes, int n, int *x) {
+    OutputData data = Data(tw);
+    if ((data->use_fontset && data->font) || std::memchr(bytes, '\t', static_cast<size_t>(n)))
+        return false;
+    const XFontStruct *fs = static_cast<const XFontStruct *>(data->font);
+    x[0] = 0;
+    if (fs == nullptr) {
+        std::fill(x + 1, x + n + 1, 0);
+        return true;
+    }
+    const CharWidths width(fs);
+    int sum = 0;
+    for (int i = 0; i < n; ++i) x[i + 1] = sum += width(static_cast<unsigned char>(bytes[i]));
+    return true;
 }
 
 Boolean MeasureLine(XmTextWidget tw, int line, XmTextPosition position, XmTextPosition *next,

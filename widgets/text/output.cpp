@@ -169,6 +169,9 @@ void SetMargins(XmTextWidget tw) {
     int border = tw->primitive.shadow_thickness + tw->primitive.highlight_thickness;
     data->left_margin = data->right_margin = tw->text.margin_width + border;
     data->top_margin = data->bottom_margin = tw->text.margin_height + border;
+    // The text area moved: the gc's clip rectangle is set again before
+    // the next drawing (drawing relies on it being the current area).
+    data->has_clip_rect = False;
 }
 
 XtResourceList OutputResources(Cardinal *count) {

@@ -203,8 +203,15 @@ bool LineBounds(XmTextWidget tw, int line, XmTextPosition *start, XmTextPosition
 
 namespace {
 
-void LayoutAfresh(XmTextWidget tw, XmTextPosition start, XmTextPosition end, LineLayout *layout) {
+// The line x of a laid-out line's first cell: right-aligned in a
+// right-to-left base.
+int LineX(XmTextWidget tw, const LineLayout &layout) {
     OutputData data = Data(tw);
+    return layout.rtl ? static_cast<int>(tw->core.width) - data->right_margin - layout.total_width
+                      : data->left_margin;
+}
+
+void LayoutAfresh(XmTextWidget tw, XmTextPosition start, XmTextPosition end, LineLayout *layout) {
     layout->start = start;
     FetchLine(tw, start, end, &layout->logical);
     layout->visual.assign(layout->logical.size() + 1, '\0');
@@ -217,14 +224,22 @@ void LayoutAfresh(XmTextWidget tw, XmTextPosition start, XmTextPosition end, Lin
     block.ptr = &layout->visual[0];
     block.length = static_cast<int>(layout->visual.size());
     block.format = XmFMT_8_BIT;
-    layout->total_width = FindWidth(tw, 0, &block, 0, block.length);
-    int x = layout->rtl ? static_cast<int>(tw->core.width) - data->right_margin - layout->total_width
-                        : data->left_margin;
     layout->x.resize(layout->visual.size() + 1);
-    layout->x[0] = x;
+    int *const xs = layout->x.data();
+    if (RunningWidths(tw, block.ptr, block.length, xs)) {
+        layout->total_width = xs[block.length];
+        const int x = LineX(tw, *layout);
+        for (int i = 0; i <= block.length; ++i) xs[i] += x;
+        return;
+    }
+    // A tab's width depends on where it stands: the total is measured
+    // from x 0, the cells from the line's own x.
+    layout->total_width = FindWidth(tw, 0, &block, 0, block.length);
+    int x = LineX(tw, *layout);
+    xs[0] = x;
     for (int i = 0; i < block.length; ++i) {
         x += FindWidth(tw, x, &block, i, i + 1);
-        layout->x[i + 1] = x;
+        xs[i + 1] = x;
     }
 }
 

@@ -286,6 +286,35 @@ long StringSourceCore::ScanParagraphOnce(long p, int step, long *recorded) const
     return p;
 }
 
+long StringSourceCore::LineStop(long pos, int step) const {
+    // Each side of the gap is searched as one block.
+    const long before = gap_start - ptr;
+    if (step > 0) {
+        if (pos < 0) pos = 0;
+        if (pos < before) {
+            const void *hit = std::memchr(ptr + pos, '\n', static_cast<size_t>(before - pos));
+            if (hit) return static_cast<const char *>(hit) - ptr;
+            pos = before;
+        }
+        if (pos < length) {
+            const void *hit = std::memchr(gap_end + (pos - before), '\n', static_cast<size_t>(length - pos));
+            if (hit) return before + (static_cast<const char *>(hit) - gap_end);
+        }
+        return length;
+    }
+    if (pos > length) pos = length;
+    if (pos > before) {
+        const void *hit = memrchr(gap_end, '\n', static_cast<size_t>(pos - before));
+        if (hit) return before + (static_cast<const char *>(hit) - gap_end) + 1;
+        pos = before;
+    }
+    if (pos > 0) {
+        const void *hit = memrchr(ptr, '\n', static_cast<size_t>(pos));
+        if (hit) return static_cast<const char *>(hit) - ptr + 1;
+    }
+    return 0;
+}
+
 long StringSourceCore::Scan(long pos, int type, int dir, int count, bool include) const {
     const int step = dir == kScanRight ? 1 : -1;
     Walker w{*this, step};
@@ -317,7 +346,7 @@ long StringSourceCore::Scan(long pos, int type, int dir, int count, bool include
     case kScanLine:
         for (int i = 0; i < count; ++i) {
             if (i > 0) pos += step;
-            while (w.Has(pos) && w.At(pos) != '\n') pos += step;
+            pos = LineStop(pos, step);
         }
         if (include) pos += step;
         break;

@@ -138,6 +138,10 @@ class StringSourceCore {
     long maxallowed = kMaxAllowed;
 
   private:
+    // Rightwards: the first newline at or after pos (the length when
+    // none); leftwards: the position after the last newline before pos
+    // (0 when none).
+    long LineStop(long pos, int step) const;
     long ScanParagraphOnce(long pos, int step, long *recorded) const;
     void Reallocate(int capacity);
     // Copies the text from..to (within the text) to `out`; returns the

@@ -517,6 +517,10 @@ void SaveScreenContext(Widget w, XContext context, XPointer data, ContextKind ki
 
 // Output helpers (output.cpp, measure.cpp).
 int FindWidth(XmTextWidget tw, int x, XmTextBlock block, int from, int to);
+// x[i] = the width of bytes[0..i) for i = 0..n, in one pass, when no byte
+// is a tab and the font is not a font set (a cell's width then does not
+// depend on where it stands); false, x untouched, otherwise.
+bool RunningWidths(XmTextWidget tw, const char *bytes, int n, int *x);
 Boolean MeasureLine(XmTextWidget tw, int line, XmTextPosition position, XmTextPosition *next,
                     LineTableExtra *extra);
 void GetRect(XmTextWidget tw, XRectangle *rect);
