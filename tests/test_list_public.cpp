@@ -202,6 +202,56 @@ TEST(ListPublic, SelectionAndQueries) {
     }
 }
 
+// Selecting by position without callbacks takes a shorter way outside the
+// multiple policy; it must leave the list exactly as the way with
+// callbacks does: one item selected, the state before the gesture
+// committed everywhere, the selected list, the anchors and the rows.
+TEST(ListPublic, SelectPosWithoutCallbacksLeavesWhatTheCallbackWayLeaves) {
+    ZV_REQUIRE_X();
+    for (unsigned char policy : {XmSINGLE_SELECT, XmBROWSE_SELECT, XmEXTENDED_SELECT}) {
+        SCOPED_TRACE(static_cast<int>(policy));
+        struct State {
+            std::vector<int> selected;
+            std::vector<std::string> selected_items;
+            std::vector<bool> last_selected, drawn_as_selected;
+            int start, end, old_start, old_end, touched, kbd, type;
+        } states[2];
+        for (int notify = 0; notify < 2; ++notify) {
+            ListOptions o;
+            o.items = 8;
+            o.visible = 8;
+            o.policy = policy;
+            ListView v(o);
+            Strings chosen({"item1", "item5", "item6"});
+            XtVaSetValues(v.w(), XmNselectedItems, chosen.data(), XmNselectedItemCount, 3, nullptr);
+            // A gesture's state not yet committed: item 3 was selected before it.
+            v.part().elements[3]->lastSelected = True;
+            v.part().selectionType = XmADDITION;
+            XmListSelectPos(v.w(), 3, notify ? True : False);
+            ProcessPending();
+            State &s = states[notify];
+            const XmListPart &l = v.part();
+            s.selected = v.Selected();
+            for (int i = 0; i < l.selectedItemCount; ++i) s.selected_items.push_back(Text(l.selectedItems[i]));
+            for (int i = 0; i < l.elementCount; ++i) {
+                s.last_selected.push_back(l.elements[i]->lastSelected);
+                s.drawn_as_selected.push_back(l.elements[i]->lastDrawn);
+            }
+            s.start = l.startItem, s.end = l.endItem, s.old_start = l.oldStartItem, s.old_end = l.oldEndItem;
+            s.touched = l.lastTouchedItem, s.kbd = l.currentKbdItem, s.type = l.selectionType;
+        }
+        const State &a = states[0], &b = states[1];
+        EXPECT_EQ(a.selected, std::vector<int>{3});
+        EXPECT_EQ(a.selected, b.selected);
+        EXPECT_EQ(a.selected_items, b.selected_items);
+        EXPECT_EQ(a.last_selected, b.last_selected);
+        EXPECT_EQ(a.drawn_as_selected, b.drawn_as_selected);
+        EXPECT_EQ(a.drawn_as_selected, a.last_selected);
+        EXPECT_EQ(std::vector<int>({a.start, a.end, a.old_start, a.old_end, a.touched, a.kbd, a.type}),
+                  std::vector<int>({b.start, b.end, b.old_start, b.old_end, b.touched, b.kbd, b.type}));
+    }
+}
+
 TEST(ListPublic, KeyboardItemFollowsItsItem) {
     ZV_REQUIRE_X();
     ListOptions o;
