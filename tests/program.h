@@ -9,6 +9,8 @@
 
 #include <fcntl.h>
 
+#include <utility>
+
 namespace texttest {
 
 // A program in another process with pipes to its standard input and output.
@@ -103,6 +105,76 @@ struct Program {
         Read();
         return output;
     }
+};
+
+// A peer built only on the installed toolkit (tests/peers), in a shell at
+// root x `x`, with drags between processes on (both protocol styles
+// dynamic); its commands and reports are described in its source.
+struct ToolkitPeer {
+    Program program;
+    size_t seen = 0;
+    ToolkitPeer(const char *path, int x, const std::string &text, bool refuse_delete)
+        : program(Args(path, x, text, refuse_delete)) {}
+    static std::vector<std::string> Args(const char *path, int x, const std::string &text, bool refuse) {
+        std::vector<std::string> a = {path, std::to_string(x), "0", text};
+        if (refuse) a.push_back("refuse-delete");
+        for (const char *r : {"*dragInitiatorProtocolStyle: drag_dynamic",
+                              "*dragReceiverProtocolStyle: drag_dynamic"}) {
+            a.push_back("-xrm");
+            a.push_back(r);
+        }
+        return a;
+    }
+    bool Ready() { return program.WaitLine("ready", &seen) == "ready"; }
+    std::string Value() {
+        program.Send("value\n");
+        std::string line = program.WaitLine("value ", &seen);
+        return line.empty() ? "<no answer>" : line.substr(6);
+    }
+    // Waits for the peer to report `value` (it reports every change).
+    bool WaitValue(const std::string &value) {
+        size_t from = seen;
+        std::string wanted = "value " + value;
+        for (int i = 0; i < 10; ++i) {
+            std::string line = program.WaitLine("value ", &from, 1500);
+            if (line == wanted) {
+                seen = from;
+                return true;
+            }
+            if (line.empty()) break;
+        }
+        return Value() == value;
+    }
+    // The root point just inside position p ({-1, -1} without an answer).
+    std::pair<int, int> RootXY(long p) {
+        program.Send("xy " + std::to_string(p) + "\n");
+        std::string line = program.WaitLine("xy ", &seen);
+        int x = -1, y = -1;
+        std::sscanf(line.c_str(), "xy %d %d", &x, &y);
+        return {x + 1, y - 2};
+    }
+    std::string Targets(const char *selection) {
+        program.Send(std::string("targets ") + selection + "\n");
+        return program.WaitLine("targets", &seen);
+    }
+    // Makes [left, right) the peer's primary selection, and waits for it.
+    void Select(long left, long right) {
+        program.Send("select " + std::to_string(left) + " " + std::to_string(right) + "\n");
+        Value();  // answered once the selection is made
+    }
+    // For the drag driver's receiver step: marks where the reports stand;
+    // then whether a drag motion message has reached the peer since.
+    void MarkDrag() {
+        program.Read();
+        drag_mark_ = program.output.size();
+    }
+    bool SawDragMotion() {
+        program.Read();
+        return program.output.find("dnd 2\n", drag_mark_) != std::string::npos;
+    }
+
+  private:
+    size_t drag_mark_ = 0;
 };
 
 }  // namespace texttest

@@ -102,51 +102,11 @@ namespace {
 // The peer's shell stands right of ours.
 constexpr int kPeerX = 400;
 
-struct Peer {
-    Program program;
-    size_t seen = 0;
-    Peer(const std::string &text, bool refuse_delete)
-        : program(Args(text, refuse_delete)) {}
-    static std::vector<std::string> Args(const std::string &text, bool refuse) {
-        std::vector<std::string> a = {ZV_PEER_PATH, std::to_string(kPeerX), "0", text};
-        if (refuse) a.push_back("refuse-delete");
-        for (const char *r : {"*dragInitiatorProtocolStyle: drag_dynamic",
-                              "*dragReceiverProtocolStyle: drag_dynamic"}) {
-            a.push_back("-xrm");
-            a.push_back(r);
-        }
-        return a;
-    }
-    bool Ready() { return program.WaitLine("ready", &seen) == "ready"; }
-    std::string Value() {
-        program.Send("value\n");
-        std::string line = program.WaitLine("value ", &seen);
-        return line.empty() ? "<no answer>" : line.substr(6);
-    }
-    // Waits for the peer to report `value` (it reports every change).
-    bool WaitValue(const std::string &value) {
-        size_t from = seen;
-        std::string wanted = "value " + value;
-        for (int i = 0; i < 10; ++i) {
-            std::string line = program.WaitLine("value ", &from, 1500);
-            if (line == wanted) {
-                seen = from;
-                return true;
-            }
-            if (line.empty()) break;
-        }
-        return Value() == value;
-    }
+struct Peer : ToolkitPeer {
+    Peer(const std::string &text, bool refuse_delete) : ToolkitPeer(ZV_PEER_PATH, kPeerX, text, refuse_delete) {}
     Point RootXY(XmTextPosition p) {
-        program.Send("xy " + std::to_string(p) + "\n");
-        std::string line = program.WaitLine("xy ", &seen);
-        Point pt = {-1, -1};
-        std::sscanf(line.c_str(), "xy %d %d", &pt.x, &pt.y);
-        return {pt.x + 1, pt.y - 2};
-    }
-    std::string Targets(const char *selection) {
-        program.Send(std::string("targets ") + selection + "\n");
-        return program.WaitLine("targets", &seen);
+        std::pair<int, int> root = ToolkitPeer::RootXY(p);
+        return {root.first, root.second};
     }
 };
 
@@ -198,19 +158,14 @@ TEST_F(TextPeers, DragAndDropWithTheInstalledToolkitsText) {
         zvtest::DragPlan plan;
         plan.operation = c.copy ? zvtest::DragPlan::kCopy : zvtest::DragPlan::kMove;
         Point from, to;
-        size_t mark = 0;  // where the peer's reports stood at the last step
         if (c.from_us) {
             XmTextSetSelection(a.text, 0, 5, Now());
             from = RootOf(a.text, 2);
             to = peer.RootXY(0);
-            plan.at_last_step = [&] { mark = peer.program.output.size(); };
-            plan.receiver_saw = [&] {
-                peer.program.Read();
-                return peer.program.output.find("dnd 2\n", mark) != std::string::npos;
-            };
+            plan.at_last_step = [&] { peer.MarkDrag(); };
+            plan.receiver_saw = [&] { return peer.SawDragMotion(); };
         } else {
-            peer.program.Send("select 0 4\n");
-            peer.Value();  // the selection is made once this is answered
+            peer.Select(0, 4);
             from = peer.RootXY(2);
             to = RootOf(a.text, 0);
             plan.at_last_step = [&] { ours.Reset(); };

@@ -109,53 +109,12 @@ void WatchDropSite(Widget w) {
 
 constexpr int kPeerX = 400;
 
-struct FieldPeer {
-    Program program;
-    size_t seen_at = 0;
-    FieldPeer(const std::string &text, bool refuse_delete) : program(Args(text, refuse_delete)) {}
-    static std::vector<std::string> Args(const std::string &text, bool refuse) {
-        std::vector<std::string> a = {ZV_FIELD_PEER_PATH, std::to_string(kPeerX), "0", text};
-        if (refuse) a.push_back("refuse-delete");
-        for (const char *r : {"*dragInitiatorProtocolStyle: drag_dynamic",
-                              "*dragReceiverProtocolStyle: drag_dynamic"}) {
-            a.push_back("-xrm");
-            a.push_back(r);
-        }
-        return a;
-    }
-    bool Ready() { return program.WaitLine("ready", &seen_at) == "ready"; }
-    std::string Line(const std::string &prefix) { return program.WaitLine(prefix, &seen_at, kWait); }
-    std::string Value() {
-        program.Send("value\n");
-        std::string line = Line("value ");
-        return line.empty() ? "<no answer>" : line.substr(6);
-    }
-    // Waits for the peer to report `value` (it reports every change).
-    bool WaitValue(const std::string &value) {
-        size_t from = seen_at;
-        for (int i = 0; i < 10; ++i) {
-            std::string line = program.WaitLine("value ", &from, 2000);
-            if (line == "value " + value) {
-                seen_at = from;
-                return true;
-            }
-            if (line.empty()) break;
-        }
-        return Value() == value;
-    }
+struct FieldPeer : texttest::ToolkitPeer {
+    FieldPeer(const std::string &text, bool refuse_delete)
+        : ToolkitPeer(ZV_FIELD_PEER_PATH, kPeerX, text, refuse_delete) {}
     Point RootXY(XmTextPosition p) {
-        program.Send("xy " + std::to_string(p) + "\n");
-        Point pt = {-1, -1};
-        std::sscanf(Line("xy ").c_str(), "xy %d %d", &pt.x, &pt.y);
-        return {pt.x + 1, pt.y - 2};
-    }
-    std::string Targets(const char *selection) {
-        program.Send(std::string("targets ") + selection + "\n");
-        return Line("targets");
-    }
-    void Select(int left, int right) {
-        program.Send("select " + std::to_string(left) + " " + std::to_string(right) + "\n");
-        Value();  // the selection is made once this is answered
+        std::pair<int, int> root = ToolkitPeer::RootXY(p);
+        return {root.first, root.second};
     }
     // The last line starting with `prefix`.
     std::string Last(const char *prefix) {
@@ -189,17 +148,8 @@ struct FieldPeer {
 
 // Onto the peer: it reports every drag message it receives.
 ::testing::AssertionResult DragToPeer(Point from, FieldPeer &peer, Point to, bool copy) {
-    auto mark = std::make_shared<size_t>(0);
     return DragAndDrop(
-        from, to, copy,
-        [&peer, mark] {
-            peer.program.Read();
-            *mark = peer.program.output.size();
-        },
-        [&peer, mark] {
-            peer.program.Read();
-            return peer.program.output.find("dnd 2\n", *mark) != std::string::npos;
-        });
+        from, to, copy, [&peer] { peer.MarkDrag(); }, [&peer] { return peer.SawDragMotion(); });
 }
 
 // Onto a field of ours: its drop site has been told of the drag (a drag

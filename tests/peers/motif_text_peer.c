@@ -15,30 +15,15 @@
  *             "dnd R"       a drag message received (see dnd_report.h)
  * With refuse-delete, the modify-verify callback refuses every deletion.
  */
-#include <X11/Xatom.h>
 #include <Xm/Text.h>
-#include <Xm/Xm.h>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
-
-#include "dnd_report.h"
+#include "peer_common.h"
 
 static Widget text;
-static XtAppContext app;
-static char line[4096];
-static size_t used;
-
-static void Say(const char *fmt, const char *arg) {
-    printf(fmt, arg);
-    fflush(stdout);
-}
 
 static void SayValue(void) {
     char *v = XmTextGetString(text);
-    Say("value %s\n", v ? v : "");
+    ZvSay("value %s\n", v ? v : "");
     XtFree(v);
 }
 
@@ -49,90 +34,19 @@ static void Changed(Widget w, XtPointer c, XtPointer d) {
     SayValue();
 }
 
-static void RefuseDelete(Widget w, XtPointer c, XtPointer d) {
-    XmTextVerifyCallbackStruct *cb = (XmTextVerifyCallbackStruct *)d;
-    (void)w;
-    (void)c;
-    if (cb->text == NULL || cb->text->length == 0) cb->doit = False;
-}
-
-/* A server time stamp: an empty append comes back as PropertyNotify. */
-static Time ServerTime(void) {
-    Display *dpy = XtDisplay(text);
-    Window win = XtWindow(XtParent(text));
-    Atom prop = XInternAtom(dpy, "ZV_PEER_TIME", False);
-    XEvent ev;
-    XChangeProperty(dpy, win, prop, XA_STRING, 8, PropModeAppend, (unsigned char *)"", 0);
-    for (;;) {
-        XWindowEvent(dpy, win, PropertyChangeMask, &ev);
-        if (ev.xproperty.atom == prop) return ev.xproperty.time;
-    }
-}
-
-static void Noop(Widget w, XtPointer c, XEvent *e, Boolean *cont) {
-    (void)w;
-    (void)c;
-    (void)e;
-    (void)cont;
-}
-
-static void TargetsReply(Widget w, XtPointer c, Atom *sel, Atom *type, XtPointer value,
-                         unsigned long *length, int *format) {
-    char out[4096] = "targets";
-    unsigned long i;
-    (void)c;
-    (void)sel;
-    if (value != NULL && *type == XA_ATOM && *format == 32) {
-        for (i = 0; i < *length; ++i) {
-            char *name = XGetAtomName(XtDisplay(w), ((Atom *)value)[i]);
-            if (strlen(out) + strlen(name) + 2 < sizeof out) {
-                strcat(out, " ");
-                strcat(out, name);
-            }
-            XFree(name);
-        }
-    }
-    XtFree((char *)value);
-    Say("%s\n", out);
-}
-
 static void Command(char *cmd) {
     long a, b;
-    char name[256];
     if (sscanf(cmd, "select %ld %ld", &a, &b) == 2) {
-        XmTextSetSelection(text, a, b, ServerTime());
+        XmTextSetSelection(text, a, b, ZvServerTime());
     } else if (sscanf(cmd, "xy %ld", &a) == 1) {
         Position x = 0, y = 0, rx = 0, ry = 0;
         char buf[64];
         XmTextPosToXY(text, a, &x, &y);
         XtTranslateCoords(text, x, y, &rx, &ry);
         snprintf(buf, sizeof buf, "%d %d", rx, ry);
-        Say("xy %s\n", buf);
+        ZvSay("xy %s\n", buf);
     } else if (strcmp(cmd, "value") == 0) {
         SayValue();
-    } else if (sscanf(cmd, "targets %255s", name) == 1) {
-        XtGetSelectionValue(text, XInternAtom(XtDisplay(text), name, False),
-                            XInternAtom(XtDisplay(text), "TARGETS", False), TargetsReply, NULL,
-                            ServerTime());
-    } else if (strcmp(cmd, "quit") == 0) {
-        exit(0);
-    }
-}
-
-static void Input(XtPointer c, int *fd, XtInputId *id) {
-    ssize_t n;
-    char *nl;
-    (void)c;
-    (void)id;
-    n = read(*fd, line + used, sizeof line - 1 - used);
-    if (n <= 0) exit(0);
-    used += (size_t)n;
-    line[used] = '\0';
-    while ((nl = strchr(line, '\n')) != NULL) {
-        *nl = '\0';
-        Command(line);
-        memmove(line, nl + 1, used - (size_t)(nl + 1 - line) + 1);
-        used -= (size_t)(nl + 1 - line);
     }
 }
 
@@ -140,8 +54,7 @@ int main(int argc, char **argv) {
     Widget shell;
     int i;
     Boolean refuse = False;
-    XEvent ev;
-    shell = XtVaOpenApplication(&app, "ZvPeer", NULL, 0, &argc, argv, NULL,
+    shell = XtVaOpenApplication(&zv_app, "ZvPeer", NULL, 0, &argc, argv, NULL,
                                 applicationShellWidgetClass, NULL);
     if (argc < 4) {
         fprintf(stderr, "usage: motif_text_peer X Y TEXT [refuse-delete]\n");
@@ -153,17 +66,6 @@ int main(int argc, char **argv) {
     text = XtVaCreateManagedWidget("text", xmTextWidgetClass, shell, XmNvalue, argv[3],
                                    XmNcolumns, 30, NULL);
     XtAddCallback(text, XmNvalueChangedCallback, Changed, NULL);
-    if (refuse) XtAddCallback(text, XmNmodifyVerifyCallback, RefuseDelete, NULL);
-    XtRealizeWidget(shell);
-    ZvReportDragMessages(shell);
-    /* Mapped and exposed before the first report. */
-    XtAddEventHandler(shell, StructureNotifyMask | PropertyChangeMask, False, Noop, NULL);
-    do {
-        XtAppNextEvent(app, &ev);
-        XtDispatchEvent(&ev);
-    } while (!(ev.type == MapNotify && ev.xmap.window == XtWindow(shell)));
-    XtAppAddInput(app, 0, (XtPointer)XtInputReadMask, Input, NULL);
-    Say("%s\n", "ready");
-    XtAppMainLoop(app);
-    return 0;
+    if (refuse) XtAddCallback(text, XmNmodifyVerifyCallback, ZvRefuseDelete, NULL);
+    return ZvRunPeer(shell, text, Command);
 }
