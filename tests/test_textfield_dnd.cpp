@@ -205,6 +205,10 @@ TEST_F(FieldDnd, TheInstalledToolkitReadsOurTargets) {
     XmTextFieldSetSelection(a.w(), 0, 5, texttest::RawClient().ServerTime());
     EXPECT_EQ(peer.Targets("PRIMARY"),
               "targets STRING TARGETS MULTIPLE TIMESTAMP INSERT_SELECTION COMPOUND_TEXT TEXT STRING DELETE");
+    XmTextFieldInsert(a.w(), 11, const_cast<char *>("!"));  // takes the destination
+    ASSERT_EQ(XGetSelectionOwner(zvtest::XDisplay(), XInternAtom(zvtest::XDisplay(), "MOTIF_DESTINATION", False)),
+              XtWindow(a.w()));
+    EXPECT_EQ(peer.Targets("MOTIF_DESTINATION"), "targets STRING TARGETS MULTIPLE TIMESTAMP INSERT_SELECTION");
 }
 
 TEST_F(FieldDnd, DragAndDropBothWaysWithTheInstalledToolkitsField) {
@@ -346,6 +350,25 @@ TEST_F(FieldDnd, ADragOfferingOnlyTextIsTransferredAsText) {
     EXPECT_EQ(source.asked, std::vector<std::string>{"TEXT"});
     EXPECT_EQ(Value(a.w()), "adroppedbc");
     EXPECT_EQ(XmTextFieldGetCursorPosition(a.w()), 8);
+}
+
+// Over right-to-left text the drop lands at the logical position of the
+// glyph boundary under the pointer.
+TEST_F(FieldDnd, ADropIntoRightToLeftTextLandsWhereThePointerIs) {
+    AraSetDirection(ARA_DIR_RTL);
+    const std::string value = "\xC8\xC7\xD1\xD3";  // four Arabic letters
+    for (XmTextPosition at : {1, 3}) {
+        SCOPED_TRACE(at);
+        Ours a(value);
+        Position x0 = 0, x1 = 0, y = 0;
+        XmTextFieldPosToXY(a.w(), 0, &x0, &y);
+        XmTextFieldPosToXY(a.w(), 1, &x1, &y);
+        ASSERT_LT(x1, x0) << "logical order runs right to left";
+        TestSource source("x", {"STRING"}, 0, 100);
+        ASSERT_TRUE(DragToUs(source.Root(), RootOf(a.w(), at), false));
+        ASSERT_TRUE(RunUntil([&] { return Value(a.w()) != value; }, 2000));
+        EXPECT_EQ(ara_test::Hex(Value(a.w())), ara_test::Hex(value.substr(0, at) + "x" + value.substr(at)));
+    }
 }
 
 // With pendingDelete, a drop strictly inside the selection replaces it; a
