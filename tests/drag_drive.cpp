@@ -281,11 +281,14 @@ namespace {
 
 void StartSourceDrag(Widget w, XtPointer closure, XEvent *e, Boolean *) {
     if (e->xbutton.button != Button2) return;
-    static Atom targets[1] = {XA_STRING};
+    DragSource *source = static_cast<DragSource *>(closure);
+    source->export_atoms.clear();
+    for (const std::string &name : source->exports)
+        source->export_atoms.push_back(XInternAtom(XtDisplay(w), name.c_str(), False));
     Arg args[5];
     Cardinal n = 0;
-    XtSetArg(args[n], XmNexportTargets, targets); ++n;
-    XtSetArg(args[n], XmNnumExportTargets, 1); ++n;
+    XtSetArg(args[n], XmNexportTargets, source->export_atoms.data()); ++n;
+    XtSetArg(args[n], XmNnumExportTargets, source->export_atoms.size()); ++n;
     XtSetArg(args[n], XmNconvertProc, +[](Widget dc, Atom *, Atom *target, Atom *type,
                                           XtPointer *value, unsigned long *length,
                                           int *format) -> Boolean {
@@ -293,20 +296,24 @@ void StartSourceDrag(Widget w, XtPointer closure, XEvent *e, Boolean *) {
         XtVaGetValues(dc, XmNclientData, &self, nullptr);
         Display *dpy = XtDisplay(dc);
         if (self == nullptr) return False;
-        if (*target == XA_STRING) {
-            char *copy = XtMalloc(static_cast<Cardinal>(self->text.size() + 1));
-            std::memcpy(copy, self->text.c_str(), self->text.size() + 1);
-            *type = XA_STRING;
-            *value = copy;
-            *length = self->text.size();
-            *format = 8;
-            return True;
-        }
+        char *name = XGetAtomName(dpy, *target);
+        self->asked.push_back(name ? name : "");
+        if (name) XFree(name);
         if (*target == XInternAtom(dpy, "DELETE", False)) {
             ++self->deletes;
             *type = XInternAtom(dpy, "NULL", False);
             *value = nullptr;
             *length = 0;
+            *format = 8;
+            return True;
+        }
+        for (Atom offered : self->export_atoms) {
+            if (offered != *target) continue;
+            char *copy = XtMalloc(static_cast<Cardinal>(self->text.size() + 1));
+            std::memcpy(copy, self->text.c_str(), self->text.size() + 1);
+            *type = XA_STRING;
+            *value = copy;
+            *length = self->text.size();
             *format = 8;
             return True;
         }

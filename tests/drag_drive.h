@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zvtest {
 
@@ -80,12 +81,17 @@ constexpr int kDragMotionReason = 2;
 constexpr int kDropStartReason = 5;
 
 // A drag source of the test's own, in a top-level window at (x, 0): a
-// button-2 press on it starts a drag (copy or move) of `text` as STRING;
-// the DELETE requests that complete a move are counted.
+// button-2 press on it starts a drag (copy or move) offering `exports`
+// (STRING unless set before the press), each answered with `text` as
+// STRING; the DELETE requests that complete a move are counted, and every
+// target asked for is noted.
 struct DragSource {
     Widget shell = nullptr, area = nullptr;
     std::string text;
     int deletes = 0;
+    std::vector<std::string> exports = {"STRING"};
+    std::vector<std::string> asked;
+    std::vector<Atom> export_atoms;  // while a drag runs
     DragSource(const std::string &value, int x);
     ~DragSource();
     DragSource(const DragSource &) = delete;

@@ -10,7 +10,6 @@
 #include "field_view.h"
 #include "program.h"
 
-#include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <Xm/DragDrop.h>
 
@@ -267,84 +266,24 @@ TEST_F(FieldDnd, DragAndDropBothWaysWithTheInstalledToolkitsField) {
 
 namespace {
 
-// A drag source of the test's own: a button-2 press on its window starts a
-// drag offering `exports`, answering every text target with `text` as
-// STRING and DELETE with nothing; the targets it was asked for are noted.
-struct TestSource {
-    Widget shell = nullptr, area = nullptr;
-    std::string text;
-    std::vector<Atom> exports;
-    unsigned char operations = XmDROP_COPY;
-    std::vector<std::string> asked;
-    static TestSource *current;
-
-    TestSource(const std::string &value, std::vector<const char *> targets, int x, int y) : text(value) {
-        current = this;
-        Display *dpy = zvtest::XDisplay();
-        for (const char *t : targets) exports.push_back(XInternAtom(dpy, t, False));
-        shell = XtVaAppCreateShell("source", "ZvTest", applicationShellWidgetClass, dpy, XmNx, x, XmNy, y,
-                                   nullptr);
-        area = XtVaCreateManagedWidget("area", widgetClass, shell, XmNwidth, 80, XmNheight, 30, nullptr);
-        XtAddEventHandler(area, ButtonPressMask, False, Press, this);
-        XtRealizeWidget(shell);
-        RunUntil([&] { return XtIsRealized(area); }, 2000);
-        zvtest::ProcessPending();
+// A drag source of the test's own, right of our fields.
+struct Source : zvtest::DragSource {
+    Source(const std::string &value, std::vector<std::string> targets) : DragSource(value, 300) {
+        exports = std::move(targets);
     }
-    ~TestSource() {
-        current = nullptr;
-        XtDestroyWidget(shell);
-        zvtest::ProcessPending();
-    }
-    TestSource(const TestSource &) = delete;
-    TestSource &operator=(const TestSource &) = delete;
-
     Point Root() const {
-        Position rx = 0, ry = 0;
-        XtTranslateCoords(area, 40, 15, &rx, &ry);
-        return {rx, ry};
-    }
-
-    static Boolean Convert(Widget dc, Atom *, Atom *target, Atom *type, XtPointer *value, unsigned long *length,
-                           int *format) {
-        TestSource *s = current;
-        if (s == nullptr) return False;
-        char *name = XGetAtomName(XtDisplay(dc), *target);
-        s->asked.push_back(name);
-        XFree(name);
-        if (*target == XInternAtom(XtDisplay(dc), "DELETE", False)) {
-            *type = XInternAtom(XtDisplay(dc), "NULL", False);
-            *value = nullptr;
-            *length = 0;
-            *format = 8;
-            return True;
-        }
-        *type = XA_STRING;
-        *value = XtMalloc(static_cast<Cardinal>(s->text.size() + 1));
-        std::memcpy(*value, s->text.c_str(), s->text.size() + 1);
-        *length = s->text.size();
-        *format = 8;
-        return True;
-    }
-
-    static void Press(Widget w, XtPointer closure, XEvent *event, Boolean *) {
-        auto *s = static_cast<TestSource *>(closure);
-        if (event->xbutton.button != Button2) return;
-        Arg a[4];
-        XtSetArg(a[0], XmNexportTargets, s->exports.data());
-        XtSetArg(a[1], XmNnumExportTargets, s->exports.size());
-        XtSetArg(a[2], XmNconvertProc, Convert);
-        XtSetArg(a[3], XmNdragOperations, s->operations);
-        XmDragStart(w, event, a, 4);
+        Point p;
+        DragSource::Root(&p.x, &p.y);
+        return p;
     }
 };
-TestSource *TestSource::current = nullptr;
 
 }  // namespace
 
 TEST_F(FieldDnd, ADragOfferingOnlyTextIsTransferredAsText) {
     Ours a("abc");
-    TestSource source("dropped", {"TEXT"}, 0, 100);
-    ASSERT_TRUE(DragToUs(source.Root(), RootOf(a.w(), 1), false));
+    Source source("dropped", {"TEXT"});
+    ASSERT_TRUE(DragToUs(source.Root(), RootOf(a.w(), 1), true));
     EXPECT_EQ(seen.exports, "TEXT");
     EXPECT_EQ(seen.last_status, XmVALID_DROP_SITE) << "TEXT is among the field's import targets";
     EXPECT_EQ(source.asked, std::vector<std::string>{"TEXT"});
@@ -364,8 +303,8 @@ TEST_F(FieldDnd, ADropIntoRightToLeftTextLandsWhereThePointerIs) {
         XmTextFieldPosToXY(a.w(), 0, &x0, &y);
         XmTextFieldPosToXY(a.w(), 1, &x1, &y);
         ASSERT_LT(x1, x0) << "logical order runs right to left";
-        TestSource source("x", {"STRING"}, 0, 100);
-        ASSERT_TRUE(DragToUs(source.Root(), RootOf(a.w(), at), false));
+        Source source("x", {"STRING"});
+        ASSERT_TRUE(DragToUs(source.Root(), RootOf(a.w(), at), true));
         ASSERT_TRUE(RunUntil([&] { return Value(a.w()) != value; }, 2000));
         EXPECT_EQ(ara_test::Hex(Value(a.w())), ara_test::Hex(value.substr(0, at) + "x" + value.substr(at)));
     }
@@ -383,8 +322,8 @@ TEST_F(FieldDnd, APendingDeleteDropReplacesOnlyStrictlyInside) {
         Ours a("abcdef");
         ASSERT_TRUE(reinterpret_cast<XmTextFieldWidget>(a.w())->text.pending_delete);
         XmTextFieldSetSelection(a.w(), 2, 4, texttest::RawClient().ServerTime());
-        TestSource source("XY", {"STRING"}, 0, 100);
-        ASSERT_TRUE(DragToUs(source.Root(), RootOf(a.w(), c.at), false));
+        Source source("XY", {"STRING"});
+        ASSERT_TRUE(DragToUs(source.Root(), RootOf(a.w(), c.at), true));
         EXPECT_TRUE(RunUntil([&] { return Value(a.w()) != "abcdef"; }, 2000));
         EXPECT_EQ(Value(a.w()), c.after);
     }
@@ -464,8 +403,7 @@ TEST_F(FieldDnd, CallbacksDuringADropMayDestroyTheFieldOrChangeItsText) {
             XtAddCallback(
                 w, XmNdestroyCallback, [](Widget, XtPointer d, XtPointer) { *static_cast<bool *>(d) = true; },
                 &destroyed);
-            TestSource source("XY", {"STRING"}, 0, 100);
-            source.operations = XmDROP_MOVE | XmDROP_COPY;
+            Source source("XY", {"STRING"});
             ::testing::AssertionResult dropped = DragToUs(source.Root(), RootOf(w, 4), operation == XmDROP_COPY);
             // Let the move's DELETE answer and the transfer's end come in.
             RunUntil([&] { return destroyed || !source.asked.empty(); }, 2000);
