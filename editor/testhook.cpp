@@ -111,7 +111,25 @@ std::string child_labels(Widget d)
     return out;
 }
 
-void write_dump()
+// The menu bar's cascades whose pane is posted (it then holds the
+// keyboard: keys sent after it reach the pane).
+std::string posted_menus()
+{
+    std::string out;
+    Widget bar = main_window ? XtNameToWidget(main_window, "menu_bar") : nullptr;
+    if (!bar) return out;
+    WidgetList children = nullptr;
+    Cardinal n = 0;
+    XtVaGetValues(bar, XmNchildren, &children, XmNnumChildren, &n, nullptr);
+    for (Cardinal i = 0; i < n; ++i) {
+        Widget pane = nullptr;
+        XtVaGetValues(children[i], XmNsubMenuId, &pane, nullptr);
+        append_if(out, children[i], pane && XtIsManaged(pane));
+    }
+    return out;
+}
+
+void write_dump(long serial)
 {
     std::string managed, sensitive;
     const Widget Dialogs::*all[] = {
@@ -142,6 +160,7 @@ void write_dump()
     const std::string temp = dump_path + ".part";
     std::FILE *f = std::fopen(temp.c_str(), "w");
     if (!f) return;
+    std::fprintf(f, "dump_serial=%ld\n", serial);
     std::fprintf(f, "cursor=%ld\n", static_cast<long>(cursor));
     std::fprintf(f, "selection=%ld %ld\n", static_cast<long>(left), static_cast<long>(right));
     std::fprintf(f, "saved=%d\n", text_saved);
@@ -182,10 +201,14 @@ void write_dump()
     std::fprintf(f, "label_jump=%s\n",
                  dialogs.jump ? label_of(XmSelectionBoxGetChild(dialogs.jump, XmDIALOG_SELECTION_LABEL)).c_str() : "");
     std::fprintf(f, "managed=%s\n", managed.c_str());
+    std::fprintf(f, "posted_menus=%s\n", posted_menus().c_str());
     std::fprintf(f, "sensitive=%s\n", sensitive.c_str());
     std::fprintf(f, "text=");
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
+    // Whatever the editor drew before this answer is on the screen once it
+    // is read.
+    XSync(XtDisplay(top_level_shell), False);
     std::rename(temp.c_str(), dump_path.c_str());
 }
 
@@ -193,7 +216,7 @@ void dump_request(Widget, XtPointer, XEvent *event, Boolean *)
 {
     if (event->type != ClientMessage || event->xclient.message_type != dump_atom) return;
     try {
-        write_dump();
+        write_dump(event->xclient.data.l[0]);
     } catch (...) {
         std::fprintf(stderr, "zarvex: the test dump failed\n");
     }

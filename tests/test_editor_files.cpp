@@ -29,13 +29,21 @@ void StartOn(EditorSession &ed, const std::string &content, const std::string &n
     ed.FocusMain();
 }
 
-// A menu item through the menu bar: Alt and the cascade's mnemonic, then
-// the keys inside the pane.
-void Menu(char cascade, const std::string &keys) { EditorSession::Menu(cascade, keys); }
+// A menu item through the menu bar: Alt and the cascade's mnemonic, then,
+// once the editor says the pane is posted (and so holds the keyboard), the
+// keys inside the pane.  Sent at once, on a busy machine they could reach
+// the main window before the pane took the keyboard.
+void Menu(EditorSession &ed, char cascade, const std::string &keys)
+{
+    EditorSession::Xdotool(std::string("keydown alt key ") + cascade + " keyup alt");
+    const EditorState st = ed.DumpUntil([](const EditorState &x) { return !x["posted_menus"].empty(); }, 30000);
+    EXPECT_NE(st["posted_menus"], "") << "no menu posted for " << cascade;
+    EditorSession::Keys(keys);
+}
 
 // The Codeset menu while a document is shown (Alt+c is then Close): from
 // the Arabic menu one to the right.
-void Codeset(char mnemonic) { Menu('a', std::string("Right ") + mnemonic); }
+void Codeset(EditorSession &ed, char mnemonic) { Menu(ed, 'a', std::string("Right ") + mnemonic); }
 
 // A dialog's window once it is mapped.
 Window DialogWindow(EditorSession &ed, const std::string &dialog)
@@ -131,7 +139,7 @@ TEST(EditorFiles, OpeningWithTheInputCodesetSavesIso8859_6)
         WriteFile(ed.Path("in.txt"), c.file);
         ASSERT_TRUE(ed.Start({}));
         ed.FocusMain();
-        Menu('c', std::string(1, c.mnemonic));
+        Menu(ed, 'c', std::string(1, c.mnemonic));
         ClickAt(ed, "codeset_select_dialog", 0.12, 0.87);  // OK
         EditorState st = ed.DumpUntil([&](const EditorState &x) { return !Managed(x, "codeset_select_dialog"); });
         EXPECT_EQ(st.Number("codeset"), c.codeset);
@@ -159,7 +167,7 @@ TEST(EditorFiles, SwitchingTheCodesetConvertsAndUndoRestores)
     EditorSession ed;
     const std::string iso = "x\xE1\xA2 abc\n";
     StartOn(ed, iso);
-    Codeset('m');
+    Codeset(ed, 'm');
     EditorState st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "codeset_select_dialog"); });
     // The CP-1256 input map on the shown text: E1 -> E4, A2 not listed.
     EXPECT_EQ(st.text, "x\xE4\xA2 abc\n");
@@ -175,7 +183,7 @@ TEST(EditorFiles, SwitchingTheCodesetConvertsAndUndoRestores)
 
     // Kept with OK; Edit > undo takes it back, toggles included.
     ed.FocusMain();
-    Codeset('s');
+    Codeset(ed, 's');
     ClickAt(ed, "codeset_select_dialog", 0.12, 0.87);
     st = ed.DumpUntil([](const EditorState &x) { return !Managed(x, "codeset_select_dialog"); });
     EXPECT_EQ(st["codeset"], "3");
@@ -193,7 +201,7 @@ TEST(EditorFiles, SwitchingTheCodesetConvertsAndUndoRestores)
     // The codeset in force clicked again: stays set, nothing converted,
     // no dialog.
     ed.FocusMain();
-    Codeset('i');
+    Codeset(ed, 'i');
     st = ed.DumpUntil([](const EditorState &x) { return CodeIs(x, 610); });
     EXPECT_EQ(st["codeset_toggles"], "100");
     EXPECT_EQ(st.text, iso);
@@ -209,7 +217,7 @@ TEST(EditorFiles, SaveCopyAsOverAnExistingFileAsks)
     EditorSession::Type("x");
     ed.DumpUntil([](const EditorState &x) { return x["saved"] == "0"; });
 
-    Menu('i', "a");
+    Menu(ed, 'i', "a");
     Prompt(ed, "save dialog", ed.Path("copy.txt"));
     Answer(ed, "overwrite_error", "Escape");  // Cancel: nothing saved
     EditorState st = ed.DumpUntil([](const EditorState &x) { return !Managed(x, "overwrite_error"); });
@@ -217,7 +225,7 @@ TEST(EditorFiles, SaveCopyAsOverAnExistingFileAsks)
     EXPECT_EQ(st["saved"], "0");
 
     ed.FocusMain();
-    Menu('i', "a");
+    Menu(ed, 'i', "a");
     Prompt(ed, "save dialog", ed.Path("copy.txt"));
     Answer(ed, "overwrite_error", "Return");  // OK
     st = ed.DumpUntil([](const EditorState &x) { return x["saved"] == "1"; });
@@ -229,7 +237,7 @@ TEST(EditorFiles, SaveCopyAsOverAnExistingFileAsks)
     ed.FocusMain();
     EditorSession::Type("y");
     ed.DumpUntil([](const EditorState &x) { return x["saved"] == "0"; });
-    Menu('i', "a");
+    Menu(ed, 'i', "a");
     Prompt(ed, "save dialog", ed.Path("fresh.txt"));
     st = ed.DumpUntil([](const EditorState &x) { return x["saved"] == "1"; });
     EXPECT_FALSE(Managed(st, "overwrite_error"));
@@ -273,6 +281,8 @@ TEST(EditorFiles, AReadOnlyFileCannotBeChanged)
 TEST(EditorFiles, AFailedSaveReportsAndLeavesTheOldFile)
 {
     ZV_REQUIRE_X();
+    // Before the editor starts: it inherits the rights it will test.
+    const bool modes = ModesBindTheEditor();
     EditorSession ed;
     // The editor starts with a file-size limit smaller than its document:
     // every save fails at writing, as on a full disk.
@@ -301,12 +311,12 @@ TEST(EditorFiles, AFailedSaveReportsAndLeavesTheOldFile)
     EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string &n) { return n.find("zarvex") != std::string::npos; }), 0);
 
     // Into a directory it may not write: the copy is refused, nothing made.
-    if (ModesBindTheEditor()) {
+    if (modes) {
         const std::string locked = ed.Path("locked");
         mkdir(locked.c_str(), 0555);
         Dismiss(ed, "save_err");
         ed.FocusMain();
-        Menu('i', "a");
+        Menu(ed, 'i', "a");
         Prompt(ed, "save dialog", locked + "/copy.txt");
         st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "save_err"); });
         EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\nCopy of file not saved");
@@ -352,7 +362,7 @@ TEST(EditorFiles, FindAndReplace)
 
     // Case-sensitive now; Replace All from the top changes only "two".
     ed.FocusMain();
-    Menu('s', "Up Return");
+    Menu(ed, 's', "Up Return");
     st = ed.DumpUntil([](const EditorState &x) { return x["case_sensitive"] == "1"; });
     EXPECT_EQ(st["case_label"], "Case sensitivity - now YES");
     ed.FocusMain();
@@ -400,11 +410,14 @@ TEST(EditorFiles, ArabicTogglesRedrawAndSetTheLayer)
         XGetWindowAttributes(dpy, ed.Shell(), &a);
         return zvtest::Pixels(dpy, ed.Shell(), 0, 0, a.width, a.height);
     };
+    // Each round waits for the editor to answer, so everything it drew
+    // before is on the screen; bounded by the clock, not by rounds.
     auto changes = [&](const std::vector<uint32_t> &before) {
-        for (int i = 0; i < 60; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        do {
+            ed.Dump();
             if (picture() != before) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        } while (std::chrono::steady_clock::now() < deadline);
         return false;
     };
     EditorState st = ed.Dump();
@@ -412,28 +425,28 @@ TEST(EditorFiles, ArabicTogglesRedrawAndSetTheLayer)
     EXPECT_EQ(st["direction"], "1");
 
     std::vector<uint32_t> before = picture();
-    Menu('a', "a");  // direction
+    Menu(ed, 'a', "a");  // direction
     st = ed.DumpUntil([](const EditorState &x) { return x["direction"] == "2"; });
     EXPECT_EQ(st["arabic_toggles"].substr(0, 1), "1");
     EXPECT_TRUE(changes(before)) << "right-to-left not drawn";
 
     before = picture();
     ed.FocusMain();
-    Menu('a', "h");  // Hindi digits
+    Menu(ed, 'a', "h");  // Hindi digits
     st = ed.DumpUntil([&](const EditorState &x) { return x.Number("state") != state; });
     EXPECT_EQ(st.Number("state") ^ state, 0x02);
     EXPECT_TRUE(changes(before)) << "Hindi digits not drawn";
 
     for (const auto &t : {std::make_pair('p', 0x06L), std::make_pair('t', 0x16L)}) {
         ed.FocusMain();
-        Menu('a', std::string(1, t.first));
+        Menu(ed, 'a', std::string(1, t.first));
         st = ed.DumpUntil([&](const EditorState &x) { return (x.Number("state") ^ state) == t.second; });
         EXPECT_EQ(st.Number("state") ^ state, t.second) << t.first;
     }
 
     before = picture();
     ed.FocusMain();
-    Menu('a', "a");  // back to left-to-right
+    Menu(ed, 'a', "a");  // back to left-to-right
     st = ed.DumpUntil([](const EditorState &x) { return x["direction"] == "1"; });
     EXPECT_EQ(st["arabic_toggles"].substr(0, 1), "0");
     EXPECT_TRUE(changes(before));
@@ -445,7 +458,7 @@ TEST(EditorFiles, NeutralAndFormattingDialogs)
     EditorSession ed;
     StartOn(ed, "text\n");
     EXPECT_EQ(ed.Dump()["neutral"], "");
-    Menu('a', "n");
+    Menu(ed, 'a', "n");
     // The field starts with the layer's list (empty here); the focus is on
     // Ok, the field is the next tab group.
     Answer(ed, "neutral_dialog", "Tab");
@@ -456,7 +469,7 @@ TEST(EditorFiles, NeutralAndFormattingDialogs)
 
     // OK in a fresh formatting dialog: 78 columns, tabs of 4, both toggles off.
     ed.FocusMain();
-    Menu('u', "f");
+    Menu(ed, 'u', "f");
     ClickAt(ed, "format_options_dialog", 0.10, 0.94);  // fod_ok
     st = ed.DumpUntil([](const EditorState &x) { return !Managed(x, "format_options_dialog"); });
     EXPECT_EQ(st["line_length"], "78");
@@ -569,7 +582,7 @@ TEST(EditorFiles, ATwentyMegabyteFileIsReadWhole)
     EditorSession::Type("z");
     ed.DumpUntil([](const EditorState &x) { return x["saved"] == "0"; });
     EditorSession::Keys("alt+w");
-    ed.DumpUntil([](const EditorState &x) { return x["saved"] == "1"; });
+    ed.DumpUntil([](const EditorState &x) { return x["saved"] == "1"; }, 120000);
     EXPECT_TRUE(ReadFile(ed.Path("big.txt")) == big + "z\n");
 }
 
@@ -578,7 +591,7 @@ TEST(EditorFiles, CodesetWithoutADocument)
     ZV_REQUIRE_X();
     EditorSession ed;
     StartOn(ed, "x\xE1\n");
-    Codeset('m');
+    Codeset(ed, 'm');
     EditorState st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "codeset_select_dialog"); });
     EXPECT_EQ(st.text, "x\xE4\n");
     // The converted document is closed unsaved; Undo in the dialog left up
@@ -600,7 +613,7 @@ TEST(EditorFiles, CodesetWithoutADocument)
     // Switching with no document converts nothing and leaves nothing to
     // save: Exit asks no question.
     ed.FocusMain();
-    Menu('c', "s");
+    Menu(ed, 'c', "s");
     ClickAt(ed, "codeset_select_dialog", 0.12, 0.87);
     st = ed.DumpUntil([](const EditorState &x) { return x["codeset"] == "3" && !Managed(x, "codeset_select_dialog"); });
     EXPECT_EQ(st["saved"], "1");

@@ -11,6 +11,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -146,10 +148,11 @@ public:
     }
 
     // Waits until the window of the named dialog ("find dialog") is mapped.
-    Window WaitDialog(const std::string &name, int ms = 10000) const
+    Window WaitDialog(const std::string &name, int ms = 30000) const
     {
         Display *dpy = XDisplay();
-        for (int waited = 0; waited < ms; waited += 20) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (Window w = FindWindow(name + "_popup")) {
                 XWindowAttributes a;
                 if (XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable) return w;
@@ -190,13 +193,16 @@ public:
     }
 
     // Asks the editor for its state; the answer comes after every event
-    // sent before the request.
-    EditorState Dump()
+    // sent before the request (and after everything it drew before).  The
+    // wait ends when the editor puts its answer in place, or at `ms`.
+    EditorState Dump(int ms = 30000)
     {
         EditorState st;
         if (!shell_ || Exited()) return st;
         const std::string path = Path("dump");
         unlink(path.c_str());
+        const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (watch >= 0) inotify_add_watch(watch, dir_.c_str(), IN_MOVED_TO);
         Display *dpy = XDisplay();
         XEvent ev;
         std::memset(&ev, 0, sizeof ev);
@@ -204,15 +210,36 @@ public:
         ev.xclient.window = shell_;
         ev.xclient.message_type = XInternAtom(dpy, "_ZARVEX_DUMP", False);
         ev.xclient.format = 32;
+        // Numbered, so that a late answer to an earlier request is not
+        // taken for this one.
+        const long serial = ++serial_;
+        ev.xclient.data.l[0] = serial;
         XSendEvent(dpy, shell_, False, NoEventMask, &ev);
         XSync(dpy, False);
-        for (int i = 0; i < 250; ++i) {
+        const std::string want = "dump_serial=" + std::to_string(serial) + "\n";
+        std::string all;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
             struct stat sb;
-            if (stat(path.c_str(), &sb) == 0) break;
-            if (Exited()) return st;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (stat(path.c_str(), &sb) == 0) {
+                all = ReadFile(path);
+                if (all.compare(0, want.size(), want) == 0) break;
+                unlink(path.c_str());
+                all.clear();
+            }
+            if (Exited() || std::chrono::steady_clock::now() > deadline) break;
+            if (watch >= 0) {
+                struct pollfd p = {watch, POLLIN, 0};
+                if (poll(&p, 1, 200) > 0) {
+                    char events[4096];
+                    while (read(watch, events, sizeof events) > 0) {
+                    }
+                }
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
         }
-        std::string all = ReadFile(path);
+        if (watch >= 0) close(watch);
         size_t text_at = all.find("\ntext=");
         if (text_at == std::string::npos) return st;
         st.text = all.substr(text_at + 6);
@@ -225,17 +252,18 @@ public:
         return st;
     }
 
-    // Polls the state until `pred` holds (or the time runs out).
+    // Asks for the state until `pred` holds, or `ms` have passed.
     template <typename Pred>
-    EditorState DumpUntil(Pred pred, int ms = 10000)
+    EditorState DumpUntil(Pred pred, int ms = 30000)
     {
         EditorState st;
-        for (int waited = 0; waited <= ms; waited += 50) {
-            st = Dump();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            st = Dump(ms);
             if (st.valid && pred(st)) return st;
+            if (Exited() || std::chrono::steady_clock::now() > deadline) return st;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return st;
     }
 
     bool Exited()
@@ -287,6 +315,7 @@ private:
     bool exited_ = false;
     int exit_code_ = -1;
     Window shell_ = 0;
+    long serial_ = 0;
 };
 
 }  // namespace zvtest
