@@ -291,6 +291,15 @@ TEST_F(FieldDnd, ADragOfferingOnlyTextIsTransferredAsText) {
     EXPECT_EQ(XmTextFieldGetCursorPosition(a.w()), 8);
 }
 
+// A dropped value loses its NUL bytes; the rest is inserted.
+TEST_F(FieldDnd, ADroppedValueLosesItsNulBytes) {
+    Ours a("ab");
+    Source source(std::string("x\0y", 3), {"STRING"});
+    ASSERT_TRUE(DragToUs(source.Root(), RootOf(a.w(), 1), true));
+    ASSERT_TRUE(RunUntil([&] { return Value(a.w()) != "ab"; }, 2000));
+    EXPECT_EQ(Value(a.w()), "axyb");
+}
+
 // Over right-to-left text the drop lands at the logical position of the
 // glyph boundary under the pointer.
 TEST_F(FieldDnd, ADropIntoRightToLeftTextLandsWhereThePointerIs) {

@@ -2,8 +2,9 @@
 // write (xclip and xsel in other processes): a peer's PRIMARY pasted by a
 // button-2 click, a double-clicked Arabic word read back by the peer byte
 // for byte, the clipboard both ways; the secondary selection's targets; no
-// keyboard grab left behind by a button-2 gesture with modifiers held; a
-// malformed INSERT_SELECTION request refused.  Every wait on a peer is
+// keyboard grab left behind by a button-2 gesture with modifiers held;
+// INSERT_SELECTION from peers (NUL bytes dropped, malformed requests
+// refused, a requestor that vanishes).  Every wait on a peer is
 // bounded and runs the toolkit meanwhile; a peer left running is stopped.
 #include <gtest/gtest.h>
 #include "xfixture.h"
@@ -216,44 +217,65 @@ TEST(TextFieldTransfer, SecondaryCopyAndMoveToTheDestination) {
     }
 }
 
-// A peer asking the destination to INSERT_SELECTION with a malformed
-// property (format 8) is refused, and nothing is inserted.
-TEST(TextFieldTransfer, MalformedInsertSelectionRefused) {
+// Requests to insert into the destination from other clients: a peer's
+// value arrives without its NUL bytes; malformed requests are refused and
+// insert nothing; a requestor that vanishes before its property is read
+// ends nothing (no X error ends this process).
+TEST(TextFieldTransfer, InsertSelectionFromPeers) {
     ZV_REQUIRE_X();
     FieldView v("abc");
     Widget w = v.widget();
     XmTextFieldInsert(w, 3, const_cast<char *>("d"));  // takes MOTIF_DESTINATION
     Display *dpy = XtDisplay(w);
-    Atom dest = XInternAtom(dpy, "MOTIF_DESTINATION", False);
-    ASSERT_EQ(XGetSelectionOwner(dpy, dest), XtWindow(w));
-    Display *peer = XOpenDisplay(zvtest::DisplayName().c_str());
-    ASSERT_NE(peer, nullptr);
-    Window win = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 0, 0, 1, 1, 0, 0, 0);
-    Atom prop = XInternAtom(peer, "ZV_PROP", False);
-    XChangeProperty(peer, win, prop, XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char *>("xx"), 2);
-    XConvertSelection(peer, XInternAtom(peer, "MOTIF_DESTINATION", False),
-                      XInternAtom(peer, "INSERT_SELECTION", False), prop, win, CurrentTime);
-    XFlush(peer);
-    XEvent e;
-    bool answered = false;
-    for (int i = 0; i < 200 && !answered; ++i) {
-        zvtest::ProcessPending();
-        while (XPending(peer)) {
-            XNextEvent(peer, &e);
-            if (e.type == SelectionNotify) answered = true;
-        }
-        if (!answered) {
-            bool fired = false;
-            XtAppAddTimeOut(zvtest::App(), 10, [](XtPointer f, XtIntervalId *) { *static_cast<bool *>(f) = true; },
-                            &fired);
-            while (!fired) XtAppProcessEvent(zvtest::App(), XtIMAll);
-        }
+    ASSERT_EQ(XGetSelectionOwner(dpy, XInternAtom(dpy, "MOTIF_DESTINATION", False)), XtWindow(w));
+    XmTextFieldSetInsertionPosition(w, 1);
+    const long pair[2] = {static_cast<long>(XA_SECONDARY), static_cast<long>(XA_STRING)};
+    EXPECT_EQ(texttest::InPeerProcess(
+                  [&] { return texttest::InsertFromPeer(std::string("x\0y", 3), {pair, pair + 2}); }),
+              0);
+    EXPECT_EQ(Value(w), "axybcd");
+    EXPECT_EQ(XmTextFieldGetCursorPosition(w), 3);
+
+    texttest::RawClient peer;
+    ASSERT_NE(peer.dpy, nullptr);
+    Atom prop = peer.A("ZV_IS_PROP");
+    std::vector<long> many(4, static_cast<long>(XA_STRING));
+    many[0] = static_cast<long>(XA_SECONDARY);
+    struct Case {
+        const char *what;
+        Atom type;
+        int format;
+        const void *data;
+        int count;
+    } cases[] = {
+        {"one atom", peer.A("ATOM_PAIR"), 32, many.data(), 1},
+        {"format 8", peer.A("ATOM_PAIR"), 8, "\x02\x00\x00\x00\x1f\x00\x00\x00", 8},
+        {"format 16", peer.A("ATOM_PAIR"), 16, many.data(), 4},
+        {"wrong type", XA_INTEGER, 32, many.data(), 2},
+        {"no property", None, 0, nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        XDeleteProperty(peer.dpy, peer.win, prop);
+        if (c.type != None)
+            XChangeProperty(peer.dpy, peer.win, prop, c.type, c.format, PropModeReplace,
+                            static_cast<const unsigned char *>(c.data), c.count);
+        texttest::RawClient::Reply r = peer.Convert(peer.A("MOTIF_DESTINATION"), peer.A("INSERT_SELECTION"), prop);
+        EXPECT_TRUE(r.notified) << c.what;
+        EXPECT_EQ(r.property, static_cast<Atom>(None)) << c.what;
+        EXPECT_EQ(Value(w), "axybcd") << c.what;
     }
-    ASSERT_TRUE(answered);
-    EXPECT_EQ(e.xselection.property, static_cast<Atom>(None));
-    EXPECT_EQ(Value(w), "abcd");
-    XDestroyWindow(peer, win);
-    XCloseDisplay(peer);
+
+    Window gone = XCreateSimpleWindow(peer.dpy, DefaultRootWindow(peer.dpy), 0, 0, 1, 1, 0, 0, 0);
+    XChangeProperty(peer.dpy, gone, prop, peer.A("ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(pair), 2);
+    XConvertSelection(peer.dpy, peer.A("MOTIF_DESTINATION"), peer.A("INSERT_SELECTION"), prop, gone,
+                      peer.ServerTime());
+    XDestroyWindow(peer.dpy, gone);
+    XSync(peer.dpy, False);
+    RunUntil([] { return false; }, 300);
+    EXPECT_EQ(Value(w), "axybcd");
+    XmTextFieldInsert(w, 0, const_cast<char *>("!"));
+    EXPECT_EQ(Value(w), "!axybcd") << "the field still works";
 }
 
 }  // namespace
