@@ -115,7 +115,10 @@ class Drive {
                 ++table_writes_;
             } else if (e.xproperty.window == source_top_) {
                 char *name = XGetAtomName(dpy_, e.xproperty.atom);
-                if (name && std::strncmp(name, "_MOTIF_ATOM_", 12) == 0) started_ = true;
+                if (name && std::strncmp(name, "_MOTIF_ATOM_", 12) == 0) {
+                    started_ = true;
+                    drag_selection_ = e.xproperty.atom;
+                }
                 if (name) XFree(name);
             }
         }
@@ -166,6 +169,15 @@ class Drive {
         switch (state_) {
         case kPressed:
             if ((started_ || table_writes_ > 0) && (cursor_changes_ > 0 || fixes_event_ < 0)) {
+                if (plan_.on_begun) {
+                    // The drag's selection is named by the initiator's
+                    // information, which follows the drag's start closely.
+                    if (!started_) {
+                        if (Late()) Miss("the drag's selection");
+                        break;
+                    }
+                    plan_.on_begun(drag_selection_);
+                }
                 state_ = kMoving;
                 step_ = 0;
             } else if (Late()) {
@@ -236,6 +248,7 @@ class Drive {
     State state_ = kDone;
     int step_ = 0;
     int table_writes_ = 0, writes_before_release_ = 0;
+    Atom drag_selection_ = None;
     bool started_ = false, button_down_ = false, key_down_ = false;
     bool finished_ = false, stepping_ = false;
     Clock::time_point since_;

@@ -43,6 +43,9 @@ struct DragPlan {
     // receiver's reports stand), then the receiver has seen the drag at the
     // drop site once `receiver_saw` holds; empty: not waited for.
     std::function<void()> at_last_step;
+    // Called once the drag has begun, with the selection through which the
+    // drop's receiver will ask for the data (it may be asked here too).
+    std::function<void(Atom)> on_begun;
     std::function<bool()> receiver_saw;
     int deadline_ms = 8000;  // for each wait
 };

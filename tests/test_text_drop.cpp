@@ -106,3 +106,4 @@ TEST_F(TextDrop, DraggingWithinOneText) {
         EXPECT_EQ(a.Value(), c.after);
     }
 }
+

@@ -126,6 +126,8 @@ TEST_F(TextPeers, TheInstalledToolkitReadsOurTargets) {
 }
 
 // Each step of the drag waits for the last one to show (see drag_drive.h).
+// Copy and move both ways, a move refused by the source's verification,
+// and the TARGETS each drag offers.
 TEST_F(TextPeers, DragAndDropWithTheInstalledToolkitsText) {
     DragDynamic();
     struct Case {
@@ -175,8 +177,24 @@ TEST_F(TextPeers, DragAndDropWithTheInstalledToolkitsText) {
         plan.from_y = from.y;
         plan.to_x = to.x;
         plan.to_y = to.y;
+        std::vector<std::string> drag_targets;
+        plan.on_begun = [&](Atom selection) {
+            RawClient asker;
+            RawClient::Reply r = asker.Convert(selection, asker.A("TARGETS"));
+            drag_targets = Names(asker.dpy, r.items);
+        };
         zvtest::DragOutcome outcome = zvtest::DriveDrag(plan);
         ASSERT_TRUE(outcome.ok) << outcome.failed;
+        // The drag's TARGETS, asked through its own selection: ours are the
+        // drop's list; the toolkit's hold what our drop site takes.
+        std::string targets;
+        for (const std::string &t : drag_targets) targets += t + " ";
+        if (c.from_us) {
+            EXPECT_EQ(targets, "STRING TARGETS MULTIPLE TIMESTAMP COMPOUND_TEXT TEXT STRING DELETE ");
+        } else {
+            for (const char *t : {"TARGETS ", "COMPOUND_TEXT ", "TEXT ", "STRING ", "DELETE "})
+                EXPECT_NE(targets.find(t), std::string::npos) << targets;
+        }
         EXPECT_TRUE(peer.WaitValue(c.peer_after)) << peer.Value();
         EXPECT_TRUE(RunUntil([&] { return a.Value() == c.ours_after; }, 3000)) << a.Value();
         zvtest::ProcessPending();
