@@ -20,8 +20,9 @@
 //
 // The toolkit of this process is run throughout (also from a timer, so
 // that the drive goes on when the toolkit's drag loop runs nested inside
-// an event dispatch).  Predicates run from that timer too: they must not
-// run the toolkit themselves.
+// an event dispatch).  Predicates and hooks run from that timer too: they
+// must not run the toolkit themselves (the toolkit's drag loop does not
+// survive being entered again).
 #ifndef ZARVEX_TESTS_DRAG_DRIVE_H
 #define ZARVEX_TESTS_DRAG_DRIVE_H
 
@@ -44,7 +45,8 @@ struct DragPlan {
     // drop site once `receiver_saw` holds; empty: not waited for.
     std::function<void()> at_last_step;
     // Called once the drag has begun, with the selection through which the
-    // drop's receiver will ask for the data (it may be asked here too).
+    // drop's receiver will ask for the data (a request may be sent here;
+    // its answer comes while the drag runs, to be read after it).
     std::function<void(Atom)> on_begun;
     std::function<bool()> receiver_saw;
     int deadline_ms = 8000;  // for each wait

@@ -177,13 +177,19 @@ TEST_F(TextPeers, DragAndDropWithTheInstalledToolkitsText) {
         plan.from_y = from.y;
         plan.to_x = to.x;
         plan.to_y = to.y;
-        std::vector<std::string> drag_targets;
+        // The request goes out while the drag runs; its answer is read after.
+        RawClient asker;
+        ASSERT_NE(asker.dpy, nullptr);
         plan.on_begun = [&](Atom selection) {
-            RawClient asker;
-            RawClient::Reply r = asker.Convert(selection, asker.A("TARGETS"));
-            drag_targets = Names(asker.dpy, r.items);
+            XConvertSelection(asker.dpy, selection, asker.A("TARGETS"), asker.A("ZV_RAW_REPLY"),
+                              asker.win, asker.ServerTime());
+            XFlush(asker.dpy);
         };
         zvtest::DragOutcome outcome = zvtest::DriveDrag(plan);
+        std::vector<std::string> drag_targets;
+        XSelectionEvent answer;
+        if (asker.WaitNotify(asker.A("TARGETS"), &answer))
+            drag_targets = Names(asker.dpy, asker.Read(answer).items);
         ASSERT_TRUE(outcome.ok) << outcome.failed;
         // The drag's TARGETS, asked through its own selection: ours are the
         // drop's list; the toolkit's hold what our drop site takes.
