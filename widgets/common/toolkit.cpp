@@ -3,6 +3,13 @@
 #include <X11/Xatom.h>
 #include <Xm/Xm.h>
 
+#include <cstdarg>
+#include <cstdio>
+
+#include "ara.h"
+
+extern "C" void XmeWarning(Widget, char *);
+
 namespace zvcommon {
 
 namespace {
@@ -47,6 +54,36 @@ void ThicknessDefault(Widget w, int, XrmValue *value) {
     thickness = thin ? 1 : 2;
     value->addr = reinterpret_cast<XPointer>(&thickness);
     value->size = sizeof thickness;
+}
+
+Time EventTime(Widget w, XEvent *event) {
+    if (event) switch (event->type) {
+        case KeyPress:
+        case KeyRelease:
+            return event->xkey.time;
+        case ButtonPress:
+        case ButtonRelease:
+            return event->xbutton.time;
+        case MotionNotify:
+            return event->xmotion.time;
+        case EnterNotify:
+        case LeaveNotify:
+            return event->xcrossing.time;
+        default:
+            break;
+        }
+    return XtLastTimestampProcessed(XtDisplay(w));
+}
+
+void Warn(Widget w, const char *message) { XmeWarning(w, const_cast<char *>(message)); }
+
+void Trace(const char *format, ...) {
+    if (!AraGetTrace()) return;
+    va_list ap;
+    va_start(ap, format);
+    std::vprintf(format, ap);
+    va_end(ap);
+    std::fflush(stdout);
 }
 
 }  // namespace zvcommon

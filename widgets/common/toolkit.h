@@ -16,6 +16,13 @@ Boolean AudibleWarning(Widget w);
 // Default of shadowThickness and highlightThickness (an XmRCallProc): 1
 // when the display asks for thin thicknesses, else 2.
 void ThicknessDefault(Widget w, int offset, XrmValue *value);
+// The time of a key, button, motion or crossing event, else the last time
+// stamp the toolkit processed.
+Time EventTime(Widget w, XEvent *event);
+// The toolkit warning of a widget, with a message of our own.
+void Warn(Widget w, const char *message);
+// Trace lines of the widgets, printed while the layer's trace is on.
+void Trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace zvcommon
 

@@ -172,8 +172,6 @@ XM_LIST_EXPORT WidgetClass xmListWidgetClass = reinterpret_cast<WidgetClass>(&xm
 // ---- Shared inside this widget. ----
 namespace zvlist {
 
-void Warn(Widget w, const char *message) { XmeWarning(w, const_cast<char *>(message)); }
-
 LifeWatch::LifeWatch(Widget w) : w_(w) {
     XtAddCallback(w_, XmNdestroyCallback, Destroyed, &alive_);
     ++L(w_).callDepth;

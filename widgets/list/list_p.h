@@ -17,7 +17,7 @@
 #include "ara.h"
 #include "../common/actions.h"
 
-#include <exception>
+#include "../common/guard.h"
 
 /* ------------------------------------------------------------------ */
 /* Records.                                                             */
@@ -147,21 +147,8 @@ inline XmListWidget LW(Widget w) { return reinterpret_cast<XmListWidget>(w); }
 inline Widget W(XmListWidget lw) { return reinterpret_cast<Widget>(lw); }
 inline XmListPart &L(Widget w) { return LW(w)->list; }
 
-// The toolkit warning of a widget, with a message of our own.
-void Warn(Widget w, const char *message);
-
-// Runs `f`; a C++ failure becomes a toolkit warning instead of unwinding
-// through the toolkit.
-template <typename F>
-void Guarded(Widget w, const char *where, F &&f) {
-    try {
-        f();
-    } catch (const std::exception &e) {
-        Warn(w, e.what());
-    } catch (...) {
-        Warn(w, where);
-    }
-}
+using zvcommon::Guarded;
+using zvcommon::Warn;
 
 // Watches a widget across a call out of the list (a callback list, the
 // toolkit): Alive() is false once the widget has been destroyed, even when

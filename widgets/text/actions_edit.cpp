@@ -12,6 +12,9 @@
 
 #include "text_p.h"
 
+using zvtext::MultiLine;
+using zvtext::Scan;
+using zvtext::Src;
 using zvtext::TW;
 using zvtext::W;
 
@@ -42,14 +45,6 @@ namespace {
 
 constexpr int kInputAction = 1;     // process type: an input action
 constexpr int kParentActivate = 0;  // action: activate the parent's default
-
-XmTextSource Src(XmTextWidget tw) { return tw->text.source; }
-bool MultiLine(XmTextWidget tw) { return tw->text.edit_mode != XmSINGLE_LINE_EDIT; }
-
-XmTextPosition Scan(XmTextWidget tw, XmTextPosition from, XmTextScanType unit,
-                    XmTextScanDirection dir, Boolean include) {
-    return Src(tw)->Scan(Src(tw), from, unit, dir, 1, include);
-}
 
 // ---- Cut buffers. ----
 

@@ -10,26 +10,17 @@
 
 #include "text_p.h"
 
+using zvtext::InData;
+using zvtext::MultiLine;
+using zvtext::NonEmptySelection;
+using zvtext::Scan;
+using zvtext::Src;
 using zvtext::TW;
 
 namespace {
 
-XmTextSource Src(XmTextWidget tw) { return tw->text.source; }
-InputData Data(XmTextWidget tw) { return tw->text.input->data; }
-bool MultiLine(XmTextWidget tw) { return tw->text.edit_mode != XmSINGLE_LINE_EDIT; }
-
 bool WantsExtend(String *params, Cardinal *num_params) {
     return num_params && *num_params > 0 && std::strcmp(params[0], "extend") == 0;
-}
-
-XmTextPosition Scan(XmTextWidget tw, XmTextPosition from, XmTextScanType unit,
-                    XmTextScanDirection dir, Boolean include) {
-    return Src(tw)->Scan(Src(tw), from, unit, dir, 1, include);
-}
-
-// The non-empty primary selection, if there is one.
-bool NonEmptySelection(XmTextWidget tw, XmTextPosition *left, XmTextPosition *right) {
-    return Src(tw)->GetSelection(Src(tw), left, right) && *left < *right;
 }
 
 XmTextPosition LineStart(XmTextWidget tw, int line) {
@@ -44,7 +35,7 @@ XmTextPosition LineStart(XmTextWidget tw, int line) {
 namespace zvtext {
 // The end of the selection that stays when it is extended from `position`.
 void SetAnchorBalancing(XmTextWidget tw, XmTextPosition position) {
-    InputData data = Data(tw);
+    InputData data = InData(tw);
     XmTextPosition left, right;
     if (!NonEmptySelection(tw, &left, &right)) {
         data->anchor = position;
@@ -76,7 +67,7 @@ void SetNavigationAnchor(XmTextWidget tw, XmTextPosition position, Time time, bo
     XmTextPosition left, right;
     if (NonEmptySelection(tw, &left, &right)) {
         Src(tw)->SetSelection(Src(tw), position, position, time);
-        Data(tw)->anchor = position;
+        InData(tw)->anchor = position;
     }
 }
 
@@ -86,7 +77,7 @@ void CompleteNavigation(XmTextWidget tw, XmTextPosition position, Time time, boo
                   left <= position && position <= right;
     tw->text.pending_off = !(extend || inside);
     if (extend) {
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         XmTextPosition lo = position < data->anchor ? position : data->anchor;
         XmTextPosition hi = position < data->anchor ? data->anchor : position;
         Src(tw)->SetSelection(Src(tw), lo, hi, time);

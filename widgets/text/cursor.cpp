@@ -12,6 +12,7 @@
 #include "stencils.h"
 #include "text_p.h"
 
+using zvtext::Data;
 using zvtext::TW;
 using zvtext::W;
 
@@ -23,8 +24,6 @@ namespace {
 
 enum { kBlinkOn = 0, kBlinkOff = 1 };
 enum { kCursorOn = 0, kCursorOff = 1 };
-
-OutputData Data(XmTextWidget tw) { return tw->text.output->data; }
 
 bool Overstrike(XmTextWidget tw) {
     return tw->text.input && tw->text.input->data && tw->text.input->data->overstrike;

@@ -4,19 +4,17 @@
 // finds for it.  The glyph codes are drawn with the layer's contextual
 // processing off, so that XDrawString shows them as they are.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 #include "ara.h"
 #include "layer_calls.h"
 #include "text_p.h"
 
+using zvtext::Data;
 using zvtext::LineLayout;
 using zvtext::W;
 
 namespace {
-
-OutputData Data(XmTextWidget tw) { return tw->text.output->data; }
 
 // Some highlight record of a marked mode lies in from..to, or a normal
 // record strictly inside it.
@@ -248,15 +246,6 @@ void ClearArea(XmTextWidget tw, int x, int y, int w, int h) {
 }  // namespace
 
 namespace zvtext {
-
-void Trace(const char *format, ...) {
-    if (!AraGetTrace()) return;
-    va_list ap;
-    va_start(ap, format);
-    std::vprintf(format, ap);
-    va_end(ap);
-    std::fflush(stdout);
-}
 
 void Draw(XmTextWidget tw, int line, XmTextPosition start, XmTextPosition end,
           XmHighlightMode highlight) {

@@ -10,12 +10,11 @@
 
 #include "text_p.h"
 
+using zvtext::Data;
 using zvtext::TW;
 using zvtext::W;
 
 namespace {
-
-OutputData Data(XmTextWidget tw) { return tw->text.output->data; }
 
 bool NamesArg(ArgList args, Cardinal n, const char *name) {
     for (Cardinal i = 0; i < n; ++i)
@@ -32,15 +31,7 @@ void SetPageIncrement(Widget bar, int page) {
 int FirstLineWidth(XmTextWidget tw) {
     XmTextSource source = tw->text.source;
     XmTextPosition end = source->Scan(source, 0, XmSELECT_LINE, XmsdRight, 1, False);
-    int x = Data(tw)->left_margin, start_x = x;
-    XmTextBlockRec block;
-    for (XmTextPosition p = 0; p < end;) {
-        XmTextPosition next = source->ReadSource(source, p, end, &block);
-        if (block.length <= 0) break;
-        x += zvtext::FindWidth(tw, x, &block, 0, block.length);
-        p = next;
-    }
-    return x - start_x;
+    return zvtext::MeasureRange(tw, 0, end, Data(tw)->left_margin);
 }
 
 void SetSpotAndArea(XmTextWidget tw, bool area) {

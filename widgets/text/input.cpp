@@ -484,25 +484,6 @@ struct ClassTables {
 
 namespace zvtext {
 
-Time EventTime(Widget w, XEvent *event) {
-    if (event) switch (event->type) {
-        case KeyPress:
-        case KeyRelease:
-            return event->xkey.time;
-        case ButtonPress:
-        case ButtonRelease:
-            return event->xbutton.time;
-        case MotionNotify:
-            return event->xmotion.time;
-        case EnterNotify:
-        case LeaveNotify:
-            return event->xcrossing.time;
-        default:
-            break;
-        }
-    return XtLastTimestampProcessed(XtDisplay(w));
-}
-
 void EndKeyBurst(XmTextWidget tw) {
     if (tw->text.input == nullptr) return;
     InputData data = tw->text.input->data;

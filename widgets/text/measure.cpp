@@ -10,14 +10,13 @@
 #include "ara.h"
 #include "text_p.h"
 
+using zvtext::Data;
+using zvtext::InScrolledWindow;
+using zvtext::MeasureRange;
 using zvtext::TW;
 using zvtext::W;
 
 namespace {
-
-OutputData Data(XmTextWidget tw) { return tw->text.output->data; }
-
-bool InScrolledWindow(XmTextWidget tw) { return XmIsScrolledWindow(XtParent(W(tw))); }
 
 // A tab at x, with `counted` pixels already measured in this call,
 // advances to the next tab stop counted from the left margin.  The
@@ -97,19 +96,24 @@ LineTableExtra NewExtra(Boolean wrapped, int width) {
     return extra;
 }
 
-// Widths of the text from..to, read block by block from x on.
+}  // namespace
+
+namespace zvtext {
 int MeasureRange(XmTextWidget tw, XmTextPosition from, XmTextPosition to, int x) {
     XmTextSource source = tw->text.source;
     XmTextBlockRec block;
     int start_x = x;
     while (from < to) {
         XmTextPosition next = source->ReadSource(source, from, to, &block);
-        if (block.length == 0) break;
-        x += zvtext::FindWidth(tw, x, &block, 0, block.length);
+        if (block.length <= 0) break;
+        x += FindWidth(tw, x, &block, 0, block.length);
         from = next;
     }
     return x - start_x;
 }
+}  // namespace zvtext
+
+namespace {
 
 XmTextPosition LineEnd(XmTextSource source, XmTextPosition pos) {
     return source->Scan(source, pos, XmSELECT_LINE, XmsdRight, 1, False);

@@ -13,6 +13,7 @@
 #include "text_p.h"
 
 using zvtext::CheckHasRect;
+using zvtext::Data;
 using zvtext::LinesThatFit;
 using zvtext::LoadFontMetrics;
 using zvtext::LoadGCs;
@@ -60,8 +61,6 @@ XtResourceList WorkingResources() {
     static XtResourceList list = zvtext::CopyResourceList(kOutputResources, kNumOutputResources);
     return list;
 }
-
-OutputData Data(XmTextWidget tw) { return tw->text.output->data; }
 
 // ---- Per-screen shared state. ----
 
@@ -308,8 +307,6 @@ void SaveScreenContext(Widget w, XContext context, XPointer data, ContextKind ki
     zvcommon::SaveScreenContext(w, context, data, static_cast<zvcommon::ContextKind>(kind),
                                 _XmTextFreeContextData);
 }
-
-void Warn(Widget w, const char *message) { XmeWarning(w, const_cast<char *>(message)); }
 
 }  // namespace zvtext
 

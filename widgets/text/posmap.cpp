@@ -15,6 +15,8 @@
 #include "source_core.h"
 #include "text_p.h"
 
+using zvtext::Data;
+using zvtext::LastPosition;
 using zvtext::LineLayout;
 using zvtext::W;
 
@@ -27,13 +29,6 @@ int _XmTextSwitchingDirection = 0;
 }
 
 namespace {
-
-OutputData Data(XmTextWidget tw) { return tw->text.output->data; }
-
-XmTextPosition LastPosition(XmTextWidget tw) {
-    XmTextSource source = tw->text.source;
-    return source->Scan(source, 0, XmSELECT_ALL, XmsdRight, 1, False);
-}
 
 Position ClampPosition(int v) {
     return static_cast<Position>(v < SHRT_MIN ? SHRT_MIN : (v > SHRT_MAX ? SHRT_MAX : v));
@@ -189,7 +184,7 @@ bool LineBounds(XmTextWidget tw, int line, XmTextPosition *start, XmTextPosition
     }
     if (n == PASTENDPOS) {
         // The last line of the text runs to its end.
-        *end = LastPosition(tw);
+        *end = LastPosition(tw->text.source);
     } else if (extra && extra->wrappedbychar) {
         // A line broken inside a word ends at a character of the word,
         // not at a blank or a newline: show it.
@@ -278,7 +273,7 @@ XmTextPosition XYToPos(XmTextWidget tw, Position wx, Position wy) {
     if (line > lines) line = lines;
 
     XmTextPosition start, end, next;
-    if (!LineBounds(tw, line, &start, &end, &next)) return LastPosition(tw);
+    if (!LineBounds(tw, line, &start, &end, &next)) return LastPosition(tw->text.source);
     if (start >= end && delta == 0) return start;
     if (delta != 0 && start > 0) {
         // A point above the window: the line delta lines above the top,

@@ -23,6 +23,8 @@
 #include "wide.h"
 
 using zvtext::Core;
+using zvtext::LastPosition;
+using zvtext::LastTime;
 using zvtext::TW;
 using zvtext::W;
 
@@ -34,12 +36,6 @@ int XmTextGetBaseLine(Widget w);
 namespace {
 
 constexpr unsigned int kTextFieldBit = 7;
-
-Time LastTime(Widget w) { return XtLastTimestampProcessed(XtDisplay(w)); }
-
-XmTextPosition LastPosition(XmTextSource source) {
-    return source->Scan(source, 0, XmSELECT_ALL, XmsdRight, 1, False);
-}
 
 void WarnUnconvertible(Widget w) {
     zvtext::Warn(w, "Cannot convert the wide-character text to the text's encoding: text unchanged.");

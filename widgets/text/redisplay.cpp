@@ -11,14 +11,14 @@
 
 #include "text_p.h"
 
+using zvtext::Data;
 using zvtext::TW;
 using zvtext::W;
 
 namespace {
 
-OutputData Data(XmTextWidget tw) { return tw->text.output->data; }
-
-XmTextPosition Clamp(XmTextWidget tw, XmTextPosition p) {
+// p within the positions of the text (first_position..last_position).
+XmTextPosition ClampToText(XmTextWidget tw, XmTextPosition p) {
     if (p < tw->text.first_position) return tw->text.first_position;
     if (p > tw->text.last_position) return tw->text.last_position;
     return p;
@@ -107,7 +107,7 @@ void ShiftHighlights(XmTextWidget tw, _XmHighlightData &h, XmTextPosition positi
     for (Cardinal i = 0; i < h.number; ++i) {
         XmTextPosition &p = h.list[i].position;
         if (p > position - delta)
-            p = Clamp(tw, p + delta);
+            p = ClampToText(tw, p + delta);
         else if (p > position)
             p = position;
     }
@@ -435,8 +435,8 @@ void InvalidateChange(XmTextWidget tw, XmTextPosition position, XmTextPosition t
             (range.from == position && delta > 0))
             range.from += delta;
         if (range.to > position || (range.to == position && delta < 0)) range.to += delta;
-        range.from = Clamp(tw, range.from);
-        range.to = Clamp(tw, range.to);
+        range.from = ClampToText(tw, range.from);
+        range.to = ClampToText(tw, range.to);
     }
 
     if (delta < 0) {
@@ -454,14 +454,14 @@ void InvalidateChange(XmTextWidget tw, XmTextPosition position, XmTextPosition t
                 ++deleted;
                 if (first_deleted < 0) first_deleted = static_cast<int>(i);
             } else if (l.start > position) {
-                l.start = Clamp(tw, l.start + delta);
+                l.start = ClampToText(tw, l.start + delta);
             }
             if (l.changed && l.changed_position > position && l.changed_position != PASTENDPOS)
-                l.changed_position = Clamp(tw, l.changed_position + delta);
+                l.changed_position = ClampToText(tw, l.changed_position + delta);
         } else {
-            if (l.start >= position) l.start = Clamp(tw, l.start + delta);
+            if (l.start >= position) l.start = ClampToText(tw, l.start + delta);
             if (l.changed && l.changed_position >= position && l.changed_position != PASTENDPOS)
-                l.changed_position = Clamp(tw, l.changed_position + delta);
+                l.changed_position = ClampToText(tw, l.changed_position + delta);
         }
     }
     if (deleted > 0) {
@@ -492,14 +492,14 @@ void InvalidateChange(XmTextWidget tw, XmTextPosition position, XmTextPosition t
     }
 
     if (t.bottom_position > position || (t.bottom_position == position && delta < 0))
-        t.bottom_position = Clamp(tw, t.bottom_position + delta);
+        t.bottom_position = ClampToText(tw, t.bottom_position + delta);
 
     _XmTextResetClipOrigin(tw, t.cursor_position, False);
     Data(tw)->refresh_ibeam_off = True;
 
     // Mark the lines that show the change.
     XmTextPosition end = topos;
-    if (topos > position || (topos == position && delta > 0)) end = Clamp(tw, topos + delta);
+    if (topos > position || (topos == position && delta > 0)) end = ClampToText(tw, topos + delta);
     t.needs_refigure_lines = False;
     int line = _XmTextPosToLine(tw, position);
     if (line == NOLINE) return;

@@ -13,14 +13,13 @@
 #include "ara.h"
 #include "text_p.h"
 
+using zvtext::Data;
+using zvtext::InScrolledWindow;
+using zvtext::MeasureRange;
 using zvtext::TW;
 using zvtext::W;
 
 namespace {
-
-OutputData Data(XmTextWidget tw) { return tw->text.output->data; }
-
-bool InScrolledWindow(XmTextWidget tw) { return XmIsScrolledWindow(XtParent(W(tw))); }
 
 bool RightToLeft() { return AraGetDirection() == ARA_DIR_RTL; }
 
@@ -28,8 +27,6 @@ bool HasHBar(XmTextWidget tw) {
     OutputData data = Data(tw);
     return data->scroll_horizontal && data->hbar && InScrolledWindow(tw);
 }
-
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // One more window copy whose exposure answer is still to come; the
 // counter is 8 bits wide, so it stops at its top.
@@ -62,40 +59,14 @@ void SetSpot(XmTextWidget tw) {
     XmImVaSetValues(W(tw), XmNspotLocation, &spot, nullptr);
 }
 
-// Pixel width of from..to on one line, measured in logical order from
-// the left margin (tab stops count from there).
-int MeasureRange(XmTextWidget tw, XmTextPosition from, XmTextPosition to) {
-    XmTextSource source = tw->text.source;
-    int x = Data(tw)->left_margin, start_x = x;
-    XmTextBlockRec block;
-    while (from < to) {
-        XmTextPosition next = source->ReadSource(source, from, to, &block);
-        if (block.length <= 0) break;
-        x += zvtext::FindWidth(tw, x, &block, 0, block.length);
-        from = next;
-    }
-    return x - start_x;
-}
-
-// The line-table entry holding `pos`.  The table is sorted, so a binary
-// search finds it in a time that does not grow with the distance from
-// the last search (the bars ask at every redisplay).
-int TableIndex(XmTextWidget tw, XmTextPosition pos) {
-    const XmTextLineTable table = tw->text.line_table;
-    int lo = 0, hi = tw->text.total_lines - 1;
-    while (lo < hi) {
-        int mid = lo + (hi - lo + 1) / 2;
-        if (static_cast<XmTextPosition>(table[mid].start_pos) <= pos)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return lo;
+// The line-table entry holding `pos`.
+int LineIndex(XmTextWidget tw, XmTextPosition pos) {
+    return static_cast<int>(_XmTextGetTableIndex(tw, pos));
 }
 
 int TopLineIndex(XmTextWidget tw) {
     if (tw->text.top_character == 0) return 0;
-    return std::min(TableIndex(tw, tw->text.top_character), tw->text.total_lines);
+    return std::min(LineIndex(tw, tw->text.top_character), tw->text.total_lines);
 }
 
 // ---- Scroll bar callbacks and handlers. ----
@@ -370,7 +341,7 @@ void CheckForNewSize(XmTextWidget tw, XmTextPosition) {
         if (hbar)
             update_scroll_width(found);
         else
-            width = Clamp(std::max(found, static_cast<int>(data->min_width)), 1, 32767);
+            width = zvtext::Clamp(std::max(found, static_cast<int>(data->min_width)), 1, 32767);
     }
     int height = data->resize_height ? TextFindNewHeight(tw) : tw->core.height;
     if (width == tw->core.width && height == tw->core.height) return;
@@ -424,7 +395,7 @@ int TextFindNewWidth(XmTextWidget tw) {
             end = table[i + 1].start_pos;
             if (!table[i + 1].virt_line && end > pos) --end;  // the newline
         }
-        widest = std::max(widest, data->left_margin + MeasureRange(tw, pos, end) +
+        widest = std::max(widest, data->left_margin + MeasureRange(tw, pos, end, data->left_margin) +
                                       data->right_margin);
         if (i + 1 < total) pos = table[i + 1].start_pos;
     }
@@ -446,7 +417,7 @@ int TextFindNewHeight(XmTextWidget tw) {
 
 int CountLinesInRange(XmTextWidget tw, XmTextPosition from, XmTextPosition to) {
     if (to <= from) return 0;
-    return std::max(TableIndex(tw, to - 1) - TableIndex(tw, from) + 1, 0);
+    return std::max(LineIndex(tw, to - 1) - LineIndex(tw, from) + 1, 0);
 }
 
 void HandleGraphicsExposure(Widget w, XtPointer, XEvent *event, Boolean *) {
@@ -489,7 +460,7 @@ void _XmTextChangeHOffset(XmTextWidget tw, int delta) {
         XmTextPosition start = tw->text.line[i].start;
         if (start == PASTENDPOS) break;
         XmTextPosition end = source->Scan(source, start, XmSELECT_LINE, XmsdRight, 1, False);
-        widest = std::max(widest, MeasureRange(tw, start, end));
+        widest = std::max(widest, MeasureRange(tw, start, end, data->left_margin));
     }
     const int B = tw->primitive.shadow_thickness + tw->primitive.highlight_thickness;
     const int visible = tw->core.width - 2 * (tw->text.margin_width + B);
@@ -504,7 +475,7 @@ void _XmRedisplayHBar(XmTextWidget tw) {
         return;
     zvtext::ChangeHOffset(tw, data->h_offset, False);  // re-applies the limits
     int slider = tw->core.width - data->left_margin - data->right_margin;
-    slider = Clamp(slider, 1, std::max(data->scroll_width, 1));
+    slider = zvtext::Clamp(slider, 1, std::max(data->scroll_width, 1));
     int maximum = 0, value = 0, size = 0;
     XtVaGetValues(data->hbar, XmNmaximum, &maximum, XmNvalue, &value, XmNsliderSize, &size,
                   nullptr);
@@ -512,7 +483,7 @@ void _XmRedisplayHBar(XmTextWidget tw) {
         (maximum == size && data->scroll_width == slider))
         return;
     // The bar accepts only values that leave room for the slider.
-    int shown = Clamp(data->h_offset, 0, data->scroll_width - slider);
+    int shown = zvtext::Clamp(data->h_offset, 0, data->scroll_width - slider);
     data->ignore_hbar = True;
     XtVaSetValues(data->hbar, XmNmaximum, data->scroll_width, XmNvalue, shown, XmNsliderSize,
                   slider, nullptr);

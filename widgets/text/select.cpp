@@ -14,23 +14,15 @@
 #include "text_p.h"
 
 using zvtext::CallOutWatch;
+using zvtext::Data;
+using zvtext::InData;
+using zvtext::NonEmptySelection;
+using zvtext::Scan;
+using zvtext::Src;
 using zvtext::TW;
 using zvtext::W;
 
 namespace {
-
-XmTextSource Src(XmTextWidget tw) { return tw->text.source; }
-InputData Data(XmTextWidget tw) { return tw->text.input->data; }
-OutputData Out(XmTextWidget tw) { return tw->text.output->data; }
-
-XmTextPosition Scan(XmTextWidget tw, XmTextPosition from, XmTextScanType unit,
-                    XmTextScanDirection dir, Boolean include) {
-    return Src(tw)->Scan(Src(tw), from, unit, dir, 1, include);
-}
-
-bool NonEmptySelection(XmTextWidget tw, XmTextPosition *left, XmTextPosition *right) {
-    return Src(tw)->GetSelection(Src(tw), left, right) && *left < *right;
-}
 
 XmTextPosition PosAt(XmTextWidget tw, int x, int y) {
     return tw->text.output->XYToPos(tw, static_cast<Position>(x), static_cast<Position>(y));
@@ -68,7 +60,7 @@ struct Area {
     int left, right, top, bottom;
 };
 Area TextArea(XmTextWidget tw) {
-    OutputData o = Out(tw);
+    OutputData o = Data(tw);
     Area a;
     a.left = o->left_margin;
     a.right = tw->core.width - o->right_margin;
@@ -78,7 +70,7 @@ Area TextArea(XmTextWidget tw) {
 }
 
 int ScrollBarDelay(XmTextWidget tw, const char *resource, int fallback) {
-    Widget bar = Out(tw)->vbar;
+    Widget bar = Data(tw)->vbar;
     if (bar == nullptr) return fallback;
     int delay = fallback;
     XtVaGetValues(bar, resource, &delay, nullptr);
@@ -88,7 +80,7 @@ int ScrollBarDelay(XmTextWidget tw, const char *resource, int fallback) {
 // ---- Multi-click and the unit under a point. ----
 
 void SetSelectionType(XmTextWidget tw, XEvent *event) {
-    InputData data = Data(tw);
+    InputData data = InData(tw);
     Time time = zvtext::EventTime(W(tw), event);
     unsigned long multi = static_cast<unsigned long>(XtGetMultiClickTime(zvtext::Dpy(tw)));
     unsigned long gap = time - data->last_time;
@@ -109,7 +101,7 @@ void SetSelectionType(XmTextWidget tw, XEvent *event) {
 // Every step below calls out (gaining PRIMARY, the motion callbacks): false
 // when the widget is gone afterwards.
 bool SelectAtPosition(XmTextWidget tw, int x, int y, Time time) {
-    InputData data = Data(tw);
+    InputData data = InData(tw);
     CallOutWatch watch(W(tw));
     _XmTextDisableRedisplay(tw, False);
     XmTextPosition p = PosAt(tw, x, y);
@@ -135,7 +127,7 @@ bool SelectAtPosition(XmTextWidget tw, int x, int y, Time time) {
 
 // False when the widget is gone afterwards.
 bool ExtendPrimarySelection(XmTextWidget tw, Time time) {
-    InputData data = Data(tw);
+    InputData data = InData(tw);
     if (data->cancel) {
         zvtext::StopScrollTimer(data);
         return true;
@@ -185,7 +177,7 @@ bool ExtendPrimarySelection(XmTextWidget tw, Time time) {
 
 // False when the widget is gone afterwards.
 bool ExtendSecondarySelection(XmTextWidget tw, Time time) {
-    InputData data = Data(tw);
+    InputData data = InData(tw);
     CallOutWatch watch(W(tw));
     XmTextPosition p = PosAt(tw, data->select_pos_x, data->select_pos_y);
     _XmTextDisableRedisplay(tw, False);
@@ -211,7 +203,7 @@ bool ExtendSecondarySelection(XmTextWidget tw, Time time) {
 void ScrollTimerProc(XtPointer client_data, XtIntervalId *) {
     XmTextWidget tw = static_cast<XmTextWidget>(client_data);
     zvtext::Guarded(W(tw), "selection scrolling", [&] {
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         if (data->cancel || data->select_id == 0) {
             data->select_id = 0;
             return;
@@ -233,7 +225,7 @@ void ScrollTimerProc(XtPointer client_data, XtIntervalId *) {
 
 // Whether a point outside the text drives the timer scrolling.
 bool CheckPointerScrolling(XmTextWidget tw, XEvent *event) {
-    InputData data = Data(tw);
+    InputData data = InData(tw);
     int x = 0, y = 0;
     EventPoint(event, &x, &y);
     data->select_pos_x = static_cast<Position>(x);
@@ -243,7 +235,7 @@ bool CheckPointerScrolling(XmTextWidget tw, XEvent *event) {
         zvtext::StopScrollTimer(data);
         return false;
     }
-    OutputData o = Out(tw);
+    OutputData o = Data(tw);
     if (x <= a.left)
         data->select_pos_x = static_cast<Position>(o->left_margin - o->average_char_width - 1);
     else if (x >= a.right)
@@ -266,7 +258,7 @@ bool CheckPointerScrolling(XmTextWidget tw, XEvent *event) {
 // Over [sec_pos_left, sec_pos_right) the primary selection's highlight
 // comes back where the two overlap, the normal one elsewhere.
 void ClearSecondaryHighlight(XmTextWidget tw) {
-    InputData data = Data(tw);
+    InputData data = InData(tw);
     Widget w = W(tw);
     XmTextPosition l = data->sec_pos_left, r = data->sec_pos_right;
     XmTextPosition pl, pr;
@@ -315,7 +307,7 @@ bool PressInSelection(XmTextWidget tw, XEvent *event) {
     if (event == nullptr || (event->type != ButtonPress && event->type != ButtonRelease))
         return false;
     if (!PointInSelection(tw, event->xbutton.x, event->xbutton.y)) return false;
-    InputData data = Data(tw);
+    InputData data = InData(tw);
     Time time = event->xbutton.time;
     unsigned long multi = static_cast<unsigned long>(XtGetMultiClickTime(zvtext::Dpy(tw)));
     if (time > data->last_time && time - data->last_time < multi) return false;
@@ -353,8 +345,8 @@ void SetSelectionHint(Widget w, XEvent *event, String *, Cardinal *) {
     Act(w, "set-selection-hint", [&](XmTextWidget tw) {
         int x = 0, y = 0;
         EventPoint(event, &x, &y);
-        Data(tw)->selection_hint_x = x;
-        Data(tw)->selection_hint_y = y;
+        InData(tw)->selection_hint_x = x;
+        InData(tw)->selection_hint_y = y;
     });
 }
 
@@ -370,7 +362,7 @@ void SelectStart(Widget w, XEvent *event, String *params, Cardinal *num_params) 
     Act(w, "select-start", [&](XmTextWidget tw) {
         int x = 0, y = 0;
         if (!EventPoint(event, &x, &y)) return;
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         CallOutWatch watch(w);
         CursorOff(tw);
         data->anchor = PosAt(tw, x, y);
@@ -387,7 +379,7 @@ void SelectStart(Widget w, XEvent *event, String *params, Cardinal *num_params) 
 
 void GrabFocus(Widget w, XEvent *event, String *params, Cardinal *num_params) {
     Act(w, "grab-focus", [&](XmTextWidget tw) {
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         data->cancel = False;
         // Later actions on the same event see the point inside the text.
         if (event && (event->type == ButtonPress || event->type == ButtonRelease)) {
@@ -403,18 +395,18 @@ void GrabFocus(Widget w, XEvent *event, String *params, Cardinal *num_params) {
         if (watch.Gone()) return;
         SelectStart(w, event, params, num_params);
         if (watch.Gone()) return;
-        if (Data(tw)->select_type == XmSELECT_POSITION)
+        if (InData(tw)->select_type == XmSELECT_POSITION)
             SetInsertionPoint(w, event, params, num_params);
     });
 }
 
 void ExtendAdjust(Widget w, XEvent *event, String *, Cardinal *) {
     Act(w, "extend-adjust", [&](XmTextWidget tw) {
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         if (data->cancel) return;
         CallOutWatch watch(w);
         CursorOff(tw);
-        if (!Out(tw)->has_focus && FocusPolicy(w) == XmEXPLICIT) {
+        if (!Data(tw)->has_focus && FocusPolicy(w) == XmEXPLICIT) {
             XmProcessTraversal(w, XmTRAVERSE_CURRENT);
             if (watch.Gone()) return;
         }
@@ -435,14 +427,14 @@ void ExtendAdjust(Widget w, XEvent *event, String *, Cardinal *) {
 
 void ExtendStart(Widget w, XEvent *event, String *params, Cardinal *num_params) {
     Act(w, "extend-start", [&](XmTextWidget tw) {
-        Data(tw)->cancel = False;
+        InData(tw)->cancel = False;
         ExtendAdjust(w, event, params, num_params);
     });
 }
 
 void ExtendEnd(Widget w, XEvent *event, String *params, Cardinal *num_params) {
     Act(w, "extend-end", [&](XmTextWidget tw) {
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         bool hint = data->selection_hint_x || data->selection_hint_y;
         if (data->extending ||
             (hint && Dragged(data->selection_hint_x, data->selection_hint_y, event,
@@ -466,7 +458,7 @@ void ExtendEnd(Widget w, XEvent *event, String *params, Cardinal *num_params) {
 
 void KeySelect(Widget w, XEvent *event, String *params, Cardinal *num_params) {
     Act(w, "key-select", [&](XmTextWidget tw) {
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         Time time = EventTime(w, event);
         const char *param = num_params && *num_params > 0 ? params[0] : "";
         bool right_p = std::strcmp(param, "right") == 0, left_p = std::strcmp(param, "left") == 0;
@@ -541,7 +533,7 @@ void KeySelect(Widget w, XEvent *event, String *params, Cardinal *num_params) {
 
 void SetAnchor(Widget w, XEvent *event, String *, Cardinal *) {
     Act(w, "set-anchor", [&](XmTextWidget tw) {
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         Time time = EventTime(w, event);
         data->anchor = tw->text.cursor_position;
         CallOutWatch watch(w);
@@ -555,7 +547,7 @@ void SetAnchor(Widget w, XEvent *event, String *, Cardinal *) {
 
 void SelectAll(Widget w, XEvent *event, String *, Cardinal *) {
     Act(w, "select-all", [&](XmTextWidget tw) {
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         CursorOff(tw);
         data->select_type = XmSELECT_ALL;
         CallOutWatch watch(w);
@@ -569,7 +561,7 @@ void SelectAll(Widget w, XEvent *event, String *, Cardinal *) {
 
 void DeselectAll(Widget w, XEvent *event, String *, Cardinal *) {
     Act(w, "deselect-all", [&](XmTextWidget tw) {
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         Time time = EventTime(w, event);
         XmTextPosition cursor = tw->text.cursor_position;
         CallOutWatch watch(w);
@@ -614,7 +606,7 @@ void MoveDestination(Widget w, XEvent *event, String *, Cardinal *) {
 
 void SecondaryStart(Widget w, XEvent *event, String *, Cardinal *) {
     Act(w, "secondary-start", [&](XmTextWidget tw) {
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         Time time = EventTime(w, event);
         int x = 0, y = 0;
         EventPoint(event, &x, &y);
@@ -636,7 +628,7 @@ void ProcessBDrag(Widget w, XEvent *event, String *params, Cardinal *num_params)
         CallOutWatch watch(w);
         CursorOff(tw);
         if (PointInSelection(tw, x, y)) {
-            Data(tw)->sel_start = False;
+            InData(tw)->sel_start = False;
             SecondaryDrag(w, event, params, num_params);
         } else {
             SecondaryStart(w, event, params, num_params);
@@ -647,7 +639,7 @@ void ProcessBDrag(Widget w, XEvent *event, String *params, Cardinal *num_params)
 
 void SecondaryAdjust(Widget w, XEvent *event, String *, Cardinal *) {
     Act(w, "secondary-adjust", [&](XmTextWidget tw) {
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         if (data->cancel) return;
         int x = 0, y = 0;
         if (!EventPoint(event, &x, &y)) return;
@@ -687,7 +679,7 @@ void ProcessPress(Widget w, XEvent *event, String *params, Cardinal *num_params)
 
 void ProcessCancel(Widget w, XEvent *event, String *params, Cardinal *num_params) {
     Act(w, "process-cancel", [&](XmTextWidget tw) {
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         Time time = EventTime(w, event);
         data->cancel = False;
         CallOutWatch watch(w);
@@ -726,7 +718,7 @@ void SecondaryReleaseHandler(Widget w, XtPointer, XEvent *event, Boolean *) {
         if (tw->text.input == nullptr || event->type != ButtonRelease ||
             event->xbutton.button != Button2)
             return;
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         if (!data->sel_start) return;
         XtUngrabKeyboard(w, event->xbutton.time);
         // With both Shift and Control no translation ends the gesture.
@@ -771,7 +763,7 @@ extern "C" {
 
 Boolean _XmTextSetSel2(XmTextWidget tw, XmTextPosition left, XmTextPosition right,
                        Time set_time) {
-    InputData data = Data(tw);
+    InputData data = InData(tw);
     Widget w = W(tw);
     Boolean result = True;
     _XmTextDisableRedisplay(tw, False);
@@ -798,7 +790,7 @@ Boolean _XmTextSetSel2(XmTextWidget tw, XmTextPosition left, XmTextPosition righ
 }
 
 Boolean _XmTextGetSel2(XmTextWidget tw, XmTextPosition *left, XmTextPosition *right) {
-    InputData data = Data(tw);
+    InputData data = InData(tw);
     if (!data->has_secondary || data->sec_pos_right < data->sec_pos_left) {
         data->has_secondary = False;
         return False;

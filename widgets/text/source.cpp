@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "text_p.h"
+#include "wide.h"
 
 using zvtext::Core;
 using zvtext::StringSourceCore;
@@ -35,8 +36,6 @@ void SetSelection(XmTextSource source, XmTextPosition left, XmTextPosition right
 
 // ---- Helpers. ----
 
-Time LastTime(XmTextWidget tw) { return XtLastTimestampProcessed(zvtext::Dpy(tw)); }
-
 void CallGainPrimary(XmTextWidget tw) {
     XmAnyCallbackStruct cb;
     cb.reason = XmCR_GAIN_PRIMARY;
@@ -51,19 +50,6 @@ bool TakePrimary(XmTextSource source, XmTextWidget first, Time t) {
     core.prim_time = t;
     core.hasselection = true;
     CallGainPrimary(first);
-    return true;
-}
-
-// The bytes of a wide string in the locale's form; False when a
-// character has no such form.
-bool WideToBytes(const wchar_t *ws, std::string *out) {
-    out->clear();
-    if (ws == nullptr) return true;
-    size_t n = std::wcstombs(nullptr, ws, 0);
-    if (n == static_cast<size_t>(-1)) return false;
-    out->resize(n + 1);
-    std::wcstombs(&(*out)[0], ws, n + 1);
-    out->resize(n);
     return true;
 }
 
@@ -101,7 +87,7 @@ void AddWidget(XmTextSource source, XmTextWidget tw) {
         std::memcpy(to.list, from.list, from.number * sizeof(_XmHighlightRec));
     }
     if (Core(source).hasselection && d->numwidgets == 1) {
-        Time t = LastTime(tw);
+        Time t = zvtext::LastTime(W(tw));
         Core(source).hasselection = false;
         if (!TakePrimary(source, tw, t)) SetSelection(source, 1, 0, t);
     }
@@ -120,7 +106,7 @@ void RemoveWidget(XmTextSource source, XmTextWidget tw) {
     StringSourceCore &core = Core(source);
     bool had = core.hasselection;
     long left = core.left, right = core.right;
-    Time t = LastTime(tw);
+    Time t = zvtext::LastTime(W(tw));
     if (had) SetSelection(source, 1, CLEAR_SELECTION_MARK, t);
     d->widgets[i] = d->widgets[--d->numwidgets];
     if (i == 0 && d->numwidgets > 0 && had) SetSelection(source, left, right, t);
@@ -283,7 +269,7 @@ XmTextSource _XmStringSourceCreate(char *value, Boolean wide) {
     std::string bytes;
     if (wide) {
         // An unconvertible value gives an empty text.
-        if (!WideToBytes(reinterpret_cast<wchar_t *>(value), &bytes)) bytes.clear();
+        if (!zvcommon::WideToBytes(reinterpret_cast<wchar_t *>(value), -1, &bytes)) bytes.clear();
     } else if (value) {
         const size_t n = std::strlen(value);
         if (n <= static_cast<size_t>(StringSourceCore::kMaxLength))
@@ -337,7 +323,7 @@ void _XmStringSourceSetValue(XmTextWidget tw, char *value) {
     zvtext::SourceHold hold(source);
     zvtext::CallOutWatch watch(W(tw));
     StringSourceCore &core = Core(source);
-    source->SetSelection(source, 1, 0, LastTime(tw));
+    source->SetSelection(source, 1, 0, zvtext::LastTime(W(tw)));
     if (watch.Gone() || tw->text.source != source) return;
     XmTextBlockRec block = {value ? value : const_cast<char *>(""), static_cast<int>(count),
                             XmFMT_8_BIT};

@@ -10,8 +10,6 @@ namespace {
 
 bool IsWhite(unsigned char c) { return std::isspace(c) != 0; }
 
-long Clamp(long v, long lo, long hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 // Walks over the text in one direction: `step` +1 looks at the character
 // at a position, -1 at the one before it.  A missing character at either
 // edge is never looked at.

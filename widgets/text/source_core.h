@@ -17,6 +17,13 @@
 
 namespace zvtext {
 
+// v brought into lo..hi: lo when below it, else hi when above it (so lo
+// wins when hi < lo, where std::clamp is undefined).
+template <typename T, typename Lo, typename Hi>
+constexpr T Clamp(T v, Lo lo, Hi hi) {
+    return v < lo ? static_cast<T>(lo) : (v > hi ? static_cast<T>(hi) : v);
+}
+
 // Scan units, the values of the toolkit's XmTextScanType.
 enum ScanType {
     kScanPosition = 0,

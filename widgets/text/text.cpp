@@ -17,9 +17,11 @@
 
 #include "text_p.h"
 #include "toolkit.h"
+#include "wide.h"
 
 using zvtext::Core;
 using zvtext::Guarded;
+using zvtext::LastTime;
 using zvtext::TW;
 using zvtext::W;
 
@@ -211,21 +213,12 @@ XM_TEXT_EXPORT WidgetClass xmTextWidgetClass = reinterpret_cast<WidgetClass>(&xm
 // ---- Implementation. ----
 namespace {
 
-Time LastTime(Widget w) { return XtLastTimestampProcessed(XtDisplay(w)); }
-
 // The bytes of a wide value; a value the C library cannot convert gives
 // the toolkit warning and False, and the caller changes nothing.
 bool WideValueToBytes(Widget w, const wchar_t *ws, std::string *out) {
-    out->clear();
-    size_t n = std::wcstombs(nullptr, ws, 0);
-    if (n == static_cast<size_t>(-1)) {
-        zvtext::Warn(w, "Cannot convert valueWcs to the text's encoding: value ignored.");
-        return false;
-    }
-    out->resize(n + 1);
-    std::wcstombs(&(*out)[0], ws, n + 1);
-    out->resize(n);
-    return true;
+    if (zvcommon::WideToBytes(ws, -1, out)) return true;
+    zvtext::Warn(w, "Cannot convert valueWcs to the text's encoding: value ignored.");
+    return false;
 }
 
 void ClassInitialize() {
@@ -541,7 +534,7 @@ Boolean SetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal 
         if (t.top_character != old->text.top_character) {
             XmTextPosition top = t.top_character;
             t.top_character = old->text.top_character;
-            const XmTextPosition last = t.source->Scan(t.source, 0, XmSELECT_ALL, XmsdRight, 1, False);
+            const XmTextPosition last = zvtext::LastPosition(t.source);
             if (top < 0) top = 0;
             if (top > last) top = last;
             if (top != t.new_top) {

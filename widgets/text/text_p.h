@@ -16,11 +16,13 @@
 #include <X11/CoreP.h>
 #include "text.h"
 
-#include <exception>
+#include <Xm/ScrolledW.h>
 
-#include "source_core.h"
 #include "../common/actions.h"
+#include "../common/guard.h"
+#include "../common/toolkit.h"
 #include "callout.h"
+#include "source_core.h"
 
 /* ------------------------------------------------------------------ */
 /* The toolkit's Primitive records and extensions (installed layout).  */
@@ -476,39 +478,39 @@ inline zvtext::StringSourceCore &Core(XmTextSource s) { return *s->data->text; }
 inline Display *Dpy(XmTextWidget tw) { return XtDisplay(reinterpret_cast<Widget>(tw)); }
 inline Widget W(XmTextWidget tw) { return reinterpret_cast<Widget>(tw); }
 inline XmTextWidget TW(Widget w) { return reinterpret_cast<XmTextWidget>(w); }
+inline XmTextSource Src(XmTextWidget tw) { return tw->text.source; }
+// The output module's data (fonts, GCs, margins, cursor, scrolling).
+inline OutputData Data(XmTextWidget tw) { return tw->text.output->data; }
+// The input module's data (selection gestures, destination, bursts).
+inline InputData InData(XmTextWidget tw) { return tw->text.input->data; }
+inline bool MultiLine(XmTextWidget tw) { return tw->text.edit_mode != XmSINGLE_LINE_EDIT; }
+inline bool InScrolledWindow(XmTextWidget tw) { return XmIsScrolledWindow(XtParent(W(tw))); }
+// The time of the last event the toolkit processed.
+inline Time LastTime(Widget w) { return XtLastTimestampProcessed(XtDisplay(w)); }
+// The length of a source's text: its last position.
+inline XmTextPosition LastPosition(XmTextSource source) {
+    return source->Scan(source, 0, XmSELECT_ALL, XmsdRight, 1, False);
+}
+// One unit from `from` in the widget's source.
+inline XmTextPosition Scan(XmTextWidget tw, XmTextPosition from, XmTextScanType unit,
+                           XmTextScanDirection dir, Boolean include) {
+    return Src(tw)->Scan(Src(tw), from, unit, dir, 1, include);
+}
+// The non-empty primary selection, if there is one.
+inline bool NonEmptySelection(XmTextWidget tw, XmTextPosition *left, XmTextPosition *right) {
+    return Src(tw)->GetSelection(Src(tw), left, right) && *left < *right;
+}
 
 // Cursor off (1) / on (0) through the output module.
 void CursorOff(XmTextWidget tw);
 void CursorOn(XmTextWidget tw);
 
-// The toolkit warning of a widget, with a message of our own.
-void Warn(Widget w, const char *message);
-
-// Runs `f`; a C++ failure becomes a toolkit warning instead of unwinding
-// through the toolkit.
-template <typename F>
-void Guarded(Widget w, const char *where, F &&f) {
-    try {
-        f();
-    } catch (const std::exception &e) {
-        Warn(w, e.what());
-    } catch (...) {
-        Warn(w, where);
-    }
-}
-
-// The same for a function with a result: `fallback` when `f` failed.
-template <typename R, typename F>
-R GuardedValue(Widget w, const char *where, R fallback, F &&f) {
-    try {
-        return f();
-    } catch (const std::exception &e) {
-        Warn(w, e.what());
-    } catch (...) {
-        Warn(w, where);
-    }
-    return fallback;
-}
+using zvcommon::EventTime;
+using zvcommon::FocusPolicy;
+using zvcommon::Guarded;
+using zvcommon::GuardedValue;
+using zvcommon::Trace;
+using zvcommon::Warn;
 
 // Per-screen context entries freed with the toolkit's display object.
 enum ContextKind { kContextNone = 0, kContextMemory = 1, kContextPixmap = 2 };
@@ -521,6 +523,9 @@ int FindWidth(XmTextWidget tw, int x, XmTextBlock block, int from, int to);
 // is a tab and the font is not a font set (a cell's width then does not
 // depend on where it stands); false, x untouched, otherwise.
 bool RunningWidths(XmTextWidget tw, const char *bytes, int n, int *x);
+// Pixel width of from..to, read block by block and measured in logical
+// order from line x `x` (tab stops count from the left margin).
+int MeasureRange(XmTextWidget tw, XmTextPosition from, XmTextPosition to, int x);
 Boolean MeasureLine(XmTextWidget tw, int line, XmTextPosition position, XmTextPosition *next,
                     LineTableExtra *extra);
 void GetRect(XmTextWidget tw, XRectangle *rect);
@@ -672,8 +677,6 @@ const LineLayout &LayoutLine(XmTextWidget tw, XmTextPosition start, XmTextPositi
 // Horizontal scrolling: window x = line x - ScrollShift (h_offset in a
 // left-to-right base, -h_offset in a right-to-left one).
 int ScrollShift(XmTextWidget tw);
-// Trace lines of drawing and mapping, printed while the layer's trace is on.
-void Trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Takes the shared GCs for this widget (output.cpp).
 void CheckHasRect(XmTextWidget tw);
 
@@ -810,10 +813,6 @@ void CheckDisjointSelection(XmTextWidget tw, XmTextPosition position, Time time)
 // The bell of a refused edit: only when verifyBell is set.
 void RingBell(XmTextWidget tw);
 
-// The time of a key or button event, else the last one processed.
-Time EventTime(Widget w, XEvent *event);
-// The keyboard focus policy of the nearest vendor shell.
-using zvcommon::FocusPolicy;
 // Hands an input action (activate 0, cancel 1) to a manager parent.
 bool ParentInputAction(Widget w, XEvent *event, int action, String *params,
                        Cardinal *num_params);

@@ -20,6 +20,9 @@
 #include "callout.h"
 #include "text_p.h"
 
+using zvtext::InData;
+using zvtext::NonEmptySelection;
+using zvtext::Src;
 using zvtext::TW;
 using zvtext::W;
 
@@ -29,9 +32,6 @@ Widget XmeGetTextualDragIcon(Widget w);
 }
 
 namespace {
-
-XmTextSource Src(XmTextWidget tw) { return tw->text.source; }
-InputData Data(XmTextWidget tw) { return tw->text.input->data; }
 
 using zvtext::CallOutWatch;
 using zvtext::SourceHold;
@@ -50,10 +50,6 @@ Atom LocaleEncoding(Display *dpy) {
         XFree(prop.value);
     }
     return encoding;
-}
-
-bool NonEmptySelection(XmTextWidget tw, XmTextPosition *left, XmTextPosition *right) {
-    return Src(tw)->GetSelection(Src(tw), left, right) && *left < *right;
 }
 
 void WithoutNuls(const char *bytes, unsigned long length, std::string *out) {
@@ -209,7 +205,7 @@ void RequestPrimary(PrimaryTransfer *rec, Atom target) {
 void FinishMove(XmTextWidget tw, XmTextPosition position, int count, Time time) {
     Widget w = W(tw);
     CallOutWatch watch(w);
-    Data(tw)->anchor = position;
+    InData(tw)->anchor = position;
     _XmTextSetCursorPosition(w, position + count);
     if (watch.Gone()) return;
     _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, time);
@@ -251,7 +247,7 @@ void InsertPrimary(XmTextWidget tw, PrimaryTransfer *rec, Atom type, XtPointer v
             XmTextPosition c = tw->text.cursor_position;
             if (c < left || c > right) tw->text.pending_off = True;
         } else if (!rec->move && !tw->text.add_mode && count > 0) {
-            Data(tw)->anchor = rec->position;
+            InData(tw)->anchor = rec->position;
         }
         if (rec->move) {
             ++rec->use_count;
@@ -321,7 +317,7 @@ void StuffTargetsCallback(Widget, XtPointer closure, Atom *, Atom *type, XtPoint
             PrimaryTransfer *rec = new PrimaryTransfer(tw);
             rec->position = position;
             rec->time = zvtext::EventTime(w, &req->event);
-            rec->move = Data(tw)->selection_move;
+            rec->move = InData(tw)->selection_move;
             RequestPrimary(rec, has_encoding ? encoding : has_compound ? compound : XA_STRING);
         });
     }
@@ -371,7 +367,7 @@ void SecondaryReplyHandler(Widget w, XtPointer closure, XEvent *event, Boolean *
     zvtext::Guarded(w, "secondary transfer", [&] {
         XmTextWidget tw = TW(w);
         if (watch.Gone() || tw->text.input == nullptr) return;
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         Time time = event->xselection.time;
         if (event->xselection.property == None) {
             _XmTextSetSel2(tw, 1, 0, XtLastTimestampProcessed(dpy));
@@ -417,7 +413,7 @@ void SecondaryReplyHandler(Widget w, XtPointer closure, XEvent *event, Boolean *
                     if (!dest_watch.Gone())
                         _XmTextSetDestinationSelection(dw, dtw->text.cursor_position, False, time);
                     if (!dest_watch.Gone() && !_XmStringSourceHasSelection(Src(dtw)))
-                        Data(dtw)->anchor = dest->position;
+                        InData(dtw)->anchor = dest->position;
                     if (watch.Gone()) return;
                 }
                 dw = DestinationText(w, dest);
@@ -434,7 +430,7 @@ void SecondaryReplyHandler(Widget w, XtPointer closure, XEvent *event, Boolean *
 
 void SendSecondary(Widget w, XEvent *event, String *, Cardinal *num_params) {
     XmTextWidget tw = TW(w);
-    InputData data = Data(tw);
+    InputData data = InData(tw);
     Display *dpy = XtDisplay(w);
     Time time = zvtext::EventTime(w, event);
     if (data->selection_move && data->has_destination &&
@@ -457,7 +453,7 @@ void SendSecondary(Widget w, XEvent *event, String *, Cardinal *num_params) {
                 break;
             }
     }
-    dest->has_destination = Data(dtw)->has_destination;
+    dest->has_destination = InData(dtw)->has_destination;
     dest->position = dtw->text.dest_position;
     dest->window = XtWindow(W(dtw));
     dest->quick_key = num_params && *num_params == 1;
@@ -475,7 +471,7 @@ void SendSecondary(Widget w, XEvent *event, String *, Cardinal *num_params) {
 
 void FinishSecondary(Widget w, XEvent *event, String *params, Cardinal *num_params) {
     XmTextWidget tw = TW(w);
-    InputData data = Data(tw);
+    InputData data = InData(tw);
     Time time = zvtext::EventTime(w, event);
     if (!data->cancel) XtUngrabKeyboard(w, time);
     if (event && event->type == ButtonRelease) {
@@ -543,7 +539,7 @@ void InsertSelection(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer 
         const CallOutWatch &watch = c->watch;
         if (InsertText(tw, nullptr, left, right, text, &new_cursor, &count)) {
             c->success = True;
-            if (!tw->text.add_mode) Data(tw)->anchor = left;
+            if (!tw->text.add_mode) InData(tw)->anchor = left;
             tw->text.pending_off =
                 !(tw->text.add_mode && left <= new_cursor && new_cursor <= right);
             _XmTextSetCursorPosition(w, new_cursor);
@@ -717,7 +713,7 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
         if (!ReceivedText(dpy, *type, value, *length, *format, &text)) return;
         XmTextPosition left, right;
         XmTextPosition from = rec->position, to = rec->position;
-        if (Data(tw)->pending_delete && NonEmptySelection(tw, &left, &right) &&
+        if (InData(tw)->pending_delete && NonEmptySelection(tw, &left, &right) &&
             left < rec->position && rec->position < right) {
             from = left;
             to = right;
@@ -752,7 +748,7 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
             XmTextPosition c = tw->text.cursor_position;
             if (c < left || c > right) tw->text.pending_off = True;
         } else if (!rec->move && !tw->text.add_mode && count > 0) {
-            Data(tw)->anchor = from;
+            InData(tw)->anchor = from;
         }
         if (rec->move) {
             XmDropTransferEntryRec entry;
@@ -911,7 +907,7 @@ void Stuff(Widget w, XEvent *event, String *, Cardinal *) {
 static void StuffPrimary(Widget w, XEvent *event, String *params, Cardinal *num_params, bool move) {
     Guarded(w, move ? "cut-primary" : "copy-primary", [&] {
         XmTextWidget tw = TW(w);
-        Data(tw)->selection_move = move;
+        InData(tw)->selection_move = move;
         CursorOff(tw);
         CallOutWatch watch(w);
         Stuff(w, event, params, num_params);
@@ -930,7 +926,7 @@ void CutPrimary(Widget w, XEvent *event, String *params, Cardinal *num_params) {
 void SecondaryNotify(Widget w, XEvent *event, String *params, Cardinal *num_params) {
     Guarded(w, "secondary-notify", [&] {
         XmTextWidget tw = TW(w);
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         Time time = EventTime(w, event);
         XtUngrabPointer(w, time);
         CursorOff(tw);
@@ -955,13 +951,13 @@ static void SecondaryTo(Widget w, XEvent *event, String *params, Cardinal *num_p
     Guarded(w, move ? "move-to" : "copy-to", [&] {
         XmTextWidget tw = TW(w);
         if (tw->text.input == nullptr) return;
-        Data(tw)->selection_move = move;
+        InData(tw)->selection_move = move;
         CursorOff(tw);
         CallOutWatch watch(w);
         SecondaryNotify(w, event, params, num_params);
         if (watch.Gone()) return;
         CursorOn(tw);
-        Data(tw)->cancel = True;
+        InData(tw)->cancel = True;
     });
 }
 
@@ -1053,7 +1049,7 @@ Boolean _XmTextConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPo
             return;
         CallOutWatch watch(tw_w);
         XmTextWidget tw = TW(tw_w);
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         const bool primary = *selection == XA_PRIMARY, dest = *selection == destination;
         const bool secondary = *selection == XA_SECONDARY, dropped = *selection == drop;
         if (!primary && !dest && !secondary && !dropped) return;
@@ -1183,7 +1179,7 @@ void _XmTextLoseSelection(Widget w, Atom *selection) {
         XmTextWidget tw = TW(w);
         if (tw->text.input == nullptr) return;
         Display *dpy = XtDisplay(w);
-        InputData data = Data(tw);
+        InputData data = InData(tw);
         if (*selection == Intern(dpy, "MOTIF_DESTINATION")) {
             if (data->has_destination) {
                 zvtext::CursorOff(tw);

@@ -9,7 +9,6 @@
 #include <Xm/XmIm.h>
 
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -234,17 +233,6 @@ XM_TEXTFIELD_EXPORT WidgetClass xmTextFieldWidgetClass =
 
 namespace zvtf {
 
-void Warn(Widget w, const char *message) { XmeWarning(w, const_cast<char *>(message)); }
-
-void Trace(const char *format, ...) {
-    if (!AraGetTrace()) return;
-    va_list ap;
-    va_start(ap, format);
-    std::vprintf(format, ap);
-    va_end(ap);
-    std::fflush(stdout);
-}
-
 int MarginSum(TF tf) {
     return T(tf).margin_width + tf->primitive.shadow_thickness + tf->primitive.highlight_thickness;
 }
@@ -261,22 +249,6 @@ bool WasDestroyed(Widget w) { return DestroyedFields().count(w) != 0; }
 bool HasSelection(TF tf) {
     XmTextFieldPart &t = T(tf);
     return t.has_primary && t.prim_pos_left != t.prim_pos_right;
-}
-
-Time EventTime(Widget w, XEvent *event) {
-    if (event) {
-        switch (event->type) {
-        case KeyPress:
-        case KeyRelease: return event->xkey.time;
-        case ButtonPress:
-        case ButtonRelease: return event->xbutton.time;
-        case MotionNotify: return event->xmotion.time;
-        case EnterNotify:
-        case LeaveNotify: return event->xcrossing.time;
-        default: break;
-        }
-    }
-    return XtLastTimestampProcessed(XtDisplay(w));
 }
 
 Atom LocaleEncoding(Display *dpy) {

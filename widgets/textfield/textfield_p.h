@@ -12,10 +12,10 @@
 #include <Xm/PrimitiveP.h>
 #include <Xm/XmP.h>
 
-#include <exception>
 #include <unordered_set>
 
 #include "../common/actions.h"
+#include "../common/guard.h"
 #include "textfield.h"
 
 /* ---- Class record. ---- */
@@ -146,24 +146,11 @@ inline XmTextFieldPart &T(TF tf) { return tf->text; }
 
 constexpr XmTextPosition kMaxLengthLifted = 2147483647;
 
-// The toolkit warning of a widget, with a message of our own.
-void Warn(Widget w, const char *message);
-
-// Runs `f`; a C++ failure becomes a toolkit warning instead of unwinding
-// through the toolkit.
-template <typename F>
-void Guarded(Widget w, const char *where, F &&f) {
-    try {
-        f();
-    } catch (const std::exception &e) {
-        Warn(w, e.what());
-    } catch (...) {
-        Warn(w, where);
-    }
-}
-
-// Trace lines, printed while the layer's trace is on.
-void Trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
+using zvcommon::EventTime;
+using zvcommon::FocusPolicy;
+using zvcommon::Guarded;
+using zvcommon::Trace;
+using zvcommon::Warn;
 
 // Margin sum M = margin width + shadow + highlight.
 int MarginSum(TF tf);
@@ -171,11 +158,6 @@ int MarginSum(TF tf);
 bool Sensitive(TF tf);
 // A non-empty primary selection owned by the field.
 bool HasSelection(TF tf);
-// The time of a key, button, motion or crossing event; else the last
-// time stamp processed.
-Time EventTime(Widget w, XEvent *event);
-// The keyboard focus policy of the nearest vendor shell.
-using zvcommon::FocusPolicy;
 // The locale's text encoding; STRING when it cannot be found (no made-up
 // atom reaches a peer).
 Atom LocaleEncoding(Display *dpy);
