@@ -119,6 +119,41 @@ void Type(Box &b, std::vector<Key> keys) {
 
 Time Now() { return XtLastTimestampProcessed(zvtest::XDisplay()); }
 
+// Runs `fn` while an event of the box's shell is being dispatched, as a
+// program's set-values would run from a callback.  Xt reads the widget
+// again after its set_values method returns, so a widget destroyed by a
+// callback inside XtSetValues must not be freed before that: inside a
+// dispatch Xt frees it only when the dispatch ends.
+void DuringDispatch(Box &b, std::function<void(Box &)> fn) {
+    struct Job {
+        Box *box;
+        std::function<void(Box &)> fn;
+        bool ran = false;
+    } job{&b, std::move(fn)};
+    auto handler = [](Widget, XtPointer closure, XEvent *e, Boolean *) {
+        Job *j = static_cast<Job *>(closure);
+        if (e->type != ClientMessage || j->ran) return;
+        j->ran = true;
+        j->fn(*j->box);
+    };
+    Widget shell = b.shell;
+    XtInsertEventHandler(shell, NoEventMask, True, handler, &job, XtListHead);
+    XEvent ev = {};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = XtWindow(shell);
+    ev.xclient.message_type = XInternAtom(XtDisplay(shell), "_ZV_TEST_RUN", False);
+    ev.xclient.format = 32;
+    XSendEvent(XtDisplay(shell), XtWindow(shell), False, NoEventMask, &ev);
+    XFlush(XtDisplay(shell));
+    for (int i = 0; i < 1000 && !job.ran; ++i) zvtest::ProcessPending();
+    EXPECT_TRUE(job.ran) << "the shell's event never came";
+    if (!b.destroyed) XtRemoveEventHandler(shell, NoEventMask, True, handler, &job);
+}
+
+void SetValue(Box &b) {
+    DuringDispatch(b, [](Box &box) { XtVaSetValues(box.text, XmNvalue, "set value", nullptr); });
+}
+
 TEST(TextCallOuts, EachCallbackMayDestroySwapTheSourceOrChangeTheText) {
     ZV_REQUIRE_X();
     const CallOut callouts[] = {
@@ -129,13 +164,13 @@ TEST(TextCallOuts, EachCallbackMayDestroySwapTheSourceOrChangeTheText) {
         {"modify-verify in XmTextSetString", XmNmodifyVerifyCallback,
          [](Box &b) { XmTextSetString(b.text, const_cast<char *>("new text")); }},
         {"modify-verify in set-values of the value", XmNmodifyVerifyCallback,
-         [](Box &b) { XtVaSetValues(b.text, XmNvalue, "set value", nullptr); }},
+         SetValue},
         {"wide modify-verify in XmTextInsert", XmNmodifyVerifyCallbackWcs,
          [](Box &b) { XmTextInsert(b.text, 2, const_cast<char *>("w")); }},
         {"value-changed in XmTextSetString", XmNvalueChangedCallback,
          [](Box &b) { XmTextSetString(b.text, const_cast<char *>("new text")); }},
         {"value-changed in set-values of the value", XmNvalueChangedCallback,
-         [](Box &b) { XtVaSetValues(b.text, XmNvalue, "set value", nullptr); }},
+         SetValue},
         {"value-changed in XmTextReplace", XmNvalueChangedCallback,
          [](Box &b) { XmTextReplace(b.text, 0, 2, const_cast<char *>("R")); }},
         {"value-changed in XmTextRemove", XmNvalueChangedCallback,
@@ -284,7 +319,9 @@ TEST(TextCallOuts, TransferCallbacksMayDestroySwapTheSourceOrChangeTheText) {
          [](Box &b) {
              int deletes = DropOnto(b);
              // The source never deletes what the text did not take.
-             if (b.destroyed) EXPECT_EQ(deletes, 0);
+             if (b.destroyed) {
+                 EXPECT_EQ(deletes, 0);
+             }
          }},
         {"value-changed of a drop", XmNvalueChangedCallback,
          [](Box &b) { DropOnto(b); }},
