@@ -71,10 +71,12 @@ public:
                                        static_cast<Cardinal>(args.size()));
         if (o.realize) Realize();
     }
+    // A field made elsewhere (a dialog's), looked at but not owned.
+    explicit FieldView(Widget field) : field_(field) {}
     ~FieldView() {
         if (shell_) XtDestroyWidget(shell_);
         ProcessPending();
-        XmFontListFree(font_list_);
+        if (font_list_) XmFontListFree(font_list_);
     }
     FieldView(const FieldView &) = delete;
     FieldView &operator=(const FieldView &) = delete;

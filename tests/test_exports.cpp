@@ -226,4 +226,25 @@ TEST_P(ExportsTest, NoListNameIsImportedFromTheToolkit)
         EXPECT_EQ(actual.count(name), 1u) << bin << " does not export " << name;
 }
 
+// The text field is switched on as a whole too: no name of its class, its
+// creator, its public functions or its internals comes from the toolkit
+// (an internal one would mean a definition missing from the link).
+TEST_P(ExportsTest, NoTextFieldNameIsImportedFromTheToolkit)
+{
+    const std::string bin = Binary(GetParam());
+    Names field_imports;
+    for (const std::string &name : Imports(bin)) {
+        const bool field_name = name.rfind("XmTextField", 0) == 0 || name.rfind("_XmTextField", 0) == 0 ||
+                                name.rfind("xmTextField", 0) == 0 || name == "XmCreateTextField";
+        if (field_name)
+            field_imports.insert(name);
+    }
+    EXPECT_TRUE(field_imports.empty()) << bin << " imports:" << Show(field_imports);
+    const Names actual = OwnExports(bin);
+    for (const char *name : {"xmTextFieldWidgetClass", "xmTextFieldClassRec", "XmCreateTextField",
+                             "XmTextFieldSetString", "XmTextFieldGetLastPosition", "XmTextFieldSetInsertionPosition",
+                             "XmTextFieldCopyLink", "XmTextFieldPasteLink", "XmTextFieldGetBaseLine"})
+        EXPECT_EQ(actual.count(name), 1u) << bin << " does not export " << name;
+}
+
 }  // namespace

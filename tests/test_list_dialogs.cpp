@@ -1,15 +1,16 @@
-// The toolkit's own dialogs on our list: a selection box and a file
-// selection box made here with the toolkit's creators (no code of ours but
-// the exported list class) show their items through our list, and
-// selecting an item fills their text; a directory double-clicked in the
-// file selection box refills its lists from inside the list's own
-// callback.
+// The toolkit's own dialogs on our list and our text field: a selection
+// box, a file selection box and a prompt dialog made here with the
+// toolkit's creators (no code of ours but the exported classes) show their
+// items through our list, and selecting an item fills their text, our
+// field; a directory double-clicked in the file selection box refills its
+// lists from inside the list's own callback.
 #include "list_view.h"
 
 #include <Xm/FileSB.h>
 #include <Xm/SelectioB.h>
 #include <Xm/TextF.h>
 
+#include <dlfcn.h>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -47,6 +48,13 @@ void Settle() {
 
 void Count(Widget, XtPointer n, XtPointer) { ++*static_cast<int *>(n); }
 
+// A class record of the program's own (not the toolkit's).
+bool OwnClass(Widget w) {
+    Dl_info what{}, prog{};
+    return dladdr(reinterpret_cast<void *>(XtClass(w)), &what) != 0 &&
+           dladdr(reinterpret_cast<void *>(&Count), &prog) != 0 && what.dli_fbase == prog.dli_fbase;
+}
+
 const std::string kArabic = "\xC8\xD3\xE5";
 
 TEST(ListDialogs, SelectionBoxFillsItsTextFromOurList) {
@@ -57,6 +65,8 @@ TEST(ListDialogs, SelectionBoxFillsItsTextFromOurList) {
     Widget list = XmSelectionBoxGetChild(dialog, XmDIALOG_LIST);
     Widget field = XmSelectionBoxGetChild(dialog, XmDIALOG_TEXT);
     ASSERT_EQ(XtClass(list), reinterpret_cast<WidgetClass>(&xmListClassRec));
+    ASSERT_TRUE(XmIsTextField(field));
+    EXPECT_TRUE(OwnClass(field));
     EXPECT_EQ(zvlist::L(list).itemCount, 3);
     int ok = 0, defaults = 0;
     XtAddCallback(dialog, XmNokCallback, Count, &ok);
@@ -110,6 +120,11 @@ TEST_F(FileDialog, ListsThroughOurListAndFollowsADirectoryDoubleClick) {
     Widget field = XmFileSelectionBoxGetChild(fsb, XmDIALOG_TEXT);
     ASSERT_EQ(XtClass(files), reinterpret_cast<WidgetClass>(&xmListClassRec));
     ASSERT_EQ(XtClass(dirs), reinterpret_cast<WidgetClass>(&xmListClassRec));
+    Widget filter = XmFileSelectionBoxGetChild(fsb, XmDIALOG_FILTER_TEXT);
+    for (Widget f : {field, filter}) {
+        ASSERT_TRUE(XmIsTextField(f));
+        EXPECT_TRUE(OwnClass(f)) << XtName(f);
+    }
     XtManageChild(fsb);
     Settle();
 
@@ -118,15 +133,22 @@ TEST_F(FileDialog, ListsThroughOurListAndFollowsADirectoryDoubleClick) {
     auto ends_with = [](const std::string &s, const std::string &tail) {
         return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
     };
-    int b = 0;
-    for (size_t i = 0; i < names.size(); ++i)
+    int b = 0, arabic = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
         if (ends_with(names[i], "b.txt")) b = static_cast<int>(i) + 1;
+        if (ends_with(names[i], kArabic + ".txt")) arabic = static_cast<int>(i) + 1;
+    }
     ASSERT_GT(b, 0);
+    ASSERT_GT(arabic, 0);
     EXPECT_TRUE(ends_with(names[0], "a.txt") || ends_with(names[0], kArabic + ".txt"));
 
-    // Selecting a file fills the selection with its path.
+    // Selecting a file fills the selection with its path; Arabic bytes
+    // arrive unchanged, the cursor at the end.
     ClickRow(files, b, Later());
     EXPECT_EQ(FieldText(field), dir_ + "/b.txt");
+    ClickRow(files, arabic, Later());
+    EXPECT_EQ(FieldText(field), dir_ + "/" + kArabic + ".txt");
+    EXPECT_EQ(XmTextFieldGetCursorPosition(field), XmTextFieldGetLastPosition(field));
 
     // A double click on "sub" refills both lists from inside the callback.
     const auto subdirs = ListItems(dirs);
@@ -146,6 +168,30 @@ TEST_F(FileDialog, ListsThroughOurListAndFollowsADirectoryDoubleClick) {
     EXPECT_LT(l.lastTouchedItem, std::max(l.itemCount, 1));
     EXPECT_LT(l.currentKbdItem, std::max(l.itemCount, 1));
     XtDestroyWidget(XtParent(fsb));
+    Settle();
+}
+
+TEST(ListDialogs, PromptDialogShowsItsTextInOurField) {
+    ZV_REQUIRE_X();
+    XmString text = Str("hello.txt");
+    Arg args[] = {A(XmNtextString, reinterpret_cast<XtArgVal>(text))};
+    Widget dialog = XmCreatePromptDialog(TopLevel(), const_cast<char *>("prompt"), args, 1);
+    XmStringFree(text);
+    Widget field = XmSelectionBoxGetChild(dialog, XmDIALOG_TEXT);
+    ASSERT_TRUE(XmIsTextField(field));
+    EXPECT_TRUE(OwnClass(field));
+    XtManageChild(dialog);
+    Settle();
+    EXPECT_EQ(FieldText(field), "hello.txt");
+    EXPECT_EQ(XmTextFieldGetCursorPosition(field), 9);
+    // The dialog reads back what is typed (our field, through its public
+    // functions).
+    XmTextFieldSetString(field, const_cast<char *>(kArabic.c_str()));
+    XmString got = nullptr;
+    XtVaGetValues(dialog, XmNtextString, &got, nullptr);
+    EXPECT_EQ(Text(got), kArabic);
+    XmStringFree(got);
+    XtDestroyWidget(XtParent(dialog));
     Settle();
 }
 

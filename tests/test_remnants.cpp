@@ -49,12 +49,6 @@ protected:
         zvtest::App();
         top_level_shell = XtAppCreateShell("zarvex", "ZARvex", applicationShellWidgetClass, zvtest::XDisplay(),
                                            nullptr, 0);
-        // The toolkit's text field (in the prompt dialogs) registers its
-        // action names before the text widget does: in the other order one
-        // of its names meets a shorter name of ours in the X resource
-        // manager's table, whose comparison then reads past that string's
-        // end (libX11; seen under the address sanitizer only).
-        XtInitializeWidgetClass(xmTextFieldWidgetClass);
         char name[] = "zarvex";
         char *argv[] = {name, nullptr};
         create_main_window(1, argv);

@@ -12,6 +12,8 @@
 #include <Xm/CutPaste.h>
 #include <Xm/TextF.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -355,12 +357,22 @@ TEST(TextPublic, FindString) {
     EXPECT_EQ(at, 2);
 }
 
-// ---- The toolkit's text field is handed on. ----
+// ---- A text field is handed on to the field's own functions. ----
 
 TEST(TextPublic, TextFieldGoesToItsOwnFunctions) {
     ZV_REQUIRE_X();
-    Text holder("x");
-    Widget f = XmCreateTextField(holder.shell, const_cast<char *>("field"), nullptr, 0);
+    Widget shell = XtVaAppCreateShell("field", "ZvTest", applicationShellWidgetClass, zvtest::XDisplay(),
+                                      nullptr);
+    Widget f = XmCreateTextField(shell, const_cast<char *>("field"), nullptr, 0);
+    XtManageChild(f);
+    // The field is the program's own class, not the toolkit's.
+    Dl_info cls{}, prog{};
+    ASSERT_NE(dladdr(reinterpret_cast<void *>(XtClass(f)), &cls), 0);
+    ASSERT_NE(dladdr(reinterpret_cast<void *>(&Now), &prog), 0);
+    EXPECT_EQ(cls.dli_fbase, prog.dli_fbase) << "field class from " << cls.dli_fname;
+    XtRealizeWidget(shell);
+    zvtest::ProcessPending();
+
     XmTextSetString(f, const_cast<char *>("field text"));
     char *v = XmTextFieldGetString(f);
     EXPECT_STREQ(v, "field text");
@@ -370,15 +382,64 @@ TEST(TextPublic, TextFieldGoesToItsOwnFunctions) {
     XtFree(v);
     XmTextInsert(f, 5, const_cast<char *>("-"));
     EXPECT_EQ(XmTextGetLastPosition(f), 11);
+    XmTextReplace(f, 0, 5, const_cast<char *>("FIELD"));
+    char sub[8] = {};
+    EXPECT_EQ(XmTextGetSubstring(f, 0, 5, sizeof sub, sub), XmCOPY_SUCCEEDED);
+    EXPECT_STREQ(sub, "FIELD");
     XmTextSetInsertionPosition(f, 3);
     EXPECT_EQ(XmTextGetInsertionPosition(f), 3);
+    EXPECT_EQ(XmTextFieldGetCursorPosition(f), 3);
+    XmTextSetCursorPosition(f, 4);
+    EXPECT_EQ(XmTextGetCursorPosition(f), 4);
     XmTextSetMaxLength(f, 40);
     EXPECT_EQ(XmTextGetMaxLength(f), 40);
+    EXPECT_EQ(XmTextFieldGetMaxLength(f), 40);
+    XmTextSetAddMode(f, True);
+    EXPECT_TRUE(XmTextFieldGetAddMode(f));
+    XmTextSetAddMode(f, False);
+    EXPECT_FALSE(XmTextGetAddMode(f));
+
+    // Selection through the text functions, read back through the field's
+    // (at a server time later than any owner's so far).
+    const Time t = zvtest::KeyEvent(zvtest::XDisplay(), None, XK_F12, 0).time;
+    XmTextSetSelection(f, 7, 11, t);
+    XmTextPosition left = -1, right = -1;
+    EXPECT_TRUE(XmTextFieldGetSelectionPosition(f, &left, &right));
+    EXPECT_EQ(left, 7);
+    EXPECT_EQ(right, 11);
+    v = XmTextGetSelection(f);
+    EXPECT_STREQ(v, "text");
+    XtFree(v);
+    XmTextClearSelection(f, t);
+    EXPECT_FALSE(XmTextGetSelectionPosition(f, &left, &right));
+    XmTextSetSelection(f, 0, 7, t);
+    EXPECT_TRUE(XmTextRemove(f));
+    v = XmTextFieldGetString(f);
+    EXPECT_STREQ(v, "text");
+    XtFree(v);
+
+    // Geometry agrees both ways; the baseline is the field's.
+    Position x = 0, y = 0;
+    ASSERT_TRUE(XmTextPosToXY(f, 2, &x, &y));
+    Position fx = 0, fy = 0;
+    ASSERT_TRUE(XmTextFieldPosToXY(f, 2, &fx, &fy));
+    EXPECT_EQ(x, fx);
+    EXPECT_EQ(y, fy);
+    EXPECT_EQ(XmTextXYToPos(f, x, y), 2);
+    EXPECT_EQ(XmTextGetBaseline(f), XmTextFieldGetBaseline(f));
+    EXPECT_GT(XmTextGetBaseline(f), 0);
+
+    XmTextSetEditable(f, False);
+    EXPECT_FALSE(XmTextFieldGetEditable(f));
+    EXPECT_FALSE(XmTextGetEditable(f));
+    XmTextSetEditable(f, True);
+
     XmTextPosition at = -1;
     EXPECT_FALSE(XmTextFindString(f, 0, const_cast<char *>("text"), XmTEXT_FORWARD, &at));
     EXPECT_FALSE(
         XmTextFindStringWcs(f, 0, const_cast<wchar_t *>(L"text"), XmTEXT_FORWARD, &at));
-    XtDestroyWidget(f);
+    XtDestroyWidget(shell);
+    zvtest::ProcessPending();
 }
 
 // ---- Verification and value-changed callbacks. ----

@@ -141,9 +141,7 @@ TEST(TextClass, ImportsNoTextNameFromTheToolkit) {
         std::string name(line);
         name = name.substr(name.find_last_of(' ') + 1);
         name.erase(name.find_last_not_of("\n") + 1);
-        if (name.rfind("XmTextField", 0) == 0 || name.rfind("_XmTextField", 0) == 0)
-            continue;  // the toolkit's text field, until ours replaces it
-        for (const char *prefix : {"_XmText", "_XmStringSource", "XmText", "xmText",
+        for (const char *prefix : {"_XmText", "_XmStringSource", "XmText", "xmText", "XmCreateTextField",
                                    "XmCreateText", "XmCreateScrolledText", "_XmRedisplay"})
             EXPECT_NE(name.rfind(prefix, 0), 0u) << name;
     }

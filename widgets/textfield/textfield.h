@@ -43,15 +43,10 @@
 #include <Xm/Xm.h>
 #include <Xm/TextF.h>
 
-/* Marks the names that leave the executable once the class is switched on
- * (exports.list): the class record, the creator and the public functions,
- * so that the toolkit's own callers reach this widget.  Until then
- * (ZV_TEXTFIELD_EXPORTED undefined) they stay hidden, and the toolkit's own
- * text field keeps serving its dialogs. */
-#ifdef ZV_TEXTFIELD_EXPORTED
+/* Marks the names that leave the executable (exports.list): the class
+ * record and pointer, the creator and the public functions, so that the
+ * toolkit's own callers (its selection, file selection and prompt boxes)
+ * reach this field.  Everything else stays hidden. */
 #define XM_TEXTFIELD_EXPORT __attribute__((visibility("default")))
-#else
-#define XM_TEXTFIELD_EXPORT
-#endif
 
 #endif

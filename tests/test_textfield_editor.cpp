@@ -1,0 +1,111 @@
+// The editor's New dialog on our text field: Arabic typed with the Arabic
+// keyboard (real key events from the server) is shown shaped, at the left
+// margin and then right-aligned once the direction is switched, and OK
+// (Return) creates the file whose name is those ISO 8859-6 bytes.
+#include "field_view.h"
+
+#include "editor.h"
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <Xm/SelectioB.h>
+#include <Xm/TextF.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+
+using namespace zvtest;
+
+namespace {
+
+// Down in order, up in reverse, as a hand on a keyboard does; then the
+// toolkit handles what the server sent.
+void Tap(std::initializer_list<KeySym> keys) {
+    Display *dpy = XDisplay();
+    for (KeySym k : keys) XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), True, CurrentTime);
+    for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
+        XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, *k), False, CurrentTime);
+    ProcessPending();
+}
+
+bool DefinedInTheProgram(const void *p) {
+    Dl_info what{}, prog{};
+    return dladdr(p, &what) != 0 && dladdr(reinterpret_cast<const void *>(&Tap), &prog) != 0 &&
+           what.dli_fbase == prog.dli_fbase;
+}
+
+TEST(TextFieldEditor, NewDialogTakesTypedArabicAndCreatesThatFile) {
+    ZV_REQUIRE_X();
+    FieldLayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    AraSetKbdLang(ARA_KBD_LATIN);
+    char tmpl[] = "/tmp/zvnewXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+
+    // The program's own application defaults: Arabic fonts for fields.
+    App();
+    XrmDatabase db = XtScreenDatabase(DefaultScreenOfDisplay(XDisplay()));
+    ASSERT_TRUE(XrmCombineFileDatabase(ZV_APPDEFAULTS_DIR "/ZARvex", &db, True));
+    top_level_shell = XtAppCreateShell("zarvex", "ZARvex", applicationShellWidgetClass, XDisplay(), nullptr, 0);
+    char name[] = "zarvex";
+    char *argv[] = {name, nullptr};
+    create_main_window(1, argv);
+    ProcessPending();
+
+    menu_callback(main_text, reinterpret_cast<XtPointer>(static_cast<intptr_t>(CMD_NEW)), nullptr);
+    ProcessPending();
+    ASSERT_NE(dialogs.new_file, nullptr);
+    Widget field = XmSelectionBoxGetChild(dialogs.new_file, XmDIALOG_TEXT);
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(XmIsTextField(field));
+    EXPECT_TRUE(DefinedInTheProgram(XtClass(field))) << "the dialog's field is the toolkit's";
+    XSetInputFocus(XDisplay(), XtWindow(XtParent(dialogs.new_file)), RevertToParent, CurrentTime);
+    XmProcessTraversal(field, XmTRAVERSE_CURRENT);
+    // The cursor would cover glyphs of the drawing compared below.
+    XtVaSetValues(field, XmNcursorPositionVisible, False, nullptr);
+    ProcessPending();
+
+    // Control+T: the Arabic keyboard; the keys then type Arabic letters.
+    Tap({XK_Control_L, XK_t});
+    ASSERT_EQ(AraGetKbdLang(), ARA_KBD_ARABIC);
+    const std::string keys = "lhgf";
+    std::string expected;
+    for (char c : keys) expected += AraExpandChar(AraMapKbdChar(static_cast<unsigned char>(c)));
+    for (unsigned char b : expected) EXPECT_GE(b, 0xC1) << "not an Arabic letter: " << ara_test::Hex(expected);
+    for (char c : keys) Tap({static_cast<KeySym>(c)});
+    char *value = XmTextFieldGetString(field);
+    EXPECT_EQ(ara_test::Hex(value), ara_test::Hex(expected));
+    XtFree(value);
+
+    // Shaped, in visual order: at the left margin, then right-aligned
+    // once Control+o switches the direction.
+    FieldView view(field);
+    const std::string glyphs = FieldGlyphs(expected);
+    EXPECT_NE(glyphs, expected);
+    const int total = static_cast<int>(glyphs.size()) * view.cell();
+    EXPECT_EQ(view.Band(), ExpectedBand(view, {{view.margin(), glyphs}}));
+    Tap({XK_Control_L, XK_o});
+    ASSERT_EQ(AraGetDirection(), ARA_DIR_RTL);
+    EXPECT_EQ(view.Band(), ExpectedBand(view, {{view.width() - view.margin() - total, glyphs}}));
+
+    // Return is the dialog's OK: the file is created under those bytes.
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    Tap({XK_Return});
+    ASSERT_EQ(chdir(old), 0);
+    struct stat st {};
+    EXPECT_EQ(stat((dir + "/" + expected).c_str(), &st), 0) << "no file " << ara_test::Hex(expected);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    ASSERT_NE(current_file, nullptr);
+    EXPECT_EQ(ara_test::Hex(current_file), ara_test::Hex(expected));
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
