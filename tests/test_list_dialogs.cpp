@@ -5,12 +5,12 @@
 // field; a directory double-clicked in the file selection box refills its
 // lists from inside the list's own callback.
 #include "list_view.h"
+#include "own_code.h"
 
 #include <Xm/FileSB.h>
 #include <Xm/SelectioB.h>
 #include <Xm/TextF.h>
 
-#include <dlfcn.h>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -49,11 +49,7 @@ void Settle() {
 void Count(Widget, XtPointer n, XtPointer) { ++*static_cast<int *>(n); }
 
 // A class record of the program's own (not the toolkit's).
-bool OwnClass(Widget w) {
-    Dl_info what{}, prog{};
-    return dladdr(reinterpret_cast<void *>(XtClass(w)), &what) != 0 &&
-           dladdr(reinterpret_cast<void *>(&Count), &prog) != 0 && what.dli_fbase == prog.dli_fbase;
-}
+bool OwnClass(Widget w) { return DefinedInProgram(XtClass(w)); }
 
 const std::string kArabic = "\xC8\xD3\xE5";
 

@@ -12,8 +12,6 @@
 #include <Xm/CutPaste.h>
 #include <Xm/TextF.h>
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "ara_notation.h"
+#include "own_code.h"
 #include "text_keys.h"
 #include "text_p.h"
 
@@ -366,10 +365,7 @@ TEST(TextPublic, TextFieldGoesToItsOwnFunctions) {
     Widget f = XmCreateTextField(shell, const_cast<char *>("field"), nullptr, 0);
     XtManageChild(f);
     // The field is the program's own class, not the toolkit's.
-    Dl_info cls{}, prog{};
-    ASSERT_NE(dladdr(reinterpret_cast<void *>(XtClass(f)), &cls), 0);
-    ASSERT_NE(dladdr(reinterpret_cast<void *>(&Now), &prog), 0);
-    EXPECT_EQ(cls.dli_fbase, prog.dli_fbase) << "field class from " << cls.dli_fname;
+    EXPECT_TRUE(zvtest::DefinedInProgram(XtClass(f)));
     XtRealizeWidget(shell);
     zvtest::ProcessPending();
 

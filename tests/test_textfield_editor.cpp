@@ -3,6 +3,7 @@
 // margin and then right-aligned once the direction is switched, and OK
 // (Return) creates the file whose name is those ISO 8859-6 bytes.
 #include "field_view.h"
+#include "own_code.h"
 
 #include "editor.h"
 
@@ -11,7 +12,6 @@
 #include <Xm/SelectioB.h>
 #include <Xm/TextF.h>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,12 +31,6 @@ void Tap(std::initializer_list<KeySym> keys) {
     for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
         XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, *k), False, CurrentTime);
     ProcessPending();
-}
-
-bool DefinedInTheProgram(const void *p) {
-    Dl_info what{}, prog{};
-    return dladdr(p, &what) != 0 && dladdr(reinterpret_cast<const void *>(&Tap), &prog) != 0 &&
-           what.dli_fbase == prog.dli_fbase;
 }
 
 TEST(TextFieldEditor, NewDialogTakesTypedArabicAndCreatesThatFile) {
@@ -64,7 +58,7 @@ TEST(TextFieldEditor, NewDialogTakesTypedArabicAndCreatesThatFile) {
     Widget field = XmSelectionBoxGetChild(dialogs.new_file, XmDIALOG_TEXT);
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(XmIsTextField(field));
-    EXPECT_TRUE(DefinedInTheProgram(XtClass(field))) << "the dialog's field is the toolkit's";
+    EXPECT_TRUE(DefinedInProgram(XtClass(field))) << "the dialog's field is the toolkit's";
     XSetInputFocus(XDisplay(), XtWindow(XtParent(dialogs.new_file)), RevertToParent, CurrentTime);
     XmProcessTraversal(field, XmTRAVERSE_CURRENT);
     // The cursor would cover glyphs of the drawing compared below.

@@ -21,6 +21,14 @@ void KeepActionNamesInLongSlots(XtActionsRec *actions, Cardinal count);
 // switch, not two.  (Tools that type Shift_R press Shift_L first.)
 bool ShiftChordContinues(const XEvent *event);
 
+// The process-wide switches of ara_switch_kbd and ara_switch_direction:
+// without a parameter the keyboard language (direction) toggles, "arabic"
+// selects Arabic (right-to-left), "latin" Latin (left-to-right), anything
+// else changes nothing.  The keyboard switches only while the layer allows
+// switching; the direction always.
+void SwitchKbdLang(const String *params, Cardinal num_params);
+void SwitchTextDirection(const String *params, Cardinal num_params);
+
 // The keyboard focus policy of the nearest vendor shell (XmEXPLICIT
 // without one).
 unsigned char FocusPolicy(Widget w);

@@ -203,14 +203,7 @@ void SwitchKbd(Widget w, XEvent *event, String *params, Cardinal *num_params) {
     zvtext::Guarded(w, "ara_switch_kbd", [&] {
         XmTextWidget tw = TW(w);
         zvtext::CursorOff(tw);
-        if (AraGetToggleEnabled()) {
-            if (*num_params == 0)
-                AraSetKbdLang(AraGetKbdLang() == ARA_KBD_LATIN ? ARA_KBD_ARABIC : ARA_KBD_LATIN);
-            else if (std::strcmp(params[0], "arabic") == 0)
-                AraSetKbdLang(ARA_KBD_ARABIC);
-            else if (std::strcmp(params[0], "latin") == 0)
-                AraSetKbdLang(ARA_KBD_LATIN);
-        }
+        zvcommon::SwitchKbdLang(params, *num_params);
         if (AraGetTrace()) {
             std::printf("XmText In Ara_switch_kbd_proc: Toggle to kbd %d\n", AraGetKbdLang());
             std::fflush(stdout);
@@ -232,12 +225,7 @@ void SwitchDirection(Widget w, XEvent *event, String *params, Cardinal *num_para
         XmTextWidget tw = TW(w);
         zvtext::CursorOff(tw);
         _XmTextDisableRedisplay(tw, False);
-        if (*num_params == 0)
-            AraSetDirection(AraGetDirection() == ARA_DIR_LTR ? ARA_DIR_RTL : ARA_DIR_LTR);
-        else if (std::strcmp(params[0], "arabic") == 0)
-            AraSetDirection(ARA_DIR_RTL);
-        else if (std::strcmp(params[0], "latin") == 0)
-            AraSetDirection(ARA_DIR_LTR);
+        zvcommon::SwitchTextDirection(params, *num_params);
         _XmTextSwitchingDirection = 1;
         if (AraGetTrace()) {
             std::printf("XmText Ara_switch_direction: Toggle to direction %d\n", AraGetDirection());

@@ -69,14 +69,7 @@ void AraSwitchKbd(Widget w, XEvent *, String *params, Cardinal *num_params) {
     Guarded(w, "ara_switch_kbd", [&] {
         TF tf = Tf(w);
         CursorHidden hidden(tf);
-        if (AraGetToggleEnabled()) {
-            if (*num_params == 0)
-                AraSetKbdLang(AraGetKbdLang() == ARA_KBD_LATIN ? ARA_KBD_ARABIC : ARA_KBD_LATIN);
-            else if (std::strcmp(params[0], "arabic") == 0)
-                AraSetKbdLang(ARA_KBD_ARABIC);
-            else if (std::strcmp(params[0], "latin") == 0)
-                AraSetKbdLang(ARA_KBD_LATIN);
-        }
+        zvcommon::SwitchKbdLang(params, *num_params);
         Trace("XmTextF Ara_switch_kbd_proc: Toggle to kbd %d\n", AraGetKbdLang());
         T(tf).refresh_ibeam_off = True;
     });
@@ -87,12 +80,7 @@ void AraSwitchDirection(Widget w, XEvent *event, String *params, Cardinal *num_p
     Guarded(w, "ara_switch_direction", [&] {
         TF tf = Tf(w);
         CursorHidden hidden(tf);
-        if (*num_params == 0)
-            AraSetDirection(AraGetDirection() == ARA_DIR_LTR ? ARA_DIR_RTL : ARA_DIR_LTR);
-        else if (std::strcmp(params[0], "arabic") == 0)
-            AraSetDirection(ARA_DIR_RTL);
-        else if (std::strcmp(params[0], "latin") == 0)
-            AraSetDirection(ARA_DIR_LTR);
+        zvcommon::SwitchTextDirection(params, *num_params);
         Trace("XmTextF Ara_switch_direction: Toggle to direction %d\n", AraGetDirection());
         T(tf).refresh_ibeam_off = True;
         RedisplayText(tf, 0, T(tf).string_length);
