@@ -23,6 +23,7 @@
 #include "ara.h"
 #include "ara_notation.h"
 #include "capture.h"
+#include "motif_kbdmap.h"
 #include "text_p.h"
 
 
@@ -31,6 +32,9 @@ namespace {
 using ara_test::Ar;
 
 using namespace texttest;
+using zvkeys::LayerBytes;
+using zvkeys::MotifKbdMapExpected;
+using zvkeys::MotifKbdMapSetting;
 
 std::vector<Key> Keys(const std::string &chars) {
     std::vector<Key> keys;
@@ -270,55 +274,15 @@ TEST_F(TextInput, CursorShapeShowsTheKeyboardLanguage) {
 
 // ---- The widget's own keyboard mapping. ----
 
-struct MotifKbdMap {
-    std::string saved;
-    bool had;
-    explicit MotifKbdMap(const char *value) {
-        const char *v = std::getenv("AR_MOTIFKBDMAP");
-        had = v != nullptr;
-        if (had) saved = v;
-        if (value)
-            setenv("AR_MOTIFKBDMAP", value, 1);
-        else
-            unsetenv("AR_MOTIFKBDMAP");
-        _XmTextMotifKbdMap = 0;
-    }
-    ~MotifKbdMap() {
-        if (had)
-            setenv("AR_MOTIFKBDMAP", saved.c_str(), 1);
-        else
-            unsetenv("AR_MOTIFKBDMAP");
-        _XmTextMotifKbdMap = 0;
-    }
-};
-
-// What the layer's lookup gives for a key, without the widget.
-std::string LayerBytes(Widget w, Key k) {
-    XEvent e = Press(w, k);
-    char buf[64];
-    Status status;
-    int n = XmImMbLookupString(w, &e.xkey, buf, sizeof buf, nullptr, &status);
-    return std::string(buf, n > 0 ? n : 0);
-}
-
 TEST_F(TextInput, MotifKbdMapOnMapsTypedBytesBelowA0OnceMoreWithTheArabicKeyboard) {
     const std::string keys = "[]1a";
     for (const char *setting : {"on", "ON", static_cast<const char *>(nullptr)}) {
-        MotifKbdMap env(setting);
+        MotifKbdMapSetting env(setting);
         bool on = setting && std::strcmp(setting, "on") == 0;
         for (int lang : {ARA_KBD_LATIN, ARA_KBD_ARABIC}) {
             TextBox box("");
             AraSetKbdLang(lang);
-            std::string expected;
-            for (char c : keys) {
-                for (char b : LayerBytes(box.text, {static_cast<KeySym>(c), 0})) {
-                    unsigned char u = static_cast<unsigned char>(b);
-                    if (on && lang == ARA_KBD_ARABIC && u <= 0x9F)
-                        expected += AraExpandChar(AraMapKbdChar(u));
-                    else
-                        expected += b;
-                }
-            }
+            const std::string expected = MotifKbdMapExpected(box.text, keys, on);
             TypeEach(box.text, Keys(keys));
             EXPECT_EQ(ara_test::Hex(box.Value()), ara_test::Hex(expected))
                 << "AR_MOTIFKBDMAP " << (setting ? setting : "unset") << ", keyboard " << lang;
@@ -328,7 +292,7 @@ TEST_F(TextInput, MotifKbdMapOnMapsTypedBytesBelowA0OnceMoreWithTheArabicKeyboar
 }
 
 TEST_F(TextInput, MotifKbdMapIsReadOnceAndMappedKeysAreWhatVerifySees) {
-    MotifKbdMap env("on");
+    MotifKbdMapSetting env("on");
     TextBox box("");
     AraSetKbdLang(ARA_KBD_ARABIC);
     TypeEach(box.text, Keys("1"));

@@ -23,6 +23,7 @@
 #include "field_view.h"
 #include "kbdmap.h"
 #include "key_events.h"
+#include "motif_kbdmap.h"
 
 using ara_test::Ar;
 using ara_test::Hex;
@@ -192,48 +193,14 @@ TEST_F(TextFieldInput, DirectionChordSwitchesOncePerPress) {
 // AR_MOTIFKBDMAP "on": the field maps typed bytes below 0xA0 once more
 // while the Arabic keyboard is active; any other value maps nothing.
 TEST_F(TextFieldInput, OwnKeyboardMapping) {
-    struct Env {
-        std::string saved;
-        bool had;
-        explicit Env(const char *value) {
-            const char *v = std::getenv("AR_MOTIFKBDMAP");
-            had = v != nullptr;
-            if (had) saved = v;
-            if (value)
-                setenv("AR_MOTIFKBDMAP", value, 1);
-            else
-                unsetenv("AR_MOTIFKBDMAP");
-            _XmTextMotifKbdMap = 0;
-        }
-        ~Env() {
-            if (had)
-                setenv("AR_MOTIFKBDMAP", saved.c_str(), 1);
-            else
-                unsetenv("AR_MOTIFKBDMAP");
-            _XmTextMotifKbdMap = 0;
-        }
-    };
     const std::string keys = "[]1a";
     for (const char *setting : {"on", "ON", static_cast<const char *>(nullptr)}) {
-        Env env(setting);
+        zvkeys::MotifKbdMapSetting env(setting);
         bool on = setting && std::strcmp(setting, "on") == 0;
         for (int lang : {ARA_KBD_LATIN, ARA_KBD_ARABIC}) {
             Box box("");
             AraSetKbdLang(lang);
-            std::string expected;
-            for (char c : keys) {
-                XEvent e = Press(box.widget(), {static_cast<KeySym>(c), 0});
-                char buf[64];
-                Status status;
-                int n = XmImMbLookupString(box.widget(), &e.xkey, buf, sizeof buf, nullptr, &status);
-                for (int i = 0; i < n; ++i) {
-                    unsigned char u = static_cast<unsigned char>(buf[i]);
-                    if (on && lang == ARA_KBD_ARABIC && u <= 0x9F)
-                        expected += AraExpandChar(AraMapKbdChar(u));
-                    else
-                        expected += buf[i];
-                }
-            }
+            const std::string expected = zvkeys::MotifKbdMapExpected(box.widget(), keys, on);
             TypeEach(box.widget(), Keys(keys));
             EXPECT_EQ(Hex(Value(box.widget())), Hex(expected))
                 << "AR_MOTIFKBDMAP " << (setting ? setting : "unset") << ", keyboard " << lang;
