@@ -275,6 +275,30 @@ TEST(TextFieldResources, CursorSizeAndSharing) {
     EXPECT_EQ(a.Band(), before);
 }
 
+// A set-values call hides the cursor on the toolkit's copy of the record,
+// freed when the call returns: drawing another field and this one again
+// afterwards must not reach that copy (the address sanitizer's check).
+TEST(TextFieldResources, SetValuesWhileTheCursorShows) {
+    ZV_REQUIRE_X();
+    FieldOptions o;
+    o.cursor = true;
+    FieldView a("one", o), b("two", o);
+    XSetInputFocus(zvtest::XDisplay(), XtWindow(a.shell()), RevertToParent, CurrentTime);
+    XmProcessTraversal(a.widget(), XmTRAVERSE_CURRENT);
+    zvtest::ProcessPending();
+    ASSERT_TRUE(a.t().has_focus);
+    for (Arg arg : {A(XmNcursorPositionVisible, False), A(XmNmarginWidth, 7), A(XmNcursorPositionVisible, True)}) {
+        XtSetValues(a.widget(), &arg, 1);
+        zvtest::ProcessPending();
+        b.Redraw();
+        XmTextFieldSetString(b.widget(), const_cast<char *>("three"));
+        a.Redraw();
+        XmTextFieldSetInsertionPosition(a.widget(), 1);
+        zvtest::ProcessPending();
+    }
+    EXPECT_EQ(a.t().margin_width, 7);
+}
+
 // resizeWidth: a value longer than the field grows it by its overflow.
 TEST(TextFieldResources, ResizeWidthGrowsWithTheText) {
     ZV_REQUIRE_X();

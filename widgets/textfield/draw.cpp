@@ -345,6 +345,16 @@ void ForgetGCOwner(TF tf) {
     T(tf).has_rect = False;
 }
 
+void HandOverGCOwner(TF from, TF to) {
+    if (gc_owner_context == 0) return;
+    Widget *cell = reinterpret_cast<Widget *>(
+        zvcommon::FindScreenContext(XtScreen(W(to)), gc_owner_context));
+    if (cell && *cell == W(from)) {
+        *cell = W(to);
+        T(to).has_rect = False;
+    }
+}
+
 void GetRect(TF tf, XRectangle *rect) {
     XmTextFieldPart &t = T(tf);
     const int ss = tf->primitive.shadow_thickness + tf->primitive.highlight_thickness;

@@ -810,6 +810,10 @@ Boolean SetValues(Widget oldw, Widget reqw, Widget neww, ArgList, Cardinal *) {
     Boolean redraw = False;
     Guarded(neww, "SetValues", [&] { redraw = SetValuesBody(oldw, reqw, neww); });
     T(Tf(neww)).in_setvalues = False;
+    // The cursor was hidden on the old record, a copy the toolkit frees
+    // when this returns: the shared GCs must not stay claimed by it.
+    HandOverGCOwner(Tf(oldw), Tf(neww));
+    HandOverGCOwner(Tf(reqw), Tf(neww));
     return redraw;
 }
 

@@ -190,6 +190,9 @@ void TextFieldSetHighlight(TF tf, XmTextPosition left, XmTextPosition right,
                            XmHighlightMode mode);
 // Releases the shared-GC owner record's claim on this field.
 void ForgetGCOwner(TF tf);
+// Moves that claim from a record to another: the toolkit frees the copies
+// a set-values call draws with.
+void HandOverGCOwner(TF from, TF to);
 
 /* Fonts, GCs, cursor pixmaps and size (fonts.cpp). */
 Boolean LoadFontMetrics(TF tf);
