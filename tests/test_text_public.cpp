@@ -3,7 +3,7 @@
 // motion-verify and value-changed callbacks, including callbacks that
 // change the text or set it anew from inside the verification; the
 // clipboard between two widgets; wide-character forms; sources; the
-// hand-over to the toolkit's text field.
+// hand-over of a text field to the field's own functions.
 #include <gtest/gtest.h>
 #include "xfixture.h"
 
