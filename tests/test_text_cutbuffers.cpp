@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "text_p.h"
+#include "source_p.h"
 
 namespace {
 

@@ -22,7 +22,10 @@
 
 #include "ara.h"
 #include "ara_notation.h"
-#include "text_p.h"
+#include "actions_p.h"
+#include "input_p.h"
+#include "output_p.h"
+#include "source_p.h"
 
 
 namespace {

@@ -24,7 +24,11 @@
 #include "ara_notation.h"
 #include "capture.h"
 #include "motif_kbdmap.h"
-#include "text_p.h"
+#include "input_p.h"
+#include "layout_p.h"
+#include "output_p.h"
+#include "redisplay_p.h"
+#include "source_p.h"
 
 
 namespace {

@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "text_p.h"
+#include "output_p.h"
+#include "source_p.h"
 
 // An allocation failure on demand: while `fail_after` is zero or more,
 // that many more allocations through operator new succeed, then one

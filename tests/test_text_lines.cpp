@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "ara.h"
-#include "text_p.h"
+#include "linetable_p.h"
+#include "output_p.h"
+#include "source_p.h"
 
 namespace {
 

@@ -18,7 +18,8 @@
 
 #include "ara.h"
 #include "ara_notation.h"
-#include "text_p.h"
+#include "output_p.h"
+#include "source_p.h"
 
 
 namespace {

@@ -22,7 +22,9 @@
 #include "ara_notation.h"
 #include "own_code.h"
 #include "text_keys.h"
-#include "text_p.h"
+#include "input_p.h"
+#include "output_p.h"
+#include "source_p.h"
 
 extern "C" int XmTextGetBaseLine(Widget w);
 

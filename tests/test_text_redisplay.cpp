@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "text_p.h"
+#include "layout_p.h"
+#include "output_p.h"
+#include "redisplay_p.h"
+#include "source_p.h"
 
 namespace {
 

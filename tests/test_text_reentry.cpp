@@ -20,7 +20,9 @@
 
 #include "drag_drive.h"
 #include "text_keys.h"
-#include "text_p.h"
+#include "input_p.h"
+#include "output_p.h"
+#include "source_p.h"
 #include "text_peer.h"
 #include "text_pointer.h"
 

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "ara.h"
-#include "text_p.h"
+#include "layout_p.h"
+#include "output_p.h"
+#include "source_p.h"
 
 namespace {
 

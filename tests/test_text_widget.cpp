@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "text_p.h"
+#include "input_p.h"
+#include "output_p.h"
+#include "source_p.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -17,7 +17,13 @@
 
 #include "ara.h"
 #include "key_events.h"
-#include "text_p.h"
+#include "actions_p.h"
+#include "input_p.h"
+#include "layout_p.h"
+#include "linetable_p.h"
+#include "output_p.h"
+#include "redisplay_p.h"
+#include "source_p.h"
 
 namespace texttest {
 

@@ -10,7 +10,13 @@
 #include <string>
 #include <utility>
 
-#include "text_p.h"
+#include "callout.h"
+#include "actions_p.h"
+#include "input_p.h"
+#include "layout_p.h"
+#include "output_p.h"
+#include "redisplay_p.h"
+#include "source_p.h"
 
 using zvtext::MultiLine;
 using zvtext::Scan;

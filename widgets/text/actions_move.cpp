@@ -8,7 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "text_p.h"
+#include "actions_p.h"
+#include "input_p.h"
+#include "layout_p.h"
+#include "output_p.h"
+#include "redisplay_p.h"
+#include "source_p.h"
 
 using zvtext::InData;
 using zvtext::MultiLine;

@@ -10,7 +10,11 @@
 
 #include "ara.h"
 #include "stencils.h"
-#include "text_p.h"
+#include "callout.h"
+#include "input_p.h"
+#include "layout_p.h"
+#include "output_p.h"
+#include "source_p.h"
 
 using zvtext::Data;
 using zvtext::TW;

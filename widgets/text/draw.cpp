@@ -8,7 +8,9 @@
 
 #include "ara.h"
 #include "layer_calls.h"
-#include "text_p.h"
+#include "layout_p.h"
+#include "output_p.h"
+#include "source_p.h"
 
 using zvtext::Data;
 using zvtext::LineLayout;

@@ -10,7 +10,12 @@
 
 #include "actions.h"
 #include "ara.h"
-#include "text_p.h"
+#include "actions_p.h"
+#include "input_p.h"
+#include "layout_p.h"
+#include "output_p.h"
+#include "redisplay_p.h"
+#include "source_p.h"
 #include "toolkit.h"
 
 using zvtext::TW;

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "text_p.h"
+#include "linetable_p.h"
+#include "output_p.h"
+#include "redisplay_p.h"
+#include "source_p.h"
 
 using zvtext::TW;
 using zvtext::W;

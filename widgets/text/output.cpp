@@ -10,7 +10,9 @@
 
 #include "fonts.h"
 #include "screen_context.h"
-#include "text_p.h"
+#include "layout_p.h"
+#include "output_p.h"
+#include "source_p.h"
 
 using zvtext::CheckHasRect;
 using zvtext::Data;

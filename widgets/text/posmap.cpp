@@ -13,7 +13,11 @@
 
 #include "ara.h"
 #include "source_core.h"
-#include "text_p.h"
+#include "layout_p.h"
+#include "linetable_p.h"
+#include "output_p.h"
+#include "redisplay_p.h"
+#include "source_p.h"
 
 using zvtext::Data;
 using zvtext::LastPosition;

@@ -9,7 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#include "text_p.h"
+#include "input_p.h"
+#include "layout_p.h"
+#include "linetable_p.h"
+#include "output_p.h"
+#include "redisplay_p.h"
+#include "source_p.h"
 
 using zvtext::Data;
 using zvtext::TW;

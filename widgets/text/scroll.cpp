@@ -11,7 +11,11 @@
 #include <algorithm>
 
 #include "ara.h"
-#include "text_p.h"
+#include "layout_p.h"
+#include "linetable_p.h"
+#include "output_p.h"
+#include "redisplay_p.h"
+#include "source_p.h"
 
 using zvtext::Data;
 using zvtext::InScrolledWindow;

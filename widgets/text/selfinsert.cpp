@@ -9,7 +9,12 @@
 
 #include "ara.h"
 #include "kbdmap.h"
-#include "text_p.h"
+#include "callout.h"
+#include "actions_p.h"
+#include "input_p.h"
+#include "output_p.h"
+#include "redisplay_p.h"
+#include "source_p.h"
 
 using zvtext::TW;
 

@@ -11,7 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "text_p.h"
+#include "callout.h"
+#include "input_p.h"
+#include "layout_p.h"
+#include "linetable_p.h"
+#include "output_p.h"
+#include "redisplay_p.h"
+#include "source_p.h"
 #include "wide.h"
 
 using zvtext::Core;

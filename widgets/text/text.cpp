@@ -15,7 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "text_p.h"
+#include "callout.h"
+#include "actions_p.h"
+#include "input_p.h"
+#include "layout_p.h"
+#include "linetable_p.h"
+#include "output_p.h"
+#include "redisplay_p.h"
+#include "source_p.h"
 #include "toolkit.h"
 #include "wide.h"
 

@@ -18,7 +18,12 @@
 #include <string>
 
 #include "callout.h"
-#include "text_p.h"
+#include "actions_p.h"
+#include "input_p.h"
+#include "layout_p.h"
+#include "output_p.h"
+#include "redisplay_p.h"
+#include "source_p.h"
 
 using zvtext::InData;
 using zvtext::NonEmptySelection;

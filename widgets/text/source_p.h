@@ -1,0 +1,93 @@
+/*
+ * XmText, the string source's internals (source.cpp): its method record,
+ * the record of the widgets sharing it, and the routines the widget's
+ * files call on it.
+ */
+#ifndef ZARVEX_WIDGETS_TEXT_SOURCE_P_H
+#define ZARVEX_WIDGETS_TEXT_SOURCE_P_H
+
+#include "source_core.h"
+#include "text_p.h"
+
+typedef void (*AddWidgetProc)(XmTextSource, XmTextWidget);
+typedef int (*CountLinesProc)(XmTextSource, XmTextPosition, unsigned long);
+typedef void (*RemoveWidgetProc)(XmTextSource, XmTextWidget);
+typedef XmTextPosition (*ReadProc)(XmTextSource, XmTextPosition, XmTextPosition, XmTextBlock);
+typedef XmTextStatus (*ReplaceProc)(XmTextWidget, XEvent *, XmTextPosition *, XmTextPosition *,
+                                    XmTextBlock, Boolean);
+typedef XmTextPosition (*ScanProc)(XmTextSource, XmTextPosition, XmTextScanType,
+                                   XmTextScanDirection, int, Boolean);
+typedef Boolean (*GetSelectionProc)(XmTextSource, XmTextPosition *, XmTextPosition *);
+typedef void (*SetSelectionProc)(XmTextSource, XmTextPosition, XmTextPosition, Time);
+
+/* The method record: the only way text leaves the source. */
+struct _XmTextSourceRec {
+    XmSourceData data;
+    AddWidgetProc AddWidget;
+    CountLinesProc CountLines;
+    RemoveWidgetProc RemoveWidget;
+    ReadProc ReadSource;
+    ReplaceProc Replace;
+    ScanProc Scan;
+    GetSelectionProc GetSelection;
+    SetSelectionProc SetSelection;
+};
+typedef struct _XmTextSourceRec XmSourceRec;
+
+/* The widgets sharing the text, and the text itself (gap buffer,
+ * selection bounds, editable, maxallowed, prim_time: see source_core.h). */
+struct _XmSourceDataRec {
+    XmTextSource source;       /* back pointer to the method record */
+    XmTextWidget *widgets;     /* in order of joining; the first owns PRIMARY */
+    int numwidgets;            /* entries in use in widgets */
+    int maxwidgets;            /* entries allocated */
+    int holds;                 /* calls out in progress that keep the source (callout.h) */
+    zvtext::StringSourceCore *text;
+};
+typedef struct _XmSourceDataRec XmSourceDataRec;
+
+namespace zvtext {
+
+inline StringSourceCore &Core(XmTextSource s) { return *s->data->text; }
+// The length of a source's text: its last position.
+inline XmTextPosition LastPosition(XmTextSource source) {
+    return source->Scan(source, 0, XmSELECT_ALL, XmsdRight, 1, False);
+}
+// One unit from `from` in the widget's source.
+inline XmTextPosition Scan(XmTextWidget tw, XmTextPosition from, XmTextScanType unit,
+                           XmTextScanDirection dir, Boolean include) {
+    return Src(tw)->Scan(Src(tw), from, unit, dir, 1, include);
+}
+// The non-empty primary selection, if there is one.
+inline bool NonEmptySelection(XmTextWidget tw, XmTextPosition *left, XmTextPosition *right) {
+    return Src(tw)->GetSelection(Src(tw), left, right) && *left < *right;
+}
+
+}  // namespace zvtext
+
+extern "C" {
+XmTextSource _XmStringSourceCreate(char *value, Boolean wide);
+void _XmStringSourceDestroy(XmTextSource source);
+char *_XmStringSourceGetValue(XmTextSource source, Boolean want_wchar);
+void _XmStringSourceSetValue(XmTextWidget tw, char *value);
+char *_XmStringSourceGetString(XmTextWidget tw, XmTextPosition from, XmTextPosition to,
+                               Boolean want_wchar);
+Boolean _XmStringSourceHasSelection(XmTextSource source);
+Boolean _XmStringSourceGetEditable(XmTextSource source);
+void _XmStringSourceSetEditable(XmTextSource source, Boolean editable);
+int _XmStringSourceGetMaxLength(XmTextSource source);
+void _XmStringSourceSetMaxLength(XmTextSource source, int max);
+char *_XmStringSourceGetChar(XmSourceData data, XmTextPosition position);
+void _XmStringSourceSetGappedBuffer(XmSourceData data, XmTextPosition position);
+int _XmTextBytesToCharacters(char *dest, char *bytes, int count, Boolean terminate, int size);
+int _XmTextCharactersToBytes(char *dest, void *chars, int count, int size);
+void _XmStringSourceNormalize(XmTextPosition *start, XmTextPosition *end, XmTextPosition length);
+Boolean _XmTextFindStringForwards(Widget w, XmTextPosition start, char *string,
+                                  XmTextPosition *position);
+Boolean _XmTextFindStringBackwards(Widget w, XmTextPosition start, char *string,
+                                   XmTextPosition *position);
+Boolean _XmStringSourceFindString(Widget w, XmTextPosition start, char *string,
+                                  XmTextPosition *position);
+}  // extern "C"
+
+#endif
