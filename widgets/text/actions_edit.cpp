@@ -533,17 +533,10 @@ void ClearSelection(Widget w, XEvent *e, String *, Cardinal *) {
 void ToggleOverstrike(Widget w, XEvent *, String *, Cardinal *) {
     Action(w, "toggle-overstrike", [&] {
         XmTextWidget tw = TW(w);
-        OutputData od = tw->text.output->data;
         InputData data = tw->text.input->data;
         CursorOff(tw);
         data->overstrike = !data->overstrike;
-        od->refresh_ibeam_off = True;
-        if (data->overstrike) {
-            od->cursor_width = od->cursor_height / 2;
-        } else {
-            od->cursor_width = od->cursor_height > 19 ? 6 : 5;
-            _XmTextResetClipOrigin(tw, tw->text.cursor_position, False);
-        }
+        zvtext::ShapeCursorForOverstrike(tw, data->overstrike);
         _XmTextToggleCursorGC(w);
         CursorOn(tw);
     });

@@ -293,6 +293,32 @@ void HandleFocusEvents(Widget w, XtPointer, XEvent *event, Boolean *) {
     });
 }
 
+void RetakeCursorBackground(XmTextWidget tw) { Data(tw)->refresh_ibeam_off = True; }
+
+void ShapeCursorForOverstrike(XmTextWidget tw, bool overstrike) {
+    OutputData od = Data(tw);
+    od->refresh_ibeam_off = True;
+    if (overstrike) {
+        od->cursor_width = od->cursor_height / 2;
+    } else {
+        od->cursor_width = od->cursor_height > 19 ? 6 : 5;
+        _XmTextResetClipOrigin(tw, tw->text.cursor_position, False);
+    }
+}
+
+void CursorFollowsSensitivity(XmTextWidget tw, bool sensitive) {
+    OutputData data = Data(tw);
+    if (!sensitive && data->has_focus) {
+        data->has_focus = False;
+        _XmTextChangeBlinkBehavior(tw, False);
+        _XmTextToggleCursorGC(W(tw));
+        data->blink_state = 0;
+    } else if (sensitive) {
+        data->blink_state = 1;
+        _XmTextToggleCursorGC(W(tw));
+    }
+}
+
 }  // namespace zvtext
 
 extern "C" {

@@ -194,65 +194,77 @@ void OutputExpose(Widget w, XEvent *event, Region) {
     CursorOn(tw);
 }
 
-Boolean OutputSetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal *num_args) {
-    XmTextWidget tw = TW(neww), old = TW(oldw);
-    OutputData data = Data(tw);
-    const OutputDataRec before = *data;
-    Cardinal nres = 0;
-    XtResourceList res = OutputResources(&nres);
-    XtSetSubvalues(data, res, nres, args, *num_args);
-    // Wrapping switches below, once the offset was reset under the old mode.
-    const Boolean new_wrap = data->word_wrap;
-    data->word_wrap = before.word_wrap;
+namespace {
 
+// What the output's set-values compares, collects for the input method and
+// decides, step by step.
+struct OutputChange {
+    XmTextWidget tw, old;
+    OutputData data;
+    OutputDataRec before;
     Arg im[8];
     Cardinal nim = 0;
     Boolean redisplay = False, geometry = False, looks = False;
+};
 
-    // 1, 2. Colours and font.
-    if (tw->core.background_pixel != old->core.background_pixel) {
-        XtSetArg(im[nim], XmNbackground, tw->core.background_pixel), ++nim;
-        looks = True;
+// 1, 2. Colours and font.
+void TakeColoursAndFont(OutputChange &c) {
+    XmTextWidget tw = c.tw;
+    OutputData data = c.data;
+    if (tw->core.background_pixel != c.old->core.background_pixel) {
+        XtSetArg(c.im[c.nim], XmNbackground, tw->core.background_pixel), ++c.nim;
+        c.looks = True;
     }
-    if (tw->primitive.foreground != old->primitive.foreground) {
-        XtSetArg(im[nim], XmNforeground, tw->primitive.foreground), ++nim;
-        looks = True;
+    if (tw->primitive.foreground != c.old->primitive.foreground) {
+        XtSetArg(c.im[c.nim], XmNforeground, tw->primitive.foreground), ++c.nim;
+        c.looks = True;
     }
-    if (data->font_list != before.font_list) {
+    if (data->font_list != c.before.font_list) {
         XmFontList fresh = data->font_list ? data->font_list
-                                           : XmeGetDefaultRenderTable(neww, ZvTEXT_FONTLIST);
+                                           : XmeGetDefaultRenderTable(W(tw), ZvTEXT_FONTLIST);
         data->font_list = fresh ? XmFontListCopy(fresh) : nullptr;
-        if (before.font_list) XmFontListFree(before.font_list);
+        if (c.before.font_list) XmFontListFree(c.before.font_list);
         LoadFontMetrics(tw);
         data->cursor_height = data->line_height;
         if (data->hbar) XtVaSetValues(data->hbar, XmNincrement, data->average_char_width, nullptr);
-        XtSetArg(im[nim], XmNfontList, data->font_list), ++nim;
-        looks = geometry = True;
+        XtSetArg(c.im[c.nim], XmNfontList, data->font_list), ++c.nim;
+        c.looks = c.geometry = True;
     }
+}
 
-    // 3. Edit mode.
-    if (tw->text.edit_mode != old->text.edit_mode) {
-        if (tw->text.edit_mode == XmSINGLE_LINE_EDIT) {
-            data->rows = 1;
-            redisplay = True;
-            if (data->vbar) XtUnmanageChild(data->vbar);
-        } else if (data->vbar) {
-            XtManageChild(data->vbar);
-        }
+// 3. Edit mode.
+void TakeEditMode(OutputChange &c) {
+    XmTextWidget tw = c.tw;
+    OutputData data = c.data;
+    if (tw->text.edit_mode == c.old->text.edit_mode) return;
+    if (tw->text.edit_mode == XmSINGLE_LINE_EDIT) {
+        data->rows = 1;
+        c.redisplay = True;
+        if (data->vbar) XtUnmanageChild(data->vbar);
+    } else if (data->vbar) {
+        XtManageChild(data->vbar);
     }
+}
 
-    // 4. Margins.
+// 4. Margins.
+void TakeMargins(OutputChange &c) {
+    XmTextWidget tw = c.tw, old = c.old;
     if (tw->text.margin_width != old->text.margin_width ||
         tw->text.margin_height != old->text.margin_height ||
         tw->primitive.shadow_thickness != old->primitive.shadow_thickness ||
         tw->primitive.highlight_thickness != old->primitive.highlight_thickness) {
         SetMargins(tw);
-        redisplay = geometry = True;
+        c.redisplay = c.geometry = True;
     }
+}
 
-    // 5. Word wrap.
-    if (new_wrap != before.word_wrap) {
-        if (!before.word_wrap) ChangeHOffset(tw, 0, True);
+// 5. Word wrap: the offset is reset under the old mode, then the mode
+// switches and the line table and top line are taken again.
+void TakeWordWrap(OutputChange &c, Boolean new_wrap) {
+    XmTextWidget tw = c.tw;
+    OutputData data = c.data;
+    if (new_wrap != c.before.word_wrap) {
+        if (!c.before.word_wrap) ChangeHOffset(tw, 0, True);
         if (data->hbar) {
             if (!new_wrap) {
                 data->word_wrap = new_wrap;
@@ -278,12 +290,16 @@ Boolean OutputSetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Car
         tw->text.top_line = tw->text.top_character == 0
                                 ? 0
                                 : CountLinesInRange(tw, 0, tw->text.top_character);
-        redisplay = True;
+        c.redisplay = True;
     }
     data->word_wrap = new_wrap;
+}
 
-    // 6. Blinking.
-    if (data->blink_rate != before.blink_rate && data->has_focus && XtIsSensitive(neww)) {
+// 6. Blinking.
+void TakeBlinkRate(OutputChange &c) {
+    XmTextWidget tw = c.tw;
+    OutputData data = c.data;
+    if (data->blink_rate != c.before.blink_rate && data->has_focus && XtIsSensitive(W(tw))) {
         if (data->blink_rate == 0) {
             _XmTextChangeBlinkBehavior(tw, False);
             data->blink_state = 0;
@@ -291,54 +307,92 @@ Boolean OutputSetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Car
             _XmTextChangeBlinkBehavior(tw, True);
         }
     }
+}
 
-    // 7. Graphics contexts and cursors for new colours or font.
-    if (looks) {
-        CursorOff(tw);
-        LoadGCs(tw, tw->core.background_pixel, tw->primitive.foreground);
-        if (XtIsRealized(neww)) {
-            MakeCursors(tw);
-            _XmTextAdjustGC(tw);
-        }
-        CursorOn(tw);
-        redisplay = True;
+// 7. Graphics contexts and cursors for new colours or font.
+void RemakeLooks(OutputChange &c) {
+    if (!c.looks) return;
+    XmTextWidget tw = c.tw;
+    CursorOff(tw);
+    LoadGCs(tw, tw->core.background_pixel, tw->primitive.foreground);
+    if (XtIsRealized(W(tw))) {
+        MakeCursors(tw);
+        _XmTextAdjustGC(tw);
     }
+    CursorOn(tw);
+    c.redisplay = True;
+}
 
-    // 8. Rows and columns.
+// 8. Rows and columns: a value below 1 is refused with a warning.
+void CheckRowsAndColumns(OutputChange &c, ArgList args, Cardinal num_args) {
+    OutputData data = c.data;
     if (data->rows < 1) {
-        Warn(neww, "Invalid rows, must be > 0");
-        data->rows = before.rows;
+        Warn(W(c.tw), "Invalid rows, must be > 0");
+        data->rows = c.before.rows;
     }
     if (data->columns < 1) {
-        Warn(neww, "Invalid columns, must be > 0.");
-        data->columns = before.columns;
+        Warn(W(c.tw), "Invalid columns, must be > 0.");
+        data->columns = c.before.columns;
     }
-    if (HasColumnsArg(args, *num_args)) data->columns_set = data->columns;
-    if (HasRowsArg(args, *num_args)) data->rows_set = data->rows;
+    if (HasColumnsArg(args, num_args)) data->columns_set = data->columns;
+    if (HasRowsArg(args, num_args)) data->rows_set = data->rows;
+}
 
-    // 9. A dimension the caller left alone follows rows and columns.
+// 9. A dimension the caller left alone follows rows and columns.
+void SizeFollowsRowsAndColumns(OutputChange &c, Widget oldw, Widget reqw) {
+    XmTextWidget tw = c.tw;
+    OutputData data = c.data;
     const bool width_kept = reqw->core.width == oldw->core.width;
     const bool height_kept = reqw->core.height == oldw->core.height;
     if ((width_kept || height_kept) &&
-        (data->columns != before.columns || data->rows != before.rows || geometry)) {
+        (data->columns != c.before.columns || data->rows != c.before.rows || c.geometry)) {
         data->columns_set = data->columns;
         data->rows_set = data->rows;
         Dimension w, h;
         SizeFromRowsCols(tw, &w, &h);
         if (width_kept) tw->core.width = w;
         if (height_kept) tw->core.height = h;
-        redisplay = True;
+        c.redisplay = True;
     }
+}
 
-    // 10. The input method.
-    XtSetArg(im[nim], XmNbackgroundPixmap, tw->core.background_pixmap), ++nim;
+// 10. The input method.
+void TellInputMethod(OutputChange &c) {
+    XmTextWidget tw = c.tw;
+    XtSetArg(c.im[c.nim], XmNbackgroundPixmap, tw->core.background_pixmap), ++c.nim;
     Position x = 0, y = 0;
     XPoint spot = {0, 0};
     if (tw->text.output->PosToXY(tw, tw->text.cursor_position, &x, &y)) spot = {x, y};
-    XtSetArg(im[nim], XmNspotLocation, &spot), ++nim;
-    XtSetArg(im[nim], XmNlineSpace, data->line_height), ++nim;
-    XmImSetValues(neww, im, nim);
-    return redisplay;
+    XtSetArg(c.im[c.nim], XmNspotLocation, &spot), ++c.nim;
+    XtSetArg(c.im[c.nim], XmNlineSpace, c.data->line_height), ++c.nim;
+    XmImSetValues(W(tw), c.im, c.nim);
+}
+
+}  // namespace
+
+Boolean OutputSetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal *num_args) {
+    OutputChange c;
+    c.tw = TW(neww);
+    c.old = TW(oldw);
+    c.data = Data(c.tw);
+    c.before = *c.data;
+    Cardinal nres = 0;
+    XtResourceList res = OutputResources(&nres);
+    XtSetSubvalues(c.data, res, nres, args, *num_args);
+    // Wrapping switches in step 5, once the offset was reset under the old mode.
+    const Boolean new_wrap = c.data->word_wrap;
+    c.data->word_wrap = c.before.word_wrap;
+
+    TakeColoursAndFont(c);
+    TakeEditMode(c);
+    TakeMargins(c);
+    TakeWordWrap(c, new_wrap);
+    TakeBlinkRate(c);
+    RemakeLooks(c);
+    CheckRowsAndColumns(c, args, *num_args);
+    SizeFollowsRowsAndColumns(c, oldw, reqw);
+    TellInputMethod(c);
+    return c.redisplay;
 }
 
 void OutputGetValues(Widget w, ArgList args, Cardinal num_args) {

@@ -219,7 +219,7 @@ void SwitchKbd(Widget w, XEvent *event, String *params, Cardinal *num_params) {
             Status status;
             XmImMbLookupString(w, &event->xkey, bytes, sizeof bytes, nullptr, &status);
         }
-        tw->text.output->data->refresh_ibeam_off = True;
+        zvtext::RetakeCursorBackground(tw);
         zvtext::CursorOn(tw);
     });
 }
@@ -245,7 +245,7 @@ void SwitchDirection(Widget w, XEvent *event, String *params, Cardinal *num_para
         _XmTextDisableRedisplay(tw, False);
         _XmTextEnableRedisplay(tw);
         if (tw->text.disable_depth == 0) tw->text.needs_redisplay = False;
-        tw->text.output->data->refresh_ibeam_off = True;
+        zvtext::RetakeCursorBackground(tw);
         _XmTextSwitchingDirection = 0;
         zvtext::CursorOn(tw);
     });

@@ -52,6 +52,10 @@ typedef struct _InputDataRec InputDataRec;
 namespace zvtext {
 // The input module's data (selection gestures, destination, bursts).
 inline InputData InData(XmTextWidget tw) { return tw->text.input->data; }
+// The end of the selection that stays when it is extended.
+inline void SetSelectionAnchor(XmTextWidget tw, XmTextPosition position) {
+    InData(tw)->anchor = position;
+}
 // Ends a burst of queued keys: redisplay is no longer held.
 void EndKeyBurst(XmTextWidget tw);
 }  // namespace zvtext

@@ -61,6 +61,13 @@ XmTextPosition XYToPosInLine(XmTextWidget tw, Position x, int line);
 // changes), and their release at destroy.
 void MakeCursors(XmTextWidget tw);
 void ReleaseCursors(XmTextWidget tw);
+// The text under the cursor changed: the background its off state shows
+// is taken again at the next draw.
+void RetakeCursorBackground(XmTextWidget tw);
+// The cursor's width for overstrike (half its height) or insertion.
+void ShapeCursorForOverstrike(XmTextWidget tw, bool overstrike);
+// Focus and blinking after the widget's sensitivity changed (cursor off).
+void CursorFollowsSensitivity(XmTextWidget tw, bool sensitive);
 // Focus change, enter and leave handler of the output.
 void HandleFocusEvents(Widget w, XtPointer client_data, XEvent *event, Boolean *cont);
 }  // namespace zvtext

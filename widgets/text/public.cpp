@@ -346,7 +346,7 @@ void _XmTextSetCursorPosition(Widget w, XmTextPosition position) {
     bool shown = t.output->PosToXY(tw, position, &x, &y);
     if (shown) t.cursor_position_x = x;
     _XmTextResetClipOrigin(tw, position, False);
-    t.output->data->refresh_ibeam_off = True;
+    zvtext::RetakeCursorBackground(tw);
     if (shown) {
         XPoint spot = {x, y};
         Arg arg;
@@ -696,7 +696,7 @@ XM_TEXT_EXPORT Boolean XmTextRemove(Widget w) {
         if (!_XmStringSourceGetEditable(source)) return False;
         XmTextPosition left, right;
         if (!source->GetSelection(source, &left, &right) || left == right) {
-            tw->text.input->data->anchor = tw->text.cursor_position;
+            zvtext::SetSelectionAnchor(tw, tw->text.cursor_position);
             return False;
         }
         zvtext::CallOutWatch watch(w);
@@ -704,7 +704,7 @@ XM_TEXT_EXPORT Boolean XmTextRemove(Widget w) {
         if (watch.Gone()) return True;
         if (tw->text.cursor_position > left) _XmTextSetCursorPosition(w, left);
         if (watch.Gone()) return True;
-        tw->text.input->data->anchor = tw->text.cursor_position;
+        zvtext::SetSelectionAnchor(tw, tw->text.cursor_position);
         return True;
     });
 }
@@ -841,7 +841,7 @@ XM_TEXT_EXPORT Boolean XmTextPaste(Widget w) {
                     if (free_block) XtFree(newblock.ptr);
                     return True;
                 }
-                t.input->data->anchor = start;
+                zvtext::SetSelectionAnchor(tw, start);
                 _XmTextSetCursorPosition(w, insert);
                 if (watch.Gone() || t.source != source) {
                     if (free_block) XtFree(newblock.ptr);
@@ -1097,7 +1097,7 @@ XM_TEXT_EXPORT void XmTextSetSource(Widget w, XmTextSource source, XmTextPositio
         t.cursor_position = cursor_position;
         _XmTextMovingCursorPosition(tw, cursor_position);
         _XmTextResetClipOrigin(tw, cursor_position, False);
-        t.output->data->refresh_ibeam_off = True;
+        zvtext::RetakeCursorBackground(tw);
         zvtext::CallOutWatch watch(w);
         if (old != source) source->AddWidget(source, tw);
         // Joining may take PRIMARY and call the gain-primary callbacks.

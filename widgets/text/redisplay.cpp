@@ -500,7 +500,7 @@ void InvalidateChange(XmTextWidget tw, XmTextPosition position, XmTextPosition t
         t.bottom_position = ClampToText(tw, t.bottom_position + delta);
 
     _XmTextResetClipOrigin(tw, t.cursor_position, False);
-    Data(tw)->refresh_ibeam_off = True;
+    zvtext::RetakeCursorBackground(tw);
 
     // Mark the lines that show the change.
     XmTextPosition end = topos;
@@ -680,7 +680,7 @@ XM_TEXT_EXPORT void XmTextSetHighlight(Widget w, XmTextPosition left, XmTextPosi
         _XmTextMovingCursorPosition(tw, t.cursor_position);
         t.needs_redisplay = True;
         RedisplayUnlessDisabled(tw);
-        Data(tw)->refresh_ibeam_off = True;
+        zvtext::RetakeCursorBackground(tw);
         zvtext::CursorOn(tw);
     });
 }

@@ -230,7 +230,7 @@ void SetSelection(XmTextSource source, XmTextPosition left, XmTextPosition right
         _XmTextDisableRedisplay(w, False);
         if (core.hasselection)
             XmTextSetHighlight(W(w), core.left, core.right, XmHIGHLIGHT_NORMAL);
-        w->text.output->data->refresh_ibeam_off = True;
+        zvtext::RetakeCursorBackground(w);
     }
     core.left = left;
     core.right = right;

@@ -614,17 +614,8 @@ Boolean SetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal 
 
         bool was = XtIsSensitive(oldw), now = XtIsSensitive(neww);
         if (was != now) {
-            OutputData data = t.output->data;
             zvtext::CursorOff(tw);
-            if (!now && data->has_focus) {
-                data->has_focus = False;
-                _XmTextChangeBlinkBehavior(tw, False);
-                _XmTextToggleCursorGC(neww);
-                data->blink_state = 0;
-            } else if (now) {
-                data->blink_state = 1;
-                _XmTextToggleCursorGC(neww);
-            }
+            zvtext::CursorFollowsSensitivity(tw, now);
             zvtext::CursorOn(tw);
             if (t.last_position > 0) t.needs_redisplay = True;
         }
