@@ -156,6 +156,44 @@ void SetValue(Box &b) {
     DuringDispatch(b, [](Box &box) { XtVaSetValues(box.text, XmNvalue, "set value", nullptr); });
 }
 
+// Runs each call-out with a callback that destroys the widget, one that
+// swaps its source and one that changes its text; the widget must carry
+// on or leave.  `swap_checked` says for which call-outs an edit verified
+// for the old text must not land in the swapped-in one.
+template <size_t N>
+void RunTable(const CallOut (&callouts)[N], bool (*swap_checked)(const CallOut &)) {
+    for (const CallOut &c : callouts) {
+        for (Deed deed : {kDestroy, kSwapSource, kChangeText}) {
+            SCOPED_TRACE(std::string(c.name) + ": the callback " + DeedName(deed));
+            Box keeper_box("fresh source");
+            Box box("abcdef\nghijkl\nmnopqr");
+            Hook hook{&box, deed, keeper_box.text};
+            XtAddCallback(box.text, const_cast<char *>(c.list), Act, &hook);
+            c.trigger(box);
+            zvtest::ProcessPending();
+            EXPECT_TRUE(hook.done) << "the call-out never came";
+            if (deed == kDestroy) {
+                EXPECT_TRUE(box.destroyed);
+                continue;
+            }
+            ASSERT_FALSE(box.destroyed);
+            const std::string value = box.Value();
+            const XmTextPosition last = XmTextGetLastPosition(box.text);
+            EXPECT_EQ(static_cast<XmTextPosition>(value.size()), last);
+            EXPECT_LE(XmTextGetInsertionPosition(box.text), last);
+            if (deed == kSwapSource && swap_checked(c)) {
+                // An edit verified for the old text never lands in the new one.
+                EXPECT_EQ(value, "fresh source");
+                EXPECT_EQ(keeper_box.Value(), "fresh source");
+            }
+            // The widget still draws and edits.
+            XmTextInsert(box.text, 0, const_cast<char *>("!"));
+            zvtest::ProcessPending();
+            EXPECT_EQ(box.Value()[0], '!');
+        }
+    }
+}
+
 TEST(TextCallOuts, EachCallbackMayDestroySwapTheSourceOrChangeTheText) {
     ZV_REQUIRE_X();
     const CallOut callouts[] = {
@@ -211,36 +249,7 @@ TEST(TextCallOuts, EachCallbackMayDestroySwapTheSourceOrChangeTheText) {
              zvtest::ProcessPending();
          }},
     };
-    for (const CallOut &c : callouts) {
-        for (Deed deed : {kDestroy, kSwapSource, kChangeText}) {
-            SCOPED_TRACE(std::string(c.name) + ": the callback " + DeedName(deed));
-            Box keeper_box("fresh source");
-            Box box("abcdef\nghijkl\nmnopqr");
-            Hook hook{&box, deed, keeper_box.text};
-            XtAddCallback(box.text, const_cast<char *>(c.list), Act, &hook);
-            c.trigger(box);
-            zvtest::ProcessPending();
-            EXPECT_TRUE(hook.done) << "the call-out never came";
-            if (deed == kDestroy) {
-                EXPECT_TRUE(box.destroyed);
-                continue;
-            }
-            ASSERT_FALSE(box.destroyed);
-            const std::string value = box.Value();
-            const XmTextPosition last = XmTextGetLastPosition(box.text);
-            EXPECT_EQ(static_cast<XmTextPosition>(value.size()), last);
-            EXPECT_LE(XmTextGetInsertionPosition(box.text), last);
-            if (deed == kSwapSource) {
-                // An edit verified for the old text never lands in the new one.
-                EXPECT_EQ(value, "fresh source");
-                EXPECT_EQ(keeper_box.Value(), "fresh source");
-            }
-            // The widget still draws and edits.
-            XmTextInsert(box.text, 0, const_cast<char *>("!"));
-            zvtest::ProcessPending();
-            EXPECT_EQ(box.Value()[0], '!');
-        }
-    }
+    RunTable(callouts, [](const CallOut &) { return true; });
 }
 
 // Runs the action `name` with parameters outside any event dispatch, so
@@ -328,35 +337,7 @@ TEST(TextCallOuts, TransferCallbacksMayDestroySwapTheSourceOrChangeTheText) {
         {"value-changed of a drop", XmNvalueChangedCallback,
          [](Box &b) { DropOnto(b); }},
     };
-    for (const CallOut &c : callouts) {
-        for (Deed deed : {kDestroy, kSwapSource, kChangeText}) {
-            SCOPED_TRACE(std::string(c.name) + ": the callback " + DeedName(deed));
-            Box keeper_box("fresh source");
-            Box box("abcdef\nghijkl\nmnopqr");
-            Hook hook{&box, deed, keeper_box.text};
-            XtAddCallback(box.text, const_cast<char *>(c.list), Act, &hook);
-            c.trigger(box);
-            zvtest::ProcessPending();
-            EXPECT_TRUE(hook.done) << "the call-out never came";
-            if (deed == kDestroy) {
-                EXPECT_TRUE(box.destroyed);
-                continue;
-            }
-            ASSERT_FALSE(box.destroyed);
-            const std::string value = box.Value();
-            const XmTextPosition last = XmTextGetLastPosition(box.text);
-            EXPECT_EQ(static_cast<XmTextPosition>(value.size()), last);
-            EXPECT_LE(XmTextGetInsertionPosition(box.text), last);
-            if (deed == kSwapSource && std::string(c.list) == XmNmodifyVerifyCallback) {
-                // An edit verified for the old text never lands in the new one.
-                EXPECT_EQ(value, "fresh source");
-                EXPECT_EQ(keeper_box.Value(), "fresh source");
-            }
-            XmTextInsert(box.text, 0, const_cast<char *>("!"));
-            zvtest::ProcessPending();
-            EXPECT_EQ(box.Value()[0], '!');
-        }
-    }
+    RunTable(callouts, [](const CallOut &c) { return std::string(c.list) == XmNmodifyVerifyCallback; });
 }
 
 // A burst of typed keys holds redisplay off; destroying the text from the
