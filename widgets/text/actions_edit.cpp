@@ -81,7 +81,7 @@ bool DeleteOrKill(XmTextWidget tw, XEvent *event, XmTextPosition from, XmTextPos
     block.format = XmFMT_8_BIT;
     Boolean free_block = False;
     XmTextPosition new_insert;
-    zvtext::CallOutWatch watch(w);
+    zvcommon::CallOutWatch watch(w);
     if (!_XmTextModifyVerify(tw, event, &from, &to, &new_insert, &block, &newblock,
                              &free_block)) {
         if (watch.Gone()) return false;
@@ -113,7 +113,7 @@ bool DeleteOrKill(XmTextWidget tw, XEvent *event, XmTextPosition from, XmTextPos
 void DeleteRange(XmTextWidget tw, XEvent *event, XmTextPosition from, XmTextPosition to,
                  bool kill) {
     Widget w = W(tw);
-    zvtext::CallOutWatch watch(w);
+    zvcommon::CallOutWatch watch(w);
     if (!DeleteOrKill(tw, event, from, to, kill)) return;
     _XmTextSetCursorPosition(w, from);
     if (watch.Gone()) return;
@@ -131,7 +131,7 @@ void DeleteCurrentSelection(Widget w, XEvent *event, bool kill) {
     }
     if (left >= right) return;
     XmTextPosition cursor = tw->text.cursor_position;
-    zvtext::CallOutWatch watch(w);
+    zvcommon::CallOutWatch watch(w);
     Src(tw)->SetSelection(Src(tw), cursor, cursor, time);
     if (watch.Gone()) return;
     if (DeleteOrKill(tw, event, left, right, kill)) {
@@ -237,7 +237,7 @@ bool InsertNewLine(XmTextWidget tw, XEvent *event, bool cursor_after, XmTextPosi
     if (!pending) left = right = tw->text.cursor_position;
     Boolean free_block = False;
     XmTextPosition new_insert;
-    zvtext::CallOutWatch watch(w);
+    zvcommon::CallOutWatch watch(w);
     if (!_XmTextModifyVerify(tw, event, &left, &right, &new_insert, &block, &newblock,
                              &free_block)) {
         if (watch.Gone()) return false;
@@ -270,7 +270,7 @@ void CopyIndentation(XmTextWidget tw, XEvent *event, XmTextPosition start, XmTex
     Widget w = W(tw);
     XmTextPosition at = tw->text.cursor_position;
     bool copied = false;
-    zvtext::CallOutWatch watch(w);
+    zvcommon::CallOutWatch watch(w);
     for (XmTextPosition pos = start; pos < stop;) {
         XmTextBlockRec piece;
         XmTextPosition next = Src(tw)->ReadSource(Src(tw), pos, stop, &piece);
@@ -315,7 +315,7 @@ void DoNewlineAndIndent(Widget w, XEvent *event) {
     XmTextPosition start = Scan(tw, cursor, XmSELECT_LINE, XmsdLeft, False);
     XmTextPosition word = Scan(tw, start, XmSELECT_WHITESPACE, XmsdRight, False);
     XmTextPosition replaced;
-    zvtext::CallOutWatch watch(w);
+    zvcommon::CallOutWatch watch(w);
     if (word == start) {
         XmTextPosition stop = Scan(tw, start, XmSELECT_WHITESPACE, XmsdRight, True);
         if (stop > cursor) stop = cursor;
@@ -348,7 +348,7 @@ void DoUnkill(Widget w, XEvent *event) {
     block.format = XmFMT_8_BIT;
     XmTextPosition from = tw->text.cursor_position, to = from, new_insert;
     Boolean free_block = False;
-    zvtext::CallOutWatch watch(w);
+    zvcommon::CallOutWatch watch(w);
     if (!_XmTextModifyVerify(tw, event, &from, &to, &new_insert, &block, &newblock,
                              &free_block)) {
         if (!watch.Gone()) zvtext::RingBell(tw);
@@ -386,7 +386,7 @@ void DoClearSelection(Widget w, XEvent *event) {
     block.format = XmFMT_8_BIT;
     XmTextPosition new_insert;
     Boolean free_block = False;
-    zvtext::CallOutWatch watch(w);
+    zvcommon::CallOutWatch watch(w);
     if (!_XmTextModifyVerify(tw, event, &left, &right, &new_insert, &block, &newblock,
                              &free_block)) {
         if (!watch.Gone()) zvtext::RingBell(tw);
@@ -444,7 +444,7 @@ bool VerifyLeave(XmTextWidget tw, XEvent *event) {
     cb.startPos = cb.endPos = tw->text.cursor_position;
     cb.text = nullptr;
     // A widget gone in the callbacks has nothing left to traverse from.
-    return zvtext::CallList(W(tw), tw->text.losing_focus_callback, &cb) && cb.doit;
+    return zvcommon::CallList(W(tw), tw->text.losing_focus_callback, &cb) && cb.doit;
 }
 
 void Traverse(Widget w, XEvent *event, XmTraversalDirection direction, bool tab_group) {
@@ -570,7 +570,7 @@ void Activate(Widget w, XEvent *e, String *p, Cardinal *n) {
         XmAnyCallbackStruct cb;
         cb.reason = XmCR_ACTIVATE;
         cb.event = e;
-        if (!zvtext::CallList(w, TW(w)->text.activate_callback, &cb)) return;
+        if (!zvcommon::CallList(w, TW(w)->text.activate_callback, &cb)) return;
         // So that a dialog can press its default button.
         zvtext::ParentInputAction(w, e, kParentActivate, p, n);
     });

@@ -243,7 +243,7 @@ void HandleFocusEvents(Widget w, XtPointer, XEvent *event, Boolean *) {
             XmAnyCallbackStruct cb;
             cb.reason = XmCR_FOCUS;
             cb.event = event;
-            gone = !CallList(w, tw->text.focus_callback, &cb);
+            gone = !zvcommon::CallList(w, tw->text.focus_callback, &cb);
             if (gone) return;
             focus = True;
             GiveImSpot(tw);

@@ -106,7 +106,7 @@ bool CallByteList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock b
     cb.endPos = v->end;
     cb.text = newblock;
     const XmTextPosition cursor = tw->text.cursor_position;
-    zvtext::CallOutWatch watch(W(tw));
+    zvcommon::CallOutWatch watch(W(tw));
     XtCallCallbackList(W(tw), tw->text.modify_verify_callback, &cb);
     // A widget that is gone, or shows another text now, takes no edit
     // verified for the old one.
@@ -171,7 +171,7 @@ bool CallWideList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock n
     cb.endPos = v->end;
     cb.text = &wblock;
     XmTextSource source = tw->text.source;
-    zvtext::CallOutWatch watch(W(tw));
+    zvcommon::CallOutWatch watch(W(tw));
     XtCallCallbackList(W(tw), tw->text.wcs_modify_verify_callback, &cb);
     if (watch.Gone() || tw->text.source != source) cb.doit = False;
 
@@ -299,7 +299,7 @@ void _XmTextValueChanged(XmTextWidget tw, XEvent *event) {
     XmAnyCallbackStruct cb;
     cb.reason = XmCR_VALUE_CHANGED;
     cb.event = event;
-    zvtext::CallList(W(tw), tw->text.value_changed_callback, &cb);
+    zvcommon::CallList(W(tw), tw->text.value_changed_callback, &cb);
 }
 
 int _XmTextCountCharacters(char *, int num_count_bytes) {
@@ -322,7 +322,7 @@ void _XmTextSetCursorPosition(Widget w, XmTextPosition position) {
         cb.newInsert = position;
         cb.startPos = cb.endPos = 0;
         cb.text = nullptr;
-        if (!zvtext::CallList(w, t.motion_verify_callback, &cb)) return;
+        if (!zvcommon::CallList(w, t.motion_verify_callback, &cb)) return;
         // The callback may have changed the text: the cursor never lies
         // past its end, refused or not.
         const XmTextPosition now_last = LastPosition(t.source);
@@ -364,7 +364,7 @@ void _XmTextReplace(Widget w, XmTextPosition from, XmTextPosition to, char *valu
     // The callbacks may destroy the widget or give it another source: the
     // source edited here stays until its limits are back.
     zvtext::SourceHold hold(source);
-    zvtext::CallOutWatch watch(w);
+    zvcommon::CallOutWatch watch(w);
     zvtext::CursorOff(tw);
 
     XmTextPosition left, right;
@@ -446,7 +446,7 @@ void _XmTextSetString(Widget w, char *value) {
                              std::strlen(value)))
         return;
     tw->text.pending_off = True;
-    zvtext::CallOutWatch watch(w);
+    zvcommon::CallOutWatch watch(w);
     _XmStringSourceSetValue(tw, value ? value : const_cast<char *>(""));
     if (!watch.Gone()) _XmTextSetCursorPosition(w, 0);
 }
@@ -656,7 +656,7 @@ XM_TEXT_EXPORT void XmTextSetSelection(Widget w, XmTextPosition first, XmTextPos
         XmTextWidget tw = TW(w);
         XmTextSource source = tw->text.source;
         if (first < 0 || last > LastPosition(source)) return;
-        zvtext::CallOutWatch watch(w);
+        zvcommon::CallOutWatch watch(w);
         source->SetSelection(source, first, last, set_time);
         if (watch.Gone()) return;
         tw->text.pending_off = False;
@@ -699,7 +699,7 @@ XM_TEXT_EXPORT Boolean XmTextRemove(Widget w) {
             zvtext::SetSelectionAnchor(tw, tw->text.cursor_position);
             return False;
         }
-        zvtext::CallOutWatch watch(w);
+        zvcommon::CallOutWatch watch(w);
         XmTextReplace(w, left, right, nullptr);
         if (watch.Gone()) return True;
         if (tw->text.cursor_position > left) _XmTextSetCursorPosition(w, left);
@@ -752,7 +752,7 @@ XM_TEXT_EXPORT Boolean XmTextCut(Widget w, Time cut_time) {
         if (IsTextField(w)) return XmTextFieldCut(w, cut_time);
         XmTextWidget tw = TW(w);
         if (!_XmStringSourceGetEditable(tw->text.source)) return False;
-        zvtext::CallOutWatch watch(w);
+        zvcommon::CallOutWatch watch(w);
         if (!XmTextCopy(w, cut_time) || watch.Gone() || !XmTextRemove(w)) return False;
         if (watch.Gone()) return True;
         if (_XmTextHasDestination(w))
@@ -833,7 +833,7 @@ XM_TEXT_EXPORT Boolean XmTextPaste(Widget w) {
         XmTextPosition insert;
         bool inserted = false;
         zvtext::SourceHold hold(source);
-        zvtext::CallOutWatch watch(w);
+        zvcommon::CallOutWatch watch(w);
         if (_XmTextModifyVerify(tw, nullptr, &start, &end, &insert, &block, &newblock, &free_block)) {
             if (source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone) {
                 inserted = true;
@@ -880,7 +880,7 @@ XM_TEXT_EXPORT void XmTextSetInsertionPosition(Widget w, XmTextPosition position
             XmTextFieldSetInsertionPosition(w, position);
             return;
         }
-        zvtext::CallOutWatch watch(w);
+        zvcommon::CallOutWatch watch(w);
         _XmTextSetCursorPosition(w, position);
         if (watch.Gone()) return;
         _XmTextSetDestinationSelection(w, TW(w)->text.cursor_position, False, LastTime(w));
@@ -1098,7 +1098,7 @@ XM_TEXT_EXPORT void XmTextSetSource(Widget w, XmTextSource source, XmTextPositio
         _XmTextMovingCursorPosition(tw, cursor_position);
         _XmTextResetClipOrigin(tw, cursor_position, False);
         zvtext::RetakeCursorBackground(tw);
-        zvtext::CallOutWatch watch(w);
+        zvcommon::CallOutWatch watch(w);
         if (old != source) source->AddWidget(source, tw);
         // Joining may take PRIMARY and call the gain-primary callbacks.
         if (watch.Gone() || t.source != source) return;

@@ -18,7 +18,7 @@
 #include "redisplay_p.h"
 #include "source_p.h"
 
-using zvtext::CallOutWatch;
+using zvcommon::CallOutWatch;
 using zvtext::Data;
 using zvtext::InData;
 using zvtext::NonEmptySelection;

@@ -117,7 +117,7 @@ void DoSelfInsert(Widget w, XEvent *event) {
     Boolean free_block = False;
     XmTextPosition new_insert = begin;
     Time time = event->xkey.time;
-    zvtext::CallOutWatch watch(w);
+    zvcommon::CallOutWatch watch(w);
     if (!_XmTextModifyVerify(tw, event, &begin, &end, &new_insert, &block, &newblock,
                              &free_block)) {
         if (watch.Gone()) return;
@@ -152,7 +152,7 @@ void DoInsertString(Widget w, XEvent *event, String *params, Cardinal num_params
     if (!pending) begin = end = started_at;
     bool inserted = false;
     XmTextPosition new_insert = begin;
-    zvtext::CallOutWatch watch(w);
+    zvcommon::CallOutWatch watch(w);
     for (Cardinal i = 0; i < num_params; ++i) {
         XmTextBlockRec block, newblock;
         block.ptr = params[i];

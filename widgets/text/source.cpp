@@ -46,7 +46,7 @@ void CallGainPrimary(XmTextWidget tw) {
     XmAnyCallbackStruct cb;
     cb.reason = XmCR_GAIN_PRIMARY;
     cb.event = nullptr;
-    zvtext::CallList(W(tw), tw->text.gain_primary_callback, &cb);
+    zvcommon::CallList(W(tw), tw->text.gain_primary_callback, &cb);
 }
 
 bool TakePrimary(XmTextSource source, XmTextWidget first, Time t) {
@@ -154,7 +154,7 @@ XmTextStatus Replace(XmTextWidget tw, XEvent *, XmTextPosition *start, XmTextPos
     *end = e;
 
     zvtext::SourceHold hold(source);
-    zvtext::CallOutWatch watch(W(tw));
+    zvcommon::CallOutWatch watch(W(tw));
     zvtext::CursorOff(tw);
     core.SetGappedBuffer(s);
     for (int i = 0; i < d->numwidgets; ++i) {
@@ -168,10 +168,10 @@ XmTextStatus Replace(XmTextWidget tw, XEvent *, XmTextPosition *start, XmTextPos
     // out.
     std::vector<XmTextWidget> sharing(d->widgets, d->widgets + d->numwidgets);
     std::vector<XmTextPosition> cursors(sharing.size(), -1);
-    std::vector<std::unique_ptr<zvtext::CallOutWatch>> watches;
+    std::vector<std::unique_ptr<zvcommon::CallOutWatch>> watches;
     for (size_t i = 0; i < sharing.size(); ++i) {
         XmTextWidget w = sharing[i];
-        watches.emplace_back(new zvtext::CallOutWatch(W(w)));
+        watches.emplace_back(new zvcommon::CallOutWatch(W(w)));
         _XmTextInvalidate(w, s, e, delta);
         zvtext::UpdateLineTableAndView(W(w), s, e, &inserted, true);
         if (core.hasselection)
@@ -223,9 +223,9 @@ void SetSelection(XmTextSource source, XmTextPosition left, XmTextPosition right
     // widgets are watched across them.
     zvtext::SourceHold hold(source);
     std::vector<XmTextWidget> sharing(d->widgets, d->widgets + d->numwidgets);
-    std::vector<std::unique_ptr<zvtext::CallOutWatch>> watches;
+    std::vector<std::unique_ptr<zvcommon::CallOutWatch>> watches;
     for (XmTextWidget w : sharing) {
-        watches.emplace_back(new zvtext::CallOutWatch(W(w)));
+        watches.emplace_back(new zvcommon::CallOutWatch(W(w)));
         zvtext::CursorOff(w);
         _XmTextDisableRedisplay(w, False);
         if (core.hasselection)
@@ -327,7 +327,7 @@ void _XmStringSourceSetValue(XmTextWidget tw, char *value) {
     // The callbacks may destroy the widget or give it another source: the
     // one edited here stays until the limits set aside are back on it.
     zvtext::SourceHold hold(source);
-    zvtext::CallOutWatch watch(W(tw));
+    zvcommon::CallOutWatch watch(W(tw));
     StringSourceCore &core = Core(source);
     source->SetSelection(source, 1, 0, zvtext::LastTime(W(tw)));
     if (watch.Gone() || tw->text.source != source) return;

@@ -41,12 +41,26 @@ struct _XmSourceDataRec {
     XmTextWidget *widgets;     /* in order of joining; the first owns PRIMARY */
     int numwidgets;            /* entries in use in widgets */
     int maxwidgets;            /* entries allocated */
-    int holds;                 /* calls out in progress that keep the source (callout.h) */
+    int holds;                 /* calls out in progress that keep the source (SourceHold) */
     zvtext::StringSourceCore *text;
 };
 typedef struct _XmSourceDataRec XmSourceDataRec;
 
 namespace zvtext {
+
+// Keeps a source's records alive across a call out of the widget, even
+// when its last widget leaves it, so that what was set aside on it can be
+// put back; the source goes when the last hold is released.
+class SourceHold {
+  public:
+    explicit SourceHold(XmTextSource source);
+    ~SourceHold();
+    SourceHold(const SourceHold &) = delete;
+    SourceHold &operator=(const SourceHold &) = delete;
+
+  private:
+    XmTextSource source_;
+};
 
 inline StringSourceCore &Core(XmTextSource s) { return *s->data->text; }
 // The length of a source's text: its last position.

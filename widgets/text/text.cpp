@@ -425,7 +425,7 @@ void Destroy(Widget w) {
         XmTextWidget tw = TW(w);
         XmTextPart &t = tw->text;
         // Whoever called out and is still waiting must not touch the widget.
-        zvtext::NoteDestroyed(w);
+        zvcommon::NoteDestroyed(w);
         // An open burst of typed keys ends while the text is still there.
         zvtext::EndKeyBurst(tw);
         if (t.source) t.source->RemoveWidget(t.source, tw);
@@ -549,7 +549,7 @@ Boolean SetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal 
                 top_requested = true;
             }
         }
-        zvtext::CallOutWatch watch(neww);
+        zvcommon::CallOutWatch watch(neww);
 
         bool redraw_pending = false;
         if (t.source != old->text.source) {

@@ -38,7 +38,7 @@ Widget XmeGetTextualDragIcon(Widget w);
 
 namespace {
 
-using zvtext::CallOutWatch;
+using zvcommon::CallOutWatch;
 using zvtext::SourceHold;
 
 Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
@@ -1205,7 +1205,7 @@ void _XmTextLoseSelection(Widget w, Atom *selection) {
             XmAnyCallbackStruct cb;
             cb.reason = XmCR_LOSE_PRIMARY;
             cb.event = nullptr;
-            zvtext::CallList(w, tw->text.lose_primary_callback, &cb);
+            zvcommon::CallList(w, tw->text.lose_primary_callback, &cb);
         }
     });
 }

@@ -6,7 +6,7 @@
 #include <X11/IntrinsicP.h>
 #include <X11/CoreP.h>
 
-namespace zvtext {
+namespace zvcommon {
 
 namespace {
 CallOutWatch *watches = nullptr;
@@ -36,4 +36,4 @@ bool CallList(Widget w, XtCallbackList list, XtPointer call_data) {
     return !watch.Gone();
 }
 
-}  // namespace zvtext
+}  // namespace zvcommon
