@@ -261,6 +261,13 @@ void ClassPartInitialize(WidgetClass wc) {
 
 using zvcommon::AudibleWarning;
 
+// "editMode" as the toolkit's representation type accepts it.
+bool ValidEditMode(Widget w, int mode) {
+    return mode >= 0 && mode <= 255 &&
+           XmRepTypeValidValue(XmRepTypeGetId(const_cast<char *>(XmREditMode)),
+                               static_cast<unsigned char>(mode), w);
+}
+
 void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
     Guarded(neww, "Initialize", [&] {
         XmTextWidget tw = TW(neww);
@@ -283,130 +290,163 @@ void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
         std::memset(&t.old_highlight, 0, sizeof t.old_highlight);
         if (t.output_create == nullptr) t.output_create = _XmTextOutputCreate;
         if (t.input_create == nullptr) t.input_create = _XmTextInputCreate;
-        if (t.edit_mode < 0 || t.edit_mode > 255 ||
-            !XmRepTypeValidValue(XmRepTypeGetId(const_cast<char *>(XmREditMode)),
-                                 static_cast<unsigned char>(t.edit_mode), neww))
-            t.edit_mode = XmSINGLE_LINE_EDIT;
+        if (!ValidEditMode(neww, t.edit_mode)) t.edit_mode = XmSINGLE_LINE_EDIT;
         _XmCreateCutBuffers(neww);
         if (static_cast<unsigned char>(t.verify_bell) == 255) t.verify_bell = AudibleWarning(neww);
         zvtext::OverrideTransferTranslations(neww);
     });
 }
 
+// ---- The initialize hook, step by step. ----
+
+// 1. No source given, or NULL given: a string source of the widget's own
+// from the value.  With an application's source, the value to put in it
+// once the widget can take part in a replacement: true when there is one.
+bool TakeSource(Widget neww, ArgList args, Cardinal num_args, std::string *value) {
+    XmTextPart &t = TW(neww)->text;
+    bool replace_value = false;
+    if (t.source == &null_source || t.source == nullptr) {
+        if (t.wc_value) {
+            std::string bytes;
+            WideValueToBytes(neww, t.wc_value, &bytes);
+            t.source = _XmStringSourceCreate(const_cast<char *>(bytes.c_str()), False);
+        } else {
+            t.source = _XmStringSourceCreate(t.value, False);
+        }
+    } else if (t.wc_value) {
+        replace_value = WideValueToBytes(neww, t.wc_value, value);
+    } else if (t.value) {
+        for (Cardinal i = 0; i < num_args; ++i)
+            if (std::strcmp(args[i].name, XmNvalue) == 0 &&
+                reinterpret_cast<char *>(args[i].value) == t.value) {
+                *value = t.value;
+                replace_value = true;
+            }
+    }
+    t.value = nullptr;
+    t.wc_value = nullptr;
+    return replace_value;
+}
+
+// 2. Working state: nothing is drawn until the end of the hook.
+void ResetWorkingState(XmTextPart &t) {
+    t.disable_depth = 1;
+    t.first_position = t.last_position = 0;
+    t.dest_position = 0;
+    t.needs_redisplay = t.needs_refigure_lines = True;
+    t.line = reinterpret_cast<Line>(XtCalloc(1, sizeof(LineRec)));
+    t.line[0].start = PASTENDPOS;
+    t.line[0].changed = False;
+    t.line[0].changed_position = PASTENDPOS;
+    t.line[0].past_end = False;
+    t.line[0].extra = nullptr;
+    t.number_lines = 0;
+    t.maximum_lines = 1;
+    t.repaint.number = t.repaint.maximum = 0;
+    t.repaint.range = nullptr;
+    t.highlight.list = reinterpret_cast<_XmHighlightRec *>(XtMalloc(sizeof(_XmHighlightRec)));
+    t.highlight.list[0].position = 0;
+    t.highlight.list[0].mode = XmHIGHLIGHT_NORMAL;
+    t.highlight.number = t.highlight.maximum = 1;
+    t.old_highlight.list = reinterpret_cast<_XmHighlightRec *>(XtMalloc(sizeof(_XmHighlightRec)));
+    t.old_highlight.number = 0;
+    t.old_highlight.maximum = 1;
+    t.highlight_changed = False;
+    t.cursor_hold = 0;
+    t.force_position = -1;
+    t.in_refigure_lines = t.in_redisplay = t.in_resize = t.in_expose = False;
+    t.pending_scroll = 0;
+    t.new_top = t.top_character;
+    t.bottom_position = 0;
+    t.add_mode = False;
+    t.pending_off = True;
+    t.redraw_from = 0;
+}
+
+// 3, 4. An empty line table; the widget leaves the null source for its own.
+void JoinSource(XmTextWidget tw) {
+    XmTextPart &t = tw->text;
+    zvtext::InitializeLineTable(tw, t.edit_mode == XmSINGLE_LINE_EDIT ? 1 : 64);
+    null_source.RemoveWidget(&null_source, tw);
+    t.source->AddWidget(t.source, tw);
+}
+
+// 5. Output, editable and maximum length (mirrored into the source),
+// input.
+void CreateModules(Widget neww, ArgList args, Cardinal num_args) {
+    XmTextPart &t = TW(neww)->text;
+    t.output_create(neww, args, num_args);
+    XmTextSetEditable(neww, t.editable);
+    XmTextSetMaxLength(neww, t.max_length);
+    t.input_create(neww, args, num_args);
+}
+
+// 6, 7. Positions from the source; the cursor within them; the
+// destination of a widget that cannot take text.
+void PlaceCursorAndDestination(XmTextWidget tw) {
+    XmTextPart &t = tw->text;
+    XmTextSource source = t.source;
+    t.first_position = source->Scan(source, 0, XmSELECT_ALL, XmsdLeft, 1, False);
+    t.last_position = source->Scan(source, 0, XmSELECT_ALL, XmsdRight, 1, False);
+    if (t.cursor_position < 0) t.cursor_position = 0;
+    if (t.cursor_position > t.last_position) t.cursor_position = t.last_position;
+    t.dest_position = t.cursor_position;
+    if (!t.editable || !XtIsSensitive(W(tw))) _XmTextSetDestinationSelection(W(tw), 0, False, 0);
+}
+
+// 8. The top line starts a line.
+void RequestFirstTop(XmTextWidget tw) {
+    XmTextPart &t = tw->text;
+    XmTextSource source = t.source;
+    XmTextPosition top = t.top_character;
+    if (t.edit_mode != XmSINGLE_LINE_EDIT)
+        top = source->Scan(source, top, XmSELECT_LINE, XmsdLeft, 1, False);
+    t.new_top = top;
+    t.top_character = 0;
+    _XmTextInvalidate(tw, top, top, NODELTA);
+}
+
+// 9. The line table from the whole text, block by block.
+void BuildLineTable(XmTextWidget tw) {
+    XmTextPart &t = tw->text;
+    XmTextSource source = t.source;
+    t.total_lines = 1;
+    t.line_table[0].start_pos = 0;
+    t.line_table[0].virt_line = 0;
+    XmTextBlockRec block;
+    for (XmTextPosition pos = 0; pos < t.last_position;) {
+        XmTextPosition next = source->ReadSource(source, pos, t.last_position, &block);
+        if (block.length == 0) break;
+        _XmTextUpdateLineTable(W(tw), pos, pos, &block, False);
+        pos = next;
+    }
+}
+
+// 10, 11. The gap at the cursor; drawing allowed; the cursor's x.
+void FinishCreation(XmTextWidget tw) {
+    XmTextPart &t = tw->text;
+    _XmStringSourceSetGappedBuffer(t.source->data, t.cursor_position);
+    t.redraw_from = t.first_position;
+    t.disable_depth = 0;
+    Position x, y;
+    if (t.output->PosToXY(tw, t.cursor_position, &x, &y)) t.cursor_position_x = x;
+}
+
 void InitializeHook(Widget neww, ArgList args, Cardinal *num_args) {
     Guarded(neww, "InitializeHook", [&] {
         XmTextWidget tw = TW(neww);
-        XmTextPart &t = tw->text;
-
-        // 1. The source, and a value given with an application's source.
-        bool replace_value = false;
         std::string value;
-        // No source given, or NULL given: a string source of the widget's own.
-        if (t.source == &null_source || t.source == nullptr) {
-            if (t.wc_value) {
-                std::string bytes;
-                WideValueToBytes(neww, t.wc_value, &bytes);
-                t.source = _XmStringSourceCreate(const_cast<char *>(bytes.c_str()), False);
-            } else {
-                t.source = _XmStringSourceCreate(t.value, False);
-            }
-        } else if (t.wc_value) {
-            replace_value = WideValueToBytes(neww, t.wc_value, &value);
-        } else if (t.value) {
-            for (Cardinal i = 0; i < *num_args; ++i)
-                if (std::strcmp(args[i].name, XmNvalue) == 0 &&
-                    reinterpret_cast<char *>(args[i].value) == t.value) {
-                    value = t.value;
-                    replace_value = true;
-                }
-        }
-        t.value = nullptr;
-        t.wc_value = nullptr;
-
-        // 2. Working state: nothing is drawn until the end of this hook.
-        t.disable_depth = 1;
-        t.first_position = t.last_position = 0;
-        t.dest_position = 0;
-        t.needs_redisplay = t.needs_refigure_lines = True;
-        t.line = reinterpret_cast<Line>(XtCalloc(1, sizeof(LineRec)));
-        t.line[0].start = PASTENDPOS;
-        t.line[0].changed = False;
-        t.line[0].changed_position = PASTENDPOS;
-        t.line[0].past_end = False;
-        t.line[0].extra = nullptr;
-        t.number_lines = 0;
-        t.maximum_lines = 1;
-        t.repaint.number = t.repaint.maximum = 0;
-        t.repaint.range = nullptr;
-        t.highlight.list = reinterpret_cast<_XmHighlightRec *>(XtMalloc(sizeof(_XmHighlightRec)));
-        t.highlight.list[0].position = 0;
-        t.highlight.list[0].mode = XmHIGHLIGHT_NORMAL;
-        t.highlight.number = t.highlight.maximum = 1;
-        t.old_highlight.list =
-            reinterpret_cast<_XmHighlightRec *>(XtMalloc(sizeof(_XmHighlightRec)));
-        t.old_highlight.number = 0;
-        t.old_highlight.maximum = 1;
-        t.highlight_changed = False;
-        t.cursor_hold = 0;
-        t.force_position = -1;
-        t.in_refigure_lines = t.in_redisplay = t.in_resize = t.in_expose = False;
-        t.pending_scroll = 0;
-        t.new_top = t.top_character;
-        t.bottom_position = 0;
-        t.add_mode = False;
-        t.pending_off = True;
-        t.redraw_from = 0;
-
-        // 3, 4. Line table; join the source.
-        zvtext::InitializeLineTable(tw, t.edit_mode == XmSINGLE_LINE_EDIT ? 1 : 64);
-        null_source.RemoveWidget(&null_source, tw);
-        t.source->AddWidget(t.source, tw);
-
-        // 5. Output, editable and maximum length, input.
-        t.output_create(neww, args, *num_args);
-        XmTextSetEditable(neww, t.editable);
-        XmTextSetMaxLength(neww, t.max_length);
-        t.input_create(neww, args, *num_args);
+        const bool replace_value = TakeSource(neww, args, *num_args, &value);
+        ResetWorkingState(tw->text);
+        JoinSource(tw);
+        CreateModules(neww, args, *num_args);
         // The value given with an application's source replaces its text
         // once the widget can take part in a replacement.
         if (replace_value) _XmStringSourceSetValue(tw, const_cast<char *>(value.c_str()));
-
-        // 6, 7. Positions and destination.
-        XmTextSource source = t.source;
-        t.first_position = source->Scan(source, 0, XmSELECT_ALL, XmsdLeft, 1, False);
-        t.last_position = source->Scan(source, 0, XmSELECT_ALL, XmsdRight, 1, False);
-        if (t.cursor_position < 0) t.cursor_position = 0;
-        if (t.cursor_position > t.last_position) t.cursor_position = t.last_position;
-        t.dest_position = t.cursor_position;
-        if (!t.editable || !XtIsSensitive(neww))
-            _XmTextSetDestinationSelection(neww, 0, False, 0);
-
-        // 8. The top line starts a line.
-        XmTextPosition top = t.top_character;
-        if (t.edit_mode != XmSINGLE_LINE_EDIT)
-            top = source->Scan(source, top, XmSELECT_LINE, XmsdLeft, 1, False);
-        t.new_top = top;
-        t.top_character = 0;
-        _XmTextInvalidate(tw, top, top, NODELTA);
-
-        // 9. The line table from the whole text.
-        t.total_lines = 1;
-        t.line_table[0].start_pos = 0;
-        t.line_table[0].virt_line = 0;
-        XmTextBlockRec block;
-        for (XmTextPosition pos = 0; pos < t.last_position;) {
-            XmTextPosition next = source->ReadSource(source, pos, t.last_position, &block);
-            if (block.length == 0) break;
-            _XmTextUpdateLineTable(neww, pos, pos, &block, False);
-            pos = next;
-        }
-
-        // 10, 11.
-        _XmStringSourceSetGappedBuffer(source->data, t.cursor_position);
-        t.redraw_from = t.first_position;
-        t.disable_depth = 0;
-        Position x, y;
-        if (t.output->PosToXY(tw, t.cursor_position, &x, &y)) t.cursor_position_x = x;
+        PlaceCursorAndDestination(tw);
+        RequestFirstTop(tw);
+        BuildLineTable(tw);
+        FinishCreation(tw);
     });
 }
 
@@ -514,123 +554,187 @@ void GetValuesHook(Widget w, ArgList args, Cardinal *num_args) {
     });
 }
 
+// ---- Set-values, step by step. ----
+
+// What one set-values call carries from step to step.
+struct TextChange {
+    Widget oldw, neww;
+    XmTextWidget old, tw;
+    XmTextPosition wanted_cursor = 0;  // asked for; put aside while the rest changes
+    bool top_requested = false;        // a new top asked for in this call
+    bool redraw_pending = false;       // a new source or text asked for a redraw
+    bool text_changed = false;
+};
+
+// 2, 3. Nothing is drawn while the change runs; the cursor waits at 0.
+void BeginChange(TextChange &c) {
+    XmTextPart &t = c.tw->text;
+    t.in_setvalues = True;
+    if (!t.output->data->has_clip_rect) _XmTextAdjustGC(c.tw);
+    if (t.cursor_position < 0) t.cursor_position = 0;
+    zvtext::CursorOff(c.tw);
+    _XmTextDisableRedisplay(c.tw, False);
+    c.wanted_cursor = t.cursor_position;
+    t.cursor_position = 0;
+}
+
+// 4, 5. An insensitive widget drops the destination; an invalid mode
+// stays the old one.
+void CheckDestinationAndMode(TextChange &c) {
+    XmTextPart &t = c.tw->text;
+    if (!XtIsSensitive(c.neww) && _XmTextHasDestination(c.neww))
+        _XmTextSetDestinationSelection(c.neww, 0, True, LastTime(c.neww));
+    if (!ValidEditMode(c.neww, t.edit_mode)) t.edit_mode = c.old->text.edit_mode;
+}
+
+// 6. A new top is a request: the field itself is the top shown, which
+// the next refigure decides.
+void RequestTop(TextChange &c) {
+    XmTextPart &t = c.tw->text;
+    if (t.top_character == c.old->text.top_character) return;
+    XmTextPosition top = t.top_character;
+    t.top_character = c.old->text.top_character;
+    const XmTextPosition last = zvtext::LastPosition(t.source);
+    if (top < 0) top = 0;
+    if (top > last) top = last;
+    if (top != t.new_top) {
+        _XmTextSetTopCharacter(c.neww, t.output->data->resize_height ? 0 : top);
+        c.top_requested = true;
+    }
+}
+
+// 7, 8. A new source joins with the old one still in place; editable
+// and the maximum length go to the source.
+void TakeSourceAndLimits(TextChange &c) {
+    XmTextPart &t = c.tw->text;
+    if (t.source != c.old->text.source) {
+        XmTextSource fresh = t.source;
+        t.source = c.old->text.source;
+        XmTextSetSource(c.neww, fresh, t.new_top, 0);
+        c.redraw_pending = true;
+    }
+    if (t.editable != c.old->text.editable) XmTextSetEditable(c.neww, t.editable);
+    XmTextSetMaxLength(c.neww, t.max_length);
+}
+
+// 9. A new value replaces the whole text.  False when the widget went
+// meanwhile.
+bool TakeValue(TextChange &c, const zvcommon::CallOutWatch &watch) {
+    XmTextPart &t = c.tw->text;
+    if (!t.wc_value && !t.value) return true;
+    Boolean saved = t.needs_redisplay;
+    std::string bytes;
+    bool ok = true;
+    // The caller's string is used as it is: it may be longer than a
+    // text can hold, which the source refuses before any copy.
+    char *value = t.value;
+    if (t.wc_value) {
+        ok = WideValueToBytes(c.neww, t.wc_value, &bytes);
+        value = const_cast<char *>(bytes.c_str());
+    } else {
+        t.pending_off = True;
+    }
+    t.value = nullptr;
+    t.wc_value = nullptr;
+    if (!ok) return true;
+    _XmStringSourceSetValue(c.tw, value);
+    if (watch.Gone()) return false;
+    c.text_changed = true;
+    c.redraw_pending = c.redraw_pending || t.needs_redisplay;
+    t.needs_redisplay = saved;
+    return true;
+}
+
+// 10. The cursor asked for, else the old one, within the text.  False
+// when the widget went meanwhile.
+bool PlaceCursor(TextChange &c, const zvcommon::CallOutWatch &watch) {
+    XmTextPart &t = c.tw->text;
+    const XmTextPosition old_cursor = c.old->text.cursor_position;
+    XmTextPosition cursor;
+    if (c.wanted_cursor == old_cursor)
+        cursor = c.text_changed ? 0 : (old_cursor > t.last_position ? t.last_position : old_cursor);
+    else
+        cursor = c.wanted_cursor > t.last_position ? t.last_position : c.wanted_cursor;
+    // A top asked for in the same call stays, wherever the cursor is.
+    const Boolean auto_show = t.auto_show_cursor_position;
+    if (c.top_requested && c.wanted_cursor == old_cursor) t.auto_show_cursor_position = False;
+    _XmTextSetCursorPosition(c.neww, cursor);
+    if (watch.Gone()) return false;
+    t.auto_show_cursor_position = auto_show;
+    return true;
+}
+
+// 11. The output's and the input's own resources.
+void ModulesSetValues(TextChange &c, Widget reqw, ArgList args, Cardinal *num_args) {
+    XmTextPart &t = c.tw->text;
+    if (t.output->SetValues(c.oldw, reqw, c.neww, args, num_args)) t.needs_redisplay = True;
+    t.input->SetValues(c.oldw, reqw, c.neww, args, num_args);
+}
+
+// 12. Drawing is allowed again (nothing drawn here); the cursor shows.
+void EndChange(TextChange &c) {
+    XmTextPart &t = c.tw->text;
+    t.redraw_from = 0;
+    if (t.disable_depth > 0) t.disable_depth--;
+    zvtext::CursorOn(c.tw);
+    Position x, y;
+    if (t.output->PosToXY(c.tw, t.cursor_position, &x, &y)) t.cursor_position_x = x;
+    zvtext::CursorOn(c.tw);
+}
+
+// 13, 14. The cursor follows a change of sensitivity; a widget that
+// cannot take text gives the destination up.
+void FollowSensitivity(TextChange &c) {
+    XmTextPart &t = c.tw->text;
+    bool was = XtIsSensitive(c.oldw), now = XtIsSensitive(c.neww);
+    if (was != now) {
+        zvtext::CursorOff(c.tw);
+        zvtext::CursorFollowsSensitivity(c.tw, now);
+        zvtext::CursorOn(c.tw);
+        if (t.last_position > 0) t.needs_redisplay = True;
+    }
+    if ((!t.editable || !now) && _XmTextHasDestination(c.neww))
+        _XmTextSetDestinationSelection(c.neww, 0, False, 0);
+}
+
+// 15, 16. No zero size; a redraw that a new source or text asked for
+// and that has not happened runs now.
+void FinishRedraw(TextChange &c) {
+    XmTextPart &t = c.tw->text;
+    if (c.neww->core.width == 0) c.neww->core.width = c.oldw->core.width;
+    if (c.neww->core.height == 0) c.neww->core.height = c.oldw->core.height;
+    if (c.redraw_pending && t.needs_redisplay == False) {
+        zvtext::CursorOff(c.tw);
+        _XmTextDisableRedisplay(c.tw, False);
+        t.needs_redisplay = True;
+        _XmTextEnableRedisplay(c.tw);
+        t.needs_redisplay = False;
+        zvtext::CursorOn(c.tw);
+    }
+}
+
 Boolean SetValues(Widget oldw, Widget reqw, Widget neww, ArgList args, Cardinal *num_args) {
     Boolean result = False;
     if (neww->core.being_destroyed) return False;
     Guarded(neww, "SetValues", [&] {
-        XmTextWidget old = TW(oldw), tw = TW(neww);
-        XmTextPart &t = tw->text;
-        t.in_setvalues = True;
-        if (!t.output->data->has_clip_rect) _XmTextAdjustGC(tw);
-        if (t.cursor_position < 0) t.cursor_position = 0;
-
-        zvtext::CursorOff(tw);
-        _XmTextDisableRedisplay(tw, False);
-        XmTextPosition wanted_cursor = t.cursor_position;
-        t.cursor_position = 0;
-
-        if (!XtIsSensitive(neww) && _XmTextHasDestination(neww))
-            _XmTextSetDestinationSelection(neww, 0, True, LastTime(neww));
-        if (t.edit_mode < 0 || t.edit_mode > 255 ||
-            !XmRepTypeValidValue(XmRepTypeGetId(const_cast<char *>(XmREditMode)),
-                                 static_cast<unsigned char>(t.edit_mode), neww))
-            t.edit_mode = old->text.edit_mode;
-        // A new top is a request: the field itself is the top shown, which
-        // the next refigure decides.
-        bool top_requested = false;
-        if (t.top_character != old->text.top_character) {
-            XmTextPosition top = t.top_character;
-            t.top_character = old->text.top_character;
-            const XmTextPosition last = zvtext::LastPosition(t.source);
-            if (top < 0) top = 0;
-            if (top > last) top = last;
-            if (top != t.new_top) {
-                _XmTextSetTopCharacter(neww, t.output->data->resize_height ? 0 : top);
-                top_requested = true;
-            }
-        }
+        TextChange c;
+        c.oldw = oldw;
+        c.neww = neww;
+        c.old = TW(oldw);
+        c.tw = TW(neww);
+        BeginChange(c);
+        CheckDestinationAndMode(c);
+        RequestTop(c);
         zvcommon::CallOutWatch watch(neww);
-
-        bool redraw_pending = false;
-        if (t.source != old->text.source) {
-            XmTextSource fresh = t.source;
-            t.source = old->text.source;
-            XmTextSetSource(neww, fresh, t.new_top, 0);
-            redraw_pending = true;
-        }
-        if (t.editable != old->text.editable) XmTextSetEditable(neww, t.editable);
-        XmTextSetMaxLength(neww, t.max_length);
-
-        bool text_changed = false;
-        if (t.wc_value || t.value) {
-            Boolean saved = t.needs_redisplay;
-            std::string bytes;
-            bool ok = true;
-            // The caller's string is used as it is: it may be longer than a
-            // text can hold, which the source refuses before any copy.
-            char *value = t.value;
-            if (t.wc_value) {
-                ok = WideValueToBytes(neww, t.wc_value, &bytes);
-                value = const_cast<char *>(bytes.c_str());
-            } else {
-                t.pending_off = True;
-            }
-            t.value = nullptr;
-            t.wc_value = nullptr;
-            if (ok) {
-                _XmStringSourceSetValue(tw, value);
-                if (watch.Gone()) return;
-                text_changed = true;
-                redraw_pending = redraw_pending || t.needs_redisplay;
-                t.needs_redisplay = saved;
-            }
-        }
-
-        XmTextPosition cursor;
-        if (wanted_cursor == old->text.cursor_position)
-            cursor = text_changed ? 0
-                                  : (old->text.cursor_position > t.last_position
-                                         ? t.last_position
-                                         : old->text.cursor_position);
-        else
-            cursor = wanted_cursor > t.last_position ? t.last_position : wanted_cursor;
-        // A top asked for in the same call stays, wherever the cursor is.
-        const Boolean auto_show = t.auto_show_cursor_position;
-        if (top_requested && wanted_cursor == old->text.cursor_position)
-            t.auto_show_cursor_position = False;
-        _XmTextSetCursorPosition(neww, cursor);
-        if (watch.Gone()) return;
-        t.auto_show_cursor_position = auto_show;
-
-        if (t.output->SetValues(oldw, reqw, neww, args, num_args)) t.needs_redisplay = True;
-        t.input->SetValues(oldw, reqw, neww, args, num_args);
-
-        t.redraw_from = 0;
-        if (t.disable_depth > 0) t.disable_depth--;
-        zvtext::CursorOn(tw);
-        Position x, y;
-        if (t.output->PosToXY(tw, t.cursor_position, &x, &y)) t.cursor_position_x = x;
-        zvtext::CursorOn(tw);
-
-        bool was = XtIsSensitive(oldw), now = XtIsSensitive(neww);
-        if (was != now) {
-            zvtext::CursorOff(tw);
-            zvtext::CursorFollowsSensitivity(tw, now);
-            zvtext::CursorOn(tw);
-            if (t.last_position > 0) t.needs_redisplay = True;
-        }
-        if ((!t.editable || !now) && _XmTextHasDestination(neww))
-            _XmTextSetDestinationSelection(neww, 0, False, 0);
-        if (neww->core.width == 0) neww->core.width = oldw->core.width;
-        if (neww->core.height == 0) neww->core.height = oldw->core.height;
-        if (redraw_pending && t.needs_redisplay == False) {
-            zvtext::CursorOff(tw);
-            _XmTextDisableRedisplay(tw, False);
-            t.needs_redisplay = True;
-            _XmTextEnableRedisplay(tw);
-            t.needs_redisplay = False;
-            zvtext::CursorOn(tw);
-        }
+        TakeSourceAndLimits(c);
+        if (!TakeValue(c, watch)) return;
+        if (!PlaceCursor(c, watch)) return;
+        ModulesSetValues(c, reqw, args, num_args);
+        EndChange(c);
+        FollowSensitivity(c);
+        FinishRedraw(c);
+        // 17. Xt redraws what is still pending.
+        XmTextPart &t = c.tw->text;
         t.in_setvalues = t.needs_redisplay;
         result = t.needs_redisplay;
     });
