@@ -197,20 +197,73 @@ bool ApplyForcedPosition(XmTextWidget tw, XmTextPosition position) {
     return true;
 }
 
-// One pass over the visible lines from new_top.  Returns True when
-// another pass is needed; `pending` receives a position to make visible.
-bool RefigureOnce(XmTextWidget tw, XmTextPosition *pending) {
-    XmTextPart &t = tw->text;
-    const bool realized = XtIsRealized(W(tw));
-    t.in_refigure_lines = True;
-    t.needs_refigure_lines = False;
-    if (realized) zvtext::CursorOff(tw);
-
+// The visible lines of the last pass, walked in step with the new ones.
+class OldLines {
+  public:
     // The lines as they were; their extras now belong to this copy.
-    std::vector<LineRec> old(t.line, t.line + t.number_lines + 1);
-    for (Cardinal k = 0; k <= t.number_lines; ++k) t.line[k].extra = nullptr;
-    const Cardinal old_count = static_cast<Cardinal>(old.size());
+    explicit OldLines(XmTextPart &t) : lines_(t.line, t.line + t.number_lines + 1) {
+        for (Cardinal k = 0; k <= t.number_lines; ++k) t.line[k].extra = nullptr;
+    }
+    ~OldLines() {
+        for (LineRec &l : lines_) XtFree(reinterpret_cast<char *>(l.extra));
+    }
+    OldLines(const OldLines &) = delete;
+    OldLines &operator=(const OldLines &) = delete;
 
+    // Moves to the first old line that does not start before `start` and
+    // answers its start; -1 once the old lines give out or stop rising.
+    XmTextPosition Advance(XmTextPosition start) {
+        const Cardinal count = static_cast<Cardinal>(lines_.size());
+        while (!exhausted_ && j_ < count && lines_[j_].start < start) {
+            if (j_ + 1 < count && lines_[j_ + 1].start <= lines_[j_].start) exhausted_ = true;
+            else ++j_;
+        }
+        if (j_ >= count) exhausted_ = true;
+        return exhausted_ ? -1 : lines_[j_].start;
+    }
+    // The old line reached has one after it (its end is known).
+    bool HasNext() const { return !exhausted_ && j_ + 1 < lines_.size(); }
+    int Index() const { return static_cast<int>(j_); }
+    LineRec &Current() { return lines_[j_]; }
+    const LineRec &Next() const { return lines_[j_ + 1]; }
+
+  private:
+    std::vector<LineRec> lines_;
+    Cardinal j_ = 0;
+    bool exhausted_ = false;
+};
+
+// Lines that kept their pixels but moved: a run of them is copied at once.
+class MoveRun {
+  public:
+    // Old line `oi` shows again as line `ni` (start..next).
+    void Add(XmTextWidget tw, int oi, int ni, XmTextPosition start, XmTextPosition next) {
+        if (open_ && oi == old_last_ + 1 && ni == new_first_ + (oi - old_first_)) {
+            old_last_ = oi;
+        } else if (!open_ || oi > new_first_ + (old_last_ - old_first_)) {
+            Flush(tw);
+            open_ = true;
+            old_first_ = old_last_ = oi;
+            new_first_ = ni;
+        } else {
+            // Its old pixels lie where the open run will be copied: repaint.
+            AddRedraw(tw, start, next);
+        }
+    }
+    void Flush(XmTextWidget tw) {
+        if (open_) DoMove(tw, old_first_, old_last_, new_first_);
+        open_ = false;
+    }
+
+  private:
+    bool open_ = false;
+    int old_first_ = 0, old_last_ = 0, new_first_ = 0;
+};
+
+// The top of the view: a pending scroll applied, never above the text;
+// the visible lines start over from it.
+void SettleTop(XmTextWidget tw) {
+    XmTextPart &t = tw->text;
     if (t.pending_scroll != 0) {
         t.new_top = _XmTextFindScroll(tw, t.new_top, t.pending_scroll);
         t.pending_scroll = 0;
@@ -223,86 +276,66 @@ bool RefigureOnce(XmTextWidget tw, XmTextPosition *pending) {
     t.line[0].extra = nullptr;
     t.line[0].changed = False;
     t.number_lines = 0;
+}
 
-    const XmTextPosition last = t.last_position;
-    Cardinal j = 0;
-    bool exhausted = false;
-    bool run = false;
-    int run_old_first = 0, run_old_last = 0, run_new_first = 0;
+// The line that starts where an old line started, above the first
+// change, is the same line as before.
+bool SameAsBefore(XmTextWidget tw, XmTextPosition start, XmTextPosition old_start,
+                  bool has_old_next) {
+    return start < tw->text.redraw_from && old_start == start && has_old_next;
+}
 
-    for (Cardinal i = 0;; ++i) {
-        EnsureLines(tw, i + 2);
-        const XmTextPosition start = t.line[i].start;
-
-        while (!exhausted && j < old_count && old[j].start < start) {
-            if (j + 1 < old_count && old[j + 1].start <= old[j].start) exhausted = true;
-            else ++j;
-        }
-        if (j >= old_count) exhausted = true;
-        const XmTextPosition old_start = exhausted ? -1 : old[j].start;
-        const bool has_old_next = !exhausted && j + 1 < old_count;
-
-        XmTextPosition next;
-        if (start < t.redraw_from && old_start == start && has_old_next && !old[j].changed &&
-            !old[j + 1].changed) {
-            // Unchanged: the line keeps its measurement.
-            t.line[i].extra = old[j].extra;
-            old[j].extra = nullptr;
-            t.line[i].past_end = !t.output->MeasureLine(tw, i, start, nullptr, nullptr);
-            next = old[j + 1].start;
-        } else {
-            LineTableExtra extra = nullptr;
-            t.line[i].past_end = !t.output->MeasureLine(tw, i, start, &next, &extra);
-            t.line[i].extra = extra;
-            if (!t.line[i].past_end && next == PASTENDPOS && start != PASTENDPOS)
-                AddRedraw(tw, start, last);
-        }
-
-        if (!t.line[i].past_end) {
-            const bool matched = start < t.redraw_from && old_start == start && has_old_next &&
-                                 old[j + 1].start == next;
-            if (matched) {
-                const int oi = static_cast<int>(j), ni = static_cast<int>(i);
-                if (oi != ni && next >= last) AddRedraw(tw, last, last);
-                if (old[j].changed) AddRedraw(tw, old[j].changed_position, next);
-                if (oi != ni && start != PASTENDPOS) {
-                    if (run && oi == run_old_last + 1 &&
-                        ni == run_new_first + (oi - run_old_first)) {
-                        run_old_last = oi;
-                    } else if (!run || oi > run_new_first + (run_old_last - run_old_first)) {
-                        if (run) DoMove(tw, run_old_first, run_old_last, run_new_first);
-                        run = true;
-                        run_old_first = run_old_last = oi;
-                        run_new_first = ni;
-                    } else {
-                        AddRedraw(tw, start, next);
-                    }
-                }
-            } else {
-                AddRedraw(tw, start, next);
-            }
-        }
-        t.line[i].changed = False;
-
-        LineRec &following = t.line[i + 1];
-        following.start = next;
-        following.changed = False;
-        following.changed_position = PASTENDPOS;
-        following.past_end = False;
-        following.extra = nullptr;
-
-        if (t.line[i].past_end) {
-            t.bottom_position = start < last ? start : last;
-            break;
-        }
-        t.number_lines++;
+// Measures visible line i from `start` and answers where the next one
+// starts.  An unchanged old line (`kept`) keeps its measurement.
+XmTextPosition MeasureVisibleLine(XmTextWidget tw, Cardinal i, XmTextPosition start,
+                                  OldLines *kept, XmTextPosition last) {
+    XmTextPart &t = tw->text;
+    if (kept) {
+        t.line[i].extra = kept->Current().extra;
+        kept->Current().extra = nullptr;
+        t.line[i].past_end = !t.output->MeasureLine(tw, i, start, nullptr, nullptr);
+        return kept->Next().start;
     }
-    // The entry past the last visible line is only a start.
-    t.line[t.number_lines].past_end = True;
-    if (run) DoMove(tw, run_old_first, run_old_last, run_new_first);
-    for (LineRec &l : old) XtFree(reinterpret_cast<char *>(l.extra));
-    t.in_refigure_lines = False;
+    XmTextPosition next;
+    LineTableExtra extra = nullptr;
+    t.line[i].past_end = !t.output->MeasureLine(tw, i, start, &next, &extra);
+    t.line[i].extra = extra;
+    if (!t.line[i].past_end && next == PASTENDPOS && start != PASTENDPOS)
+        AddRedraw(tw, start, last);
+    return next;
+}
 
+// What line i (start..next) needs shown: nothing when it is the old line
+// in place, a copy when it only moved (`matched`: the old line had the
+// same start and end), else a repaint.
+void NoteLineChange(XmTextWidget tw, Cardinal i, XmTextPosition start, XmTextPosition next,
+                    bool matched, OldLines &old, MoveRun &run, XmTextPosition last) {
+    if (!matched) {
+        AddRedraw(tw, start, next);
+        return;
+    }
+    const int oi = old.Index(), ni = static_cast<int>(i);
+    if (oi != ni && next >= last) AddRedraw(tw, last, last);
+    if (old.Current().changed) AddRedraw(tw, old.Current().changed_position, next);
+    if (oi != ni && start != PASTENDPOS) run.Add(tw, oi, ni, start, next);
+}
+
+// The entry after line i starts at `next`, unchanged.
+void StartLineAfter(XmTextPart &t, Cardinal i, XmTextPosition next) {
+    t.line[i].changed = False;
+    LineRec &following = t.line[i + 1];
+    following.start = next;
+    following.changed = False;
+    following.changed_position = PASTENDPOS;
+    following.past_end = False;
+    following.extra = nullptr;
+}
+
+// After a pass: True when the top must move and the lines be refigured
+// again (a top at the end of a text that has more lines, a position that
+// must be shown); `pending` receives that position.
+bool NeedsAnotherPass(XmTextWidget tw, XmTextPosition last, XmTextPosition *pending) {
+    XmTextPart &t = tw->text;
     bool again = false;
     if (t.top_character >= last && last > t.first_position && Data(tw)->number_lines > 1) {
         t.pending_scroll -= 1;
@@ -314,6 +347,48 @@ bool RefigureOnce(XmTextWidget tw, XmTextPosition *pending) {
         t.force_position = -1;
     }
     return again;
+}
+
+// One pass over the visible lines from new_top.  Returns True when
+// another pass is needed; `pending` receives a position to make visible.
+bool RefigureOnce(XmTextWidget tw, XmTextPosition *pending) {
+    XmTextPart &t = tw->text;
+    t.in_refigure_lines = True;
+    t.needs_refigure_lines = False;
+    if (XtIsRealized(W(tw))) zvtext::CursorOff(tw);
+    const XmTextPosition last = t.last_position;
+    {
+        OldLines old(t);
+        MoveRun run;
+        SettleTop(tw);
+        // Line by line from the top until a line lies past the end.
+        for (Cardinal i = 0;; ++i) {
+            EnsureLines(tw, i + 2);
+            const XmTextPosition start = t.line[i].start;
+            const XmTextPosition old_start = old.Advance(start);
+            const bool has_old_next = old.HasNext();
+            const bool unchanged = SameAsBefore(tw, start, old_start, has_old_next) &&
+                                   !old.Current().changed && !old.Next().changed;
+            const XmTextPosition next =
+                MeasureVisibleLine(tw, i, start, unchanged ? &old : nullptr, last);
+            if (!t.line[i].past_end) {
+                const bool matched = SameAsBefore(tw, start, old_start, has_old_next) &&
+                                     old.Next().start == next;
+                NoteLineChange(tw, i, start, next, matched, old, run, last);
+            }
+            StartLineAfter(t, i, next);
+            if (t.line[i].past_end) {
+                t.bottom_position = start < last ? start : last;
+                break;
+            }
+            t.number_lines++;
+        }
+        // The entry past the last visible line is only a start.
+        t.line[t.number_lines].past_end = True;
+        run.Flush(tw);
+    }
+    t.in_refigure_lines = False;
+    return NeedsAnotherPass(tw, last, pending);
 }
 
 void RefigureLines(XmTextWidget tw) {
