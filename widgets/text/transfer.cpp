@@ -1028,6 +1028,171 @@ void PasteClipboard(Widget w, XEvent *, String *, Cardinal *) {
 
 }  // namespace zvtext
 
+namespace {
+
+// ---- Converting a selection, one step per kind of target. ----
+
+// One request: whose selection, which one, and what it holds.
+struct Conversion {
+    Display *dpy;
+    Widget text;       // the text widget (for a drop, the drag's client data)
+    XmTextWidget tw;
+    bool primary, dest, secondary, dropped;
+    bool has = false;  // the selection holds text (the destination: is held)
+    XmTextPosition left = 0, right = 0;
+    Atom encoding, compound;
+};
+
+// Where an answer goes; Give fills it and answers True.
+struct ConversionReply {
+    Atom *type;
+    XtPointer *value;
+    unsigned long *length;
+    int *format;
+    Boolean Give(Atom t, XtPointer v, unsigned long n, int f) const {
+        *type = t;
+        *value = v;
+        *length = n;
+        *format = f;
+        return True;
+    }
+};
+
+// Finds the text widget and the selection asked; false when the request
+// is none of this widget's.
+bool StartConversion(Widget w, Atom *selection, Conversion *c) {
+    Display *dpy = XtDisplay(w);
+    Atom drop = Intern(dpy, "_MOTIF_DROP"), destination = Intern(dpy, "MOTIF_DESTINATION");
+    Widget text = w;
+    if (*selection == drop) {
+        text = nullptr;
+        XtVaGetValues(w, XmNclientData, &text, nullptr);
+    }
+    if (text == nullptr || !XmIsText(text) || text->core.being_destroyed ||
+        TW(text)->text.input == nullptr)
+        return false;
+    c->dpy = dpy;
+    c->text = text;
+    c->tw = TW(text);
+    c->primary = *selection == XA_PRIMARY;
+    c->dest = *selection == destination;
+    c->secondary = *selection == XA_SECONDARY;
+    c->dropped = *selection == drop;
+    if (!c->primary && !c->dest && !c->secondary && !c->dropped) return false;
+    if (c->primary || c->dropped)
+        c->has = Src(c->tw)->GetSelection(Src(c->tw), &c->left, &c->right);
+    else if (c->dest)
+        c->has = InData(c->tw)->has_destination;
+    else
+        c->has = _XmTextGetSel2(c->tw, &c->left, &c->right);
+    c->encoding = LocaleEncoding(dpy);
+    c->compound = Intern(dpy, "COMPOUND_TEXT");
+    return true;
+}
+
+// TARGETS: what this selection can be converted to.
+Boolean ConvertTargets(const Conversion &c, const ConversionReply &reply) {
+    Display *dpy = c.dpy;
+    Atom *atoms = reinterpret_cast<Atom *>(XtMalloc(10 * sizeof(Atom)));
+    int n = 0;
+    atoms[n++] = c.encoding;
+    atoms[n++] = Intern(dpy, "TARGETS");
+    atoms[n++] = Intern(dpy, "MULTIPLE");
+    atoms[n++] = Intern(dpy, "TIMESTAMP");
+    if (c.primary || c.dest) atoms[n++] = Intern(dpy, "INSERT_SELECTION");
+    if (c.primary || c.secondary || c.dropped) {
+        atoms[n++] = c.compound;
+        atoms[n++] = Intern(dpy, "TEXT");
+        atoms[n++] = XA_STRING;
+    }
+    if (c.primary || c.dropped) atoms[n++] = Intern(dpy, "DELETE");
+    return reply.Give(XA_ATOM, atoms, static_cast<unsigned long>(n), 32);
+}
+
+// TIMESTAMP: when the selection was taken.
+Boolean ConvertTimestamp(const Conversion &c, const ConversionReply &reply) {
+    InputData data = InData(c.tw);
+    long *stamp = reinterpret_cast<long *>(XtMalloc(sizeof(long)));
+    *stamp = static_cast<long>(c.primary ? zvtext::Core(Src(c.tw)).prim_time
+                               : c.dest  ? data->dest_time
+                                         : data->sec_time);
+    return reply.Give(XA_INTEGER, stamp, 1, 32);
+}
+
+// STRING or COMPOUND_TEXT: the selected text as an X text property.
+Boolean ConvertToTextProperty(const Conversion &c, Atom target, const ConversionReply &reply) {
+    if (c.dest || !c.has) return False;
+    char *text = _XmStringSourceGetString(c.tw, c.left, c.right, False);
+    XTextProperty prop;
+    int status = XmbTextListToTextProperty(
+        c.dpy, &text, 1, target == XA_STRING ? XStringStyle : XCompoundTextStyle, &prop);
+    XtFree(text);
+    if (status < 0) return False;
+    // Xt frees the value with XtFree.
+    char *copy = XtMalloc(static_cast<Cardinal>(prop.nitems + 1));
+    std::memcpy(copy, prop.value, prop.nitems);
+    copy[prop.nitems] = '\0';
+    XFree(prop.value);
+    return reply.Give(target, copy, prop.nitems, 8);
+}
+
+// TEXT or the locale's encoding: the selected bytes as they are stored.
+Boolean ConvertToLocaleText(const Conversion &c, const ConversionReply &reply) {
+    if (c.dest || !c.has) return False;
+    return reply.Give(c.encoding, _XmStringSourceGetString(c.tw, c.left, c.right, False),
+                      static_cast<unsigned long>(c.right - c.left), 8);
+}
+
+// DELETE: the selected text leaves, through modify-verify, the source's
+// Replace and value-changed.  `w` is the widget asked (for a drop, the
+// drag context).
+Boolean ConvertDelete(Conversion &c, Widget w, Atom *selection, const ConversionReply &reply) {
+    if (!(c.primary || c.dropped) || !c.has) return False;
+    XmTextWidget tw = c.tw;
+    CallOutWatch watch(c.text);
+    XmTextBlockRec block, newblock;
+    block.ptr = nullptr;
+    block.length = 0;
+    block.format = XmFMT_8_BIT;
+    Boolean free_block = False;
+    XmTextPosition cursor;
+    // A drop's deletion is asked through the drag context, which keeps no
+    // request of Xt's to look at.
+    XSelectionRequestEvent *request =
+        c.dropped ? nullptr : XtGetSelectionRequest(w, *selection, nullptr);
+    Window requestor = request ? request->requestor : None;
+    // A refused deletion is reported as one: the requestor must not
+    // believe the text moved.
+    XmTextSource source = Src(tw);
+    SourceHold hold(source);
+    if (!_XmTextModifyVerify(tw, reinterpret_cast<XEvent *>(request), &c.left, &c.right, &cursor,
+                             &block, &newblock, &free_block))
+        return False;
+    // Verified for the text that was selected: not for another.
+    if (watch.Gone() || Src(tw) != source) {
+        if (free_block) XtFree(newblock.ptr);
+        return False;
+    }
+    XmTextStatus status = source->Replace(tw, nullptr, &c.left, &c.right, &newblock, False);
+    if (free_block) XtFree(newblock.ptr);
+    if (status != EditDone) return False;
+    // The text left: the answer says so, whatever the call-outs below do.
+    reply.Give(Intern(c.dpy, "NULL"), nullptr, 0, 8);
+    if (watch.Gone()) return True;
+    bool elsewhere = c.dropped ? _XmTextGetDropReceiver(c.text) != c.text
+                               : requestor != XtWindow(c.text);
+    if (elsewhere) _XmTextSetCursorPosition(c.text, c.left);
+    if (watch.Gone()) return True;
+    _XmTextValueChanged(tw, reinterpret_cast<XEvent *>(request));
+    if (watch.Gone()) return True;
+    if (!InData(tw)->has_destination) InData(tw)->anchor = tw->text.cursor_position;
+    Src(tw)->SetSelection(Src(tw), tw->text.cursor_position, tw->text.cursor_position,
+                          XtLastTimestampProcessed(c.dpy));
+    return True;
+}
+
+}  // namespace
+
 extern "C" {
 
 Widget _XmTextGetDropReceiver(Widget w) {
@@ -1042,138 +1207,26 @@ Boolean _XmTextConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPo
                        unsigned long *length, int *format) {
     Boolean result = False;
     zvtext::Guarded(w, "selection conversion", [&] {
-        Display *dpy = XtDisplay(w);
-        Atom drop = Intern(dpy, "_MOTIF_DROP"), destination = Intern(dpy, "MOTIF_DESTINATION");
-        Widget tw_w = w;
-        if (*selection == drop) {
-            tw_w = nullptr;
-            XtVaGetValues(w, XmNclientData, &tw_w, nullptr);
-        }
-        if (tw_w == nullptr || !XmIsText(tw_w) || tw_w->core.being_destroyed ||
-            TW(tw_w)->text.input == nullptr)
-            return;
-        CallOutWatch watch(tw_w);
-        XmTextWidget tw = TW(tw_w);
-        InputData data = InData(tw);
-        const bool primary = *selection == XA_PRIMARY, dest = *selection == destination;
-        const bool secondary = *selection == XA_SECONDARY, dropped = *selection == drop;
-        if (!primary && !dest && !secondary && !dropped) return;
-        XmTextPosition left = 0, right = 0;
-        bool has = false;
-        if (primary || dropped)
-            has = Src(tw)->GetSelection(Src(tw), &left, &right);
-        else if (dest)
-            has = data->has_destination;
-        else
-            has = _XmTextGetSel2(tw, &left, &right);
-
-        Atom encoding = LocaleEncoding(dpy), compound = Intern(dpy, "COMPOUND_TEXT");
-        Atom t = *target;
-        if (t == Intern(dpy, "TARGETS")) {
-            Atom *atoms = reinterpret_cast<Atom *>(XtMalloc(10 * sizeof(Atom)));
-            int n = 0;
-            atoms[n++] = encoding;
-            atoms[n++] = Intern(dpy, "TARGETS");
-            atoms[n++] = Intern(dpy, "MULTIPLE");
-            atoms[n++] = Intern(dpy, "TIMESTAMP");
-            if (primary || dest) atoms[n++] = Intern(dpy, "INSERT_SELECTION");
-            if (primary || secondary || dropped) {
-                atoms[n++] = compound;
-                atoms[n++] = Intern(dpy, "TEXT");
-                atoms[n++] = XA_STRING;
-            }
-            if (primary || dropped) atoms[n++] = Intern(dpy, "DELETE");
-            *type = XA_ATOM;
-            *value = atoms;
-            *length = static_cast<unsigned long>(n);
-            *format = 32;
-            result = True;
-        } else if (t == Intern(dpy, "TIMESTAMP")) {
-            long *stamp = reinterpret_cast<long *>(XtMalloc(sizeof(long)));
-            *stamp = static_cast<long>(primary  ? zvtext::Core(Src(tw)).prim_time
-                                       : dest ? data->dest_time
-                                              : data->sec_time);
-            *type = XA_INTEGER;
-            *value = stamp;
-            *length = 1;
-            *format = 32;
-            result = True;
-        } else if (t == XA_STRING || t == compound) {
-            if (dest || !has) return;
-            char *text = _XmStringSourceGetString(tw, left, right, False);
-            XTextProperty prop;
-            int status = XmbTextListToTextProperty(dpy, &text, 1,
-                                                   t == XA_STRING ? XStringStyle
-                                                                  : XCompoundTextStyle,
-                                                   &prop);
-            XtFree(text);
-            if (status < 0) return;
-            // Xt frees the value with XtFree.
-            char *copy = XtMalloc(static_cast<Cardinal>(prop.nitems + 1));
-            std::memcpy(copy, prop.value, prop.nitems);
-            copy[prop.nitems] = '\0';
-            XFree(prop.value);
-            *type = t;
-            *value = copy;
-            *length = prop.nitems;
-            *format = 8;
-            result = True;
-        } else if (t == Intern(dpy, "TEXT") || t == encoding) {
-            if (dest || !has) return;
-            *type = encoding;
-            *value = _XmStringSourceGetString(tw, left, right, False);
-            *length = static_cast<unsigned long>(right - left);
-            *format = 8;
-            result = True;
-        } else if (t == Intern(dpy, "INSERT_SELECTION")) {
+        Conversion c;
+        if (!StartConversion(w, selection, &c)) return;
+        ConversionReply reply = {type, value, length, format};
+        Display *dpy = c.dpy;
+        const Atom t = *target;
+        if (t == Intern(dpy, "TARGETS"))
+            result = ConvertTargets(c, reply);
+        else if (t == Intern(dpy, "TIMESTAMP"))
+            result = ConvertTimestamp(c, reply);
+        else if (t == XA_STRING || t == c.compound)
+            result = ConvertToTextProperty(c, t, reply);
+        else if (t == Intern(dpy, "TEXT") || t == c.encoding)
+            result = ConvertToLocaleText(c, reply);
+        else if (t == Intern(dpy, "INSERT_SELECTION"))
             // Only PRIMARY and the destination take text from a peer.
-            if (secondary || dropped) return;
-            result = ConvertInsertSelection(tw_w, selection, type, value, length, format, encoding);
-        } else if (t == Intern(dpy, "DELETE")) {
-            if (!(primary || dropped) || !has) return;
-            XmTextBlockRec block, newblock;
-            block.ptr = nullptr;
-            block.length = 0;
-            block.format = XmFMT_8_BIT;
-            Boolean free_block = False;
-            XmTextPosition cursor;
-            // A drop's deletion is asked through the drag context, which
-            // keeps no request of Xt's to look at.
-            XSelectionRequestEvent *request =
-                dropped ? nullptr : XtGetSelectionRequest(w, *selection, nullptr);
-            Window requestor = request ? request->requestor : None;
-            // A refused deletion is reported as one: the requestor must
-            // not believe the text moved.
-            XmTextSource source = Src(tw);
-            SourceHold hold(source);
-            if (!_XmTextModifyVerify(tw, reinterpret_cast<XEvent *>(request), &left, &right,
-                                     &cursor, &block, &newblock, &free_block))
-                return;
-            // Verified for the text that was selected: not for another.
-            if (watch.Gone() || Src(tw) != source) {
-                if (free_block) XtFree(newblock.ptr);
-                return;
-            }
-            XmTextStatus status = source->Replace(tw, nullptr, &left, &right, &newblock, False);
-            if (free_block) XtFree(newblock.ptr);
-            if (status != EditDone) return;
-            // The text left: the answer says so, whatever the call-outs below do.
-            *type = Intern(dpy, "NULL");
-            *value = nullptr;
-            *length = 0;
-            *format = 8;
-            result = True;
-            if (watch.Gone()) return;
-            bool elsewhere = dropped ? _XmTextGetDropReceiver(tw_w) != tw_w
-                                     : requestor != XtWindow(tw_w);
-            if (elsewhere) _XmTextSetCursorPosition(tw_w, left);
-            if (watch.Gone()) return;
-            _XmTextValueChanged(tw, reinterpret_cast<XEvent *>(request));
-            if (watch.Gone()) return;
-            if (!data->has_destination) data->anchor = tw->text.cursor_position;
-            Src(tw)->SetSelection(Src(tw), tw->text.cursor_position, tw->text.cursor_position,
-                                  XtLastTimestampProcessed(dpy));
-        }
+            result = !c.secondary && !c.dropped &&
+                     ConvertInsertSelection(c.text, selection, type, value, length, format,
+                                            c.encoding);
+        else if (t == Intern(dpy, "DELETE"))
+            result = ConvertDelete(c, w, selection, reply);
     });
     return result;
 }
