@@ -220,11 +220,114 @@ void _XmTextUpdateLineTable(Widget w, XmTextPosition start, XmTextPosition end,
 
 }  // extern "C"
 
+namespace {
+
+// 4. The entries an edit of start..end replaces: s is the line of start,
+// r the entries after it up to `mark` (start < end only).
+void FindReplacedLines(XmTextWidget tw, XmTextPosition start, XmTextPosition end,
+                       XmTextPosition mark, unsigned int *s, unsigned int *r) {
+    *s = _XmTextGetTableIndex(tw, start);
+    *r = 0;
+    if (start < end)
+        while (*s + *r + 1 < static_cast<unsigned int>(tw->text.total_lines) &&
+               StartOf(tw, *s + *r + 1) <= mark)
+            ++*r;
+}
+
+// 5. Without wrapping: the entries after the replaced ones shift by
+// delta; each newline of the block takes a replaced entry while any is
+// left, then new ones; replaced entries left over go.
+void UpdateUnwrapped(XmTextWidget tw, XmTextPosition start, XmTextBlock block, long length,
+                     long delta, unsigned int s, unsigned int r) {
+    const unsigned int j = s + r;
+    ShiftEntries(tw, j + 1, delta);
+    std::vector<XmTextLineTableRec> added;
+    // Newlines found with memchr: a whole-text set is one pass.
+    const char *text = block->ptr;
+    const char *stop = text + (length > 0 ? length : 0);
+    for (const char *nl = text;
+         (nl = static_cast<const char *>(std::memchr(nl, '\n', static_cast<size_t>(stop - nl))));
+         ++nl) {
+        const long i = nl - text;
+        XmTextLineTableRec rec;
+        rec.start_pos = static_cast<unsigned int>(start + i + 1);
+        rec.virt_line = 0;
+        if (r > 0) {
+            tw->text.line_table[++s] = rec;
+            --r;
+        } else {
+            added.push_back(rec);
+        }
+    }
+    if (!added.empty()) AddLines(tw, added.data(), added.size(), s + 1);
+    RemoveLines(tw, r, j + 1);
+}
+
+// 6. With wrapping: where a wrapped line breaks depends on the word that
+// follows, which may begin lines earlier (a long word broken by
+// character): the lines s..j are wrapped again from the start of the
+// logical line to the next line that follows a newline.
+void Rewrap(XmTextWidget tw, unsigned int s, unsigned int j, long delta) {
+    const unsigned int last = tw->text.total_lines - 1;
+    while (s > 0 && tw->text.line_table[s].virt_line) --s;
+    XmTextPosition from = StartOf(tw, s);
+    // When only continuations follow, none is left to anchor on: the rest
+    // of the text is wrapped anew, as for the last line.
+    if (j != last) {
+        ++j;
+        while (j < last && tw->text.line_table[j].virt_line) ++j;
+        if (tw->text.line_table[j].virt_line) j = last;
+    }
+    if (j == last) {
+        _XmTextRealignLineTable(tw, nullptr, nullptr, s, from, PASTENDPOS);
+        return;
+    }
+    XmTextPosition to = StartOf(tw, j) + delta;
+    int n = static_cast<int>(j - s > 0 ? j - s : 1);
+    XmTextLineTable work = reinterpret_cast<XmTextLineTable>(XtCalloc(n, sizeof(XmTextLineTableRec)));
+    _XmTextRealignLineTable(tw, &work, &n, 0, from, to);
+    long net = n - static_cast<long>(j - s);
+    if (net < 0)
+        RemoveLines(tw, static_cast<unsigned int>(-net), j);
+    else if (net > 0)
+        AddLines(tw, nullptr, static_cast<unsigned int>(net), j);
+    for (int k = 1; k < n; ++k) tw->text.line_table[s + k] = work[k];
+    XtFree(reinterpret_cast<char *>(work));
+    ShiftEntries(tw, s + n, delta);
+}
+
+// 7. The view follows an edit that begins above its top: a top below the
+// edit moves with the text, a top inside it keeps its line's index.
+void KeepTopAfterEdit(XmTextWidget tw, XmTextPosition start, XmTextPosition end, long delta,
+                      unsigned int top_index) {
+    XmTextPart &t = tw->text;
+    if (start < t.top_character) {
+        XmTextPosition top;
+        if (end < t.top_character) {
+            top = t.top_character + delta;
+        } else {
+            long line = top_index;
+            if (line > t.total_lines - 1) line = t.total_lines - 1;
+            if (line < 0) line = 0;
+            top = StartOf(tw, line);
+        }
+        t.top_character = t.new_top = top;
+        if (top < t.redraw_from) t.redraw_from = top;
+        long line = _XmTextGetTableIndex(tw, top);
+        t.top_line = static_cast<int>(line > t.total_lines - 1 ? t.total_lines - 1 : line);
+    }
+    if (t.table_index > static_cast<unsigned int>(t.total_lines - 1))
+        t.table_index = t.total_lines - 1;
+}
+
+}  // namespace
+
 namespace zvtext {
 
 void UpdateLineTableAndView(Widget w, XmTextPosition start, XmTextPosition end, XmTextBlock block,
                             bool update_view) {
     XmTextWidget tw = TW(w);
+    // 1, 2.
     const long length = block ? block->length : 0;
     const long delta = length - (end - start);
     const bool wrap = _XmTextShouldWordWrap(tw);
@@ -233,94 +336,17 @@ void UpdateLineTableAndView(Widget w, XmTextPosition start, XmTextPosition end, 
     if (start == end && length == 0) return;
 
     const unsigned int top_index = _XmTextGetTableIndex(tw, tw->text.top_character);
-    // An unsized wrapping widget leaves the table to its first resize;
+    // 3. An unsized wrapping widget leaves the table to its first resize;
     // the cursor and top still follow the edit.
     if (!(wrap && WrapWaitsForSize(tw))) {
-        unsigned int s = _XmTextGetTableIndex(tw, start);
-        const XmTextPosition mark = wrap && delta > 0 ? end + delta : end;
-        unsigned int r = 0;
-        if (start < end)
-            while (s + r + 1 < static_cast<unsigned int>(tw->text.total_lines) &&
-                   StartOf(tw, s + r + 1) <= mark)
-                ++r;
-        unsigned int j = s + r;
-        const unsigned int last = tw->text.total_lines - 1;
-
-        if (!wrap) {
-            ShiftEntries(tw, j + 1, delta);
-            std::vector<XmTextLineTableRec> added;
-            // Newlines found with memchr: a whole-text set is one pass.
-            const char *text = block->ptr;
-            const char *stop = text + (length > 0 ? length : 0);
-            for (const char *nl = text;
-                 (nl = static_cast<const char *>(std::memchr(nl, '\n', static_cast<size_t>(stop - nl))));
-                 ++nl) {
-                const long i = nl - text;
-                XmTextLineTableRec rec;
-                rec.start_pos = static_cast<unsigned int>(start + i + 1);
-                rec.virt_line = 0;
-                if (r > 0) {
-                    tw->text.line_table[++s] = rec;
-                    --r;
-                } else {
-                    added.push_back(rec);
-                }
-            }
-            if (!added.empty()) AddLines(tw, added.data(), added.size(), s + 1);
-            RemoveLines(tw, r, j + 1);
-        } else {
-            // Where a wrapped line breaks depends on the word that follows,
-            // which may begin lines earlier (a long word broken by
-            // character): wrap again from the start of the logical line.
-            while (s > 0 && tw->text.line_table[s].virt_line) --s;
-            XmTextPosition from = StartOf(tw, s);
-            // The re-wrap ends at the next line that follows a newline.
-            // When only continuations follow, none is left to anchor on:
-            // the rest of the text is wrapped anew, as for the last line.
-            if (j != last) {
-                ++j;
-                while (j < last && tw->text.line_table[j].virt_line) ++j;
-                if (tw->text.line_table[j].virt_line) j = last;
-            }
-            if (j != last) {
-                XmTextPosition to = StartOf(tw, j) + delta;
-                int n = static_cast<int>(j - s > 0 ? j - s : 1);
-                XmTextLineTable work =
-                    reinterpret_cast<XmTextLineTable>(XtCalloc(n, sizeof(XmTextLineTableRec)));
-                _XmTextRealignLineTable(tw, &work, &n, 0, from, to);
-                long net = n - static_cast<long>(j - s);
-                if (net < 0)
-                    RemoveLines(tw, static_cast<unsigned int>(-net), j);
-                else if (net > 0)
-                    AddLines(tw, nullptr, static_cast<unsigned int>(net), j);
-                for (int k = 1; k < n; ++k) tw->text.line_table[s + k] = work[k];
-                XtFree(reinterpret_cast<char *>(work));
-                ShiftEntries(tw, s + n, delta);
-            } else {
-                _XmTextRealignLineTable(tw, nullptr, nullptr, s, from, PASTENDPOS);
-            }
-        }
+        unsigned int s, r;
+        FindReplacedLines(tw, start, end, wrap && delta > 0 ? end + delta : end, &s, &r);
+        if (!wrap)
+            UpdateUnwrapped(tw, start, block, length, delta, s, r);
+        else
+            Rewrap(tw, s, s + r, delta);
     }
-
-    if (!update_view) return;
-    if (start < tw->text.top_character) {
-        XmTextPosition top;
-        if (end < tw->text.top_character) {
-            top = tw->text.top_character + delta;
-        } else {
-            // The change reaches into the view: keep the top line's index.
-            long line = top_index;
-            if (line > tw->text.total_lines - 1) line = tw->text.total_lines - 1;
-            if (line < 0) line = 0;
-            top = StartOf(tw, line);
-        }
-        tw->text.top_character = tw->text.new_top = top;
-        if (top < tw->text.redraw_from) tw->text.redraw_from = top;
-        long line = _XmTextGetTableIndex(tw, top);
-        tw->text.top_line = static_cast<int>(line > tw->text.total_lines - 1 ? tw->text.total_lines - 1 : line);
-    }
-    if (tw->text.table_index > static_cast<unsigned int>(tw->text.total_lines - 1))
-        tw->text.table_index = tw->text.total_lines - 1;
+    if (update_view) KeepTopAfterEdit(tw, start, end, delta, top_index);
 }
 
 }  // namespace zvtext
