@@ -86,6 +86,157 @@ void closed_by_answer()
     can_not_undo("Can't undo Close");
 }
 
+// What a menu command is given: the item, its code and the call data.
+struct MenuCall {
+    Widget w;
+    int code;
+    XtPointer call_data;
+};
+using MenuStep = void (*)(const MenuCall &);
+
+// The undo item offers to undo the command just run.
+void offer_undo(const char *label)
+{
+    set_undo_label(label);
+    set_sensitive(items.undo, True);
+}
+
+template <Widget Dialogs::*Slot>
+void manage_dialog(const MenuCall &)
+{
+    XtManageChild(dialog_for(Slot));
+}
+
+void exit_command(const MenuCall &)
+{
+    if (text_saved) {
+        close_file();
+        std::exit(0);
+    }
+    XtManageChild(dialog_for(&Dialogs::exit_warning));
+}
+
+void new_command(const MenuCall &)
+{
+    XtManageChild(dialog_for(&Dialogs::new_file));
+    can_not_undo("Can't undo New");
+}
+
+void close_command(const MenuCall &)
+{
+    if (text_saved)
+        close_file();
+    else
+        XtManageChild(dialog_for(&Dialogs::save_warning));
+    can_not_undo("Can't undo Close");
+    hide_busy_cursor();
+}
+
+void save_command(const MenuCall &)
+{
+    show_busy_cursor();
+    if (save_file(current_file, 0))
+        composer_after_save();
+    else
+        show_save_error("");
+    hide_busy_cursor();
+}
+
+void save_copy_as_command(const MenuCall &)
+{
+    Widget d = dialog_for(&Dialogs::save_copy);
+    XmString path = make_string(current_file ? current_file : "");
+    XtVaSetValues(d, XmNtextString, path, nullptr);
+    XmStringFree(path);
+    XtManageChild(d);
+}
+
+void cut_command(const MenuCall &c)
+{
+    XmTextCut(main_text, event_time(c.call_data));
+    offer_undo("Undo Cut");
+    snapshot_current();
+}
+
+void paste_command(const MenuCall &)
+{
+    paste_clipboard();
+    offer_undo("Undo Paste");
+    snapshot_current();
+}
+
+void find_again_command(const MenuCall &)
+{
+    find_next(1);
+    offer_undo("Undo Find Again");
+    snapshot_current();
+}
+
+void replace_again_command(const MenuCall &)
+{
+    replace_next();
+    offer_undo("Undo Replace Again");
+    snapshot_current();
+}
+
+void reformat_command(const MenuCall &)
+{
+    reformat_paragraphs();
+    offer_undo("Undo Reformat");
+}
+
+void insert_file_command(const MenuCall &)
+{
+    show_busy_cursor();
+    XtManageChild(dialog_for(&Dialogs::insert));
+    hide_busy_cursor();
+}
+
+// Every menu command and what the dispatcher does for it, once the undo
+// snapshot before the command is taken.
+constexpr struct {
+    int code;
+    MenuStep run;
+} kMenuCommands[] = {
+    // code                  step
+    {CMD_NONE,               [](const MenuCall &) {}},
+    {CMD_EXIT,               exit_command},
+    {CMD_OPEN,               [](const MenuCall &) { hypertext_before_open(); open_command(); }},
+    {CMD_NEW,                new_command},
+    {CMD_CLOSE,              close_command},
+    {CMD_SAVE,               save_command},
+    {CMD_SAVE_COPY_AS,       save_copy_as_command},
+    {CMD_CUT,                cut_command},
+    {CMD_COPY,               [](const MenuCall &c) { copy_selection(event_time(c.call_data)); }},
+    {CMD_PASTE,              paste_command},
+    {CMD_CLEAR,              [](const MenuCall &) { clear_selection(); }},
+    {CMD_TOP,                [](const MenuCall &c) { cursor_command(c.code); }},
+    {CMD_BOTTOM,             [](const MenuCall &c) { cursor_command(c.code); }},
+    {CMD_JUMP_TO_CURSOR,     [](const MenuCall &c) { cursor_command(c.code); }},
+    {CMD_JUMP_TO_LINE,       manage_dialog<&Dialogs::jump>},
+    {CMD_HELP,               [](const MenuCall &) { help_command(); }},
+    {CMD_FIND,               manage_dialog<&Dialogs::find>},
+    {CMD_FIND_AGAIN,         find_again_command},
+    {CMD_REPLACE,            manage_dialog<&Dialogs::replace>},
+    {CMD_REPLACE_AGAIN,      replace_again_command},
+    {CMD_REPLACE_ALL,        manage_dialog<&Dialogs::replace_all>},
+    {CMD_CASE_SENSITIVITY,   [](const MenuCall &) { toggle_case_sensitivity(); }},
+    {CMD_ARABIC_DIRECTION,   [](const MenuCall &c) { arabic_command(c.code); }},
+    {CMD_DATA_PROCESSING,    [](const MenuCall &c) { arabic_command(c.code); }},
+    {CMD_HINDI_DIGITS,       [](const MenuCall &c) { arabic_command(c.code); }},
+    {CMD_TASHKIL,            [](const MenuCall &c) { arabic_command(c.code); }},
+    {CMD_NEUTRAL_SETTING,    [](const MenuCall &) { show_neutral_dialog(); }},
+    {CMD_CODESET_ISO,        [](const MenuCall &c) { codeset_command(c.code); }},
+    {CMD_CODESET_CP1256,     [](const MenuCall &c) { codeset_command(c.code); }},
+    {CMD_CODESET_ISIRI,      [](const MenuCall &c) { codeset_command(c.code); }},
+    {CMD_PRINT,              [](const MenuCall &) { print_document(); }},
+    {CMD_REFORMAT,           reformat_command},
+    {CMD_FORMAT_OPTIONS,     [](const MenuCall &) { show_format_options_dialog(); }},
+    {CMD_FONT_SELECTION,     [](const MenuCall &) { show_font_dialog(); }},
+    {CMD_INSERT_FILE,        insert_file_command},
+    {CMD_UNDO,               [](const MenuCall &) { undo_command(); }},
+};
+
 void menu_command(Widget w, int code, XtPointer call_data)
 {
     last_menu_code = code;
@@ -94,246 +245,145 @@ void menu_command(Widget w, int code, XtPointer call_data)
     else if (!setting_codeset_toggles)
         take_previous_before_command();
 
-    switch (code) {
-    case CMD_NONE:
-        break;
-    case CMD_EXIT:
-        if (text_saved) {
-            close_file();
-            std::exit(0);
+    for (const auto &command : kMenuCommands) {
+        if (command.code == code) {
+            command.run({w, code, call_data});
+            return;
         }
-        XtManageChild(dialog_for(&Dialogs::exit_warning));
-        break;
-    case CMD_OPEN:
-        hypertext_before_open();
-        open_command();
-        break;
-    case CMD_NEW:
-        XtManageChild(dialog_for(&Dialogs::new_file));
-        can_not_undo("Can't undo New");
-        break;
-    case CMD_CLOSE:
-        if (text_saved)
-            close_file();
-        else
-            XtManageChild(dialog_for(&Dialogs::save_warning));
-        can_not_undo("Can't undo Close");
-        hide_busy_cursor();
-        break;
-    case CMD_SAVE:
-        show_busy_cursor();
-        if (save_file(current_file, 0))
-            composer_after_save();
-        else
-            show_save_error("");
-        hide_busy_cursor();
-        break;
-    case CMD_SAVE_COPY_AS: {
-        Widget d = dialog_for(&Dialogs::save_copy);
-        XmString path = make_string(current_file ? current_file : "");
-        XtVaSetValues(d, XmNtextString, path, nullptr);
-        XmStringFree(path);
-        XtManageChild(d);
-        break;
     }
-    case CMD_CUT:
-        XmTextCut(main_text, event_time(call_data));
-        set_undo_label("Undo Cut");
-        set_sensitive(items.undo, True);
-        snapshot_current();
-        break;
-    case CMD_COPY:
-        copy_selection(event_time(call_data));
-        break;
-    case CMD_PASTE:
-        paste_clipboard();
-        set_undo_label("Undo Paste");
-        set_sensitive(items.undo, True);
-        snapshot_current();
-        break;
-    case CMD_CLEAR:
-        clear_selection();
-        break;
-    case CMD_TOP:
-    case CMD_BOTTOM:
-    case CMD_JUMP_TO_CURSOR:
-        cursor_command(code);
-        break;
-    case CMD_JUMP_TO_LINE:
-        XtManageChild(dialog_for(&Dialogs::jump));
-        break;
-    case CMD_HELP:
-        help_command();
-        break;
-    case CMD_FIND:
-        XtManageChild(dialog_for(&Dialogs::find));
-        break;
-    case CMD_FIND_AGAIN:
-        find_next(1);
-        set_undo_label("Undo Find Again");
-        set_sensitive(items.undo, True);
-        snapshot_current();
-        break;
-    case CMD_REPLACE:
-        XtManageChild(dialog_for(&Dialogs::replace));
-        break;
-    case CMD_REPLACE_AGAIN:
-        replace_next();
-        set_undo_label("Undo Replace Again");
-        set_sensitive(items.undo, True);
-        snapshot_current();
-        break;
-    case CMD_REPLACE_ALL:
-        XtManageChild(dialog_for(&Dialogs::replace_all));
-        break;
-    case CMD_CASE_SENSITIVITY:
-        toggle_case_sensitivity();
-        break;
-    case CMD_ARABIC_DIRECTION:
-    case CMD_DATA_PROCESSING:
-    case CMD_HINDI_DIGITS:
-    case CMD_TASHKIL:
-        arabic_command(code);
-        break;
-    case CMD_NEUTRAL_SETTING:
-        show_neutral_dialog();
-        break;
-    case CMD_CODESET_ISO:
-    case CMD_CODESET_CP1256:
-    case CMD_CODESET_ISIRI:
-        codeset_command(code);
-        break;
-    case CMD_PRINT:
-        print_document();
-        break;
-    case CMD_REFORMAT:
-        reformat_paragraphs();
-        set_undo_label("Undo Reformat");
-        set_sensitive(items.undo, True);
-        break;
-    case CMD_FORMAT_OPTIONS:
-        show_format_options_dialog();
-        break;
-    case CMD_FONT_SELECTION:
-        show_font_dialog();
-        break;
-    case CMD_INSERT_FILE:
-        show_busy_cursor();
-        XtManageChild(dialog_for(&Dialogs::insert));
-        hide_busy_cursor();
-        break;
-    case CMD_UNDO:
-        undo_command();
-        break;
-    default:
-        if (remnant_menu_command(w, code)) break;
-        std::fprintf(stderr, "Warning: in menu callback\n");
-        break;
-    }
+    if (remnant_menu_command(w, code)) return;
+    std::fprintf(stderr, "Warning: in menu callback\n");
 }
+
+// What a dialog's OK button gives: the dialog's widget and the call data.
+struct Answer {
+    Widget w;
+    XtPointer call_data;
+};
+using AnswerStep = void (*)(const Answer &);
+
+void accept_file_selection(const Answer &a)
+{
+    // Another document may have been loaded since the dialog came up.
+    if (document_loaded()) {
+        XBell(XtDisplay(a.w), 0);
+        XtUnmanageChild(dialogs.file_selection);
+        return;
+    }
+    std::string path = typed_value(a.call_data);
+    replace_current_file(path);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (chdir(path.c_str()) == 0) search_directory(dialogs.file_selection, path + "/*");
+        XtManageChild(dialogs.file_selection);
+        return;
+    }
+    XtUnmanageChild(dialogs.file_selection);
+    if (!path.empty()) load_file(0);
+}
+
+void accept_save_warning(const Answer &)
+{
+    if (save_file(current_file, 0)) {
+        close_file();
+        closed_by_answer();
+    } else {
+        show_save_error("Unable to close.");
+    }
+    hide_busy_cursor();
+}
+
+void accept_exit_warning(const Answer &)
+{
+    if (save_file(current_file, 0)) {
+        close_file();
+        std::exit(0);
+    }
+    show_save_error("Exit aborted.");
+}
+
+void accept_new_file(const Answer &a)
+{
+    if (document_loaded()) {
+        XBell(XtDisplay(a.w), 0);
+        XtUnmanageChild(dialogs.new_file);
+        return;
+    }
+    std::string path = typed_value(a.call_data);
+    replace_current_file(path);
+    XtUnmanageChild(dialogs.new_file);
+    if (!path.empty()) load_file(1);
+}
+
+void accept_save_copy(const Answer &a)
+{
+    XtUnmanageChild(dialogs.save_copy);
+    if (!document_loaded()) return;
+    save_copy_answer(typed_value(a.call_data));
+}
+
+void accept_jump(const Answer &a)
+{
+    std::string text = typed_value(a.call_data);
+    // The Arabic keyboard types its digits with the high bit set.
+    for (char &c : text) c = static_cast<char>(c & 0x7F);
+    if (document_loaded()) goto_line(zv_atoi(text.c_str()));
+    XtUnmanageChild(dialogs.jump);
+}
+
+void accept_replace_all(const Answer &)
+{
+    XtUnmanageChild(dialogs.replace_all);
+    if (document_loaded()) replace_all();
+}
+
+void accept_overwrite(const Answer &)
+{
+    XtUnmanageChild(dialogs.overwrite);
+    if (document_loaded()) overwrite_answer();
+}
+
+void accept_insert(const Answer &a)
+{
+    std::string path = typed_value(a.call_data);
+    if (path.empty()) return;
+    XtUnmanageChild(dialogs.insert);
+    if (document_loaded()) insert_file(path);
+}
+
+// Every dialog whose OK the editor handles, and what it does.
+constexpr struct {
+    int code;
+    AnswerStep run;
+} kAcceptAnswers[] = {
+    // code                  step
+    {DLG_FILE_SELECTION,     accept_file_selection},
+    {DLG_SAVE_WARNING,       accept_save_warning},
+    {DLG_EXIT_WARNING,       accept_exit_warning},
+    {DLG_NEW_FILE,           accept_new_file},
+    {DLG_SAVE_COPY,          accept_save_copy},
+    {DLG_JUMP,               accept_jump},
+    {DLG_FIND,               [](const Answer &a) { find_answer(typed_value(a.call_data)); }},
+    {DLG_REPLACE,            [](const Answer &a) { replace_answer(typed_value(a.call_data)); }},
+    {DLG_REPLACE_ALL,        accept_replace_all},
+    {DLG_FIND_ERROR,         [](const Answer &) { XtUnmanageChild(dialogs.find_error); }},
+    {DLG_MESSAGE,            [](const Answer &) {}},
+    {DLG_OVERWRITE,          accept_overwrite},
+    {DLG_LEGAL_NAME,         [](const Answer &a) { legal_name_answer(typed_value(a.call_data)); }},
+    {DLG_INSERT,             accept_insert},
+    {DLG_LINE_REPORT,        [](const Answer &) {}},
+    {DLG_PRINT_WARNING,      [](const Answer &a) { print_warning_answer(a.w, true); }},
+};
 
 void accept_answer(Widget w, int code, XtPointer call_data)
 {
-    switch (code) {
-    case DLG_FILE_SELECTION: {
-        // Another document may have been loaded since the dialog came up.
-        if (document_loaded()) {
-            XBell(XtDisplay(w), 0);
-            XtUnmanageChild(dialogs.file_selection);
-            break;
+    for (const auto &answer : kAcceptAnswers) {
+        if (answer.code == code) {
+            answer.run({w, call_data});
+            return;
         }
-        std::string path = typed_value(call_data);
-        replace_current_file(path);
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            if (chdir(path.c_str()) == 0) search_directory(dialogs.file_selection, path + "/*");
-            XtManageChild(dialogs.file_selection);
-            break;
-        }
-        XtUnmanageChild(dialogs.file_selection);
-        if (!path.empty()) load_file(0);
-        break;
     }
-    case DLG_SAVE_WARNING:
-        if (save_file(current_file, 0)) {
-            close_file();
-            closed_by_answer();
-        } else {
-            show_save_error("Unable to close.");
-        }
-        hide_busy_cursor();
-        break;
-    case DLG_EXIT_WARNING:
-        if (save_file(current_file, 0)) {
-            close_file();
-            std::exit(0);
-        }
-        show_save_error("Exit aborted.");
-        break;
-    case DLG_NEW_FILE: {
-        if (document_loaded()) {
-            XBell(XtDisplay(w), 0);
-            XtUnmanageChild(dialogs.new_file);
-            break;
-        }
-        std::string path = typed_value(call_data);
-        replace_current_file(path);
-        XtUnmanageChild(dialogs.new_file);
-        if (!path.empty()) load_file(1);
-        break;
-    }
-    case DLG_SAVE_COPY: {
-        XtUnmanageChild(dialogs.save_copy);
-        if (!document_loaded()) break;
-        save_copy_answer(typed_value(call_data));
-        break;
-    }
-    case DLG_JUMP: {
-        std::string text = typed_value(call_data);
-        // The Arabic keyboard types its digits with the high bit set.
-        for (char &c : text) c = static_cast<char>(c & 0x7F);
-        if (document_loaded()) goto_line(zv_atoi(text.c_str()));
-        XtUnmanageChild(dialogs.jump);
-        break;
-    }
-    case DLG_FIND:
-        find_answer(typed_value(call_data));
-        break;
-    case DLG_REPLACE:
-        replace_answer(typed_value(call_data));
-        break;
-    case DLG_REPLACE_ALL:
-        XtUnmanageChild(dialogs.replace_all);
-        if (document_loaded()) replace_all();
-        break;
-    case DLG_FIND_ERROR:
-        XtUnmanageChild(dialogs.find_error);
-        break;
-    case DLG_MESSAGE:
-        break;
-    case DLG_OVERWRITE:
-        XtUnmanageChild(dialogs.overwrite);
-        if (document_loaded()) overwrite_answer();
-        break;
-    case DLG_LEGAL_NAME:
-        legal_name_answer(typed_value(call_data));
-        break;
-    case DLG_INSERT: {
-        std::string path = typed_value(call_data);
-        if (path.empty()) break;
-        XtUnmanageChild(dialogs.insert);
-        if (document_loaded()) insert_file(path);
-        break;
-    }
-    case DLG_LINE_REPORT:
-        break;
-    case DLG_PRINT_WARNING:
-        print_warning_answer(w, true);
-        break;
-    default:
-        std::fprintf(stderr, "Warning: in accept callback\n");
-        break;
-    }
+    std::fprintf(stderr, "Warning: in accept callback\n");
 }
 
 void cancel_answer(int code)
