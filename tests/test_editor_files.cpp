@@ -29,21 +29,9 @@ void StartOn(EditorSession &ed, const std::string &content, const std::string &n
     ed.FocusMain();
 }
 
-// A menu item through the menu bar: Alt and the cascade's mnemonic, then,
-// once the editor says the pane is posted (and so holds the keyboard), the
-// keys inside the pane.  Sent at once, on a busy machine they could reach
-// the main window before the pane took the keyboard.
-void Menu(EditorSession &ed, char cascade, const std::string &keys)
-{
-    EditorSession::Xdotool(std::string("keydown alt key ") + cascade + " keyup alt");
-    const EditorState st = ed.DumpUntil([](const EditorState &x) { return !x["posted_menus"].empty(); }, 30000);
-    EXPECT_NE(st["posted_menus"], "") << "no menu posted for " << cascade;
-    EditorSession::Keys(keys);
-}
-
 // The Codeset menu while a document is shown (Alt+c is then Close): from
 // the Arabic menu one to the right.
-void Codeset(EditorSession &ed, char mnemonic) { Menu(ed, 'a', std::string("Right ") + mnemonic); }
+void Codeset(EditorSession &ed, char mnemonic) { ed.Menu('a', std::string("Right ") + mnemonic); }
 
 // A dialog's window once it is mapped.
 Window DialogWindow(EditorSession &ed, const std::string &dialog)
@@ -139,7 +127,7 @@ TEST(EditorFiles, OpeningWithTheInputCodesetSavesIso8859_6)
         WriteFile(ed.Path("in.txt"), c.file);
         ASSERT_TRUE(ed.Start({}));
         ed.FocusMain();
-        Menu(ed, 'c', std::string(1, c.mnemonic));
+        ed.Menu('c', std::string(1, c.mnemonic));
         ClickAt(ed, "codeset_select_dialog", 0.12, 0.87);  // OK
         EditorState st = ed.DumpUntil([&](const EditorState &x) { return !Managed(x, "codeset_select_dialog"); });
         EXPECT_EQ(st.Number("codeset"), c.codeset);
@@ -217,7 +205,7 @@ TEST(EditorFiles, SaveCopyAsOverAnExistingFileAsks)
     EditorSession::Type("x");
     ed.DumpUntil([](const EditorState &x) { return x["saved"] == "0"; });
 
-    Menu(ed, 'i', "a");
+    ed.Menu('i', "a");
     Prompt(ed, "save dialog", ed.Path("copy.txt"));
     Answer(ed, "overwrite_error", "Escape");  // Cancel: nothing saved
     EditorState st = ed.DumpUntil([](const EditorState &x) { return !Managed(x, "overwrite_error"); });
@@ -225,7 +213,7 @@ TEST(EditorFiles, SaveCopyAsOverAnExistingFileAsks)
     EXPECT_EQ(st["saved"], "0");
 
     ed.FocusMain();
-    Menu(ed, 'i', "a");
+    ed.Menu('i', "a");
     Prompt(ed, "save dialog", ed.Path("copy.txt"));
     Answer(ed, "overwrite_error", "Return");  // OK
     st = ed.DumpUntil([](const EditorState &x) { return x["saved"] == "1"; });
@@ -237,7 +225,7 @@ TEST(EditorFiles, SaveCopyAsOverAnExistingFileAsks)
     ed.FocusMain();
     EditorSession::Type("y");
     ed.DumpUntil([](const EditorState &x) { return x["saved"] == "0"; });
-    Menu(ed, 'i', "a");
+    ed.Menu('i', "a");
     Prompt(ed, "save dialog", ed.Path("fresh.txt"));
     st = ed.DumpUntil([](const EditorState &x) { return x["saved"] == "1"; });
     EXPECT_FALSE(Managed(st, "overwrite_error"));
@@ -316,7 +304,7 @@ TEST(EditorFiles, AFailedSaveReportsAndLeavesTheOldFile)
         mkdir(locked.c_str(), 0555);
         Dismiss(ed, "save_err");
         ed.FocusMain();
-        Menu(ed, 'i', "a");
+        ed.Menu('i', "a");
         Prompt(ed, "save dialog", locked + "/copy.txt");
         st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "save_err"); });
         EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\nCopy of file not saved");
@@ -362,7 +350,7 @@ TEST(EditorFiles, FindAndReplace)
 
     // Case-sensitive now; Replace All from the top changes only "two".
     ed.FocusMain();
-    Menu(ed, 's', "Up Return");
+    ed.Menu('s', "Up Return");
     st = ed.DumpUntil([](const EditorState &x) { return x["case_sensitive"] == "1"; });
     EXPECT_EQ(st["case_label"], "Case sensitivity - now YES");
     ed.FocusMain();
@@ -425,28 +413,28 @@ TEST(EditorFiles, ArabicTogglesRedrawAndSetTheLayer)
     EXPECT_EQ(st["direction"], "1");
 
     std::vector<uint32_t> before = picture();
-    Menu(ed, 'a', "a");  // direction
+    ed.Menu('a', "a");  // direction
     st = ed.DumpUntil([](const EditorState &x) { return x["direction"] == "2"; });
     EXPECT_EQ(st["arabic_toggles"].substr(0, 1), "1");
     EXPECT_TRUE(changes(before)) << "right-to-left not drawn";
 
     before = picture();
     ed.FocusMain();
-    Menu(ed, 'a', "h");  // Hindi digits
+    ed.Menu('a', "h");  // Hindi digits
     st = ed.DumpUntil([&](const EditorState &x) { return x.Number("state") != state; });
     EXPECT_EQ(st.Number("state") ^ state, 0x02);
     EXPECT_TRUE(changes(before)) << "Hindi digits not drawn";
 
     for (const auto &t : {std::make_pair('p', 0x06L), std::make_pair('t', 0x16L)}) {
         ed.FocusMain();
-        Menu(ed, 'a', std::string(1, t.first));
+        ed.Menu('a', std::string(1, t.first));
         st = ed.DumpUntil([&](const EditorState &x) { return (x.Number("state") ^ state) == t.second; });
         EXPECT_EQ(st.Number("state") ^ state, t.second) << t.first;
     }
 
     before = picture();
     ed.FocusMain();
-    Menu(ed, 'a', "a");  // back to left-to-right
+    ed.Menu('a', "a");  // back to left-to-right
     st = ed.DumpUntil([](const EditorState &x) { return x["direction"] == "1"; });
     EXPECT_EQ(st["arabic_toggles"].substr(0, 1), "0");
     EXPECT_TRUE(changes(before));
@@ -458,7 +446,7 @@ TEST(EditorFiles, NeutralAndFormattingDialogs)
     EditorSession ed;
     StartOn(ed, "text\n");
     EXPECT_EQ(ed.Dump()["neutral"], "");
-    Menu(ed, 'a', "n");
+    ed.Menu('a', "n");
     // The field starts with the layer's list (empty here); the focus is on
     // Ok, the field is the next tab group.
     Answer(ed, "neutral_dialog", "Tab");
@@ -469,7 +457,7 @@ TEST(EditorFiles, NeutralAndFormattingDialogs)
 
     // OK in a fresh formatting dialog: 78 columns, tabs of 4, both toggles off.
     ed.FocusMain();
-    Menu(ed, 'u', "f");
+    ed.Menu('u', "f");
     ClickAt(ed, "format_options_dialog", 0.10, 0.94);  // fod_ok
     st = ed.DumpUntil([](const EditorState &x) { return !Managed(x, "format_options_dialog"); });
     EXPECT_EQ(st["line_length"], "78");
@@ -613,7 +601,7 @@ TEST(EditorFiles, CodesetWithoutADocument)
     // Switching with no document converts nothing and leaves nothing to
     // save: Exit asks no question.
     ed.FocusMain();
-    Menu(ed, 'c', "s");
+    ed.Menu('c', "s");
     ClickAt(ed, "codeset_select_dialog", 0.12, 0.87);
     st = ed.DumpUntil([](const EditorState &x) { return x["codeset"] == "3" && !Managed(x, "codeset_select_dialog"); });
     EXPECT_EQ(st["saved"], "1");

@@ -53,7 +53,7 @@ void Start(EditorSession &ed, const EditorSession::Env &env = {})
 EditorState OpenFontDialog(EditorSession &ed)
 {
     ed.FocusMain();
-    MenuKeys('u', "o");
+    ed.Menu('u', "o");
     Window d = WaitMapped(ed, dialog_title);
     EXPECT_NE(d, 0u) << "the font dialog did not come up";
     if (d) ed.Focus(d);

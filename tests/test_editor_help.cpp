@@ -31,7 +31,7 @@ void WriteHelp(const std::string &root, const std::string &bytes)
 EditorState OpenHelp(EditorSession &ed)
 {
     ed.FocusMain();
-    MenuKeys('h');
+    ed.Menu('h', "");
     Window d = ed.WaitDialog("About");
     EXPECT_NE(d, 0u) << ed.Stderr();
     // Keys go to the window that has the focus; no window manager gives it.
@@ -43,7 +43,7 @@ EditorState OpenHelp(EditorSession &ed)
 EditorState HelpWithoutFile(EditorSession &ed)
 {
     ed.FocusMain();
-    MenuKeys('h');
+    ed.Menu('h', "");
     return ed.DumpUntil([](const EditorState &x) { return x.Number("last_menu_code") == 230; });
 }
 

@@ -94,25 +94,24 @@ TEST(EditorKeys, MnemonicsReachEveryMenu)
     EditorSession ed;
     StartOn(ed, "one\ntwo\n");
     const int hindi_before = ed.Dump().Number("state") & 0x02;
-    // The cascade's mnemonic with Alt held, then the item's alone.  (The
-    // menu bar does not take xdotool's "alt+i", whose Alt press and release
-    // come too close around the key; a person holds Alt down.)
+    // The cascade's mnemonic with Alt held, then the item's alone.
     const struct {
-        const char *keys;
+        char cascade;
+        const char *item;
         int code;
         const char *dialog;
     } steps[] = {
-        {"keydown alt key i keyup alt key s", 205, nullptr},        // File > Save
-        {"keydown alt key e keyup alt key b", 221, nullptr},        // Edit > Bottom
-        {"keydown alt key s keyup alt key i", 400, "find dialog"},  // Search > Find
-        {"keydown alt key u keyup alt key o", 704, nullptr},        // Utilities > Font selection
-        {"keydown alt key a keyup alt key h", 604, nullptr},        // Arabic > Hindi Digits
-        {"keydown alt key h keyup alt", 230, nullptr},              // Help
+        {'i', "s", 205, nullptr},        // File > Save
+        {'e', "b", 221, nullptr},        // Edit > Bottom
+        {'s', "i", 400, "find dialog"},  // Search > Find
+        {'u', "o", 704, nullptr},        // Utilities > Font selection
+        {'a', "h", 604, nullptr},        // Arabic > Hindi Digits
+        {'h', "", 230, nullptr},         // Help
     };
     for (const auto &s : steps) {
-        EditorSession::Xdotool(s.keys);
+        ed.Menu(s.cascade, s.item);
         EditorState st = ed.DumpUntil([&](const EditorState &x) { return CodeIs(x, s.code); });
-        EXPECT_TRUE(CodeIs(st, s.code)) << s.keys << " ran " << st["last_menu_code"];
+        EXPECT_TRUE(CodeIs(st, s.code)) << s.cascade << " " << s.item << " ran " << st["last_menu_code"];
         if (s.dialog) {
             Window d = ed.WaitDialog(s.dialog);
             EXPECT_NE(d, 0u);
@@ -131,7 +130,7 @@ TEST(EditorKeys, MnemonicsReachEveryMenu)
     EditorSession::Keys("alt+c");
     st = ed.DumpUntil([](const EditorState &x) { return CodeIs(x, 204); });
     EXPECT_TRUE(CodeIs(st, 204)) << st["last_menu_code"];
-    EditorSession::Xdotool("keydown alt key c keyup alt key m");
+    ed.Menu('c', "m");
     st = ed.DumpUntil([](const EditorState &x) { return CodeIs(x, 611); });
     EXPECT_TRUE(CodeIs(st, 611)) << st["last_menu_code"];
     st = ed.DumpUntil([](const EditorState &x) { return x.Lists("managed", "codeset_select_dialog"); });
@@ -155,11 +154,11 @@ TEST(EditorKeys, ExitWithChangesAsksFirst)
     const struct {
         const char *answer;
         const char *keys;
-        int exit_code;  // -2: still running
+        int exit_code;  // -1: still running
         const char *file;
     } cases[] = {
         {"Save", "Return", 0, "xyzdoc\n"},
-        {"Cancel", "Escape", -2, "doc\n"},
+        {"Cancel", "Escape", -1, "doc\n"},
         {"Discard", "Right space", 0, "doc\n"},
     };
     for (const auto &c : cases) {
@@ -170,7 +169,15 @@ TEST(EditorKeys, ExitWithChangesAsksFirst)
         ASSERT_EQ(st.text, "xyzdoc\n");
         EditorSession::Keys("alt+q");
         Answer(ed, "exit_warning", c.keys);
-        EXPECT_EQ(ed.WaitExit(c.exit_code == -2 ? 500 : 3000), c.exit_code) << c.answer;
+        if (c.exit_code < 0) {
+            // The answer is in once the question is gone; the editor then
+            // still answers.
+            st = ed.DumpUntil([](const EditorState &x) { return !x.Lists("managed", "exit_warning"); });
+            EXPECT_TRUE(st.valid && !st.Lists("managed", "exit_warning")) << c.answer;
+            EXPECT_FALSE(ed.Exited()) << c.answer;
+        } else {
+            EXPECT_EQ(ed.WaitExit(), c.exit_code) << c.answer;
+        }
         EXPECT_EQ(ReadFile(ed.Path("doc.txt")), c.file) << c.answer;
     }
 }
@@ -192,7 +199,7 @@ TEST(EditorKeys, ExitWhoseSaveFailsKeepsRunning)
     Answer(ed, "exit_warning", "Return");
     EditorState st = ed.DumpUntil([](const EditorState &x) { return x.Lists("managed", "save_err"); });
     EXPECT_TRUE(st.Lists("managed", "save_err")) << st["managed"];
-    EXPECT_EQ(ed.WaitExit(300), -2);
+    EXPECT_FALSE(ed.Exited());
     EXPECT_NE(ed.Stderr().find("Warning: unable to open file, text not saved.\n"), std::string::npos) << ed.Stderr();
 }
 
@@ -339,9 +346,9 @@ TEST(EditorKeys, EveryDialogOpensAndTheEditorLivesOn)
     open([] { EditorSession::Keys("ctrl+F1"); }, "insert dialog", "Escape");
     open([] { EditorSession::Keys("shift+F2"); }, "jump dialog", "Escape");
     open([] { EditorSession::Keys("shift+F3"); }, "find dialog", "Escape");
-    open([] { EditorSession::Menu('i', "a"); }, "save dialog", "Escape");
-    open([] { EditorSession::Menu('u', "f"); }, "format_options_dialog", "");
-    open([] { EditorSession::Menu('a', "n"); }, "neutral_dialog", "");
+    open([&] { ed.Menu('i', "a"); }, "save dialog", "Escape");
+    open([&] { ed.Menu('u', "f"); }, "format_options_dialog", "");
+    open([&] { ed.Menu('a', "n"); }, "neutral_dialog", "");
     EditorState st = ed.Dump();
     EXPECT_TRUE(st.valid) << ed.Stderr();
     EXPECT_EQ(ed.Stderr().find("Sanitizer"), std::string::npos) << ed.Stderr();

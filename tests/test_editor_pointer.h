@@ -47,20 +47,12 @@ inline bool Click(EditorSession &ed, const std::string &name, int count = 1)
     return true;
 }
 
-// A menu command through the menu bar: Alt held over the cascade's
-// mnemonic, then the keys inside its pane.
-inline void MenuKeys(char cascade, const std::string &keys = "")
-{
-    std::string cmd = std::string("keydown alt key ") + cascade + " keyup alt";
-    if (!keys.empty()) cmd += " key --delay 15 " + keys;
-    EditorSession::Xdotool(cmd);
-}
-
 // A top-level window named exactly `name` once it is mapped (0 when it
 // does not come within `ms`).
-inline Window WaitMapped(EditorSession &ed, const std::string &name, int ms = 10000)
+inline Window WaitMapped(EditorSession &ed, const std::string &name, int ms = 30000)
 {
-    for (int waited = 0; waited < ms; waited += 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (Window w = ed.FindWindow(name)) {
             XWindowAttributes a;
             if (WindowName(XDisplay(), w) == name && XGetWindowAttributes(XDisplay(), w, &a) &&

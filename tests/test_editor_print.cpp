@@ -107,7 +107,7 @@ TEST(EditorPrint, PathReachesTheCommandAsItsOneLastArgument)
         if (relative) WriteFile(s.ed.Path(c.file), "to print\n");
         s.Start(s.ed.Path(relative ? "placeholder" : c.file), command, !relative);
         if (relative) {
-            MenuKeys('i', "n");
+            s.ed.Menu('i', "n");
             Window d = s.ed.WaitDialog("new file dialog");
             ASSERT_NE(d, 0u) << c.what;
             s.ed.Focus(d);

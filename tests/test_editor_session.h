@@ -11,6 +11,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <signal.h>
@@ -54,6 +55,15 @@ inline std::string TempDir()
     return d ? d : "/tmp";
 }
 
+// Removes a directory made by TempDir with everything in it.
+inline void RemoveTree(const std::string &dir)
+{
+    if (dir.rfind("/tmp/zvedit-", 0) != 0) return;
+    nftw(
+        dir.c_str(), [](const char *path, const struct stat *, int, struct FTW *) { return remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
 // The editor's state as its test hook wrote it.
 struct EditorState {
     std::map<std::string, std::string> fields;
@@ -90,7 +100,12 @@ public:
     using Env = std::vector<std::pair<std::string, std::string>>;
 
     EditorSession() : dir_(TempDir()) {}
-    ~EditorSession() { Stop(); }
+    // The files stay for a look when the test has failed.
+    ~EditorSession()
+    {
+        Stop();
+        if (!::testing::Test::HasFailure()) RemoveTree(dir_);
+    }
 
     const std::string &Dir() const { return dir_; }
     std::string Path(const std::string &name) const { return dir_ + "/" + name; }
@@ -120,7 +135,8 @@ public:
             _exit(127);
         }
         // A big file under the sanitizers on a busy machine takes a while.
-        for (int i = 0; i < 1200 && !shell_; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!shell_ && std::chrono::steady_clock::now() < deadline) {
             shell_ = FindWindow("ZARvex");
             if (!shell_) {
                 if (Exited()) return false;
@@ -163,13 +179,13 @@ public:
     }
 
     // Gives the keyboard focus to a window of the editor (no window manager
-    // does it here).
+    // does it here).  Once the server has it, keys sent afterwards go to
+    // that window and reach the editor after its FocusIn.
     void Focus(Window w) const
     {
         Display *dpy = XDisplay();
         XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
         XSync(dpy, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     void FocusMain() const { Focus(shell_); }
 
@@ -180,10 +196,19 @@ public:
         if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "xdotool " << args;
     }
     static void Keys(const std::string &keys) { Xdotool("key --delay 15 " + keys); }
-    // Opens a menu by its mnemonic with Alt held, then types `keys` in it.
-    static void Menu(char cascade, const std::string &keys)
+    // A menu item through the menu bar: Alt held over the cascade's
+    // mnemonic (xdotool's "alt+i" presses and releases Alt too close around
+    // the key for the menu bar), then, once the editor says the pane is
+    // posted and so holds the keyboard, `keys` inside it.  Sent at once, on
+    // a busy machine they could reach the main window before the pane took
+    // the keyboard.  No `keys`: a cascade without a pane (Help).
+    void Menu(char cascade, const std::string &keys)
     {
-        Xdotool(std::string("keydown alt key ") + cascade + " keyup alt key --delay 15 " + keys);
+        Xdotool(std::string("keydown alt key ") + cascade + " keyup alt");
+        if (keys.empty()) return;
+        const EditorState st = DumpUntil([](const EditorState &x) { return !x["posted_menus"].empty(); });
+        EXPECT_NE(st["posted_menus"], "") << "no menu posted for " << cascade;
+        Keys(keys);
     }
     static void Type(const std::string &text)
     {
@@ -278,10 +303,11 @@ public:
         return exited_;
     }
     // Waits for the editor to end by itself; its exit status, or -2 when
-    // it is still running.
-    int WaitExit(int ms = 3000)
+    // it is still running after `ms`.
+    int WaitExit(int ms = 30000)
     {
-        for (int waited = 0; waited < ms && !Exited(); waited += 20)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!Exited() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return Exited() ? exit_code_ : -2;
     }

@@ -249,7 +249,7 @@ TEST(EditorStartup, ApplicationDefaultsGiveSizeFontsAndReadableLabels)
         EditorState st = ed.Dump();
         const std::string fonts = visit(ed, [] { EditorSession::Keys("shift+F3"); }, "find dialog")["font_find_field"];
         const std::string jump = visit(ed, [] { EditorSession::Keys("shift+F2"); }, "jump dialog")["label_jump"];
-        const std::string format = visit(ed, [] { EditorSession::Menu('u', "f"); }, "format_options_dialog")["labels_format"];
+        const std::string format = visit(ed, [&ed] { ed.Menu('u', "f"); }, "format_options_dialog")["labels_format"];
         if (with_file) {
             EXPECT_EQ(st["text_size"], "30 80");
             EXPECT_NE(st["font_text"].find("-iso8859-6"), std::string::npos) << st["font_text"];
