@@ -84,6 +84,23 @@ struct EditorState {
     }
 };
 
+// The state from the hook's file: "key=value" lines, then "text=" and
+// the text to the end.
+inline EditorState ParseState(const std::string &all)
+{
+    EditorState st;
+    const size_t text_at = all.find("\ntext=");
+    if (text_at == std::string::npos) return st;
+    st.text = all.substr(text_at + 6);
+    std::istringstream lines(all.substr(0, text_at + 1));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) st.fields[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    st.valid = true;
+    return st;
+}
+
 inline std::string WindowName(Display *dpy, Window w)
 {
     char *name = nullptr;
@@ -222,8 +239,7 @@ public:
     // wait ends when the editor puts its answer in place, or at `ms`.
     EditorState Dump(int ms = 30000)
     {
-        EditorState st;
-        if (!shell_ || Exited()) return st;
+        if (!shell_ || Exited()) return {};
         const std::string path = Path("dump");
         unlink(path.c_str());
         const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -265,16 +281,7 @@ public:
             }
         }
         if (watch >= 0) close(watch);
-        size_t text_at = all.find("\ntext=");
-        if (text_at == std::string::npos) return st;
-        st.text = all.substr(text_at + 6);
-        std::istringstream lines(all.substr(0, text_at + 1));
-        for (std::string line; std::getline(lines, line);) {
-            size_t eq = line.find('=');
-            if (eq != std::string::npos) st.fields[line.substr(0, eq)] = line.substr(eq + 1);
-        }
-        st.valid = true;
-        return st;
+        return ParseState(all);
     }
 
     // Asks for the state until `pred` holds, or `ms` have passed.
