@@ -1,7 +1,9 @@
 /* Visual reordering and the conversion operations.  One engine call runs a
- * pipeline of stages over one cell array (allocated once per call, one cell
- * per character): load the logical bytes, reorder them by the run rule of the
- * base direction, answer the operation's question, shape each visual cell. */
+ * pipeline of stages: load the logical bytes, reorder them by the run rule of
+ * the base direction, answer the operation's question, shape each visual
+ * cell.  The reordering writes the visual bytes, and for an operation with a
+ * question also a cell array (one cell per character) that maps the indexes
+ * both ways; a plain conversion needs only the bytes. */
 #include "ara.h"
 
 #include <cstdlib>
@@ -12,8 +14,9 @@
 extern "C" void *(*ara_cell_alloc)(size_t);
 void *(*ara_cell_alloc)(size_t) = std::malloc;
 
-/* The shaping stage, beside the shaping rules. */
-extern "C" void AraShapeCells(ArabCntx *c, const AraCell *cells, int n, unsigned char *dest);
+/* The shaping stage, beside the shaping rules: vis holds the n visual
+ * characters and a 0 at vis[n]. */
+extern "C" void AraShapeVisual(ArabCntx *c, const unsigned char *vis, int n, unsigned char *dest);
 
 namespace {
 
@@ -61,8 +64,30 @@ bool IsRtlChar(const ArabCntx *c, const unsigned char *props, int ch)
 
 /* ---- reordering ---- */
 
-struct Reorderer {
+/* Where the reordering puts the character ch of logical index j when it
+ * shows at visual index v: the visual bytes only (a plain conversion), or
+ * the cells as well (an operation with a question). */
+struct VisualSink {
+    unsigned char *vis;
+    void Place(int, int v, unsigned char ch) const { vis[v] = ch; }
+};
+
+struct CellSink {
+    unsigned char *vis;
     AraCell *cells;
+    void Place(int j, int v, unsigned char ch) const
+    {
+        vis[v] = ch;
+        cells[j].log_char = ch;
+        cells[j].vis_index = v;
+        cells[v].vis_char = ch;
+        cells[v].log_index = j;
+    }
+};
+
+template <class Sink>
+struct Reorderer {
+    Sink sink;
     const unsigned char *src;
     int n;
     int count;
@@ -70,15 +95,10 @@ struct Reorderer {
 
     unsigned char At(int j) const { return src[j]; }
 
-    /* Appends logical index j to the visual sequence; the cell at j also
-     * receives its logical character here, so the bytes are read once. */
+    /* Appends logical index j to the visual sequence. */
     void Emit(int j)
     {
-        const unsigned char ch = src[j];
-        cells[j].log_char = ch;
-        cells[count].vis_char = ch;
-        cells[count].log_index = j;
-        cells[j].vis_index = count;
+        sink.Place(j, count, src[j]);
         ++count;
     }
 
@@ -181,22 +201,14 @@ struct Reorderer {
             nbounds += static_cast<int>(run ^ in_run);
             in_run = run;
             latin_before = latin;
-            const int v = n - 1 - j;
-            cells[j].log_char = ch;
-            cells[j].vis_index = v;
-            cells[v].vis_char = ch;
-            cells[v].log_index = j;
+            sink.Place(j, n - 1 - j, ch);
         }
         if (seen & ARA_CP_HINDI) return false;
         bounds[nbounds] = n - 1;
         nbounds += static_cast<int>(in_run);
         for (int k = 0; k < nbounds; k += 2) {
             const int start = bounds[k], end = bounds[k + 1];
-            for (int j = start, v = n - 1 - end; j <= end; ++j, ++v) {
-                cells[j].vis_index = v;
-                cells[v].vis_char = src[j];
-                cells[v].log_index = j;
-            }
+            for (int j = start, v = n - 1 - end; j <= end; ++j, ++v) sink.Place(j, v, src[j]);
         }
         count = n;
         return true;
@@ -209,9 +221,10 @@ struct Reorderer {
     }
 };
 
-void AraReorder(ArabCntx *c, AraCell *cells, const unsigned char *src, int n)
+template <class Sink>
+void AraReorder(ArabCntx *c, Sink sink, const unsigned char *src, int n)
 {
-    Reorderer r{cells, src, n, 0, Classes(c)};
+    Reorderer<Sink> r{sink, src, n, 0, Classes(c)};
     if (c->direction == ARA_DIR_LTR) {
         r.AraReorderLtr();
     } else if (r.cls.nneutral == 0) {
@@ -261,6 +274,19 @@ void CollectRuns(AraRange *r, const AraCell *cells, int n, bool last_index)
 }
 
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+/* A plain conversion (and an unknown code) asks nothing: no cells. */
+bool AraHasQuestion(unsigned op)
+{
+    switch (op) {
+    case ARA_OP_LOG_TO_VIS_POS:
+    case ARA_OP_VIS_TO_LOG_POS:
+    case ARA_OP_LOG_TO_VIS_RANGE:
+    case ARA_OP_VIS_TO_LOG_RANGE:
+    case ARA_OP_DIR_AT: return true;
+    default: return false;
+    }
+}
 
 void AraAnswerEmpty(ArabCntx *c)
 {
@@ -360,21 +386,35 @@ int AraCntxProcess(ArabCntx *c, unsigned char *dest, const unsigned char *src, i
     /* Not zero-filled: the stages write every field before reading it
      * (the reordering is a permutation; the range answers clear `selected`).
      * A line of ordinary length lives on the stack: a heap block of its size
-     * costs as much as the whole conversion. */
-    AraCell local[kLocalCells];
-    AraCell *cells = n <= kLocalCells
-                         ? local
-                         : static_cast<AraCell *>(ara_cell_alloc(static_cast<size_t>(n) * sizeof(AraCell)));
-    if (!cells) {
-        AraAnswerEmpty(c);
-        CopyCounted(dest, src, n);
-        return -1;
+     * costs as much as the whole conversion.  A longer one takes one block,
+     * the cells (when there is a question) followed by the visual bytes. */
+    const bool question = AraHasQuestion(c->op);
+    const size_t cell_bytes = question ? static_cast<size_t>(n) * sizeof(AraCell) : 0;
+    AraCell local_cells[kLocalCells];
+    unsigned char local_vis[kLocalCells + 1];
+    void *block = nullptr;
+    AraCell *cells = question ? local_cells : nullptr;
+    unsigned char *vis = local_vis;
+    if (n > kLocalCells) {
+        block = ara_cell_alloc(cell_bytes + static_cast<size_t>(n) + 1);
+        if (!block) {
+            AraAnswerEmpty(c);
+            CopyCounted(dest, src, n);
+            return -1;
+        }
+        cells = question ? static_cast<AraCell *>(block) : nullptr;
+        vis = static_cast<unsigned char *>(block) + cell_bytes;
     }
-    c->cells = cells;
-    AraReorder(c, cells, src, n);
-    AraAnswer(c, cells, n);
-    if (dest) AraShapeCells(c, cells, n, dest);
-    if (cells != local) std::free(cells);
+    if (question) {
+        c->cells = cells;
+        AraReorder(c, CellSink{vis, cells}, src, n);
+        AraAnswer(c, cells, n);
+    } else {
+        AraReorder(c, VisualSink{vis}, src, n);
+    }
+    vis[n] = 0;
+    if (dest) AraShapeVisual(c, vis, n, dest);
+    std::free(block);
     c->cells = nullptr;
     return 0;
 }

@@ -408,7 +408,7 @@ void AraShapeChar(unsigned char *out, ArabCntx *c, int left, int ch, int right)
  * nearest non-haraka neighbours (a space looks only at the very next cell on
  * its right); a shadda followed by a haraka becomes the two halves of one
  * combined mark, both shaped with the shadda cell's neighbours. */
-void AraShapeCells(ArabCntx *c, const AraCell *cells, int n, unsigned char *dest)
+void AraShapeVisual(ArabCntx *c, const unsigned char *vis, int n, unsigned char *dest)
 {
     const Settings s(c, Letters());
     const CellOutputs t(s, Cells());
@@ -417,10 +417,10 @@ void AraShapeCells(ArabCntx *c, const AraCell *cells, int n, unsigned char *dest
     /* Up to the first haraka the neighbours are the next cells; each
      * character is looked up once, as it comes in on the right. */
     {
-        int ch = n > 0 ? cells[0].vis_char : 0;
+        int ch = vis[0];
         unsigned nl = t.neighbour[0], nc = t.neighbour[ch];
         for (; i < n; ++i) {
-            const int right = i + 1 < n ? cells[i + 1].vis_char : 0;
+            const int right = vis[i + 1];
             const unsigned nr = t.neighbour[right];
             if ((nc | nr) & CellTable::kMark) break;
             dest[i] = t.Cell(s, left, ch, right, nr, nl);
@@ -432,17 +432,17 @@ void AraShapeCells(ArabCntx *c, const AraCell *cells, int n, unsigned char *dest
     }
     int above = 0; /* the first non-haraka cell above i, once past i */
     while (i < n) {
-        const int ch = cells[i].vis_char;
+        const int ch = vis[i];
         if (above <= i) {
             above = i + 1;
-            while (above < n && IsHaraka(cells[above].vis_char)) ++above;
+            while (above < n && IsHaraka(vis[above])) ++above;
         }
-        const int next = i + 1 < n ? cells[i + 1].vis_char : 0;
-        const int nearest = above < n ? cells[above].vis_char : 0;
+        const int next = vis[i + 1];
+        const int nearest = vis[above];
         const int right = (ara_char_props[ch] & (ARA_CP_SPACE | ARA_CP_NBSP)) ? next : nearest;
         const unsigned nr = t.neighbour[right], nl = t.neighbour[left];
         if (ch == kShadda && i + 1 < n) {
-            const int combined = AraShaddaHaraka(cells[i + 1].vis_char);
+            const int combined = AraShaddaHaraka(vis[i + 1]);
             if (combined != kShadda) {
                 dest[i] = t.Cell(s, left, kShaddaCell, right, nr, nl);
                 dest[i + 1] = t.Cell(s, left, combined, right, nr, nl);

@@ -45,43 +45,55 @@ WidthFn OrigTextWidth()
     return fn;
 }
 
-/* The conversion stage: the visual form of a counted logical string, in a
- * copy owned for the duration of one call.  When the copy cannot be
+/* The conversion stage: the visual form of a counted logical string, held
+ * for the duration of one call.  With contextual processing off the form
+ * is the string itself (the conversion would be a copy), so nothing is
+ * copied; a short string is converted on the stack.  When a copy cannot be
  * allocated the given bytes are used unconverted, after `complaint` (if
  * any) on standard error. */
 class VisualText {
 public:
     VisualText(const char *logical, int length, const char *complaint)
-        : logical_(logical), length_(length)
+        : logical_(logical), length_(length), visual_(logical)
     {
-        copy_ = static_cast<char *>(std::malloc(static_cast<size_t>(length) + 1));
-        if (copy_ == nullptr) {
-            if (complaint != nullptr)
-                std::fputs(complaint, stderr);
+        if (!(AraGetState() & ARA_FLAG_CONTEXT))
             return;
+        const size_t size = static_cast<size_t>(length) + 1;
+        char *copy = local_;
+        if (size > sizeof local_) {
+            copy = heap_ = static_cast<char *>(std::malloc(size));
+            if (copy == nullptr) {
+                if (complaint != nullptr)
+                    std::fputs(complaint, stderr);
+                converted_ = false;
+                return;
+            }
         }
         /* Bytes a short conversion leaves unwritten are defined too. */
-        std::memset(copy_, 0, static_cast<size_t>(length) + 1);
-        AraLogicalToVisualN(copy_, logical, length);
+        std::memset(copy, 0, size);
+        AraLogicalToVisualN(copy, logical, length);
+        visual_ = copy;
     }
-    ~VisualText() { std::free(copy_); }
+    ~VisualText() { std::free(heap_); }
     VisualText(const VisualText &) = delete;
     VisualText &operator=(const VisualText &) = delete;
 
-    const char *bytes() const { return copy_ != nullptr ? copy_ : logical_; }
-    bool converted() const { return copy_ != nullptr; }
+    const char *bytes() const { return visual_; }
 
     /* One trace line: the given and the converted text, each counted. */
     void Trace(const char *fn) const
     {
-        if (converted() && AraGetTrace())
-            std::fprintf(stderr, "%s(%.*s)->(%.*s)\n", fn, length_, logical_, length_, copy_);
+        if (converted_ && AraGetTrace())
+            std::fprintf(stderr, "%s(%.*s)->(%.*s)\n", fn, length_, logical_, length_, visual_);
     }
 
 private:
     const char *logical_;
     int length_;
-    char *copy_;
+    const char *visual_;
+    bool converted_ = true;
+    char *heap_ = nullptr;
+    char local_[256];
 };
 
 } // namespace

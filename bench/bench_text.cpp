@@ -26,8 +26,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +92,22 @@ struct Times {
     }
 };
 
+// Pages down through the first kPageThrough bytes, drawing after each
+// page; answers the number of pages.  A function of its own so that an
+// instruction count can be limited to it:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*PageThrough*'
+__attribute__((noinline)) int PageThrough(Widget shell, Widget text) {
+    int pages = 0;
+    while (XmTextGetTopCharacter(text) < kPageThrough) {
+        XmTextPosition before = XmTextGetTopCharacter(text);
+        XmTextScroll(text, kRows - 1);
+        Show(shell);
+        ++pages;
+        if (XmTextGetTopCharacter(text) == before) break;
+    }
+    return pages;
+}
+
 // The three measurements on one text widget; the process's own toolkit
 // decides whose widget that is.
 Times Measure(XtAppContext app, Display *dpy, size_t size) {
@@ -105,13 +123,7 @@ Times Measure(XtAppContext app, Display *dpy, size_t size) {
     t.set = Seconds(start);
 
     start = Clock::now();
-    while (XmTextGetTopCharacter(text) < kPageThrough) {
-        XmTextPosition before = XmTextGetTopCharacter(text);
-        XmTextScroll(text, kRows - 1);
-        Show(shell);
-        ++t.pages;
-        if (XmTextGetTopCharacter(text) == before) break;
-    }
+    t.pages = PageThrough(shell, text);
     t.page = Seconds(start);
 
     // The middle of the text on screen, the cursor there.
@@ -133,10 +145,14 @@ Times Measure(XtAppContext app, Display *dpy, size_t size) {
     return t;
 }
 
+// ZV_BENCH_TEXT_MB=n measures an n MB text only (for a profiler's counts).
 int RunMeasurements() {
     XtAppContext app;
     Display *dpy = benchx::OpenMeasuringDisplay(&app, "bench_text", "BenchText");
-    for (size_t size : {size_t(1) << 20, size_t(10) << 20}) {
+    std::vector<size_t> sizes = {size_t(1) << 20, size_t(10) << 20};
+    if (const char *only = std::getenv("ZV_BENCH_TEXT_MB")) sizes = {static_cast<size_t>(std::atoi(only)) << 20};
+    for (size_t size : sizes) {
+        if (size == 0) return 2;
         Times t = Measure(app, dpy, size);
         std::printf("RESULT %ld %.4f %.4f %.4f %d\n", static_cast<long>(size), t.set, t.page, t.insert,
                     t.pages);

@@ -169,6 +169,51 @@ TEST(TextMeasure, FontSetsMeasureTheBytesGiven) {
     XtDestroyWidget(w);
 }
 
+// The measuring loops read a width per byte kept with the font: after
+// every change of the font list the widths are the new font's (its
+// per-character widths, its maximum width outside its range), never the
+// old font's.  Fixed, proportional and fixed again, with Arabic bytes, a
+// tab and bytes outside every font's range.
+TEST(TextMeasure, WidthsFollowEveryChangeOfFont) {
+    ZV_REQUIRE_X();
+    const char *const fonts[] = {
+        "fixed", "-mutt-clearlyu arabic extra-medium-r-normal--17-120-100-100-p-101-fontspecific-0",
+        "ara0915f8X", "9x15", "fixed"};
+    const std::string texts[] = {"Wide mill", Ar("GDE SLAM"), std::string("\x01\x7f\xfe\xff", 4),
+                                 "ab\tcd"};
+    Text t(fonts[0], "", {});
+    OutputData data = t.tw()->text.output->data;
+    for (const char *name : fonts) {
+        XmFontList list = FontList(name);
+        XtVaSetValues(t.w, XmNfontList, list, nullptr);
+        XmFontListFree(list);
+        XFontStruct *fs = static_cast<XFontStruct *>(data->font);
+        ASSERT_NE(fs, nullptr) << name;
+        auto width = [fs](unsigned char c) {
+            bool in = fs->per_char && c >= fs->min_char_or_byte2 && c <= fs->max_char_or_byte2;
+            return in ? fs->per_char[c - fs->min_char_or_byte2].width : fs->max_bounds.width;
+        };
+        for (const std::string &text : texts) {
+            const int n = static_cast<int>(text.size());
+            int expected = 0;
+            std::vector<int> xs(1, 0);
+            for (unsigned char c : text) {
+                expected += c == '\t' ? data->tab_stop_width - (expected % data->tab_stop_width)
+                                      : width(c);
+                xs.push_back(expected);
+            }
+            XmTextBlockRec b = {const_cast<char *>(text.c_str()), n, XmFMT_8_BIT};
+            EXPECT_EQ(zvtext::FindWidth(t.tw(), data->left_margin, &b, 0, n), expected)
+                << name << " \"" << text << "\"";
+            std::vector<int> got(n + 1, -1);
+            if (zvtext::RunningWidths(t.tw(), text.data(), n, got.data()))
+                EXPECT_EQ(got, xs) << name << " \"" << text << "\"";
+            else
+                EXPECT_NE(text.find('\t'), std::string::npos) << "only a tab takes the slow path";
+        }
+    }
+}
+
 // Widths are ints: a line of 12,000 cells is 72,000 px, past 16 bits.
 TEST(TextMeasure, LongLinesDoNotWrapAround) {
     ZV_REQUIRE_X();

@@ -5,6 +5,7 @@
 // processing off, so that XDrawString shows them as they are.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "ara.h"
 #include "layer_calls.h"
@@ -113,15 +114,16 @@ class LinePainter {
 
    private:
     int PaintRun(const Block &b, int right_limit) {
+        const char *const bytes = layout_.visual.data();
         int i = b.from;
         while (i < b.to) {
-            if (layout_.visual[i] == '\t') {
+            if (bytes[i] == '\t') {
                 PaintTab(i, b.mode);
                 ++i;
                 continue;
             }
-            int a = i, e = i;
-            while (e < b.to && layout_.visual[e] != '\t') ++e;
+            const void *tab = std::memchr(bytes + i, '\t', static_cast<size_t>(b.to - i));
+            int a = i, e = tab ? static_cast<int>(static_cast<const char *>(tab) - bytes) : b.to;
             i = e;
             // Cells scrolled out on the left are dropped before any X call.
             while (a < e && layout_.x[a + 1] - shift_ < data_->left_margin) ++a;
@@ -245,27 +247,26 @@ void ClearArea(XmTextWidget tw, int x, int y, int w, int h) {
                    static_cast<unsigned>(h), False);
 }
 
-}  // namespace
-
-namespace zvtext {
-
-void Draw(XmTextWidget tw, int line, XmTextPosition start, XmTextPosition end,
-          XmHighlightMode highlight) {
-    Trace("XmText : call Draw from %ld to %ld highlight=%d\n", static_cast<long>(start),
-          static_cast<long>(end), highlight);
-    Widget w = W(tw);
-    if (!XtIsRealized(w)) return;
-    OutputData data = Data(tw);
-    CheckHasRect(tw);
-    if (!data->has_clip_rect) _XmTextAdjustGC(tw);
-
-    XmTextPosition S, E, N;
+// One call of Draw: the line's positions and layout, the blocks to paint
+// and what is cleared after them.
+struct LineDraw {
+    XmTextPosition S = 0, E = 0, N = 0;  // line start, end of the text shown, next line
     bool clear_to_end = true, clear_below = true;
-    KeptLayout kept;
-    LineLayout &scratch = kept.Get();
-    const LineLayout *shown = &scratch;
-    if (!LineBounds(tw, line, &S, &E, &N)) {
-        S = E = N = PASTENDPOS;
+    const LineLayout *layout = nullptr;
+    int y = 0;                           // baseline
+    Block blocks[1 + ARA_MAX_RANGES];    // block 0 the whole line, then the marked runs
+    int nblocks = 0;
+    int end_x = 0;                       // line x reached by block 0
+};
+
+// Steps 1-5: the line's bounds and what is cleared after it, and its text
+// fetched, converted and measured (an empty layout below the text).
+void LayOutLine(XmTextWidget tw, int line, XmTextPosition end, LineLayout &scratch,
+                XmHighlightMode *highlight, LineDraw *d) {
+    OutputData data = Data(tw);
+    d->layout = &scratch;
+    if (!zvtext::LineBounds(tw, line, &d->S, &d->E, &d->N)) {
+        d->S = d->E = d->N = PASTENDPOS;
         scratch.start = 0;
         scratch.logical.clear();
         scratch.visual.clear();
@@ -275,66 +276,102 @@ void Draw(XmTextWidget tw, int line, XmTextPosition start, XmTextPosition end,
                              : data->left_margin;
         scratch.x.assign(1, x0);
     } else {
-        if (N == PASTENDPOS) {
-            if (E <= S) highlight = XmHIGHLIGHT_NORMAL;
+        if (d->N == PASTENDPOS) {
+            if (d->E <= d->S) *highlight = XmHIGHLIGHT_NORMAL;
         } else {
-            clear_below = false;
-            clear_to_end = N <= end;
+            d->clear_below = false;
+            d->clear_to_end = d->N <= end;
         }
-        Trace("XmText Draw  -- New value start = %ld, end=%ld\n", static_cast<long>(S),
-              static_cast<long>(E));
-        shown = &LayoutLine(tw, S, E, &scratch);
-        Trace("XmText Draw  -- readsrc finalstr = [%s], len=%d\n", shown->logical.c_str(),
-              static_cast<int>(shown->logical.size()));
+        zvtext::Trace("XmText Draw  -- New value start = %ld, end=%ld\n", static_cast<long>(d->S),
+                      static_cast<long>(d->E));
+        d->layout = &zvtext::LayoutLine(tw, d->S, d->E, &scratch);
+        zvtext::Trace("XmText Draw  -- readsrc finalstr = [%s], len=%d\n",
+                      d->layout->logical.c_str(), static_cast<int>(d->layout->logical.size()));
     }
-    const LineLayout &layout = *shown;
-    const int y = data->top_margin + line * static_cast<int>(data->line_height) + data->font_ascent;
+    d->y = data->top_margin + line * static_cast<int>(data->line_height) + data->font_ascent;
+}
+
+// Steps 6-9: block 0 is the whole line; the visual runs of the line's
+// marked range overdraw it.
+void ChooseBlocks(XmTextWidget tw, XmHighlightMode highlight, LineDraw *d) {
+    const LineLayout &layout = *d->layout;
     const int length = static_cast<int>(layout.visual.size());
-
-    // Block 0 is the whole line; the runs of the marked range overdraw it.
-    Block blocks[1 + ARA_MAX_RANGES];
-    int nblocks = 0;
-    blocks[nblocks++] = {0, length, XmHIGHLIGHT_NORMAL};
-    if (S != PASTENDPOS && (highlight != XmHIGHLIGHT_NORMAL || LineHasHighlight(tw, S, E))) {
-        AraRange range = {};
-        XmHighlightMode mode;
-        FindMarkedRange(tw, S, E, &range.in, &mode);
-        AraSelectSlot(1);
-        AraLogicalToVisualRange(nullptr, layout.logical.c_str(), &range);
-        if (layout.rtl) Trace("Draw Arabic Totalwidth = %d  ", layout.total_width);
-        Trace("XmText Draw H Norm --> finalstrc= [%s], len=%d x=%d nbrange = %d\n",
-              layout.visual.c_str(), length, layout.x[0], range.nbrange);
-        int runs = range.nbrange < ARA_MAX_RANGES ? range.nbrange : ARA_MAX_RANGES;
-        for (int k = runs - 1; k >= 0; --k) {
-            int a = range.range[k].start, b = range.range[k].end;
-            a = a < 0 ? 0 : (a > length ? length : a);
-            b = b < a ? a : (b > length ? length : b);
-            Trace("          H range %d : start=%d end=%d x=%x\n", k, a, b,
-                  static_cast<unsigned>(layout.x[a]));
-            blocks[nblocks++] = {a, b, highlight != XmHIGHLIGHT_NORMAL ? highlight : mode};
-        }
-    } else if (S != PASTENDPOS) {
-        Trace("XmText Draw Normal --> finalstrc= [%s], len=%d\n", layout.visual.c_str(), length);
-        if (layout.rtl) Trace("Draw Arabic reg Totalwidth = %d\n", layout.total_width);
+    d->nblocks = 0;
+    d->blocks[d->nblocks++] = {0, length, XmHIGHLIGHT_NORMAL};
+    if (d->S == PASTENDPOS) return;
+    if (highlight == XmHIGHLIGHT_NORMAL && !LineHasHighlight(tw, d->S, d->E)) {
+        zvtext::Trace("XmText Draw Normal --> finalstrc= [%s], len=%d\n", layout.visual.c_str(),
+                      length);
+        if (layout.rtl) zvtext::Trace("Draw Arabic reg Totalwidth = %d\n", layout.total_width);
+        return;
     }
-
-    // The glyph codes are final: the layer must not convert them again.
-    int end_x;
-    {
-        zvcommon::ContextOff bracket;
-        LinePainter painter(tw, layout, y);
-        end_x = painter.Paint(blocks[0]);
-        for (int i = 1; i < nblocks; ++i) painter.Paint(blocks[i]);
+    AraRange range = {};
+    XmHighlightMode mode;
+    FindMarkedRange(tw, d->S, d->E, &range.in, &mode);
+    AraSelectSlot(1);
+    AraLogicalToVisualRange(nullptr, layout.logical.c_str(), &range);
+    if (layout.rtl) zvtext::Trace("Draw Arabic Totalwidth = %d  ", layout.total_width);
+    zvtext::Trace("XmText Draw H Norm --> finalstrc= [%s], len=%d x=%d nbrange = %d\n",
+                  layout.visual.c_str(), length, layout.x[0], range.nbrange);
+    int runs = range.nbrange < ARA_MAX_RANGES ? range.nbrange : ARA_MAX_RANGES;
+    for (int k = runs - 1; k >= 0; --k) {
+        int a = range.range[k].start, b = range.range[k].end;
+        a = a < 0 ? 0 : (a > length ? length : a);
+        b = b < a ? a : (b > length ? length : b);
+        zvtext::Trace("          H range %d : start=%d end=%d x=%x\n", k, a, b,
+                      static_cast<unsigned>(layout.x[a]));
+        d->blocks[d->nblocks++] = {a, b, highlight != XmHIGHLIGHT_NORMAL ? highlight : mode};
     }
+}
 
-    // What the text does not cover.
+// Steps 10-12: the blocks in turn, with the layer's processing off (the
+// glyph codes are final and must not be converted again).
+void PaintBlocks(XmTextWidget tw, LineDraw *d) {
+    zvcommon::ContextOff bracket;
+    LinePainter painter(tw, *d->layout, d->y);
+    d->end_x = painter.Paint(d->blocks[0]);
+    for (int i = 1; i < d->nblocks; ++i) painter.Paint(d->blocks[i]);
+}
+
+// Step 13, the clear to the line's end: filled in the background colour
+// inside shadow and highlight.
+void ClearToEnd(XmTextWidget tw, const LineDraw &d) {
+    OutputData data = Data(tw);
+    const int W_ = tw->core.width, H = tw->core.height;
+    int x = d.end_x - zvtext::ScrollShift(tw);
+    if (x > W_ - data->right_margin) x = W_ - data->right_margin;
+    if (x < data->left_margin) x = data->left_margin;
+    int width = W_ - x - data->right_margin;
+    if (width <= 0 || data->line_height == 0) return;
+    int top = d.y - data->font_ascent;
+    int h = data->font_ascent + data->font_descent;
+    int limit = H - data->bottom_margin - top;
+    if (h > limit) h = limit;
+    zvtext::SetInvGC(tw, data->gc);
+    // The gc clips to the text area; only a fill that reaches outside it
+    // needs the wider clip inside shadow and highlight.
+    XRectangle text_area;
+    zvtext::GetRect(tw, &text_area);
+    const bool inside = x >= text_area.x && top >= text_area.y &&
+                        x + width <= text_area.x + text_area.width &&
+                        top + h <= text_area.y + text_area.height;
+    if (!inside) zvtext::SetMarginGC(tw, data->gc);
+    if (h > 0)
+        XFillRectangle(XtDisplay(W(tw)), XtWindow(W(tw)), data->gc, x, top,
+                       static_cast<unsigned>(width), static_cast<unsigned>(h));
+    if (!inside) zvtext::SetTextClipGC(tw, data->gc);
+}
+
+// Step 13: what the text does not cover.
+void ClearUncovered(XmTextWidget tw, const LineDraw &d) {
+    OutputData data = Data(tw);
     const int W_ = tw->core.width, H = tw->core.height;
     const int border = tw->primitive.shadow_thickness + tw->primitive.highlight_thickness;
-    const int shift = ScrollShift(tw);
+    const int y = d.y;
     if (data->left_margin - border > 0 && y + data->font_descent > 0)
         ClearArea(tw, border, border, data->left_margin - border, y + data->font_descent - border);
-    if (layout.rtl) {
-        int T = layout.total_width;
+    if (d.layout->rtl) {
+        int T = d.layout->total_width;
         int gap = T > data->h_offset
                       ? W_ - data->right_margin - T - data->left_margin + data->h_offset
                       : W_ - data->right_margin - data->left_margin;
@@ -345,36 +382,32 @@ void Draw(XmTextWidget tw, int line, XmTextPosition start, XmTextPosition end,
         }
         ClearArea(tw, data->left_margin, y - ascent, gap, ascent + descent);
     }
-    if (clear_to_end) {
-        int x = end_x - shift;
-        if (x > W_ - data->right_margin) x = W_ - data->right_margin;
-        if (x < data->left_margin) x = data->left_margin;
-        int width = W_ - x - data->right_margin;
-        if (width > 0 && data->line_height != 0) {
-            int top = y - data->font_ascent;
-            int h = data->font_ascent + data->font_descent;
-            int limit = H - data->bottom_margin - top;
-            if (h > limit) h = limit;
-            SetInvGC(tw, data->gc);
-            // The gc clips to the text area; only a fill that reaches
-            // outside it needs the wider clip inside shadow and highlight.
-            XRectangle text_area;
-            GetRect(tw, &text_area);
-            const bool inside = x >= text_area.x && top >= text_area.y &&
-                                x + width <= text_area.x + text_area.width &&
-                                top + h <= text_area.y + text_area.height;
-            if (!inside) SetMarginGC(tw, data->gc);
-            if (h > 0)
-                XFillRectangle(XtDisplay(w), XtWindow(w), data->gc, x, top,
-                               static_cast<unsigned>(width), static_cast<unsigned>(h));
-            if (!inside) SetTextClipGC(tw, data->gc);
-        }
-    }
-    if (clear_below)
+    if (d.clear_to_end) ClearToEnd(tw, d);
+    if (d.clear_below)
         ClearArea(tw, data->left_margin, y + data->font_descent,
                   W_ - data->left_margin - data->right_margin,
                   H - (y + data->font_descent + data->bottom_margin));
-    data->refresh_ibeam_off = True;
+}
+
+}  // namespace
+
+namespace zvtext {
+
+void Draw(XmTextWidget tw, int line, XmTextPosition start, XmTextPosition end,
+          XmHighlightMode highlight) {
+    Trace("XmText : call Draw from %ld to %ld highlight=%d\n", static_cast<long>(start),
+          static_cast<long>(end), highlight);
+    if (!XtIsRealized(W(tw))) return;
+    CheckHasRect(tw);
+    if (!Data(tw)->has_clip_rect) _XmTextAdjustGC(tw);
+
+    KeptLayout kept;
+    LineDraw d;
+    LayOutLine(tw, line, end, kept.Get(), &highlight, &d);
+    ChooseBlocks(tw, highlight, &d);
+    PaintBlocks(tw, &d);
+    ClearUncovered(tw, d);
+    Data(tw)->refresh_ibeam_off = True;
 }
 
 }  // namespace zvtext

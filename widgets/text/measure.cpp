@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "ara.h"
 #include "layout_p.h"
@@ -29,8 +30,7 @@ int TabWidth(OutputData data, int x, int counted) {
 }
 
 // A font struct's character widths: from its per-character table when it
-// has one and the byte lies in its range, else its maximum width.  The
-// font's fields are read once, not again for every byte.
+// has one and the byte lies in its range, else its maximum width.
 class CharWidths {
    public:
     explicit CharWidths(const XFontStruct *fs)
@@ -51,18 +51,11 @@ class CharWidths {
 
 int FindFontStructWidth(XmTextWidget tw, int x, XmTextBlock block, int from, int to) {
     OutputData data = Data(tw);
-    const XFontStruct *fs = static_cast<const XFontStruct *>(data->font);
-    if (fs == nullptr) {
-        int w = 0;
-        for (int i = from; i < to; ++i)
-            if (block->ptr[i] == '\t') w += TabWidth(data, x, w);
-        return w;
-    }
-    const CharWidths width(fs);
+    const short *const width = data->char_width;
     int w = 0;
     for (int i = from; i < to; ++i) {
         unsigned char c = static_cast<unsigned char>(block->ptr[i]);
-        w += c == '\t' ? TabWidth(data, x, w) : width(c);
+        w += c == '\t' ? TabWidth(data, x, w) : width[c];
     }
     return w;
 }
@@ -141,16 +134,21 @@ bool RunningWidths(XmTextWidget tw, const char *bytes, int n, int *x) {
     OutputData data = Data(tw);
     if ((data->use_fontset && data->font) || std::memchr(bytes, '\t', static_cast<size_t>(n)))
         return false;
-    const XFontStruct *fs = static_cast<const XFontStruct *>(data->font);
-    x[0] = 0;
-    if (fs == nullptr) {
-        std::fill(x + 1, x + n + 1, 0);
-        return true;
-    }
-    const CharWidths width(fs);
+    const short *const width = data->char_width;
     int sum = 0;
-    for (int i = 0; i < n; ++i) x[i + 1] = sum += width(static_cast<unsigned char>(bytes[i]));
+    x[0] = 0;
+    for (int i = 0; i < n; ++i) x[i + 1] = sum += width[static_cast<unsigned char>(bytes[i])];
     return true;
+}
+
+void FillCharWidths(XmTextWidget tw) {
+    OutputData data = Data(tw);
+    if (data->use_fontset || data->font == nullptr) {
+        std::fill(std::begin(data->char_width), std::end(data->char_width), 0);
+        return;
+    }
+    const CharWidths width(static_cast<const XFontStruct *>(data->font));
+    for (int c = 0; c < 256; ++c) data->char_width[c] = static_cast<short>(width(static_cast<unsigned char>(c)));
 }
 
 Boolean MeasureLine(XmTextWidget tw, int line, XmTextPosition position, XmTextPosition *next,

@@ -115,6 +115,7 @@ void LoadFontMetrics(XmTextWidget tw) {
     bool fontset = false;
     zvcommon::LoadFont(W(tw), &data->font_list, &data->font, &fontset);
     data->use_fontset = fontset;
+    FillCharWidths(tw);
     zvcommon::FontMetrics m = zvcommon::MeasureFont(data->font, fontset);
     int ascent = m.ascent, descent = m.descent, average = m.average;
     data->font_ascent = static_cast<Dimension>(ascent);

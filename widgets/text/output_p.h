@@ -81,6 +81,10 @@ struct _OutputDataRec {
     XtPointer font;             /* XFontStruct* or XFontSet, by use_fontset */
     GC save_gc;
     short columns_set, rows_set;
+    /* The width of every byte in `font` when it is a font struct (0 without
+     * a font), filled whenever `font` is loaded: the measuring loops read
+     * one entry per byte. */
+    short char_width[256];
 };
 typedef struct _OutputDataRec OutputDataRec;
 
@@ -121,6 +125,8 @@ void TextDrawShadow(XmTextWidget tw);
 // Takes the shared GCs for this widget.
 void CheckHasRect(XmTextWidget tw);
 void LoadFontMetrics(XmTextWidget tw);
+// Fills char_width from the font just loaded (measure.cpp).
+void FillCharWidths(XmTextWidget tw);
 void LoadGCs(XmTextWidget tw, Pixel background, Pixel foreground);
 void SetMargins(XmTextWidget tw);
 XtResourceList OutputResources(Cardinal *count);
