@@ -4,15 +4,16 @@
 //   open        a 10 MB ISO 8859-6 file through load_file, first screen
 //               drawn (XmUpdateDisplay then XSync);
 //   replace     Replace All of a word from the top, in 1 MB with 1,000,
-//               3,000 and 10,000 occurrences, and in 10 MB and 50 MB with
+//               3,000 and 10,000 occurrences, and in 1, 10 and 50 MB with
 //               549 occurrences (the time for a fixed number of matches
 //               should follow the document's size);
 //   long line   a 1 MB line without newlines: one typed key, Home, End,
 //               each with its drawing;
 //   big         a 50 MB document: switching the input codeset (re-decoding
 //               the whole text) and Reformat of it as one paragraph.
-// Run it by hand: bench_editor [--no-server] (with --no-server it uses
-// $DISPLAY).
+// Run it by hand: bench_editor [--no-server] [GROUP [CASE]] (with
+// --no-server it uses $DISPLAY; GROUP is open, replace, line or big; CASE
+// picks one Replace All case as MB/matches, e.g. 1/10000, for a profiler).
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
 #include <X11/keysym.h>
@@ -151,15 +152,16 @@ void BenchOpen()
     std::printf("open a 10 MB file (load_file, first screen)   %8.3f s\n", t);
 }
 
-void BenchReplaceAll()
+void BenchReplaceAll(const char *only_case)
 {
     std::printf("Replace All from the top, \"%s\" -> \"%s\"\n", kWord, kReplacement);
     std::printf("  %9s %8s %10s %14s\n", "document", "matches", "seconds", "per match (ms)");
     const struct {
         size_t size, count;
     } cases[] = {{size_t(1) << 20, 1000},  {size_t(1) << 20, 3000},  {size_t(1) << 20, 10000},
-                 {size_t(10) << 20, 549},  {size_t(50) << 20, 549}};
+                 {size_t(1) << 20, 549},   {size_t(10) << 20, 549},  {size_t(50) << 20, 549}};
     for (const auto &c : cases) {
+        if (*only_case && std::to_string(c.size >> 20) + "/" + std::to_string(c.count) != only_case) continue;
         LoadDocument(TextWithWord(c.size, c.count));
         std::free(find_string);
         std::free(replace_string);
@@ -264,9 +266,13 @@ int main(int argc, char **argv)
         Settle();
         std::printf("bench_editor: shaping %s, %d rows x %d columns, font ara0915f8X\n",
                     (AraGetState() & ARA_FLAG_CONTEXT) ? "on" : "off", kRows, kColumns);
-        const char *only = argc > 1 && std::strcmp(argv[argc - 1], "--no-server") != 0 ? argv[argc - 1] : "";
+        // The group and the case follow the options.
+        int first = 1;
+        while (first < argc && argv[first][0] == '-') ++first;
+        const char *only = first < argc ? argv[first] : "";
+        const char *only_case = first + 1 < argc ? argv[first + 1] : "";
         if (!*only || !std::strcmp(only, "open")) BenchOpen();
-        if (!*only || !std::strcmp(only, "replace")) BenchReplaceAll();
+        if (!*only || !std::strcmp(only, "replace")) BenchReplaceAll(only_case);
         if (!*only || !std::strcmp(only, "line")) BenchLongLine();
         if (!*only || !std::strcmp(only, "big")) BenchBig();
         if (document_loaded()) {

@@ -14,8 +14,12 @@ size_t lower_case_ascii(char *s)
 
 void lower_case_ascii(std::string &s, size_t from)
 {
-    for (size_t i = from; i < s.size(); ++i)
-        if (s[i] >= 'A' && s[i] <= 'Z') s[i] = static_cast<char>(s[i] - 'A' + 'a');
+    // Without a branch per byte, so that the compiler can work on many
+    // bytes at once: a search folds whole pieces of the document.
+    for (size_t i = from; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        s[i] = static_cast<char>(c | (static_cast<unsigned char>(c - 'A') < 26 ? 0x20 : 0));
+    }
 }
 
 size_t search_start(size_t cursor, bool selected, size_t left, size_t length)
@@ -51,10 +55,16 @@ size_t find_in_target(SearchTarget &doc, const std::string &pattern, size_t star
     // Pieces overlap by one byte less than the pattern, so no match is
     // cut in two; they grow, so a far match costs few reads.
     const size_t overlap = pattern.size() - 1;
+    // Each piece is our own copy: folded whole, it is searched as plain
+    // bytes, which is many times faster than comparing folded byte pairs.
+    std::string folded = pattern;
+    if (!case_sensitive) lower_case_ascii(folded);
     size_t piece = 256;
     for (size_t at = start; at < length && length - at >= pattern.size();) {
         const size_t count = std::min(piece + overlap, length - at);
-        const size_t p = find_in_text(doc.substring(at, count), pattern, 0, case_sensitive);
+        std::string text = doc.substring(at, count);
+        if (!case_sensitive) lower_case_ascii(text);
+        const size_t p = text.find(folded);
         if (p != std::string::npos) return at + p;
         if (at + count >= length) break;
         at += count - overlap;

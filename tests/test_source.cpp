@@ -143,6 +143,56 @@ TEST(SourceCapacity, GrowsAndShrinksAtTheThresholds) {
     ExpectSound(*src);
 }
 
+// A large text grows along the series inside its block: only the text
+// after the gap moves, never the whole text into a new block (which costs
+// a page fault per 4 KB of fresh memory).  It moves to a new block when
+// the block is too small, or over twice what its capacity needs.
+TEST(SourceCapacity, LargeTextsGrowAndShrinkWithinTheirBlock) {
+    const int big = StringSourceCore::kRoomFrom;
+    std::string model(static_cast<size_t>(big) + 5000, 'a');
+    for (size_t i = 0; i < model.size(); i += 97) model[i] = static_cast<char>('b' + i % 20);
+    std::unique_ptr<StringSourceCore> src(Make(model));
+    EXPECT_GT(src->Room(), static_cast<size_t>(src->Capacity()));
+    const char *block = src->ptr;
+    // The whole text is compared whenever the capacity changed.
+    auto replace = [&](long from, long to, const std::string &with) {
+        const int capacity = src->Capacity();
+        ASSERT_EQ(src->Replace(from, to, with.data(), static_cast<int>(with.size())), kReplaceDone);
+        model.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), with);
+        ASSERT_EQ(src->Length(), static_cast<long>(model.size()));
+        if (src->Capacity() != capacity) {
+            ASSERT_EQ(src->Text(), model);
+        }
+        ExpectSound(*src);
+    };
+    // Replace All's pattern: one byte longer at each match, from the top,
+    // through several steps of the series, among them the step where the
+    // text reaches its capacity exactly (grow, then shrink to that size).
+    int grown = 0;
+    for (long at = 10; at < 600000; at += 97) {
+        const int before = src->Capacity();
+        replace(at, at + 6, "MARKERS");
+        if (src->Capacity() != before) ++grown;
+    }
+    EXPECT_GE(grown, 5);
+    EXPECT_EQ(src->Text(), model);
+    EXPECT_EQ(src->ptr, block) << "the text was copied into a new block";
+    // Deleting a little keeps the block, shrinking along the series.
+    replace(0, 3000, "");
+    EXPECT_EQ(src->Capacity(), StringSourceCore::CapacityFor(static_cast<int>(model.size())));
+    EXPECT_EQ(src->ptr, block);
+    // A text under half of the block moves to a smaller one...
+    replace(1000, static_cast<long>(model.size()) - 1000, std::string(600, 'q'));
+    EXPECT_NE(src->ptr, block);
+    EXPECT_EQ(src->Room(), StringSourceCore::RoomFor(src->Capacity()));
+    // ... and a small one is sized exactly, as every small text is.
+    EXPECT_LT(src->Capacity(), big);
+    EXPECT_EQ(src->Room(), static_cast<size_t>(src->Capacity()));
+    // Growing back past the threshold gives room again.
+    replace(5, 5, std::string(static_cast<size_t>(big), 'r'));
+    EXPECT_EQ(src->Room(), StringSourceCore::RoomFor(src->Capacity()));
+}
+
 TEST(SourceReplace, NormalisesAndRefuses) {
     std::unique_ptr<StringSourceCore> src(Make("hello world"));
     EXPECT_EQ(src->Replace(3, 3, "", 0), kReplaceNothing);

@@ -45,13 +45,29 @@ int StringSourceCore::CapacityFor(int needed) {
     return m;
 }
 
+size_t StringSourceCore::RoomFor(int capacity) {
+    const size_t c = static_cast<size_t>(capacity);
+    return capacity < kRoomFrom ? c : c + c / 16;
+}
+
+bool StringSourceCore::Fits(int capacity) const {
+    const size_t c = static_cast<size_t>(capacity);
+    if (c > room) return false;
+    return room == c || (capacity >= kRoomFrom && room <= 2 * c);
+}
+
+char *StringSourceCore::NewBlock(int capacity) {
+    return new char[RoomFor(capacity)];
+}
+
 unsigned long StringSourceCore::changes = 0;
 
 StringSourceCore::StringSourceCore(const char *value, int count) {
     ++changes;
     if (value == nullptr || count < 0 || count > kMaxLength) count = 0;
     maxlength = CapacityFor(count + 1);
-    ptr = new char[maxlength];
+    ptr = NewBlock(maxlength);
+    room = RoomFor(maxlength);
     if (count > 0) std::memcpy(ptr, value, count);
     length = count;
     gap_start = ptr + count;
@@ -139,13 +155,22 @@ void StringSourceCore::Reallocate(int capacity) {
     // spare slot, keeps its distance from the end.
     long before = gap_start - ptr;
     long after = (ptr + maxlength) - gap_end;
-    char *fresh = new char[capacity];
+    if (Fits(capacity)) {
+        // Within the block: only the part after the gap moves.
+        char *to = ptr + capacity - after;
+        std::memmove(to, gap_end, after);
+        gap_end = to;
+        maxlength = capacity;
+        return;
+    }
+    char *fresh = NewBlock(capacity);
     std::memcpy(fresh, ptr, before);
     std::memcpy(fresh + capacity - after, gap_end, after);
     delete[] ptr;
     ptr = fresh;
-    gap_start = fresh + before;
-    gap_end = fresh + capacity - after;
+    room = RoomFor(capacity);
+    gap_start = ptr + before;
+    gap_end = ptr + capacity - after;
     maxlength = capacity;
 }
 
@@ -161,17 +186,18 @@ void StringSourceCore::ApplyReplace(long start, long end, const char *bytes, int
     // A shrink to the size the buffer already has changes nothing but the
     // gap's place: it is done by moving the gap (ShrinkIfSparse).
     const int shrunk = CapacityFor(static_cast<int>(newLength));
-    if (Sparse(capacity, newLength) && shrunk != maxlength) {
+    if (Sparse(capacity, newLength) && shrunk != maxlength && !Fits(shrunk)) {
         // The shrink after this replacement would copy the whole text once
-        // more: build the buffer it leaves (gap at the end) in one pass.
-        int m = shrunk;
-        char *fresh = new char[m];
+        // more into a new block: build the buffer it leaves (gap at the
+        // end) in one pass.
+        char *fresh = NewBlock(shrunk);
         char *out = fresh + CopyOut(0, start, fresh);
         if (count > 0) std::memcpy(out, bytes, count);
         CopyOut(end, length, out + count);
         delete[] ptr;
         ptr = fresh;
-        maxlength = m;
+        room = RoomFor(shrunk);
+        maxlength = shrunk;
         gap_start = ptr + newLength;
         gap_end = ptr + maxlength - 1;
     } else {
@@ -239,13 +265,7 @@ void StringSourceCore::ShrinkIfSparse() {
         SetGappedBuffer(length);
         int m = CapacityFor(static_cast<int>(length));
         if (m == maxlength) return;  // same size: the gap at the end is all
-        char *fresh = new char[m];
-        std::memcpy(fresh, ptr, length);
-        delete[] ptr;
-        ptr = fresh;
-        maxlength = m;
-        gap_start = ptr + length;
-        gap_end = ptr + maxlength - 1;
+        Reallocate(m);
     }
 }
 
@@ -422,6 +442,7 @@ std::string StringSourceCore::Check() const {
         while (m < maxlength) m = NextCapacity(m);
         if (m != maxlength) return "capacity off the growth series";
     }
+    if (room < static_cast<size_t>(maxlength)) return "buffer smaller than its capacity";
     if (gap_start < ptr || gap_start > gap_end || gap_end > ptr + maxlength - 1)
         return "gap outside the buffer";
     if ((gap_start - ptr) + (maxlength - 1 - (gap_end - ptr)) != length)

@@ -13,6 +13,7 @@
 #ifndef ZARVEX_WIDGETS_TEXT_SOURCE_CORE_H
 #define ZARVEX_WIDGETS_TEXT_SOURCE_CORE_H
 
+#include <cstddef>
 #include <string>
 
 namespace zvtext {
@@ -66,6 +67,12 @@ class StringSourceCore {
     // Smallest capacity of the series from 64 on that is larger than
     // `needed`.
     static int CapacityFor(int needed);
+    // Bytes allocated for a capacity: a large buffer gets room beyond it,
+    // so that growing along the series (1024 slots a step) moves the text
+    // after the gap within the block instead of copying the whole text
+    // into fresh memory at every step.  Small buffers are sized exactly.
+    static constexpr int kRoomFrom = 1 << 20;
+    static size_t RoomFor(int capacity);
 
     // A source holding `count` bytes of `value` (NULL, 0 or more than
     // kMaxLength: empty).
@@ -80,6 +87,7 @@ class StringSourceCore {
 
     long Length() const { return length; }
     int Capacity() const { return maxlength; }
+    size_t Room() const { return room; }
     long GapPosition() const { return gap_start - ptr; }
 
     // The byte at a position (0 past either end).
@@ -132,6 +140,8 @@ class StringSourceCore {
     char *gap_end = nullptr;
     long length = 0;
     int maxlength = 0;
+    // Bytes allocated at ptr: maxlength <= room.
+    size_t room = 0;
     // The newline in character form.
     char newline_char[2] = {'\n', '\0'};
 
@@ -150,7 +160,14 @@ class StringSourceCore {
     // (0 when none).
     long LineStop(long pos, int step) const;
     long ScanParagraphOnce(long pos, int step, long *recorded) const;
+    // Whether the block at ptr may serve `capacity` slots: it is large
+    // enough, and not over twice the size a block of that capacity gets.
+    bool Fits(int capacity) const;
+    // Gives the buffer `capacity` slots; text before the gap keeps its
+    // offset, the part after it keeps its distance from the end.
     void Reallocate(int capacity);
+    // A new block of RoomFor(capacity) bytes.
+    static char *NewBlock(int capacity);
     // Copies the text from..to (within the text) to `out`; returns the
     // number of bytes copied.
     long CopyOut(long from, long to, char *out) const;
