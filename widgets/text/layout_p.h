@@ -32,8 +32,8 @@ struct LineLayout {
 bool LineBounds(XmTextWidget tw, int line, XmTextPosition *start, XmTextPosition *end,
                 XmTextPosition *next);
 // Fetches start..end, converts it and measures it from its line x.  The
-// layout is built in `scratch`, or, for a long line, kept for as long as
-// nothing it depends on changes; the answer is valid until the next call.
+// layout is kept for as long as nothing it depends on changes (`scratch`
+// is not used); the answer is valid until the next call.
 const LineLayout &LayoutLine(XmTextWidget tw, XmTextPosition start, XmTextPosition end, LineLayout *scratch);
 // Horizontal scrolling: window x = line x - ScrollShift (h_offset in a
 // left-to-right base, -h_offset in a right-to-left one).

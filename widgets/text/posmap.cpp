@@ -59,10 +59,14 @@ void FetchLine(XmTextWidget tw, XmTextPosition start, XmTextPosition end, std::s
     }
 }
 
-// A long line is converted and measured once for as long as nothing it
+// A line is converted and measured once for as long as nothing it
 // depends on changes: every drawing, cursor placing and click on it reads
-// the same layout.  Shorter lines are cheap enough to lay out afresh.
+// the same layout.  A long line has a place of its own, so that its large
+// buffers are reused; shorter lines share a few places, the least recently
+// used given up first (a cursor move lays out the cursor's line several
+// times: to show it, to place the cursor, to tell the input method).
 constexpr size_t kCachedLineLength = 2048;
+constexpr int kShortLayouts = 4;
 
 // Everything a layout depends on besides the bytes (which the source
 // change count covers).
@@ -119,13 +123,21 @@ struct LayoutCache {
     LineLayout layout;
     // Cursor indices already mapped on it, by (index, keyboard).
     std::map<std::pair<int, int>, int> to_visual, to_logical;
-} layout_cache;
+    // When it was last asked for (short lines).
+    unsigned long used = 0;
+};
+LayoutCache layout_cache;
+LayoutCache short_layouts[kShortLayouts];
+unsigned long layout_clock = 0;
 
-// The cache when `layout` is the cached one and still current.
+// The cache when `layout` is a cached one and still current.
 LayoutCache *CacheFor(XmTextWidget tw, const LineLayout &layout) {
-    if (!layout_cache.valid || &layout != &layout_cache.layout) return nullptr;
-    if (!(KeyFor(tw, layout_cache.key.start, layout_cache.key.end) == layout_cache.key)) return nullptr;
-    return &layout_cache;
+    LayoutCache *cache = &layout == &layout_cache.layout ? &layout_cache : nullptr;
+    for (LayoutCache &c : short_layouts)
+        if (&layout == &c.layout) cache = &c;
+    if (!cache || !cache->valid) return nullptr;
+    if (!(KeyFor(tw, cache->key.start, cache->key.end) == cache->key)) return nullptr;
+    return cache;
 }
 
 // The visual cursor index of logical index `index` of the line.
@@ -242,23 +254,35 @@ void LayoutAfresh(XmTextWidget tw, XmTextPosition start, XmTextPosition end, Lin
     }
 }
 
+// Lays out start..end into `cache`.
+void Fill(LayoutCache *cache, XmTextWidget tw, XmTextPosition start, XmTextPosition end, LayoutKey &&key) {
+    cache->valid = false;
+    LayoutAfresh(tw, start, end, &cache->layout);
+    cache->key = std::move(key);
+    cache->to_visual.clear();
+    cache->to_logical.clear();
+    cache->valid = true;
+}
+
 }  // namespace
 
-const LineLayout &LayoutLine(XmTextWidget tw, XmTextPosition start, XmTextPosition end, LineLayout *scratch) {
-    if (end - start < static_cast<XmTextPosition>(kCachedLineLength)) {
-        LayoutAfresh(tw, start, end, scratch);
-        return *scratch;
-    }
+const LineLayout &LayoutLine(XmTextWidget tw, XmTextPosition start, XmTextPosition end, LineLayout *) {
     LayoutKey key = KeyFor(tw, start, end);
-    if (!layout_cache.valid || !(layout_cache.key == key)) {
-        layout_cache.valid = false;
-        LayoutAfresh(tw, start, end, &layout_cache.layout);
-        layout_cache.key = std::move(key);
-        layout_cache.to_visual.clear();
-        layout_cache.to_logical.clear();
-        layout_cache.valid = true;
+    if (end - start >= static_cast<XmTextPosition>(kCachedLineLength)) {
+        if (!layout_cache.valid || !(layout_cache.key == key)) Fill(&layout_cache, tw, start, end, std::move(key));
+        return layout_cache.layout;
     }
-    return layout_cache.layout;
+    LayoutCache *oldest = &short_layouts[0];
+    for (LayoutCache &c : short_layouts) {
+        if (c.valid && c.key == key) {
+            c.used = ++layout_clock;
+            return c.layout;
+        }
+        if (!c.valid || (oldest->valid && c.used < oldest->used)) oldest = &c;
+    }
+    Fill(oldest, tw, start, end, std::move(key));
+    oldest->used = ++layout_clock;
+    return oldest->layout;
 }
 
 XmTextPosition XYToPos(XmTextWidget tw, Position wx, Position wy) {
