@@ -37,8 +37,9 @@ public:
     }
     size_t cursor() override
     {
-        XmTextPosition c = 0;
-        XtVaGetValues(text_, XmNcursorPosition, &c, nullptr);
+        // The "cursorPosition" resource, read without a walk of the
+        // resource lists (twice per replacement).
+        const XmTextPosition c = XmTextGetInsertionPosition(text_);
         return c < 0 ? 0 : static_cast<size_t>(c);
     }
     bool selection(size_t *left, size_t *right) override
