@@ -12,14 +12,24 @@ size_t lower_case_ascii(char *s)
     return n;
 }
 
+namespace {
+
+unsigned char fold_byte(unsigned char c) { return c | (static_cast<unsigned char>(c - 'A') < 26 ? 0x20 : 0); }
+
+}  // namespace
+
 void lower_case_ascii(std::string &s, size_t from)
 {
-    // Without a branch per byte, so that the compiler can work on many
-    // bytes at once: a search folds whole pieces of the document.
-    for (size_t i = from; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        s[i] = static_cast<char>(c | (static_cast<unsigned char>(c - 'A') < 26 ? 0x20 : 0));
+    // A search folds whole pieces of the document: 32 bytes at a time,
+    // without a branch, a loop of fixed length the compiler vectorises.
+    size_t i = from;
+    for (; i + 32 <= s.size(); i += 32) {
+        unsigned char v[32];
+        std::memcpy(v, &s[i], sizeof v);
+        for (unsigned char &c : v) c = fold_byte(c);
+        std::memcpy(&s[i], v, sizeof v);
     }
+    for (; i < s.size(); ++i) s[i] = static_cast<char>(fold_byte(static_cast<unsigned char>(s[i])));
 }
 
 size_t search_start(size_t cursor, bool selected, size_t left, size_t length)
