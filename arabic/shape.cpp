@@ -412,24 +412,25 @@ void AraShapeVisual(ArabCntx *c, const unsigned char *vis, int n, unsigned char 
 {
     const Settings s(c, Letters());
     const CellOutputs t(s, Cells());
-    int left = 0;
     int i = 0;
-    /* Up to the first haraka the neighbours are the next cells; each
-     * character is looked up once, as it comes in on the right. */
+    /* Up to the first haraka the neighbours are the next cells: the left
+     * one is the cell before, so only its features are carried along. */
     {
-        int ch = vis[0];
-        unsigned nl = t.neighbour[0], nc = t.neighbour[ch];
+        const unsigned char *const features = t.neighbour;
+        unsigned nl = features[0];
         for (; i < n; ++i) {
-            const int right = vis[i + 1];
-            const unsigned nr = t.neighbour[right];
-            if ((nc | nr) & CellTable::kMark) break;
-            dest[i] = t.Cell(s, left, ch, right, nr, nl);
-            left = ch;
+            const int ch = vis[i], right = vis[i + 1];
+            const unsigned nc = features[ch], nr = features[right];
+            if (__builtin_expect(((nc | nr) & CellTable::kMark) | (nc & CellTable::kSpecial), 0)) {
+                if ((nc | nr) & CellTable::kMark) break;
+                dest[i] = ShapeCell(s, i > 0 ? vis[i - 1] : 0, ch, right);
+            } else {
+                dest[i] = t.out[t.source[ch][(nr & 12) | (nl & 3)]];
+            }
             nl = nc;
-            ch = right;
-            nc = nr;
         }
     }
+    int left = i > 0 ? vis[i - 1] : 0;
     int above = 0; /* the first non-haraka cell above i, once past i */
     while (i < n) {
         const int ch = vis[i];
