@@ -224,7 +224,7 @@ void PageMove(Widget w, XEvent *event, String *params, Cardinal *num_params, int
                      int n = _XmTextNumLines(tw);
                      if (n > 1) n--;
                      XmTextScroll(w, sign * n);
-                     if (sign > 0 && y <= 0) y += tw->text.output->data->top_margin;
+                     if (sign > 0 && y <= 0) y += zvtext::TextAreaOf(tw).top;
                  }
                  *position = tw->text.output->XYToPos(tw, x, y);
                  return true;
@@ -253,7 +253,7 @@ void DoScrollCursorVertically(Widget w, XEvent *event, String *params, Cardinal 
         int percentage = 0;
         if (std::sscanf(params[0], "%d", &percentage) != 1) percentage = 0;
         // Any percentage is taken, in 64 bits: the scroll saturates.
-        target = static_cast<long>(tw->text.output->data->number_lines - 1) * percentage / 100;
+        target = static_cast<long>(zvtext::RowsShown(tw) - 1) * percentage / 100;
     } else {
         if (event == nullptr || (event->type != ButtonPress && event->type != ButtonRelease &&
                                  event->type != KeyPress && event->type != KeyRelease))

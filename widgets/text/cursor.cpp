@@ -17,6 +17,7 @@
 #include "source_p.h"
 
 using zvtext::Data;
+using zvtext::Overstrike;
 using zvtext::TW;
 using zvtext::W;
 
@@ -28,10 +29,6 @@ namespace {
 
 enum { kBlinkOn = 0, kBlinkOff = 1 };
 enum { kCursorOn = 0, kCursorOff = 1 };
-
-bool Overstrike(XmTextWidget tw) {
-    return tw->text.input && tw->text.input->data && tw->text.input->data->overstrike;
-}
 
 // The cursor stencils are the shared per-screen ones.
 using zvcommon::AcquireStencil;

@@ -520,14 +520,7 @@ void _XmTextInputCreate(Widget w, ArgList args, Cardinal num_args) {
         XmImRegister(w, 0);
         Position x = 0, y = 0;
         tw->text.output->PosToXY(tw, tw->text.cursor_position, &x, &y);
-        OutputData od = tw->text.output->data;
-        XPoint spot;
-        spot.x = x;
-        spot.y = y;
-        XmImVaSetValues(w, XmNfontList, od->font_list, XmNbackground, w->core.background_pixel,
-                        XmNforeground, tw->primitive.foreground, XmNbackgroundPixmap,
-                        w->core.background_pixmap, XmNspotLocation, &spot, XmNlineSpace,
-                        static_cast<int>(od->line_height), nullptr);
+        zvtext::TellInputMethodLooks(tw, XPoint{x, y});
     }
     zvtext::RegisterDropSite(w);
 }

@@ -56,6 +56,13 @@ inline InputData InData(XmTextWidget tw) { return tw->text.input->data; }
 inline void SetSelectionAnchor(XmTextWidget tw, XmTextPosition position) {
     InData(tw)->anchor = position;
 }
+// Typing replaces the selection it falls in.
+inline bool PendingDelete(XmTextWidget tw) { return InData(tw)->pending_delete; }
+// Typing replaces the characters after the cursor (false before the
+// input module exists).
+inline bool Overstrike(XmTextWidget tw) {
+    return tw->text.input && tw->text.input->data && InData(tw)->overstrike;
+}
 // Ends a burst of queued keys: redisplay is no longer held.
 void EndKeyBurst(XmTextWidget tw);
 }  // namespace zvtext

@@ -181,6 +181,45 @@ XtResourceList OutputResources(Cardinal *count) {
     return WorkingResources();
 }
 
+TextArea TextAreaOf(XmTextWidget tw) {
+    OutputData o = Data(tw);
+    TextArea a;
+    a.left = o->left_margin;
+    a.right = tw->core.width - o->right_margin;
+    a.top = o->top_margin;
+    a.bottom = o->top_margin + o->line_height * o->number_lines;
+    a.char_width = o->average_char_width;
+    a.line_height = o->line_height;
+    return a;
+}
+
+void SetUpSharedGCs(XmTextWidget tw) {
+    if (!Data(tw)->has_clip_rect) _XmTextAdjustGC(tw);
+}
+
+bool ShowsInFont(XmTextWidget tw, const char *bytes, int length) {
+    OutputData od = Data(tw);
+    char *text = const_cast<char *>(bytes);
+    if (od->font == nullptr) return true;
+    if (od->use_fontset)
+        return XmbTextEscapement(reinterpret_cast<XFontSet>(od->font), text, length) != 0;
+    return XTextWidth(reinterpret_cast<XFontStruct *>(od->font), text, length) != 0;
+}
+
+void TellInputMethodLooks(XmTextWidget tw, XPoint spot) {
+    Widget w = W(tw);
+    OutputData od = Data(tw);
+    Arg args[6];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNfontList, od->font_list); ++n;
+    XtSetArg(args[n], XmNbackground, w->core.background_pixel); ++n;
+    XtSetArg(args[n], XmNforeground, tw->primitive.foreground); ++n;
+    XtSetArg(args[n], XmNbackgroundPixmap, w->core.background_pixmap); ++n;
+    XtSetArg(args[n], XmNspotLocation, &spot); ++n;
+    XtSetArg(args[n], XmNlineSpace, static_cast<int>(od->line_height)); ++n;
+    XmImSetValues(w, args, n);
+}
+
 }  // namespace zvtext
 
 namespace {

@@ -97,6 +97,30 @@ inline OutputData Data(XmTextWidget tw) { return tw->text.output->data; }
 void CursorOff(XmTextWidget tw);
 void CursorOn(XmTextWidget tw);
 
+// What the other modules ask of the output.
+inline bool HasFocus(XmTextWidget tw) { return Data(tw)->has_focus; }
+// Whole lines that fit in the text area, at least 1.
+inline int RowsShown(XmTextWidget tw) { return Data(tw)->number_lines; }
+// The height follows the text, whose first line is then always the top.
+inline bool HeightFollowsText(XmTextWidget tw) { return Data(tw)->resize_height; }
+inline Widget VerticalScrollBar(XmTextWidget tw) { return Data(tw)->vbar; }
+// The text area within the margins (top..bottom spans the whole rows)
+// and the steps of one character and one line.
+struct TextArea {
+    int left, right, top, bottom;
+    int char_width, line_height;
+};
+TextArea TextAreaOf(XmTextWidget tw);
+// Sets the shared GCs up for this widget unless its set-up is current.
+void SetUpSharedGCs(XmTextWidget tw);
+// Whether the bytes show anything in the widget's font.
+bool ShowsInFont(XmTextWidget tw, const char *bytes, int length);
+// Gives the input method the font, colours, background pixmap, the
+// cursor's spot and the line height.
+void TellInputMethodLooks(XmTextWidget tw, XPoint spot);
+// The scroll bars of a ScrolledWindow parent follow the view.
+void RedisplayScrollBars(XmTextWidget tw);
+
 // Per-screen context entries freed with the toolkit's display object.
 enum ContextKind { kContextNone = 0, kContextMemory = 1, kContextPixmap = 2 };
 XPointer FindScreenContext(Screen *screen, XContext context);

@@ -28,7 +28,6 @@
 #include "source_p.h"
 #include "wide.h"
 
-using zvtext::Core;
 using zvtext::LastPosition;
 using zvtext::LastTime;
 using zvtext::TW;
@@ -372,7 +371,7 @@ void _XmTextReplace(Widget w, XmTextPosition from, XmTextPosition to, char *valu
         ((from < left && left < to) || (from < right && right < to) ||
          (left <= from && right >= to))) {
         source->SetSelection(source, t.cursor_position, t.cursor_position, LastTime(w));
-        if (t.input->data->pending_delete) t.pending_off = False;
+        if (zvtext::PendingDelete(tw)) t.pending_off = False;
     }
 
     // A byte value is passed on as it is, not copied: the verify callbacks
@@ -675,8 +674,8 @@ XM_TEXT_EXPORT void XmTextClearSelection(Widget w, Time clear_time) {
         // The selection's own time: the caller's may be older than PRIMARY.
         XmTextWidget tw = TW(w);
         XmTextSource source = tw->text.source;
-        source->SetSelection(source, 1, CLEAR_SELECTION_MARK, Core(source).prim_time);
-        if (tw->text.input->data->pending_delete) tw->text.pending_off = False;
+        source->SetSelection(source, 1, CLEAR_SELECTION_MARK, zvtext::PrimaryTime(source));
+        if (zvtext::PendingDelete(tw)) tw->text.pending_off = False;
     });
 }
 
@@ -801,7 +800,7 @@ XM_TEXT_EXPORT Boolean XmTextPaste(Widget w) {
         XmTextPosition start = t.cursor_position, end = t.cursor_position;
         XmTextPosition left, right;
         bool replaces_selection = false;
-        if (source->GetSelection(source, &left, &right) && t.input->data->pending_delete &&
+        if (source->GetSelection(source, &left, &right) && zvtext::PendingDelete(tw) &&
             left <= t.cursor_position && t.cursor_position <= right) {
             start = left;
             end = right;
@@ -906,7 +905,7 @@ XM_TEXT_EXPORT XmTextPosition XmTextGetTopCharacter(Widget w) {
 XM_TEXT_EXPORT void XmTextSetTopCharacter(Widget w, XmTextPosition top_character) {
     zvtext::Guarded(w, "XmTextSetTopCharacter", [&] {
         XmTextWidget tw = TW(w);
-        if (tw->text.output->data->resize_height) {
+        if (zvtext::HeightFollowsText(tw)) {
             if (tw->text.top_character == 0) return;
             top_character = 0;
         }
@@ -1000,20 +999,10 @@ XM_TEXT_EXPORT void XmTextSetEditable(Widget w, Boolean editable) {
         const bool was = _XmStringSourceGetEditable(t.source);
         if (!was && editable) {
             XmImRegister(w, 0);
-            OutputData data = t.output->data;
             // Before the widget has a window there is no spot to give yet.
             Position x = 0, y = 0;
             if (XtIsRealized(w)) t.output->PosToXY(tw, t.cursor_position, &x, &y);
-            XPoint spot = {x, y};
-            Arg args[6];
-            Cardinal n = 0;
-            XtSetArg(args[n], XmNfontList, data->font_list); ++n;
-            XtSetArg(args[n], XmNbackground, w->core.background_pixel); ++n;
-            XtSetArg(args[n], XmNforeground, tw->primitive.foreground); ++n;
-            XtSetArg(args[n], XmNbackgroundPixmap, w->core.background_pixmap); ++n;
-            XtSetArg(args[n], XmNspotLocation, &spot); ++n;
-            XtSetArg(args[n], XmNlineSpace, static_cast<int>(data->line_height)); ++n;
-            XmImSetValues(w, args, n);
+            zvtext::TellInputMethodLooks(tw, XPoint{x, y});
         } else if (was && !editable) {
             XmImUnregister(w);
         }

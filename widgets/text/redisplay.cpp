@@ -16,7 +16,6 @@
 #include "redisplay_p.h"
 #include "source_p.h"
 
-using zvtext::Data;
 using zvtext::TW;
 using zvtext::W;
 
@@ -52,7 +51,7 @@ void AddRedraw(XmTextWidget tw, XmTextPosition from, XmTextPosition to) {
     XmTextPart &t = tw->text;
     // The end of the text has no character of its own: repaint the line
     // of the last one.
-    if (from == t.last_position && Data(tw)->number_lines >= 1) {
+    if (from == t.last_position && zvtext::RowsShown(tw) >= 1) {
         XmTextSource source = t.source;
         from = source->Scan(source, from, XmSELECT_POSITION, XmsdLeft, 1, True);
     }
@@ -190,7 +189,7 @@ bool ApplyForcedPosition(XmTextWidget tw, XmTextPosition position) {
     // The position's line becomes the last row.
     if (position > t.last_position) position = t.last_position;
     long index = _XmTextGetTableIndex(tw, position);
-    long top = index - (Data(tw)->number_lines - 1);
+    long top = index - (zvtext::RowsShown(tw) - 1);
     if (top < 0) top = 0;
     t.new_top = t.line_table[top].start_pos;
     t.pending_scroll = 0;
@@ -337,7 +336,7 @@ void StartLineAfter(XmTextPart &t, Cardinal i, XmTextPosition next) {
 bool NeedsAnotherPass(XmTextWidget tw, XmTextPosition last, XmTextPosition *pending) {
     XmTextPart &t = tw->text;
     bool again = false;
-    if (t.top_character >= last && last > t.first_position && Data(tw)->number_lines > 1) {
+    if (t.top_character >= last && last > t.first_position && zvtext::RowsShown(tw) > 1) {
         t.pending_scroll -= 1;
         again = true;
     }
@@ -491,7 +490,7 @@ void InvalidateWhole(XmTextWidget tw, XmTextPosition position, XmTextPosition to
     }
     if (t.in_resize && t.line_table && t.top_line > 0) {
         // A taller window shows lines above the top instead of empty rows.
-        const int rows = Data(tw)->number_lines;
+        const int rows = zvtext::RowsShown(tw);
         const int below = t.total_lines - t.top_line;
         if (below < rows) {
             int top = t.top_line - (rows - below);
@@ -601,7 +600,7 @@ void Redisplay(XmTextWidget tw) {
     Widget w = W(tw);
     if (t.in_redisplay || w->core.being_destroyed || t.disable_depth > 0 || !XtIsRealized(w))
         return;
-    if (!Data(tw)->has_clip_rect) _XmTextAdjustGC(tw);
+    zvtext::SetUpSharedGCs(tw);
     zvtext::CursorOff(tw);
     t.in_redisplay = True;
     RefigureLines(tw);
@@ -657,12 +656,8 @@ void _XmTextEnableRedisplay(XmTextWidget tw) {
     if (t.disable_depth > 0) t.disable_depth--;
     if (t.disable_depth == 0) {
         if (t.needs_redisplay) zvtext::Redisplay(tw);
-        Widget parent = XtParent(W(tw));
         // The bars follow once redisplay is enabled again.
-        if (t.output && parent && XtClass(parent) == xmScrolledWindowWidgetClass) {
-            if (Data(tw)->scroll_vertical && t.vsbar_scrolling == 0) _XmRedisplayVBar(tw);
-            if (Data(tw)->scroll_horizontal) _XmRedisplayHBar(tw);
-        }
+        zvtext::RedisplayScrollBars(tw);
     }
     zvtext::CursorOn(tw);
 }

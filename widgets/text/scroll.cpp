@@ -451,6 +451,13 @@ void HandleGraphicsExposure(Widget w, XtPointer, XEvent *event, Boolean *) {
     });
 }
 
+void RedisplayScrollBars(XmTextWidget tw) {
+    Widget parent = XtParent(W(tw));
+    if (!tw->text.output || !parent || XtClass(parent) != xmScrolledWindowWidgetClass) return;
+    if (Data(tw)->scroll_vertical && tw->text.vsbar_scrolling == 0) _XmRedisplayVBar(tw);
+    if (Data(tw)->scroll_horizontal) _XmRedisplayHBar(tw);
+}
+
 }  // namespace zvtext
 
 extern "C" {

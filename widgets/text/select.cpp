@@ -19,7 +19,6 @@
 #include "source_p.h"
 
 using zvcommon::CallOutWatch;
-using zvtext::Data;
 using zvtext::InData;
 using zvtext::NonEmptySelection;
 using zvtext::Scan;
@@ -60,22 +59,8 @@ void TakeFocusIfExplicit(Widget w) {
     if (zvtext::FocusPolicy(w) == XmEXPLICIT) XmProcessTraversal(w, XmTRAVERSE_CURRENT);
 }
 
-// The text area's inner bounds: a point lies inside when strictly between.
-struct Area {
-    int left, right, top, bottom;
-};
-Area TextArea(XmTextWidget tw) {
-    OutputData o = Data(tw);
-    Area a;
-    a.left = o->left_margin;
-    a.right = tw->core.width - o->right_margin;
-    a.top = o->top_margin;
-    a.bottom = o->top_margin + o->line_height * o->number_lines;
-    return a;
-}
-
 int ScrollBarDelay(XmTextWidget tw, const char *resource, int fallback) {
-    Widget bar = Data(tw)->vbar;
+    Widget bar = zvtext::VerticalScrollBar(tw);
     if (bar == nullptr) return fallback;
     int delay = fallback;
     XtVaGetValues(bar, resource, &delay, nullptr);
@@ -235,22 +220,22 @@ bool CheckPointerScrolling(XmTextWidget tw, XEvent *event) {
     EventPoint(event, &x, &y);
     data->select_pos_x = static_cast<Position>(x);
     data->select_pos_y = static_cast<Position>(y);
-    Area a = TextArea(tw);
+    // Inside means strictly between the area's bounds.
+    const zvtext::TextArea a = zvtext::TextAreaOf(tw);
     if (x > a.left && x < a.right && y > a.top && y < a.bottom) {
         zvtext::StopScrollTimer(data);
         return false;
     }
-    OutputData o = Data(tw);
+    // Outside, the point aims one character or one line beyond the area.
     if (x <= a.left)
-        data->select_pos_x = static_cast<Position>(o->left_margin - o->average_char_width - 1);
+        data->select_pos_x = static_cast<Position>(a.left - a.char_width - 1);
     else if (x >= a.right)
-        data->select_pos_x = static_cast<Position>(a.right + o->average_char_width + 1);
+        data->select_pos_x = static_cast<Position>(a.right + a.char_width + 1);
     if (y <= a.top) {
-        data->select_pos_y = static_cast<Position>(o->top_margin - o->line_height);
+        data->select_pos_y = static_cast<Position>(a.top - a.line_height);
         if (tw->text.top_line == 0) data->select_pos_x = 0;
     } else if (y >= a.bottom) {
-        data->select_pos_y =
-            static_cast<Position>(o->top_margin + o->line_height * (o->number_lines + 1));
+        data->select_pos_y = static_cast<Position>(a.bottom + a.line_height);
     }
     if (data->select_id == 0)
         data->select_id =
@@ -388,7 +373,7 @@ void GrabFocus(Widget w, XEvent *event, String *params, Cardinal *num_params) {
         data->cancel = False;
         // Later actions on the same event see the point inside the text.
         if (event && (event->type == ButtonPress || event->type == ButtonRelease)) {
-            Area a = TextArea(tw);
+            const zvtext::TextArea a = zvtext::TextAreaOf(tw);
             int &x = event->xbutton.x, &y = event->xbutton.y;
             if (x <= a.left) x = a.left + 1;
             if (x >= a.right) x = a.right - 1;
@@ -411,7 +396,7 @@ void ExtendAdjust(Widget w, XEvent *event, String *, Cardinal *) {
         if (data->cancel) return;
         CallOutWatch watch(w);
         CursorOff(tw);
-        if (!Data(tw)->has_focus && FocusPolicy(w) == XmEXPLICIT) {
+        if (!zvtext::HasFocus(tw) && FocusPolicy(w) == XmEXPLICIT) {
             XmProcessTraversal(w, XmTRAVERSE_CURRENT);
             if (watch.Gone()) return;
         }

@@ -23,16 +23,6 @@ namespace {
 constexpr int kLookupSize = 512;    // the text one keystroke may type
 constexpr int kMappedSize = 1024;   // each typed byte maps to at most two
 
-// Whether the text shows anything in the widget's font (a tab is
-// tested apart by the caller).
-bool PrintableString(XmTextWidget tw, char *bytes, int length) {
-    OutputData od = tw->text.output->data;
-    if (od->font == nullptr) return true;
-    if (od->use_fontset)
-        return XmbTextEscapement(reinterpret_cast<XFontSet>(od->font), bytes, length) != 0;
-    return XTextWidth(reinterpret_cast<XFontStruct *>(od->font), bytes, length) != 0;
-}
-
 using zvcommon::ReadMotifKbdMap;
 
 // The widget's own keyboard mapping: bytes below 0xA0 typed while the
@@ -77,7 +67,8 @@ void DoSelfInsert(Widget w, XEvent *event) {
 
     zvtext::CursorOff(tw);
     typed[n] = '\0';
-    if (!PrintableString(tw, typed, n) && !std::memchr(typed, '\t', n)) {
+    // A tab shows nothing in the font but is typed all the same.
+    if (!zvtext::ShowsInFont(tw, typed, n) && !std::memchr(typed, '\t', n)) {
         zvtext::CursorOn(tw);
         return;
     }
@@ -95,7 +86,7 @@ void DoSelfInsert(Widget w, XEvent *event) {
                 if (line_end < end) end = line_end;
             } else if (line_end <= end) {
                 // The newline stays, the text's last one too.
-                const bool newline = line_end > begin && zvtext::Core(source).CharAt(line_end - 1) == '\n';
+                const bool newline = line_end > begin && zvtext::CharAt(source, line_end - 1) == '\n';
                 end = newline ? line_end - 1 : line_end;
             }
         }

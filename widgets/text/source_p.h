@@ -72,6 +72,19 @@ inline XmTextPosition Scan(XmTextWidget tw, XmTextPosition from, XmTextScanType 
                            XmTextScanDirection dir, Boolean include) {
     return Src(tw)->Scan(Src(tw), from, unit, dir, 1, include);
 }
+// When the source's widgets took PRIMARY.
+inline Time PrimaryTime(XmTextSource s) { return static_cast<Time>(Core(s).prim_time); }
+// The widget owns PRIMARY for the source: it is the first to show it and
+// the source holds a selection.
+inline bool OwnsPrimary(XmTextSource s, XmTextWidget tw) {
+    return s->data->numwidgets > 0 && s->data->widgets[0] == tw && Core(s).hasselection;
+}
+// The widgets showing the source, in order of joining.
+inline int SharingCount(XmTextSource s) { return s->data->numwidgets; }
+inline XmTextWidget SharingWidget(XmTextSource s, int i) { return s->data->widgets[i]; }
+inline unsigned char CharAt(XmTextSource s, XmTextPosition position) {
+    return Core(s).CharAt(position);
+}
 // The non-empty primary selection, if there is one.
 inline bool NonEmptySelection(XmTextWidget tw, XmTextPosition *left, XmTextPosition *right) {
     return Src(tw)->GetSelection(Src(tw), left, right) && *left < *right;

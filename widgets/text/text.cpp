@@ -26,7 +26,6 @@
 #include "toolkit.h"
 #include "wide.h"
 
-using zvtext::Core;
 using zvtext::Guarded;
 using zvtext::LastTime;
 using zvtext::TW;
@@ -570,7 +569,7 @@ struct TextChange {
 void BeginChange(TextChange &c) {
     XmTextPart &t = c.tw->text;
     t.in_setvalues = True;
-    if (!t.output->data->has_clip_rect) _XmTextAdjustGC(c.tw);
+    zvtext::SetUpSharedGCs(c.tw);
     if (t.cursor_position < 0) t.cursor_position = 0;
     zvtext::CursorOff(c.tw);
     _XmTextDisableRedisplay(c.tw, False);
@@ -598,7 +597,7 @@ void RequestTop(TextChange &c) {
     if (top < 0) top = 0;
     if (top > last) top = last;
     if (top != t.new_top) {
-        _XmTextSetTopCharacter(c.neww, t.output->data->resize_height ? 0 : top);
+        _XmTextSetTopCharacter(c.neww, zvtext::HeightFollowsText(c.tw) ? 0 : top);
         c.top_requested = true;
     }
 }

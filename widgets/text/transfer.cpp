@@ -223,7 +223,7 @@ void InsertPrimary(XmTextWidget tw, PrimaryTransfer *rec, Atom type, XtPointer v
     Widget w = W(tw);
     Display *dpy = XtDisplay(w);
     CallOutWatch watch(w);
-    if (!tw->text.output->data->has_focus && zvtext::FocusPolicy(w) == XmEXPLICIT) {
+    if (!zvtext::HasFocus(tw) && zvtext::FocusPolicy(w) == XmEXPLICIT) {
         XmProcessTraversal(w, XmTRAVERSE_CURRENT);
         if (watch.Gone()) return;
     }
@@ -450,13 +450,15 @@ void SendSecondary(Widget w, XEvent *event, String *, Cardinal *num_params) {
                     reinterpret_cast<unsigned char *>(pair), 2);
     TextDestDataRec *dest = GetTextDestData(w);
     XmTextWidget dtw = tw;
-    XmSourceData sd = Src(tw)->data;
-    if (!data->has_destination && sd->numwidgets > 1) {
-        for (int i = 0; i < sd->numwidgets; ++i)
-            if (sd->widgets[i]->text.input && sd->widgets[i]->text.input->data->has_destination) {
-                dtw = sd->widgets[i];
+    XmTextSource source = Src(tw);
+    if (!data->has_destination && zvtext::SharingCount(source) > 1) {
+        for (int i = 0; i < zvtext::SharingCount(source); ++i) {
+            XmTextWidget other = zvtext::SharingWidget(source, i);
+            if (other->text.input && InData(other)->has_destination) {
+                dtw = other;
                 break;
             }
+        }
     }
     dest->has_destination = InData(dtw)->has_destination;
     dest->position = dtw->text.dest_position;
@@ -1113,7 +1115,7 @@ Boolean ConvertTargets(const Conversion &c, const ConversionReply &reply) {
 Boolean ConvertTimestamp(const Conversion &c, const ConversionReply &reply) {
     InputData data = InData(c.tw);
     long *stamp = reinterpret_cast<long *>(XtMalloc(sizeof(long)));
-    *stamp = static_cast<long>(c.primary ? zvtext::Core(Src(c.tw)).prim_time
+    *stamp = static_cast<long>(c.primary ? zvtext::PrimaryTime(Src(c.tw))
                                : c.dest  ? data->dest_time
                                          : data->sec_time);
     return reply.Give(XA_INTEGER, stamp, 1, 32);
@@ -1251,9 +1253,7 @@ void _XmTextLoseSelection(Widget w, Atom *selection) {
         } else if (*selection == XA_PRIMARY && tw->text.source) {
             // Only the first widget of a source owns PRIMARY.
             XmTextSource source = tw->text.source;
-            XmSourceData d = source->data;
-            if (d->numwidgets == 0 || d->widgets[0] != tw || !zvtext::Core(source).hasselection)
-                return;
+            if (!zvtext::OwnsPrimary(source, tw)) return;
             source->SetSelection(source, 1, CLEAR_SELECTION_MARK, XtLastTimestampProcessed(dpy));
             XmAnyCallbackStruct cb;
             cb.reason = XmCR_LOSE_PRIMARY;
