@@ -236,6 +236,102 @@ bool ClipboardWindow(Widget w, Window *window) {
     return true;
 }
 
+// The clipboard's text, STRING or else COMPOUND_TEXT, in the locale's
+// encoding: inquired and retrieved under one retrieve lock.  False when
+// it holds none.
+bool ReadClipboard(Widget w, Window window, std::string *text) {
+    Display *dpy = XtDisplay(w);
+    if (XmClipboardStartRetrieve(dpy, window, LastTime(w)) != ClipboardSuccess) return false;
+    const char *format = "STRING";
+    unsigned long length = 0;
+    int status = XmClipboardInquireLength(dpy, window, const_cast<char *>(format), &length);
+    if (status == ClipboardNoData || length == 0) {
+        format = "COMPOUND_TEXT";
+        length = 0;
+        status = XmClipboardInquireLength(dpy, window, const_cast<char *>(format), &length);
+    }
+    if (status != ClipboardSuccess || length == 0) {
+        XmClipboardEndRetrieve(dpy, window);
+        return false;
+    }
+    char *buffer = XtMalloc(length);
+    unsigned long got = 0;
+    long private_id = 0;
+    status = XmClipboardRetrieve(dpy, window, const_cast<char *>(format), buffer, length, &got,
+                                 &private_id);
+    XmClipboardEndRetrieve(dpy, window);
+    if (status != ClipboardSuccess) {
+        XtFree(buffer);
+        return false;
+    }
+    XTextProperty prop;
+    prop.value = reinterpret_cast<unsigned char *>(buffer);
+    prop.encoding =
+        std::strcmp(format, "STRING") == 0 ? XA_STRING : XInternAtom(dpy, "COMPOUND_TEXT", False);
+    prop.format = 8;
+    prop.nitems = got;
+    char **list = nullptr;
+    int count = 0;
+    if (XmbTextPropertyToTextList(dpy, &prop, &list, &count) >= 0 && list) {
+        for (int i = 0; i < count; ++i) *text += list[i];
+        XFreeStringList(list);
+    }
+    XtFree(buffer);
+    return true;
+}
+
+// Pasted text goes in at the cursor, over the selection when the cursor
+// lies in it and pending delete is on: modify-verify, the source's
+// Replace, the cursor, the destination, value-changed.  True when it
+// went in.
+bool InsertPasted(Widget w, XmTextSource source, const std::string &text) {
+    XmTextWidget tw = TW(w);
+    XmTextPart &t = tw->text;
+    XmTextPosition start = t.cursor_position, end = t.cursor_position;
+    XmTextPosition left, right;
+    bool replaces_selection = false;
+    if (source->GetSelection(source, &left, &right) && zvtext::PendingDelete(tw) &&
+        left <= t.cursor_position && t.cursor_position <= right) {
+        start = left;
+        end = right;
+        replaces_selection = true;
+    }
+    XmTextBlockRec block;
+    block.ptr = const_cast<char *>(text.c_str());
+    block.length = static_cast<int>(text.size());
+    block.format = XmFMT_8_BIT;
+    XmTextBlockRec newblock;
+    Boolean free_block = False;
+    XmTextPosition insert;
+    bool inserted = false;
+    zvtext::SourceHold hold(source);
+    zvcommon::CallOutWatch watch(w);
+    if (_XmTextModifyVerify(tw, nullptr, &start, &end, &insert, &block, &newblock, &free_block)) {
+        if (source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone) {
+            inserted = true;
+            if (watch.Gone()) {
+                if (free_block) XtFree(newblock.ptr);
+                return true;
+            }
+            zvtext::SetSelectionAnchor(tw, start);
+            _XmTextSetCursorPosition(w, insert);
+            if (watch.Gone() || t.source != source) {
+                if (free_block) XtFree(newblock.ptr);
+                return true;
+            }
+            _XmTextSetDestinationSelection(w, t.cursor_position, False, LastTime(w));
+            XmTextPosition sl, sr;
+            if (source->GetSelection(source, &sl, &sr) && (replaces_selection || !t.add_mode))
+                source->SetSelection(source, t.dest_position, t.dest_position, LastTime(w));
+            _XmTextValueChanged(tw, nullptr);
+        } else if (t.verify_bell) {
+            XBell(XtDisplay(w), 0);
+        }
+    }
+    if (free_block) XtFree(newblock.ptr);
+    return inserted;
+}
+
 }  // namespace
 
 namespace zvtext {
@@ -765,98 +861,12 @@ XM_TEXT_EXPORT Boolean XmTextCut(Widget w, Time cut_time) {
 XM_TEXT_EXPORT Boolean XmTextPaste(Widget w) {
     return zvtext::GuardedValue<Boolean>(w, "XmTextPaste", False, [&]() -> Boolean {
         if (IsTextField(w)) return XmTextFieldPaste(w);
-        XmTextWidget tw = TW(w);
-        XmTextPart &t = tw->text;
-        XmTextSource source = t.source;
+        XmTextSource source = TW(w)->text.source;
         Window window;
         if (!_XmStringSourceGetEditable(source) || !ClipboardWindow(w, &window)) return False;
-        Display *dpy = XtDisplay(w);
-
-        // Inquiry and retrieval under one retrieve lock.
-        if (XmClipboardStartRetrieve(dpy, window, LastTime(w)) != ClipboardSuccess) return False;
-        const char *format = "STRING";
-        unsigned long length = 0;
-        int status = XmClipboardInquireLength(dpy, window, const_cast<char *>(format), &length);
-        if (status == ClipboardNoData || length == 0) {
-            format = "COMPOUND_TEXT";
-            length = 0;
-            status = XmClipboardInquireLength(dpy, window, const_cast<char *>(format), &length);
-        }
-        if (status != ClipboardSuccess || length == 0) {
-            XmClipboardEndRetrieve(dpy, window);
-            return False;
-        }
-        char *buffer = XtMalloc(length);
-        unsigned long got = 0;
-        long private_id = 0;
-        status = XmClipboardRetrieve(dpy, window, const_cast<char *>(format), buffer, length, &got,
-                                     &private_id);
-        XmClipboardEndRetrieve(dpy, window);
-        if (status != ClipboardSuccess) {
-            XtFree(buffer);
-            return False;
-        }
-
-        XmTextPosition start = t.cursor_position, end = t.cursor_position;
-        XmTextPosition left, right;
-        bool replaces_selection = false;
-        if (source->GetSelection(source, &left, &right) && zvtext::PendingDelete(tw) &&
-            left <= t.cursor_position && t.cursor_position <= right) {
-            start = left;
-            end = right;
-            replaces_selection = true;
-        }
-
-        XTextProperty prop;
-        prop.value = reinterpret_cast<unsigned char *>(buffer);
-        prop.encoding = std::strcmp(format, "STRING") == 0
-                            ? XA_STRING
-                            : XInternAtom(dpy, "COMPOUND_TEXT", False);
-        prop.format = 8;
-        prop.nitems = got;
-        char **list = nullptr;
-        int count = 0;
         std::string text;
-        if (XmbTextPropertyToTextList(dpy, &prop, &list, &count) >= 0 && list) {
-            for (int i = 0; i < count; ++i) text += list[i];
-            XFreeStringList(list);
-        }
-        XtFree(buffer);
-
-        XmTextBlockRec block;
-        block.ptr = const_cast<char *>(text.c_str());
-        block.length = static_cast<int>(text.size());
-        block.format = XmFMT_8_BIT;
-        XmTextBlockRec newblock;
-        Boolean free_block = False;
-        XmTextPosition insert;
-        bool inserted = false;
-        zvtext::SourceHold hold(source);
-        zvcommon::CallOutWatch watch(w);
-        if (_XmTextModifyVerify(tw, nullptr, &start, &end, &insert, &block, &newblock, &free_block)) {
-            if (source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone) {
-                inserted = true;
-                if (watch.Gone()) {
-                    if (free_block) XtFree(newblock.ptr);
-                    return True;
-                }
-                zvtext::SetSelectionAnchor(tw, start);
-                _XmTextSetCursorPosition(w, insert);
-                if (watch.Gone() || t.source != source) {
-                    if (free_block) XtFree(newblock.ptr);
-                    return True;
-                }
-                _XmTextSetDestinationSelection(w, t.cursor_position, False, LastTime(w));
-                XmTextPosition sl, sr;
-                if (source->GetSelection(source, &sl, &sr) && (replaces_selection || !t.add_mode))
-                    source->SetSelection(source, t.dest_position, t.dest_position, LastTime(w));
-                _XmTextValueChanged(tw, nullptr);
-            } else if (t.verify_bell) {
-                XBell(dpy, 0);
-            }
-        }
-        if (free_block) XtFree(newblock.ptr);
-        return inserted;
+        if (!ReadClipboard(w, window, &text)) return False;
+        return InsertPasted(w, source, text);
     });
 }
 
