@@ -1,6 +1,7 @@
 #include "toolkit.h"
 
 #include <X11/Xatom.h>
+#include <Xm/ManagerP.h>
 #include <Xm/Xm.h>
 
 #include <cstdarg>
@@ -11,6 +12,24 @@
 extern "C" void XmeWarning(Widget, char *);
 
 namespace zvcommon {
+
+void CallPrimitiveAction(Widget w, const char *name, XEvent *event, String *params, Cardinal *num_params) {
+    XtCallActionProc(w, const_cast<char *>(name), event, params, num_params ? *num_params : 0);
+}
+
+void ParentProcess(Widget w, int action, XEvent *event, String *params, Cardinal *num_params) {
+    Widget parent = XtParent(w);
+    if (parent == nullptr || !XmIsManager(parent)) return;
+    XmManagerWidgetClass mc = reinterpret_cast<XmManagerWidgetClass>(XtClass(parent));
+    if (mc->manager_class.parent_process == nullptr) return;
+    XmParentProcessDataRec data;
+    data.input_action.process_type = XmINPUT_ACTION;
+    data.input_action.event = event;
+    data.input_action.action = action;
+    data.input_action.params = params;
+    data.input_action.num_params = num_params;
+    mc->manager_class.parent_process(parent, &data);
+}
 
 namespace {
 Bool IsHintsChange(Display *, XEvent *event, XPointer window) {

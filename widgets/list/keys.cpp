@@ -96,10 +96,10 @@ void OneItem(Widget w, XEvent *event, Variant v, bool next) {
         l.selectionType = XmMODIFICATION;
         break;
     }
-    LifeWatch watch(w);
+    CallOutWatch watch(w);
     if (next) NextElement(w, event);
     else PrevElement(w, event);
-    if (!watch.Alive() || v == Variant::kPlain) return;
+    if (watch.Gone() || v == Variant::kPlain) return;
     L(w).pressState = 0;
     L(w).appendInProgress = False;
 }
@@ -151,9 +151,9 @@ void DataExtend(Widget w, XEvent *event, bool end) {
     DrawList(w);
     if (l.vScrollBar) SetVerticalScrollbar(w);
     if (Extended(l)) {
-        LifeWatch watch(w);
+        CallOutWatch watch(w);
         HandleExtendedItem(w, item, event);
-        if (!watch.Alive()) return;
+        if (watch.Gone()) return;
     }
     L(w).pressState = 0;
 }
@@ -321,9 +321,9 @@ void ListBeginData(Widget w, XEvent *, String *, Cardinal *) {
         l.currentKbdItem = n;
         XmListSetPos(w, n + 1);
         if (!L(w).addMode) {
-            LifeWatch watch(w);
+            CallOutWatch watch(w);
             XmListSelectPos(w, n + 1, True);
-            if (!watch.Alive()) return;
+            if (watch.Gone()) return;
         }
         if (n < L(w).itemCount) L(w).startItem = n;
     });

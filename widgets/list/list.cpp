@@ -172,21 +172,6 @@ XM_LIST_EXPORT WidgetClass xmListWidgetClass = reinterpret_cast<WidgetClass>(&xm
 // ---- Shared inside this widget. ----
 namespace zvlist {
 
-LifeWatch::LifeWatch(Widget w) : w_(w) {
-    XtAddCallback(w_, XmNdestroyCallback, Destroyed, &alive_);
-    ++L(w_).callDepth;
-}
-
-LifeWatch::~LifeWatch() {
-    if (!alive_) return;
-    --L(w_).callDepth;
-    XtRemoveCallback(w_, XmNdestroyCallback, Destroyed, &alive_);
-}
-
-void LifeWatch::Destroyed(Widget, XtPointer client, XtPointer) {
-    *static_cast<bool *>(client) = false;
-}
-
 void Revalidate(Widget w) {
     XmListPart &l = L(w);
     const int last = l.itemCount > 0 ? l.itemCount - 1 : 0;
@@ -329,7 +314,6 @@ void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
         l.scrolledWindow = nullptr;
         l.selectionType = XmINITIAL;
         l.matchBehavior = XmNONE;
-        l.callDepth = 0;
         l.elementPool = nullptr;
         l.maxHeightStale = l.maxWidthStale = True;
         l.maxHeightCount = l.maxWidthCount = 0;
@@ -742,6 +726,7 @@ XtGeometryResult QueryProc(Widget w, XtWidgetGeometry *proposed, XtWidgetGeometr
 }
 
 void Destroy(Widget w) {
+    zvcommon::NoteDestroyed(w);
     Guarded(w, "Destroy", [&] {
         XmListPart &l = L(w);
         RemoveScrollTimer(w);

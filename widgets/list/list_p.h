@@ -16,6 +16,7 @@
 #include "list.h"
 #include "ara.h"
 #include "../common/actions.h"
+#include "../common/callout.h"
 
 #include "../common/guard.h"
 
@@ -116,7 +117,6 @@ typedef struct {
     int maxItemHeight;
     unsigned char matchBehavior;    /* kept for the toolkit's composites */
     int *selectedPositionsOut;      /* handed out by get-values */
-    int callDepth;                  /* callback calls in progress */
     void *elementPool;              /* where element records live (store.cpp) */
     Boolean maxHeightStale;         /* the last tallest or widest element went */
     Boolean maxWidthStale;          /* away: the next SetMax... scans them all */
@@ -150,22 +150,9 @@ inline XmListPart &L(Widget w) { return LW(w)->list; }
 using zvcommon::Guarded;
 using zvcommon::Warn;
 
-// Watches a widget across a call out of the list (a callback list, the
-// toolkit): Alive() is false once the widget has been destroyed, even when
-// the toolkit freed it at once.
-class LifeWatch {
-public:
-    explicit LifeWatch(Widget w);
-    ~LifeWatch();
-    bool Alive() const { return alive_; }
-    LifeWatch(const LifeWatch &) = delete;
-    LifeWatch &operator=(const LifeWatch &) = delete;
-
-private:
-    static void Destroyed(Widget, XtPointer client, XtPointer);
-    Widget w_;
-    bool alive_ = true;
-};
+// Watches the list across a call out of it (a callback list, the toolkit):
+// Gone() once the list is being or has been destroyed.
+using zvcommon::CallOutWatch;
 
 // After a call-out: pulls every index back into the current item range.
 void Revalidate(Widget w);

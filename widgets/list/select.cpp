@@ -185,24 +185,6 @@ void StartScrollTimer(Widget w, int delay) {
     l.scrollTimer = XtAppAddTimeOut(XtWidgetToApplicationContext(w), delay, BrowseScroll, w);
 }
 
-// Hands an activate or cancel to the parent manager.
-void ParentProcess(Widget w, int action, XEvent *event, String *params, Cardinal *num_params) {
-    Widget parent = XtParent(w);
-    if (!parent || !XmIsManager(parent)) return;
-    XmManagerWidgetClass mc = reinterpret_cast<XmManagerWidgetClass>(XtClass(parent));
-    if (!mc->manager_class.parent_process) return;
-    XmParentProcessDataRec data;
-    data.input_action.process_type = XmINPUT_ACTION;
-    data.input_action.event = event;
-    data.input_action.action = action;
-    data.input_action.params = params;
-    data.input_action.num_params = num_params;
-    mc->manager_class.parent_process(parent, &data);
-}
-
-void CallPrimitive(Widget w, const char *action, XEvent *event, String *params, Cardinal *num_params) {
-    XtCallActionProc(w, action, event, params, num_params ? *num_params : 0);
-}
 
 // Fills and makes one callback call; false when the list was destroyed.
 bool CallSelection(Widget w, XEvent *event, int reason, XtCallbackList list, bool withSelected) {
@@ -232,9 +214,9 @@ bool CallSelection(Widget w, XEvent *event, int reason, XtCallbackList list, boo
     cb.auto_selection_type = XmAUTO_UNSET;
     bool alive;
     {
-        LifeWatch watch(w);
+        CallOutWatch watch(w);
         XtCallCallbackList(w, list, &cb);
-        alive = watch.Alive();
+        alive = !watch.Gone();
     }
     XmStringFree(cb.item);
     if (cb.selected_items) {
@@ -461,9 +443,9 @@ namespace {
 
 // Traversal may run other widgets' focus callbacks.
 bool TakeFocus(Widget w) {
-    LifeWatch watch(w);
+    CallOutWatch watch(w);
     XmProcessTraversal(w, XmTRAVERSE_CURRENT);
-    if (!watch.Alive()) return false;
+    if (watch.Gone()) return false;
     Revalidate(w);
     return true;
 }
@@ -622,18 +604,18 @@ void KbdBeginSelect(Widget w, XEvent *event) {
         l.pressState |= kControl;
         l.appendInProgress = True;
     }
-    LifeWatch watch(w);
+    CallOutWatch watch(w);
     BeginSelect(w, event);
-    if (watch.Alive()) L(w).kbdSelection = False;
+    if (!watch.Gone()) L(w).kbdSelection = False;
 }
 
 void KbdEndSelect(Widget w, XEvent *event) {
     XmListPart &l = L(w);
     if (!l.hasFocus) return;
     l.kbdSelection = True;
-    LifeWatch watch(w);
+    CallOutWatch watch(w);
     EndSelect(w, event);
-    if (!watch.Alive()) return;
+    if (watch.Gone()) return;
     XmListPart &m = L(w);
     m.kbdSelection = False;
     m.appendInProgress = False;
@@ -671,9 +653,9 @@ void ListEndExtend(Widget w, XEvent *event, String *, Cardinal *) {
         XmListPart &l = L(w);
         if (!(l.pressState & kButton) || !Extended(l)) return;
         l.appendInProgress = False;
-        LifeWatch watch(w);
+        CallOutWatch watch(w);
         EndSelect(w, event);
-        if (watch.Alive()) L(w).pressState = 0;
+        if (!watch.Gone()) L(w).pressState = 0;
     });
 }
 
@@ -710,9 +692,9 @@ void ListKbdEndExtend(Widget w, XEvent *event, String *, Cardinal *) {
         XmListPart &l = L(w);
         if (!(l.pressState & kButton) || !Extended(l)) return;
         l.appendInProgress = False;
-        LifeWatch watch(w);
+        CallOutWatch watch(w);
         KbdEndSelect(w, event);
-        if (watch.Alive()) L(w).pressState = 0;
+        if (!watch.Gone()) L(w).pressState = 0;
     });
 }
 
@@ -730,9 +712,9 @@ void ListKbdEndToggle(Widget w, XEvent *event, String *, Cardinal *) {
         if (!(l.pressState & kButton) || !Extended(l)) return;
         const bool add = l.addMode;
         if (add) l.appendInProgress = False;
-        LifeWatch watch(w);
+        CallOutWatch watch(w);
         KbdEndSelect(w, event);
-        if (add && watch.Alive()) L(w).pressState = 0;
+        if (add && !watch.Gone()) L(w).pressState = 0;
     });
 }
 
@@ -841,7 +823,7 @@ void ListLeave(Widget w, XEvent *event, String *params, Cardinal *num_params) {
             else
                 StartScrollTimer(w, RepeatDelay(w, true));
         }
-        CallPrimitive(w, "PrimitiveLeave", event, params, num_params);
+        zvcommon::CallPrimitiveAction(w, "PrimitiveLeave", event, params, num_params);
     });
 }
 
@@ -853,7 +835,7 @@ void ListEnter(Widget w, XEvent *event, String *params, Cardinal *num_params) {
             l.hasFocus = True;
             DrawHighlight(w, l.currentKbdItem, true);
         }
-        CallPrimitive(w, "PrimitiveEnter", event, params, num_params);
+        zvcommon::CallPrimitiveAction(w, "PrimitiveEnter", event, params, num_params);
     });
 }
 
@@ -864,7 +846,7 @@ void ListFocusIn(Widget w, XEvent *event, String *params, Cardinal *num_params) 
             event->xfocus.send_event)
             l.hasFocus = True;
         DrawHighlight(w, l.currentKbdItem, true);
-        CallPrimitive(w, "PrimitiveFocusIn", event, params, num_params);
+        zvcommon::CallPrimitiveAction(w, "PrimitiveFocusIn", event, params, num_params);
     });
 }
 
@@ -874,7 +856,7 @@ void ListFocusOut(Widget w, XEvent *event, String *params, Cardinal *num_params)
         if (!l.hasFocus) return;
         DrawHighlight(w, l.currentKbdItem, false);
         l.hasFocus = False;
-        CallPrimitive(w, "PrimitiveFocusOut", event, params, num_params);
+        zvcommon::CallPrimitiveAction(w, "PrimitiveFocusOut", event, params, num_params);
     });
 }
 
@@ -891,7 +873,7 @@ void ListKbdActivate(Widget w, XEvent *event, String *params, Cardinal *num_para
             if (!DefaultAction(w, event)) return;
             L(w).pressState = 0;
         }
-        ParentProcess(w, XmPARENT_ACTIVATE, event, params, num_params);
+        zvcommon::ParentProcess(w, XmPARENT_ACTIVATE, event, params, num_params);
     });
 }
 
@@ -899,7 +881,7 @@ void ListKbdCancel(Widget w, XEvent *event, String *params, Cardinal *num_params
     Action(w, "ListKbdCancel", [&] {
         XmListPart &l = L(w);
         if (!(l.pressState & kButton)) {
-            ParentProcess(w, XmPARENT_CANCEL, event, params, num_params);
+            zvcommon::ParentProcess(w, XmPARENT_CANCEL, event, params, num_params);
             return;
         }
         if (!(Extended(l) || Browse(l))) return;
@@ -916,9 +898,9 @@ void ListKbdCancel(Widget w, XEvent *event, String *params, Cardinal *num_params
 void ListAddMode(Widget w, XEvent *, String *, Cardinal *) {
     Action(w, "ListAddMode", [&] {
         if (Extended(L(w))) {
-            LifeWatch watch(w);
+            CallOutWatch watch(w);
             XmListSetAddMode(w, !L(w).addMode);
-            if (!watch.Alive()) return;
+            if (watch.Gone()) return;
         }
         L(w).pressState = 0;
     });

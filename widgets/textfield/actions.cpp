@@ -33,35 +33,19 @@ void Show(TF tf) { _XmTextFieldDrawInsertionPoint(tf, True); }
 // Hides the cursor for the scope, unless the field was destroyed meanwhile.
 class CursorHidden {
 public:
-    explicit CursorHidden(TF tf) : tf_(tf) { Hide(tf_); }
+    explicit CursorHidden(TF tf) : tf_(tf), watch_(W(tf)) { Hide(tf_); }
     ~CursorHidden() {
-        if (!BeingDestroyed(W(tf_))) Show(tf_);
+        if (!watch_.Gone()) Show(tf_);
     }
     CursorHidden(const CursorHidden &) = delete;
     CursorHidden &operator=(const CursorHidden &) = delete;
 
 private:
     TF tf_;
+    CallOutWatch watch_;
 };
 
 
-void ParentProcess(Widget w, XEvent *event, String *params, Cardinal *num_params, int action) {
-    Widget parent = XtParent(w);
-    if (parent == nullptr || !XmIsManager(parent)) return;
-    XmManagerWidgetClass mc = reinterpret_cast<XmManagerWidgetClass>(XtClass(parent));
-    if (mc->manager_class.parent_process == nullptr) return;
-    XmParentProcessDataRec data;
-    data.input_action.process_type = XmINPUT_ACTION;
-    data.input_action.event = event;
-    data.input_action.action = action;
-    data.input_action.params = params;
-    data.input_action.num_params = num_params;
-    mc->manager_class.parent_process(parent, &data);
-}
-
-void CallPrimitiveAction(Widget w, const char *name, XEvent *event, String *params, Cardinal *num_params) {
-    XtCallActionProc(w, const_cast<char *>(name), event, params, num_params ? *num_params : 0);
-}
 
 // ---- The Arabic actions. ----
 
@@ -93,6 +77,7 @@ void InsertChar(Widget w, XEvent *event, String *, Cardinal *) {
     Guarded(w, "self-insert", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         if (event == nullptr || (event->type != KeyPress && event->type != KeyRelease)) return;
         bool pending = false;
         if (!t.editable && t.verify_bell) XBell(XtDisplay(w), 0);
@@ -141,18 +126,19 @@ void InsertChar(Widget w, XEvent *event, String *, Cardinal *) {
         if (t.overstrike && from == to) to = std::min<XmTextPosition>(to + n, t.string_length);
         XmTextPosition replaced_from = from, replaced_to = to;
         if (!_XmTextFieldReplaceText(tf, event, from, to, typed, n, True)) return;
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         Time time = EventTime(w, event);
         if (pending) {
             XmTextFieldSetSelection(w, t.cursor_position, t.cursor_position, time);
-            if (BeingDestroyed(w)) return;
+            if (watch.Gone()) return;
             if (t.cursor_position == t.string_length && t.cursor_position > replaced_from &&
                 replaced_to - replaced_from > t.columns)
                 AdjustText(tf, t.cursor_position - 1, True);
         }
         CheckDisjointSelection(w, t.cursor_position, time);
+        if (watch.Gone()) return;
         _XmTextFieldSetCursorPosition(tf, event, t.cursor_position, False, True);
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         ValueChanged(tf, event);
     });
 }
@@ -165,6 +151,7 @@ void DeleteRange(Widget w, XEvent *event, DeleteKind kind) {
     Guarded(w, "delete", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         CursorHidden hidden(tf);
         if (NeedsPendingDelete(tf)) {
             TextFieldRemove(w, event);
@@ -189,10 +176,11 @@ void DeleteRange(Widget w, XEvent *event, DeleteKind kind) {
         }
         if (!go || from == to) return;
         if (!_XmTextFieldReplaceText(tf, event, from, to, nullptr, 0, True)) return;
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         CheckDisjointSelection(w, t.cursor_position, EventTime(w, event));
+        if (watch.Gone()) return;
         _XmTextFieldSetCursorPosition(tf, event, t.cursor_position, False, True);
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         ValueChanged(tf, event);
     });
 }
@@ -215,13 +203,14 @@ void ClearSelection(Widget w, XEvent *event, String *, Cardinal *) {
     Guarded(w, "clear-selection", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         XmTextPosition left = t.prim_pos_left, right = t.prim_pos_right;
         if (right - left == 0) return;
         CursorHidden hidden(tf);
         std::string blanks(static_cast<size_t>(right - left), ' ');
         if (_XmTextFieldReplaceText(tf, event, left, right, &blanks[0], static_cast<int>(blanks.size()),
                                     False)) {
-            if (BeingDestroyed(w)) return;
+            if (watch.Gone()) return;
             if (left < t.cursor_position) ResetClipOrigin(tf, False);
             ValueChanged(tf, event);
         }
@@ -257,6 +246,7 @@ void SimpleMovement(Widget w, XEvent *event, String *params, Cardinal *num_param
                     XmTextPosition position) {
     TF tf = Tf(w);
     XmTextFieldPart &t = T(tf);
+    CallOutWatch watch(w);
     bool extend = Extends(params, num_params);
     CursorHidden hidden(tf);
     if (!t.add_mode) {
@@ -272,11 +262,11 @@ void SimpleMovement(Widget w, XEvent *event, String *params, Cardinal *num_param
     bool inside = HasSelection(tf) && position >= t.prim_pos_left && position <= t.prim_pos_right;
     t.pending_off = !(extend || (t.add_mode && inside));
     _XmTextFieldSetCursorPosition(tf, event, position, True, True);
-    if (BeingDestroyed(w)) return;
+    if (watch.Gone()) return;
     if (extend) {
         XmTextPosition left = std::min(t.prim_anchor, position), right = std::max(t.prim_anchor, position);
         XmTextFieldSetSelection(w, left, right, EventTime(w, event));
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         if (position < t.prim_anchor) _XmTextFieldSetCursorPosition(tf, event, position, False, False);
         t.orig_left = t.prim_pos_left;
         t.orig_right = t.prim_pos_right;
@@ -341,6 +331,7 @@ void BeginningOfLine(Widget w, XEvent *event, String *params, Cardinal *n) {
 void Page(Widget w, XEvent *event, String *params, Cardinal *num_params, bool left) {
     TF tf = Tf(w);
     XmTextFieldPart &t = T(tf);
+    CallOutWatch watch(w);
     CursorHidden hidden(tf);
     bool extend = Extends(params, num_params);
     if (extend) BalanceAnchor(tf, t.cursor_position);
@@ -359,7 +350,7 @@ void Page(Widget w, XEvent *event, String *params, Cardinal *num_params, bool le
     }
     RedisplayText(tf, 0, t.string_length);
     _XmTextFieldSetCursorPosition(tf, event, GetPosFromX(tf, x), True, True);
-    if (BeingDestroyed(w)) return;
+    if (watch.Gone()) return;
     if (extend) KeySelect(w, event, params, num_params);
 }
 
@@ -391,12 +382,13 @@ void ToggleOverstrike(Widget w, XEvent *, String *, Cardinal *) {
 
 void Activate(Widget w, XEvent *event, String *params, Cardinal *num_params) {
     Guarded(w, "activate", [&] {
+        CallOutWatch watch(w);
         XmAnyCallbackStruct cb;
         cb.reason = XmCR_ACTIVATE;
         cb.event = event;
         XtCallCallbackList(w, T(Tf(w)).activate_callback, &cb);
-        if (BeingDestroyed(w)) return;
-        ParentProcess(w, event, params, num_params, XmPARENT_ACTIVATE);
+        if (watch.Gone()) return;
+        zvcommon::ParentProcess(w, XmPARENT_ACTIVATE, event, params, num_params);
     });
 }
 
@@ -404,6 +396,7 @@ void ProcessCancel(Widget w, XEvent *event, String *params, Cardinal *num_params
     Guarded(w, "process-cancel", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         CursorHidden hidden(tf);
         Time time = EventTime(w, event);
         if (t.has_secondary) {
@@ -416,9 +409,11 @@ void ProcessCancel(Widget w, XEvent *event, String *params, Cardinal *num_params
         if (t.has_primary && t.extending) {
             t.cancel = True;
             XmTextFieldSetSelection(w, t.orig_left, t.orig_right, time);
-            if (BeingDestroyed(w)) return;
+            if (watch.Gone()) return;
         }
-        if (!t.cancel) ParentProcess(w, event, params, num_params, XmPARENT_CANCEL);
+        // The parent may press a cancel button whose callbacks destroy us.
+        if (!t.cancel) zvcommon::ParentProcess(w, XmPARENT_CANCEL, event, params, num_params);
+        if (watch.Gone()) return;
         if (t.select_id) {
             XtRemoveTimeOut(t.select_id);
             t.select_id = 0;
@@ -429,14 +424,16 @@ void ProcessCancel(Widget w, XEvent *event, String *params, Cardinal *num_params
 void Traverse(Widget w, XmTraversalDirection direction, bool tab_group_action) {
     TF tf = Tf(w);
     XmTextFieldPart &t = T(tf);
+    CallOutWatch watch(w);
     if (!tab_group_action) {
         unsigned char nav = tf->primitive.navigation_type;
         if (!(nav == XmNONE || (nav == XmTAB_GROUP && _XmShellIsExclusive(w)))) return;
     }
     if (!VerifyLeave(tf, nullptr)) return;
-    if (BeingDestroyed(w)) return;
+    if (watch.Gone()) return;
     t.traversed = True;
-    if (!XmProcessTraversal(w, direction)) t.traversed = False;
+    // Traversal runs focus actions and callbacks, ours among them.
+    if (!XmProcessTraversal(w, direction) && !watch.Gone()) t.traversed = False;
 }
 
 void TraverseNext(Widget w, XEvent *, String *, Cardinal *) {
@@ -460,6 +457,7 @@ void PrevTabGroup(Widget w, XEvent *, String *, Cardinal *) {
 void GainFocus(TF tf, XEvent *event, bool explicit_policy) {
     Widget w = W(tf);
     XmTextFieldPart &t = T(tf);
+    CallOutWatch watch(w);
     CheckHasRect(tf);
     if (!t.has_rect) _XmTextFieldSetClipRect(tf);
     t.has_focus = True;
@@ -471,6 +469,8 @@ void GainFocus(TF tf, XEvent *event, bool explicit_policy) {
         XmTextFieldClassRec *wc = reinterpret_cast<XmTextFieldClassRec *>(XtClass(w));
         if (wc->primitive_class.border_highlight) wc->primitive_class.border_highlight(w);
         if (!t.has_destination) SetDestination(w, t.cursor_position, False, XtLastTimestampProcessed(XtDisplay(w)));
+        // Taking the destination may run another widget's lose procedure.
+        if (watch.Gone()) return;
     }
     if (Sensitive(tf)) ChangeBlinkBehavior(tf, True);
     Show(tf);
@@ -496,18 +496,20 @@ void LoseFocusLook(TF tf) {
 }
 
 void FocusInAction(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    CallOutWatch watch(w);
     Guarded(w, "focusIn", [&] {
         TF tf = Tf(w);
         if (event && event->xfocus.send_event && !T(tf).has_focus)
             GainFocus(tf, event, FocusPolicy(w) == XmEXPLICIT);
     });
-    if (!BeingDestroyed(w)) CallPrimitiveAction(w, "PrimitiveFocusIn", event, params, num_params);
+    if (!watch.Gone()) zvcommon::CallPrimitiveAction(w, "PrimitiveFocusIn", event, params, num_params);
 }
 
 void FocusOutAction(Widget w, XEvent *event, String *, Cardinal *) {
     Guarded(w, "focusOut", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         if (!(event && event->xfocus.send_event)) return;
         if (t.has_focus) {
             LoseFocusLook(tf);
@@ -518,7 +520,7 @@ void FocusOutAction(Widget w, XEvent *event, String *, Cardinal *) {
         if (FocusPolicy(w) == XmEXPLICIT) {
             if (t.traversed) {
                 t.traversed = False;
-            } else if (!VerifyLeave(tf, event) && !BeingDestroyed(w)) {
+            } else if (!VerifyLeave(tf, event) && !watch.Gone()) {
                 RingBell(tf);
             }
         }
@@ -531,24 +533,26 @@ bool CrossingCarriesFocus(XEvent *event) {
 }
 
 void Enter(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    CallOutWatch watch(w);
     Guarded(w, "enter", [&] {
         TF tf = Tf(w);
         if (FocusPolicy(w) == XmPOINTER && !T(tf).has_focus && CrossingCarriesFocus(event))
             GainFocus(tf, event, false);
     });
-    if (!BeingDestroyed(w)) CallPrimitiveAction(w, "PrimitiveEnter", event, params, num_params);
+    if (!watch.Gone()) zvcommon::CallPrimitiveAction(w, "PrimitiveEnter", event, params, num_params);
 }
 
 void Leave(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    CallOutWatch watch(w);
     Guarded(w, "leave", [&] {
         TF tf = Tf(w);
         if (FocusPolicy(w) == XmPOINTER && T(tf).has_focus && CrossingCarriesFocus(event)) {
             LoseFocusLook(tf);
             VerifyLeave(tf, event);
-            if (!BeingDestroyed(w)) XmImUnsetFocus(w);
+            if (!watch.Gone()) XmImUnsetFocus(w);
         }
     });
-    if (!BeingDestroyed(w)) CallPrimitiveAction(w, "PrimitiveLeave", event, params, num_params);
+    if (!watch.Gone()) zvcommon::CallPrimitiveAction(w, "PrimitiveLeave", event, params, num_params);
 }
 
 // ---- Clipboard. ----
@@ -563,8 +567,9 @@ void CutClipboard(Widget w, XEvent *event, String *, Cardinal *) {
 
 void CopyClipboard(Widget w, XEvent *event, String *, Cardinal *) {
     Guarded(w, "copy-clipboard", [&] {
+        CallOutWatch watch(w);
         XmTextFieldCopy(w, EventTime(w, event));
-        if (!BeingDestroyed(w)) SetDestination(w, T(Tf(w)).cursor_position, False, EventTime(w, event));
+        if (!watch.Gone()) SetDestination(w, T(Tf(w)).cursor_position, False, EventTime(w, event));
     });
 }
 

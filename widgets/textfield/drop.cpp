@@ -79,10 +79,11 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
                           unsigned long *length, int *) {
     TextFDropTransferRec *rec = static_cast<TextFDropTransferRec *>(closure);
     Widget w = rec->widget;
-    if (w == nullptr || BeingDestroyed(w)) {
+    if (w == nullptr || w->core.being_destroyed) {
         FailTransfer(transfer);
         return;
     }
+    CallOutWatch watch(w);
     Guarded(w, "DropTransfer", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
@@ -93,7 +94,7 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
             if (rec->num_chars > 0 && rec->move) {
                 t.prim_anchor = rec->insert_pos;
                 _XmTextFieldSetCursorPosition(tf, nullptr, rec->insert_pos + rec->num_chars, False, True);
-                if (BeingDestroyed(w)) return;
+                if (watch.Gone()) return;
                 SetDestination(w, t.cursor_position, False, rec->timestamp);
                 XmTextFieldSetSelection(w, t.prim_anchor, t.cursor_position, rec->timestamp);
             }
@@ -135,16 +136,16 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
         rec->num_chars = _XmTextFieldCountCharacters(tf, const_cast<char *>(text.c_str()),
                                                      static_cast<int>(text.size()));
         _XmTextFieldDrawInsertionPoint(tf, False);
-        int max_length = t.max_length;
-        if (rec->move && t.has_primary) t.max_length = INT_MAX;
-        Boolean replaced = _XmTextFieldReplaceText(tf, nullptr, from, to, const_cast<char *>(text.c_str()),
-                                                   static_cast<int>(text.size()), False);
-        if (BeingDestroyed(w)) return;
+        // A move takes as much from its source as it brings: no maxLength.
+        Boolean replaced = ReplaceText(tf, nullptr, from, to, const_cast<char *>(text.c_str()),
+                                       static_cast<int>(text.size()), False,
+                                       rec->move && t.has_primary ? kSkipMaxLength : kCheckAll);
+        if (watch.Gone()) return;
         if (replaced) {
             t.pending_off = False;
             if (!rec->move && rec->num_chars > 0) {
                 _XmTextFieldSetCursorPosition(tf, nullptr, rec->insert_pos + rec->num_chars, False, True);
-                if (BeingDestroyed(w)) return;
+                if (watch.Gone()) return;
                 SetDestination(w, t.cursor_position, False, rec->timestamp);
             }
             if (t.has_primary && t.prim_pos_left != t.prim_pos_right) {
@@ -160,9 +161,8 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
                 XmDropTransferAdd(transfer, &entry, 1);
             }
             ValueChanged(tf, nullptr);
-            if (BeingDestroyed(w)) return;
+            if (watch.Gone()) return;
         }
-        t.max_length = max_length;
         _XmTextFieldDrawInsertionPoint(tf, True);
     });
 }

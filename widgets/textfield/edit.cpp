@@ -44,6 +44,7 @@ Boolean ModifyVerify(TF tf, XEvent *event, XmTextPosition *from, XmTextPosition 
                      int *length, XmTextPosition *new_cursor, Boolean *allocated) {
     Widget w = W(tf);
     XmTextFieldPart &t = T(tf);
+    CallOutWatch watch(w);
     *new_cursor = t.cursor_position;
     *allocated = False;
     XtCallbackList byte_list = t.modify_verify_callback, wide_list = t.wcs_modify_verify_callback;
@@ -70,7 +71,7 @@ Boolean ModifyVerify(TF tf, XEvent *event, XmTextPosition *from, XmTextPosition 
     XmTextBlockRecWcs wblock = {nullptr, 0};
     XmTextVerifyCallbackStructWcs wcb;
     wchar_t *wide_original = nullptr;
-    if (wide_list && cb.doit && !BeingDestroyed(w)) {
+    if (wide_list && cb.doit && !watch.Gone()) {
         // The (possibly changed) block, or the caller's text.
         const char *src = copy ? block.ptr : *text;
         int n = copy ? block.length : *length;
@@ -149,6 +150,7 @@ void SetCursorPosition(TF tf, XEvent *event, XmTextPosition position, Boolean ad
                        Boolean set_dest) {
     Widget w = W(tf);
     XmTextFieldPart &t = T(tf);
+    CallOutWatch watch(w);
     position = std::max<XmTextPosition>(0, std::min<XmTextPosition>(position, t.string_length));
     if (position != t.cursor_position && call_cb && t.motion_verify_callback) {
         XmTextVerifyCallbackStruct cb;
@@ -160,7 +162,7 @@ void SetCursorPosition(TF tf, XEvent *event, XmTextPosition position, Boolean ad
         cb.text = nullptr;
         cb.doit = True;
         XtCallCallbackList(w, t.motion_verify_callback, &cb);
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         if (!cb.doit) {
             RingBell(tf);
             return;
@@ -305,113 +307,139 @@ void FindNextWord(TF tf, XmTextPosition *left, XmTextPosition *right) {
     if (*right < len) --*right;
 }
 
-}  // namespace zvtf
+// ---- The replace step. ----
 
-using namespace zvtf;
+namespace {
 
-extern "C" {
+// One edit on its way through the verify callbacks into the value.
+struct Edit {
+    XmTextPosition from, to;
+    char *text;
+    int length;
+    Boolean allocated = False;  // `text` is the callbacks' XtMalloc'd answer
+    XmTextPosition new_cursor;
+    bool cursor_moved = false;  // the callbacks chose the cursor
+    Edit(XmTextPosition f, XmTextPosition t, char *tx, int n) : from(f), to(t), text(tx), length(n) {}
+    ~Edit() {
+        if (allocated) XtFree(text);
+    }
+    Edit(const Edit &) = delete;
+    Edit &operator=(const Edit &) = delete;
+};
 
-Boolean _XmTextFieldReplaceText(XmTextFieldWidget tf, XEvent *event, XmTextPosition from, XmTextPosition to,
-                                char *insert, int insert_length, Boolean move_cursor) {
+// Whether the edit would make the value too long: never above INT_MAX,
+// and a growing edit not beyond maxLength unless that check is skipped.
+bool TooLong(TF tf, const Edit &e, ReplaceChecks checks) {
+    const XmTextFieldPart &t = T(tf);
+    const long long growth = static_cast<long long>(e.length) - (e.to - e.from);
+    const long long total = static_cast<long long>(t.string_length) + growth;
+    if (total > INT_MAX) return true;
+    return checks == kCheckAll && growth >= 0 && total > t.max_length;
+}
+
+// Runs the modify-verify callbacks; false when they refused the edit or
+// the field is gone.  The callbacks may have changed the value or
+// maxLength: the range and the limit are checked again on what is there.
+bool VerifyEdit(TF tf, XEvent *event, Edit &e, ReplaceChecks checks, const CallOutWatch &watch) {
+    XmTextFieldPart &t = T(tf);
+    e.new_cursor = t.cursor_position;
+    if (!t.modify_verify_callback && !t.wcs_modify_verify_callback) return true;
+    XmTextPosition target = t.cursor_position;
+    Boolean doit = ModifyVerify(tf, event, &e.from, &e.to, &e.text, &e.length, &target, &e.allocated);
+    if (watch.Gone()) return false;
+    if (!doit) {
+        RingBell(tf);
+        return false;
+    }
+    e.cursor_moved = target != t.cursor_position;
+    e.new_cursor = target;
+    VerifyBounds(tf, &e.from, &e.to);
+    if (TooLong(tf, e, checks)) {
+        RingBell(tf);
+        return false;
+    }
+    return true;
+}
+
+// Room in the value for `length` more bytes and the terminating NUL.
+void GrowValue(TF tf, long delta, int length) {
+    XmTextFieldPart &t = T(tf);
+    if (static_cast<long long>(t.string_length) + delta < t.size_allocd) return;
+    size_t grow = std::max<size_t>(static_cast<size_t>(length) + 32, 2 * static_cast<size_t>(t.size_allocd));
+    size_t size = static_cast<size_t>(t.size_allocd) + grow;
+    size_t needed = static_cast<size_t>(t.string_length + delta) + 1;
+    if (size > static_cast<size_t>(INT_MAX)) size = std::max<size_t>(needed, INT_MAX);
+    t.value = XtRealloc(t.value, static_cast<Cardinal>(size));
+    t.size_allocd = static_cast<int>(size);
+}
+
+// Puts the verified edit into the value; the selection keeps what lies
+// outside the replaced range and moves with the text after it.
+void StoreEdit(TF tf, const Edit &e) {
+    Widget w = W(tf);
+    XmTextFieldPart &t = T(tf);
+    const XmTextPosition from = e.from, to = e.to;
+    const long delta = static_cast<long>(e.length) - (to - from);
+    bool selection = t.has_primary && t.prim_pos_left != t.prim_pos_right;
+    if (selection) XmTextFieldSetHighlight(w, t.prim_pos_left, t.prim_pos_right, XmHIGHLIGHT_NORMAL);
+    _XmTextFieldDrawInsertionPoint(tf, False);
+    GrowValue(tf, delta, e.length);
+    if (t.has_primary && from < t.prim_pos_right && to > t.prim_pos_left) {
+        if (from <= t.prim_pos_left) {
+            if (to < t.prim_pos_right)
+                t.prim_pos_left = to;
+            else
+                t.prim_pos_left = t.prim_pos_right;
+        } else {
+            if (to > t.prim_pos_right)
+                t.prim_pos_right = from;
+            else
+                t.prim_pos_right = t.prim_pos_left;
+        }
+    }
+    std::memmove(t.value + to + delta, t.value + to, static_cast<size_t>(t.string_length - to) + 1);
+    if (e.length > 0) std::memcpy(t.value + from, e.text, static_cast<size_t>(e.length));
+    t.string_length += static_cast<int>(delta);
+    if (t.has_primary && t.prim_pos_left != t.prim_pos_right) {
+        if (from <= t.prim_pos_left) {
+            t.prim_pos_left += delta;
+            t.prim_pos_right += delta;
+        }
+        if (t.prim_pos_right < t.prim_pos_left) t.prim_pos_right = t.prim_pos_left;
+        XmTextFieldSetHighlight(w, t.prim_pos_left, t.prim_pos_right, XmHIGHLIGHT_SELECTED);
+    }
+}
+
+}  // namespace
+
+Boolean ReplaceText(TF tf, XEvent *event, XmTextPosition from, XmTextPosition to, char *insert,
+                    int insert_length, Boolean move_cursor, ReplaceChecks checks) {
     Boolean result = False;
     Widget w = W(tf);
     Guarded(w, "ReplaceText", [&] {
         XmTextFieldPart &t = T(tf);
-        if (insert == nullptr) insert_length = 0;
-        if (insert_length < 0) insert_length = 0;
+        if (insert == nullptr || insert_length < 0) insert_length = 0;
         VerifyBounds(tf, &from, &to);
-        if (!t.editable) {
+        if (!t.editable && checks != kSkipEditableAndMaxLength) {
             RingBell(tf);
             return;
         }
-        // Totals in size_t; a value above INT_MAX is refused.
-        auto too_long = [&](int length) {
-            long long total = static_cast<long long>(t.string_length) + length - (to - from);
-            return total > INT_MAX || (length - (to - from) >= 0 && total > t.max_length);
-        };
-        if (too_long(insert_length)) {
+        Edit e(from, to, insert, insert_length);
+        if (TooLong(tf, e, checks)) {
             RingBell(tf);
             return;
         }
-        XmTextPosition new_cursor = t.cursor_position;
-        bool cursor_moved = false;
-        Boolean allocated = False;
-        char *text = insert;
-        int length = insert_length;
-        if (t.modify_verify_callback || t.wcs_modify_verify_callback) {
-            XmTextPosition target = t.cursor_position;
-            if (!ModifyVerify(tf, event, &from, &to, &text, &length, &target, &allocated)) {
-                if (BeingDestroyed(w)) {
-                    if (allocated) XtFree(text);
-                    return;
-                }
-                RingBell(tf);
-                if (allocated) XtFree(text);
-                return;
-            }
-            if (BeingDestroyed(w)) {
-                if (allocated) XtFree(text);
-                return;
-            }
-            cursor_moved = target != t.cursor_position;
-            new_cursor = target;
-            VerifyBounds(tf, &from, &to);
-            if (too_long(length)) {
-                RingBell(tf);
-                if (allocated) XtFree(text);
-                return;
-            }
-        }
-        const long delta = static_cast<long>(length) - (to - from);
-        bool selection = t.has_primary && t.prim_pos_left != t.prim_pos_right;
-        if (selection)
-            XmTextFieldSetHighlight(w, t.prim_pos_left, t.prim_pos_right, XmHIGHLIGHT_NORMAL);
-        _XmTextFieldDrawInsertionPoint(tf, False);
-        if (static_cast<long long>(t.string_length) + delta >= t.size_allocd) {
-            size_t grow = std::max<size_t>(static_cast<size_t>(length) + 32, 2 * static_cast<size_t>(t.size_allocd));
-            size_t size = static_cast<size_t>(t.size_allocd) + grow;
-            size_t needed = static_cast<size_t>(t.string_length + delta) + 1;
-            if (size > static_cast<size_t>(INT_MAX)) size = std::max<size_t>(needed, INT_MAX);
-            t.value = XtRealloc(t.value, static_cast<Cardinal>(size));
-            t.size_allocd = static_cast<int>(size);
-        }
-        // The selection keeps what lies outside the replaced range.
-        if (t.has_primary && from < t.prim_pos_right && to > t.prim_pos_left) {
-            if (from <= t.prim_pos_left) {
-                if (to < t.prim_pos_right)
-                    t.prim_pos_left = to;
-                else
-                    t.prim_pos_left = t.prim_pos_right;
-            } else {
-                if (to > t.prim_pos_right)
-                    t.prim_pos_right = from;
-                else
-                    t.prim_pos_right = t.prim_pos_left;
-            }
-        }
-        std::memmove(t.value + to + delta, t.value + to, static_cast<size_t>(t.string_length - to) + 1);
-        if (length > 0) std::memcpy(t.value + from, text, static_cast<size_t>(length));
-        if (t.has_primary && t.prim_pos_left != t.prim_pos_right) {
-            if (from <= t.prim_pos_left) {
-                t.prim_pos_left += delta;
-                t.prim_pos_right += delta;
-            }
-            if (t.prim_pos_right < t.prim_pos_left) t.prim_pos_right = t.prim_pos_left;
-            t.string_length += static_cast<int>(delta);
-            XmTextFieldSetHighlight(w, t.prim_pos_left, t.prim_pos_right, XmHIGHLIGHT_SELECTED);
-        } else {
-            t.string_length += static_cast<int>(delta);
-        }
+        CallOutWatch watch(w);
+        if (!VerifyEdit(tf, event, e, checks, watch)) return;
+        StoreEdit(tf, e);
+        result = True;
         if (move_cursor) {
-            XmTextPosition c = cursor_moved ? std::max<XmTextPosition>(0, std::min<XmTextPosition>(new_cursor, t.string_length))
-                                            : from + length;
+            XmTextPosition c = e.cursor_moved ? std::max<XmTextPosition>(0, std::min<XmTextPosition>(e.new_cursor, t.string_length))
+                                              : e.from + e.length;
             SetDestination(w, c, False, event ? event->xkey.time : LastTime(w));
+            if (watch.Gone()) return;
             _XmTextFieldSetCursorPosition(tf, event, c, False, True);
-            if (BeingDestroyed(w)) {
-                if (allocated) XtFree(text);
-                result = True;
-                return;
-            }
+            if (watch.Gone()) return;
         }
         if (t.resize_width && t.do_resize) {
             AdjustSize(tf);
@@ -420,10 +448,19 @@ Boolean _XmTextFieldReplaceText(XmTextFieldWidget tf, XEvent *event, XmTextPosit
             RedisplayText(tf, 0, t.string_length);
         }
         _XmTextFieldDrawInsertionPoint(tf, True);
-        if (allocated) XtFree(text);
-        result = True;
     });
     return result;
+}
+
+}  // namespace zvtf
+
+using namespace zvtf;
+
+extern "C" {
+
+Boolean _XmTextFieldReplaceText(XmTextFieldWidget tf, XEvent *event, XmTextPosition from, XmTextPosition to,
+                                char *insert, int insert_length, Boolean move_cursor) {
+    return ReplaceText(tf, event, from, to, insert, insert_length, move_cursor, kCheckAll);
 }
 
 void _XmTextFieldSetCursorPosition(XmTextFieldWidget tf, XEvent *event, XmTextPosition position,

@@ -112,6 +112,7 @@ XM_TEXTFIELD_EXPORT void XmTextFieldSetString(Widget w, char *value) {
     Guarded(w, "XmTextFieldSetString", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         std::string text = value ? value : "";
         bool blinking = Sensitive(tf) && t.has_focus;
         if (blinking) ChangeBlinkBehavior(tf, False);
@@ -123,13 +124,13 @@ XM_TEXTFIELD_EXPORT void XmTextFieldSetString(Widget w, char *value) {
             XmTextPosition from = 0, to = t.string_length, cursor = 0;
             if (!ModifyVerify(tf, nullptr, &from, &to, &verified, &length, &cursor, &allocated)) {
                 if (allocated) XtFree(verified);
-                if (BeingDestroyed(w)) return;
+                if (watch.Gone()) return;
                 RingBell(tf);
                 _XmTextFieldDrawInsertionPoint(tf, True);
                 if (blinking) ChangeBlinkBehavior(tf, True);
                 return;
             }
-            if (BeingDestroyed(w)) {
+            if (watch.Gone()) {
                 if (allocated) XtFree(verified);
                 return;
             }
@@ -148,7 +149,7 @@ XM_TEXTFIELD_EXPORT void XmTextFieldSetString(Widget w, char *value) {
         }
         t.pending_off = True;
         SetCursorPosition(tf, nullptr, 0, True, True, False);
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         if (t.resize_width && t.do_resize) {
             AdjustSize(tf);
         } else {
@@ -156,7 +157,7 @@ XM_TEXTFIELD_EXPORT void XmTextFieldSetString(Widget w, char *value) {
             if (!AdjustText(tf, t.cursor_position, False)) RedisplayText(tf, 0, t.string_length);
         }
         ValueChanged(tf, nullptr);
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         t.refresh_ibeam_off = True;
         if (Sensitive(tf) && t.has_focus) ChangeBlinkBehavior(tf, True);
         _XmTextFieldDrawInsertionPoint(tf, True);
@@ -173,6 +174,7 @@ XM_TEXTFIELD_EXPORT void XmTextFieldReplace(Widget w, XmTextPosition from, XmTex
     Guarded(w, "XmTextFieldReplace", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         std::string text = value ? value : "";
         VerifyBounds(tf, &from, &to);
         bool deselected = false;
@@ -183,15 +185,12 @@ XM_TEXTFIELD_EXPORT void XmTextFieldReplace(Widget w, XmTextPosition from, XmTex
                 deselected = true;
             }
         }
-        Boolean editable = t.editable;
-        int max_length = t.max_length;
-        t.editable = True;
-        t.max_length = INT_MAX;
         XmTextPosition cursor = t.cursor_position;
         int old_length = t.string_length;
-        Boolean replaced = _XmTextFieldReplaceText(tf, nullptr, from, to, const_cast<char *>(text.c_str()),
-                                                   static_cast<int>(text.size()), False);
-        if (BeingDestroyed(w)) return;
+        // A program's replace works in a non-editable field and beyond maxLength.
+        Boolean replaced = ReplaceText(tf, nullptr, from, to, const_cast<char *>(text.c_str()),
+                                       static_cast<int>(text.size()), False, kSkipEditableAndMaxLength);
+        if (watch.Gone()) return;
         if (replaced) {
             long new_length = t.string_length - old_length + (to - from);
             if (cursor >= from) {
@@ -200,14 +199,12 @@ XM_TEXTFIELD_EXPORT void XmTextFieldReplace(Widget w, XmTextPosition from, XmTex
                 else if (cursor > from + new_length)
                     cursor = from + new_length;
                 XmTextFieldSetInsertionPosition(w, cursor);
-                if (BeingDestroyed(w)) return;
+                if (watch.Gone()) return;
             }
         }
-        t.editable = editable;
-        t.max_length = max_length;
         if (deselected) AdjustText(tf, from, True);
         SetDestination(w, t.cursor_position, False, LastTime(w));
-        if (replaced) ValueChanged(tf, nullptr);
+        if (replaced && !watch.Gone()) ValueChanged(tf, nullptr);
     });
 }
 
@@ -356,6 +353,7 @@ XM_TEXTFIELD_EXPORT Boolean XmTextFieldPaste(Widget w) {
     Guarded(w, "XmTextFieldPaste", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         if (!t.editable) return;
         Display *dpy = XtDisplay(w);
         Window window = XtWindow(w);
@@ -404,7 +402,7 @@ XM_TEXTFIELD_EXPORT Boolean XmTextFieldPaste(Widget w) {
                                                static_cast<int>(joined.size()), True);
         }
         if (list) XFreeStringList(list);
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         if (replaced) {
             t.prim_anchor = selection ? sel_left : 0;
             SetDestination(w, t.cursor_position, False, LastTime(w));
@@ -429,8 +427,9 @@ XM_TEXTFIELD_EXPORT void XmTextFieldSetSelection(Widget w, XmTextPosition first,
                                                  Time sel_time) {
     Guarded(w, "XmTextFieldSetSelection", [&] {
         TF tf = Tf(w);
+        CallOutWatch watch(w);
         _XmTextFieldStartSelection(tf, first, last, sel_time);
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         T(tf).pending_off = False;
         SetCursorPosition(tf, nullptr, last, True, True, False);
     });
@@ -487,16 +486,17 @@ Boolean TextFieldRemove(Widget w, XEvent *event) {
     Guarded(w, "TextFieldRemove", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         if (!t.editable) return;
         if (HasSelection(tf)) {
             if (_XmTextFieldReplaceText(tf, event, t.prim_pos_left, t.prim_pos_right, nullptr, 0, True)) {
-                if (BeingDestroyed(w)) return;
+                if (watch.Gone()) return;
                 XmTextFieldSetSelection(w, t.cursor_position, t.cursor_position, LastTime(w));
-                if (BeingDestroyed(w)) return;
+                if (watch.Gone()) return;
                 ValueChanged(tf, event);
                 result = True;
             }
-            if (BeingDestroyed(w)) return;
+            if (watch.Gone()) return;
         }
         t.prim_anchor = t.cursor_position;
     });

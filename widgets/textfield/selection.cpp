@@ -59,6 +59,7 @@ struct InsertSelection {
 void InsertDestroyed(Widget, XtPointer client, XtPointer) { static_cast<InsertSelection *>(client)->destroyed = true; }
 
 void InsertValue(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value, unsigned long *length, int *) {
+    CallOutWatch watch(w);
     InsertSelection *ins = static_cast<InsertSelection *>(closure);
     ins->done = true;
     if (ins->destroyed || value == nullptr || *length == 0) {
@@ -103,16 +104,16 @@ void InsertValue(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer valu
         bool contained = replaced_selection;
         if (!_XmTextFieldReplaceText(tf, &ins->event, from, to, &text[0], static_cast<int>(text.size()), True))
             return;
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         ins->success = true;
         if (!t.add_mode) t.prim_anchor = from;
         t.pending_off = True;
         _XmTextFieldSetCursorPosition(tf, nullptr, from + static_cast<long>(text.size()), False, True);
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         SetDestination(w, t.cursor_position, False, ins->event.xselectionrequest.time);
         if (ins->destination && replaced_selection && (contained || !t.add_mode))
             XmTextFieldSetSelection(w, t.cursor_position, t.cursor_position, ins->event.xselectionrequest.time);
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         ValueChanged(tf, &ins->event);
     });
     XtFree(static_cast<char *>(value));
@@ -171,6 +172,124 @@ bool HandleInsertSelection(Widget w, Atom selection, bool destination) {
     }
     if (!ins.destroyed) XtRemoveCallback(w, XmNdestroyCallback, InsertDestroyed, &ins);
     return ins.success && !ins.destroyed;
+}
+
+// ---- Converting a selection, step by step. ----
+
+enum ConvertKind { kPrimary, kDestination, kSecondary, kDrop };
+
+// What a conversion request asks of which field.
+struct ConvertRequest {
+    Atom selection;
+    Widget field = nullptr;  // the field itself, or a drag's field
+    ConvertKind kind = kPrimary;
+    bool has = false;        // the field holds that selection
+    XmTextPosition left = 0, right = 0;
+    Time time = 0;
+};
+
+// The conversion's out parameters.
+struct ConvertAnswer {
+    Atom *type;
+    XtPointer *value;
+    unsigned long *length;
+    int *format;
+    Boolean Set(Atom t, XtPointer v, unsigned long n, int f) {
+        *type = t, *value = v, *length = n, *format = f;
+        return True;
+    }
+};
+
+// Finds the field and which of its selections is asked for; false for a
+// selection the field does not serve.
+bool FindConvertSource(Widget w, ConvertRequest *r) {
+    Display *dpy = XtDisplay(w);
+    Atom motif_drop = Intern(dpy, "_MOTIF_DROP");
+    r->field = w;
+    if (r->selection == motif_drop) {
+        XtPointer client = nullptr;
+        XtVaGetValues(w, XmNclientData, &client, nullptr);
+        r->field = static_cast<Widget>(client);
+    }
+    if (r->field == nullptr) return false;
+    XmTextFieldPart &t = T(Tf(r->field));
+    if (r->selection == XA_PRIMARY || r->selection == motif_drop) {
+        r->kind = r->selection == XA_PRIMARY ? kPrimary : kDrop;
+        r->has = t.has_primary, r->left = t.prim_pos_left, r->right = t.prim_pos_right, r->time = t.prim_time;
+    } else if (r->selection == Intern(dpy, "MOTIF_DESTINATION")) {
+        r->kind = kDestination, r->has = t.has_destination, r->time = t.dest_time;
+    } else if (r->selection == XA_SECONDARY) {
+        r->kind = kSecondary, r->has = t.has_secondary, r->left = t.sec_pos_left, r->right = t.sec_pos_right;
+        r->time = t.sec_time;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The selected text, its ends clamped to the value.
+std::string Selected(ConvertRequest &r) {
+    XmTextFieldPart &t = T(Tf(r.field));
+    r.left = std::max<XmTextPosition>(0, std::min<XmTextPosition>(r.left, t.string_length));
+    r.right = std::max<XmTextPosition>(r.left, std::min<XmTextPosition>(r.right, t.string_length));
+    return std::string(t.value + r.left, static_cast<size_t>(r.right - r.left));
+}
+
+Boolean ConvertTargets(Display *dpy, const ConvertRequest &r, Atom encoding, ConvertAnswer &answer) {
+    Atom *list = reinterpret_cast<Atom *>(XtMalloc(10 * sizeof(Atom)));
+    int n = 0;
+    list[n++] = encoding;
+    list[n++] = Intern(dpy, "TARGETS");
+    list[n++] = Intern(dpy, "MULTIPLE");
+    list[n++] = Intern(dpy, "TIMESTAMP");
+    if (r.kind == kPrimary || r.kind == kDestination) list[n++] = Intern(dpy, "INSERT_SELECTION");
+    if (r.kind != kDestination) {
+        list[n++] = Intern(dpy, "COMPOUND_TEXT");
+        list[n++] = Intern(dpy, "TEXT");
+        list[n++] = XA_STRING;
+    }
+    if (r.kind == kPrimary || r.kind == kDrop) list[n++] = Intern(dpy, "DELETE");
+    return answer.Set(XA_ATOM, list, static_cast<unsigned long>(n), 32);
+}
+
+// STRING or COMPOUND_TEXT of the selected text.
+Boolean ConvertTextProperty(Display *dpy, ConvertRequest &r, Atom target, ConvertAnswer &answer) {
+    if (r.kind == kDestination || !r.has) return False;
+    std::string bytes = Selected(r);
+    char *list[1] = {&bytes[0]};
+    XTextProperty prop;
+    int status = XmbTextListToTextProperty(dpy, list, 1, target == XA_STRING ? XStringStyle : XCompoundTextStyle,
+                                           &prop);
+    if (status < 0) return False;
+    char *copy = XtMalloc(static_cast<Cardinal>(prop.nitems) + 1);
+    std::memcpy(copy, prop.value, prop.nitems);
+    copy[prop.nitems] = '\0';
+    if (prop.value) XFree(prop.value);
+    return answer.Set(target, copy, prop.nitems, 8);
+}
+
+// DELETE: the selected text goes; the cursor moves with the deletion
+// unless the requester is the field itself.
+void ConvertDelete(Widget w, const ConvertRequest &r) {
+    Widget field = r.field;
+    TF tf = Tf(field);
+    XmTextFieldPart &t = T(tf);
+    XSelectionRequestEvent *request =
+        r.kind == kPrimary ? XtGetSelectionRequest(w, r.selection, nullptr) : nullptr;
+    bool self = request != nullptr && request->requestor == XtWindow(field);
+    if (r.kind == kDrop && _XmTextFieldGetDropReciever(field) == field) self = true;
+    XmTextPosition old_left = t.prim_pos_left, old_right = t.prim_pos_right;
+    _XmTextFieldStartSelection(tf, t.prim_anchor, t.prim_anchor, r.time);
+    XEvent event;
+    XEvent *ev = nullptr;
+    if (request) {
+        event.xselectionrequest = *request;
+        ev = &event;
+    }
+    CallOutWatch watch(field);
+    if (!_XmTextFieldReplaceText(tf, ev, old_left, old_right, nullptr, 0, !self) || watch.Gone()) return;
+    ValueChanged(tf, ev);
+    if (!watch.Gone() && t.has_destination) t.prim_anchor = t.cursor_position;
 }
 
 }  // namespace
@@ -232,128 +351,32 @@ Boolean _XmTextFieldConvert(Widget w, Atom *selection, Atom *target, Atom *type,
     Boolean converted = False;
     Guarded(w, "Convert", [&] {
         Display *dpy = XtDisplay(w);
-        Atom motif_drop = Intern(dpy, "_MOTIF_DROP");
-        Atom destination = Intern(dpy, "MOTIF_DESTINATION");
-        Widget field = w;
-        if (*selection == motif_drop) {
-            XtPointer client = nullptr;
-            XtVaGetValues(w, XmNclientData, &client, nullptr);
-            field = static_cast<Widget>(client);
-        }
-        if (field == nullptr) return;
-        TF tf = Tf(field);
-        XmTextFieldPart &t = T(tf);
-        bool has;
-        XmTextPosition left = 0, right = 0;
-        Time time;
-        enum { kPrimary, kDestination, kSecondary, kDrop } kind;
-        if (*selection == XA_PRIMARY) {
-            kind = kPrimary, has = t.has_primary, left = t.prim_pos_left, right = t.prim_pos_right, time = t.prim_time;
-        } else if (*selection == destination) {
-            kind = kDestination, has = t.has_destination, time = t.dest_time;
-        } else if (*selection == XA_SECONDARY) {
-            kind = kSecondary, has = t.has_secondary, left = t.sec_pos_left, right = t.sec_pos_right, time = t.sec_time;
-        } else if (*selection == motif_drop) {
-            kind = kDrop, has = t.has_primary, left = t.prim_pos_left, right = t.prim_pos_right, time = t.prim_time;
-        } else {
-            return;
-        }
+        ConvertRequest r;
+        r.selection = *selection;
+        if (!FindConvertSource(w, &r)) return;
+        ConvertAnswer answer{type, value, length, format};
         Atom encoding = LocaleEncoding(dpy);
-        Atom targets_atom = Intern(dpy, "TARGETS"), compound = Intern(dpy, "COMPOUND_TEXT");
-        Atom text_atom = Intern(dpy, "TEXT"), delete_atom = Intern(dpy, "DELETE");
-        Atom insert = Intern(dpy, "INSERT_SELECTION"), timestamp = Intern(dpy, "TIMESTAMP");
-        Atom multiple = Intern(dpy, "MULTIPLE");
-        auto selected = [&] {
-            left = std::max<XmTextPosition>(0, std::min<XmTextPosition>(left, t.string_length));
-            right = std::max<XmTextPosition>(left, std::min<XmTextPosition>(right, t.string_length));
-            return std::string(t.value + left, static_cast<size_t>(right - left));
-        };
-        if (*target == targets_atom) {
-            Atom *list = reinterpret_cast<Atom *>(XtMalloc(10 * sizeof(Atom)));
-            int n = 0;
-            list[n++] = encoding;
-            list[n++] = targets_atom;
-            list[n++] = multiple;
-            list[n++] = timestamp;
-            if (kind == kPrimary || kind == kDestination) list[n++] = insert;
-            if (kind != kDestination) {
-                list[n++] = compound;
-                list[n++] = text_atom;
-                list[n++] = XA_STRING;
-            }
-            if (kind == kPrimary || kind == kDrop) list[n++] = delete_atom;
-            *type = XA_ATOM;
-            *value = list;
-            *length = static_cast<unsigned long>(n);
-            *format = 32;
-            converted = True;
-        } else if (*target == timestamp) {
+        if (*target == Intern(dpy, "TARGETS")) {
+            converted = ConvertTargets(dpy, r, encoding, answer);
+        } else if (*target == Intern(dpy, "TIMESTAMP")) {
             long *stamp = reinterpret_cast<long *>(XtMalloc(sizeof(long)));
-            *stamp = static_cast<long>(time);
-            *type = XA_INTEGER;
-            *value = stamp;
-            *length = 1;
-            *format = 32;
-            converted = True;
-        } else if (*target == XA_STRING || *target == compound) {
-            if (kind == kDestination || !has) return;
-            std::string bytes = selected();
-            char *list[1] = {&bytes[0]};
-            XTextProperty prop;
-            int status = XmbTextListToTextProperty(dpy, list, 1,
-                                                   *target == XA_STRING ? XStringStyle : XCompoundTextStyle, &prop);
-            if (status < 0) return;
-            char *copy = XtMalloc(static_cast<Cardinal>(prop.nitems) + 1);
-            std::memcpy(copy, prop.value, prop.nitems);
-            copy[prop.nitems] = '\0';
-            if (prop.value) XFree(prop.value);
-            *type = *target;
-            *value = copy;
-            *length = prop.nitems;
-            *format = 8;
-            converted = True;
-        } else if (*target == text_atom || *target == encoding) {
-            if (kind == kDestination || !has) return;
-            std::string bytes = selected();
+            *stamp = static_cast<long>(r.time);
+            converted = answer.Set(XA_INTEGER, stamp, 1, 32);
+        } else if (*target == XA_STRING || *target == Intern(dpy, "COMPOUND_TEXT")) {
+            converted = ConvertTextProperty(dpy, r, *target, answer);
+        } else if (*target == Intern(dpy, "TEXT") || *target == encoding) {
+            if (r.kind == kDestination || !r.has) return;
+            std::string bytes = Selected(r);
             char *copy = XtMalloc(static_cast<Cardinal>(bytes.size()) + 1);
             std::memcpy(copy, bytes.data(), bytes.size());
             copy[bytes.size()] = '\0';
-            *type = encoding;
-            *value = copy;
-            *length = bytes.size();
-            *format = 8;
-            converted = True;
-        } else if (*target == delete_atom && (kind == kPrimary || kind == kDrop)) {
-            XSelectionRequestEvent *request =
-                kind == kPrimary ? XtGetSelectionRequest(w, *selection, nullptr) : nullptr;
-            bool self = request != nullptr && request->requestor == XtWindow(field);
-            if (kind == kDrop && _XmTextFieldGetDropReciever(field) == field) self = true;
-            XmTextPosition old_left = t.prim_pos_left, old_right = t.prim_pos_right;
-            _XmTextFieldStartSelection(tf, t.prim_anchor, t.prim_anchor, time);
-            XEvent event;
-            XEvent *ev = nullptr;
-            if (request) {
-                event.xselectionrequest = *request;
-                ev = &event;
-            }
-            if (_XmTextFieldReplaceText(tf, ev, old_left, old_right, nullptr, 0, !self)) {
-                if (BeingDestroyed(field)) return;
-                ValueChanged(tf, ev);
-                if (t.has_destination) t.prim_anchor = t.cursor_position;
-            }
-            *type = Intern(dpy, "NULL");
-            *value = nullptr;
-            *length = 0;
-            *format = 8;
-            converted = True;
-        }
-        else if (*target == insert && (kind == kPrimary || kind == kDestination)) {
-            bool ok = HandleInsertSelection(field, *selection, kind == kDestination);
-            *type = Intern(dpy, "NULL");
-            *value = nullptr;
-            *length = 0;
-            *format = 8;
-            converted = ok;
+            converted = answer.Set(encoding, copy, bytes.size(), 8);
+        } else if (*target == Intern(dpy, "DELETE") && (r.kind == kPrimary || r.kind == kDrop)) {
+            ConvertDelete(w, r);
+            converted = answer.Set(Intern(dpy, "NULL"), nullptr, 0, 8);
+        } else if (*target == Intern(dpy, "INSERT_SELECTION") && (r.kind == kPrimary || r.kind == kDestination)) {
+            bool ok = HandleInsertSelection(r.field, *selection, r.kind == kDestination);
+            converted = answer.Set(Intern(dpy, "NULL"), nullptr, 0, 8) && ok;
         }
     });
     return converted;

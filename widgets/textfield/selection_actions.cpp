@@ -62,6 +62,7 @@ void StopScroll(TF tf) {
 void ExtendTo(TF tf, Time time, bool current_middle, XEvent *event) {
     Widget w = W(tf);
     XmTextFieldPart &t = T(tf);
+    CallOutWatch watch(w);
     if (t.cancel) {
         StopScroll(tf);
         return;
@@ -108,7 +109,7 @@ void ExtendTo(TF tf, Time time, bool current_middle, XEvent *event) {
     default:
         break;
     }
-    if (BeingDestroyed(w)) return;
+    if (watch.Gone()) return;
     if (cursor != t.cursor_position) {
         SetDestination(w, cursor, False, time);
         _XmTextFieldSetCursorPosition(tf, event, cursor, True, True);
@@ -118,6 +119,7 @@ void ExtendTo(TF tf, Time time, bool current_middle, XEvent *event) {
 void ScrollTimer(XtPointer closure, XtIntervalId *) {
     TF tf = static_cast<TF>(closure);
     Widget w = W(tf);
+    CallOutWatch watch(w);
     Guarded(w, "select scroll", [&] {
         XmTextFieldPart &t = T(tf);
         if (t.cancel) {
@@ -131,7 +133,7 @@ void ScrollTimer(XtPointer closure, XtIntervalId *) {
         } else if (t.extending) {
             ExtendTo(tf, XtLastTimestampProcessed(XtDisplay(w)), false, nullptr);
         }
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         XSync(XtDisplay(w), False);
         _XmTextFieldDrawInsertionPoint(tf, True);
         t.select_id = XtAppAddTimeOut(XtWidgetToApplicationContext(w), kNextScroll, ScrollTimer, closure);
@@ -150,8 +152,9 @@ void GrabFocus(Widget w, XEvent *event, String *, Cardinal *) {
     Guarded(w, "grab-focus", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         if (!t.has_focus && FocusPolicy(w) == XmEXPLICIT) XmProcessTraversal(w, XmTRAVERSE_CURRENT);
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         _XmTextFieldDrawInsertionPoint(tf, False);
         Time time = EventTime(w, event);
         if (time > t.last_time && time - t.last_time < static_cast<Time>(XtGetMultiClickTime(XtDisplay(w)))) {
@@ -193,10 +196,10 @@ void GrabFocus(Widget w, XEvent *event, String *, Cardinal *) {
         default:
             break;
         }
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         SetDestination(w, cursor, False, time);
         if (cursor != t.cursor_position) _XmTextFieldSetCursorPosition(tf, event, cursor, True, True);
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         Position cx, cy;
         GetXYFromPos(tf, t.cursor_position, &cx, &cy);
         t.select_pos_x = cx;
@@ -208,6 +211,7 @@ void ExtendSelection(Widget w, XEvent *event, String *, Cardinal *) {
     Guarded(w, "extend-start", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         if (t.cancel) return;
         _XmTextFieldDrawInsertionPoint(tf, False);
         t.do_drop = False;
@@ -232,7 +236,7 @@ void ExtendSelection(Widget w, XEvent *event, String *, Cardinal *) {
             ExtendTo(tf, time, true, event);
             t.select_pos_x = keep;
         }
-        if (!BeingDestroyed(w)) _XmTextFieldDrawInsertionPoint(tf, True);
+        if (!watch.Gone()) _XmTextFieldDrawInsertionPoint(tf, True);
     });
 }
 
@@ -257,6 +261,7 @@ void KeySelect(Widget w, XEvent *event, String *params, Cardinal *num_params) {
     Guarded(w, "key-select", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         _XmTextFieldDrawInsertionPoint(tf, False);
         t.orig_left = t.prim_pos_left;
         t.orig_right = t.prim_pos_right;
@@ -270,10 +275,10 @@ void KeySelect(Widget w, XEvent *event, String *params, Cardinal *num_params) {
         if ((right || left) && !HasSelection(tf)) t.orig_left = t.orig_right = t.prim_anchor;
         if (position >= 0 && position <= t.string_length) {
             Select(tf, t.prim_anchor, position, EventTime(w, event));
-            if (BeingDestroyed(w)) return;
+            if (watch.Gone()) return;
             t.pending_off = False;
             _XmTextFieldSetCursorPosition(tf, event, position, True, True);
-            if (BeingDestroyed(w)) return;
+            if (watch.Gone()) return;
             SetDestination(w, position, False, EventTime(w, event));
             t.orig_left = t.prim_pos_left;
             t.orig_right = t.prim_pos_right;
@@ -286,6 +291,7 @@ void MoveDestination(Widget w, XEvent *event, String *, Cardinal *) {
     Guarded(w, "move-destination", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         Position x = 0, y = 0;
         PointerX(event, &x, &y);
         XmTextPosition p = GetPosFromX(tf, x);
@@ -293,9 +299,9 @@ void MoveDestination(Widget w, XEvent *event, String *, Cardinal *) {
         if (HasSelection(tf)) SetDestination(w, p, False, EventTime(w, event));
         t.pending_off = False;
         if (!t.has_focus && FocusPolicy(w) == XmEXPLICIT) XmProcessTraversal(w, XmTRAVERSE_CURRENT);
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         _XmTextFieldSetCursorPosition(tf, event, p, True, True);
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         if (HasSelection(tf) && (p < t.prim_pos_left || p > t.prim_pos_right)) t.pending_off = True;
         _XmTextFieldDrawInsertionPoint(tf, True);
     });
@@ -329,13 +335,14 @@ void SelectAll(Widget w, XEvent *event, String *, Cardinal *) {
     Guarded(w, "select-all", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         _XmTextFieldDrawInsertionPoint(tf, False);
         // An empty value selects nothing and leaves PRIMARY as it is.
         if (t.has_primary)
             SetSelection(tf, 0, t.string_length, True);
         else if (t.string_length > 0)
             _XmTextFieldStartSelection(tf, 0, t.string_length, EventTime(w, event));
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         t.pending_off = False;
         _XmTextFieldSetCursorPosition(tf, event, t.cursor_position, False, False);
         t.prim_anchor = 0;
@@ -348,11 +355,12 @@ void DeselectAll(Widget w, XEvent *event, String *, Cardinal *) {
     Guarded(w, "deselect-all", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         _XmTextFieldDrawInsertionPoint(tf, False);
         SetSelection(tf, t.cursor_position, t.cursor_position, True);
         t.pending_off = True;
         _XmTextFieldSetCursorPosition(tf, event, t.cursor_position, True, True);
-        if (BeingDestroyed(w)) return;
+        if (watch.Gone()) return;
         t.prim_anchor = t.cursor_position;
         SetDestination(w, t.cursor_position, False, EventTime(w, event));
         _XmTextFieldDrawInsertionPoint(tf, True);

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "ara.h"
@@ -239,13 +238,6 @@ int MarginSum(TF tf) {
 
 bool Sensitive(TF tf) { return XtIsSensitive(W(tf)); }
 
-std::unordered_set<Widget> &DestroyedFields() {
-    static std::unordered_set<Widget> fields;
-    return fields;
-}
-
-bool WasDestroyed(Widget w) { return DestroyedFields().count(w) != 0; }
-
 bool HasSelection(TF tf) {
     XmTextFieldPart &t = T(tf);
     return t.has_primary && t.prim_pos_left != t.prim_pos_right;
@@ -445,7 +437,6 @@ void InitializeTextStruct(TF tf) {
 }
 
 void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
-    zvtf::DestroyedFields().erase(neww);
     Guarded(neww, "Initialize", [&] {
         TF tf = Tf(neww);
         XmTextFieldPart &t = T(tf);
@@ -480,7 +471,7 @@ void Realize(Widget w, XtValueMask *mask, XSetWindowAttributes *attrs) {
 }
 
 void Destroy(Widget w) {
-    zvtf::DestroyedFields().insert(w);
+    zvcommon::NoteDestroyed(w);
     Guarded(w, "Destroy", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
@@ -577,35 +568,46 @@ void TextFieldExpose(Widget w, XEvent *event, Region) {
 
 // ---- SetValues. ----
 
-Boolean SetValuesBody(Widget oldw, Widget reqw, Widget neww) {
-    TF old = Tf(oldw), req = Tf(reqw), tf = Tf(neww);
-    XmTextFieldPart &o = T(old);
-    XmTextFieldPart &t = T(tf);
-    if (neww->core.being_destroyed) return False;
+// One set-values call: the three records and what the steps found.
+struct SetValuesChange {
+    Widget oldw, reqw, neww;
+    TF old, req, tf;
+    XmTextFieldPart &o, &t;
     Boolean redraw = False;
-    t.in_setvalues = True;
-    t.redisplay = False;
-    bool new_font = false;
-    bool im_font = false;
+    bool new_font = false, im_font = false;
+    bool cursor_set = false;         // step 2 moved the cursor
+    XmTextPosition new_position;     // the position asked for
+    bool value_unredrawn = false;    // a new value still to be drawn
+    SetValuesChange(Widget ow, Widget rw, Widget nw)
+        : oldw(ow), reqw(rw), neww(nw), old(Tf(ow)), req(Tf(rw)), tf(Tf(nw)), o(T(old)), t(T(tf)),
+          new_position(t.cursor_position) {}
+};
 
-    // 2. The cursor: hidden on the old record, whose state carries over.
-    _XmTextFieldDrawInsertionPoint(old, False);
+// 2. The cursor: hidden on the old record, whose state carries over;
+// 3. an insensitive field gives the destination up.  False when a
+// callback destroyed the field.
+bool SetCursorStep(SetValuesChange &c, const CallOutWatch &watch) {
+    XmTextFieldPart &t = c.t, &o = c.o;
+    _XmTextFieldDrawInsertionPoint(c.old, False);
     t.blink_on = o.blink_on;
     t.cursor_on = o.cursor_on;
-    bool cursor_set = false;
-    XmTextPosition new_position = t.cursor_position;
     if (t.cursor_position != o.cursor_position && t.cursor_position >= 0) {
         t.cursor_position = o.cursor_position;
-        _XmTextFieldSetCursorPosition(tf, nullptr, new_position, True, True);
-        SetDestination(neww, t.cursor_position, False, XtLastTimestampProcessed(XtDisplay(neww)));
-        cursor_set = true;
+        _XmTextFieldSetCursorPosition(c.tf, nullptr, c.new_position, True, True);
+        if (watch.Gone()) return false;
+        SetDestination(c.neww, t.cursor_position, False, XtLastTimestampProcessed(XtDisplay(c.neww)));
+        if (watch.Gone()) return false;
+        c.cursor_set = true;
     }
-    // 3. An insensitive field gives the destination up.
-    if (!XtIsSensitive(neww) && t.has_destination)
-        SetDestination(neww, t.cursor_position, True, XtLastTimestampProcessed(XtDisplay(neww)));
+    if (!XtIsSensitive(c.neww) && t.has_destination)
+        SetDestination(c.neww, t.cursor_position, True, XtLastTimestampProcessed(XtDisplay(c.neww)));
+    return !watch.Gone();
+}
 
-    // 4. Selection array: the field's own copy; a count changed without a
-    // new array keeps the old count.
+// 4. Selection array: the field's own copy; a count changed without a
+// new array keeps the old count.  5. A negative position keeps the old one.
+void SetSelectionArrayStep(SetValuesChange &c) {
+    XmTextFieldPart &t = c.t, &o = c.o;
     if (t.selection_array != o.selection_array) {
         if (t.selection_array == nullptr || t.selection_array_count < 1) {
             t.selection_array = o.selection_array;
@@ -622,99 +624,115 @@ Boolean SetValuesBody(Widget oldw, Widget reqw, Widget neww) {
         t.selection_array_count = o.selection_array_count;
     }
 
-    // 5. A negative position keeps the old one.
     if (t.cursor_position < 0) {
-        Warn(neww, "Invalid cursor position, must be >= 0.");
+        Warn(c.neww, "Invalid cursor position, must be >= 0.");
         t.cursor_position = o.cursor_position;
-        cursor_set = false;
+        c.cursor_set = false;
     }
+}
 
-    // 6. A new font list.
-    if (t.font_list != o.font_list) {
-        XmFontList given = t.font_list;
-        if (given == nullptr) given = XmeGetDefaultRenderTable(neww, XmTEXT_FONTLIST);
-        t.font_list = XmFontListCopy(given);
-        if (LoadFontMetrics(tf)) {
-            new_font = true;
-            im_font = true;
-            redraw = True;
-        } else {
-            XmFontListFree(t.font_list);
-            t.font_list = o.font_list;
-            LoadFontMetrics(tf);
-        }
+// 6. A new font list.
+void SetFontStep(SetValuesChange &c) {
+    XmTextFieldPart &t = c.t, &o = c.o;
+    if (t.font_list == o.font_list) return;
+    XmFontList given = t.font_list;
+    if (given == nullptr) given = XmeGetDefaultRenderTable(c.neww, XmTEXT_FONTLIST);
+    t.font_list = XmFontListCopy(given);
+    if (LoadFontMetrics(c.tf)) {
+        c.new_font = true;
+        c.im_font = true;
+        c.redraw = True;
+    } else {
+        XmFontListFree(t.font_list);
+        t.font_list = o.font_list;
+        LoadFontMetrics(c.tf);
     }
+}
 
-    // 7. A new value.
-    bool value_unredrawn = false;
-    if (t.wc_value != nullptr || t.value != o.value) {
-        char *old_text = o.value;
-        int old_length = o.string_length, old_alloc = o.size_allocd;
-        if (t.wc_value != nullptr) {
-            t.value = nullptr;
-            ValidateWide(tf, t.wc_value);
-        } else {
-            ValidateString(tf, t.value, False);
-        }
-        bool accepted = true;
-        if (t.modify_verify_callback || t.wcs_modify_verify_callback) {
-            XmTextPosition from = 0, to = old_length, cursor = 0;
-            char *text = t.value;
-            int length = t.string_length;
-            Boolean freed = False;
-            // The callbacks see the old value.
-            char *validated = t.value;
-            int validated_length = t.string_length, validated_alloc = t.size_allocd;
-            t.value = old_text;
-            t.string_length = old_length;
-            t.size_allocd = old_alloc;
-            accepted = ModifyVerify(tf, nullptr, &from, &to, &text, &length, &cursor, &freed);
-            if (!accepted) {
-                RingBell(tf);
-                if (freed) XtFree(text);
-                XtFree(validated);
-            } else if (freed) {
-                // The callbacks changed the text: it is the new value.
-                XtFree(validated);
-                std::string changed(text, static_cast<size_t>(length));
-                XtFree(text);
-                ValidateString(tf, changed.c_str(), False);
-            } else {
-                t.value = validated;
-                t.string_length = validated_length;
-                t.size_allocd = validated_alloc;
-            }
-        }
-        if (accepted) {
-            XtFree(old_text);
-            o.value = nullptr;  // the old record no longer owns it
-            XmTextFieldSetHighlight(neww, t.prim_pos_left, t.prim_pos_right, XmHIGHLIGHT_NORMAL);
-            t.pending_off = True;
-            if (!(cursor_set && t.cursor_position <= old_length)) {
-                XmTextPosition target = new_position != o.cursor_position ? new_position : 0;
-                if (target < 0) target = 0;
-                if (target > t.string_length) target = t.string_length;
-                SetCursorPosition(tf, nullptr, target, False, False, t.has_destination);
-            }
-            if (t.resize_width && t.do_resize) {
-                AdjustSize(tf);
-            } else {
-                t.h_offset = MarginSum(tf);
-                if (!AdjustText(tf, t.cursor_position, False)) value_unredrawn = true;
-            }
-            ValueChanged(tf, nullptr);
-            if (BeingDestroyed(neww)) return False;
-        } else {
-            t.value = old_text;
-            t.string_length = old_length;
-            t.size_allocd = old_alloc;
-        }
-        t.wc_value = nullptr;
+// 7a. The modify-verify callbacks see the old value and may change the
+// new one; they may also set a value of their own, which the new value
+// then replaces.  False when they refused (or destroyed the field).
+bool VerifyNewValue(SetValuesChange &c, char *old_text, int old_length, int old_alloc,
+                    const CallOutWatch &watch) {
+    XmTextFieldPart &t = c.t;
+    XmTextPosition from = 0, to = old_length, cursor = 0;
+    char *text = t.value;
+    int length = t.string_length;
+    Boolean allocated = False;
+    char *validated = t.value;
+    int validated_length = t.string_length, validated_alloc = t.size_allocd;
+    t.value = old_text;
+    t.string_length = old_length;
+    t.size_allocd = old_alloc;
+    Boolean accepted = ModifyVerify(c.tf, nullptr, &from, &to, &text, &length, &cursor, &allocated);
+    if (watch.Gone() || !accepted) {
+        if (!watch.Gone()) RingBell(c.tf);
+        if (allocated) XtFree(text);
+        XtFree(validated);
+        return false;
     }
+    // What the field holds now: the old text, or a callback's own value.
+    XtFree(t.value);
+    c.o.value = nullptr;  // the old record no longer owns it
+    if (allocated) {
+        // The callbacks changed the text: it is the new value.
+        XtFree(validated);
+        std::string changed(text, static_cast<size_t>(length));
+        XtFree(text);
+        t.value = nullptr;
+        ValidateString(c.tf, changed.c_str(), False);
+    } else {
+        t.value = validated;
+        t.string_length = validated_length;
+        t.size_allocd = validated_alloc;
+    }
+    return true;
+}
 
-    // 8. Colours and fonts.
+// 7. A new value.  False when a callback destroyed the field.
+bool SetValueStep(SetValuesChange &c, const CallOutWatch &watch) {
+    XmTextFieldPart &t = c.t, &o = c.o;
+    if (t.wc_value == nullptr && t.value == o.value) return true;
+    char *old_text = o.value;
+    int old_length = o.string_length, old_alloc = o.size_allocd;
+    if (t.wc_value != nullptr) {
+        t.value = nullptr;
+        ValidateWide(c.tf, t.wc_value);
+    } else {
+        ValidateString(c.tf, t.value, False);
+    }
+    t.wc_value = nullptr;
+    if (t.modify_verify_callback || t.wcs_modify_verify_callback) {
+        if (!VerifyNewValue(c, old_text, old_length, old_alloc, watch)) return !watch.Gone();
+    } else {
+        XtFree(old_text);
+        o.value = nullptr;  // the old record no longer owns it
+    }
+    XmTextFieldSetHighlight(c.neww, t.prim_pos_left, t.prim_pos_right, XmHIGHLIGHT_NORMAL);
+    t.pending_off = True;
+    if (!(c.cursor_set && t.cursor_position <= old_length)) {
+        XmTextPosition target = c.new_position != o.cursor_position ? c.new_position : 0;
+        if (target < 0) target = 0;
+        if (target > t.string_length) target = t.string_length;
+        SetCursorPosition(c.tf, nullptr, target, False, False, t.has_destination);
+        if (watch.Gone()) return false;
+    }
+    if (t.resize_width && t.do_resize) {
+        AdjustSize(c.tf);
+    } else {
+        t.h_offset = MarginSum(c.tf);
+        if (!AdjustText(c.tf, t.cursor_position, False)) c.value_unredrawn = true;
+    }
+    ValueChanged(c.tf, nullptr);
+    return !watch.Gone();
+}
+
+// 8. Colours and fonts; 9. the blink rate.
+void SetLookStep(SetValuesChange &c) {
+    XmTextFieldPart &t = c.t, &o = c.o;
+    TF tf = c.tf, old = c.old;
     if (tf->primitive.foreground != old->primitive.foreground ||
-        tf->core.background_pixel != old->core.background_pixel || new_font) {
+        tf->core.background_pixel != old->core.background_pixel || c.new_font) {
         LoadGCs(tf, tf->core.background_pixel, tf->primitive.foreground);
         MakeCursors(tf);
         CheckHasRect(tf);
@@ -723,11 +741,9 @@ Boolean SetValuesBody(Widget oldw, Widget reqw, Widget neww) {
             t.have_inverted_image_gc = False;
             InvertImageGC(tf);
         }
-        redraw = True;
+        c.redraw = True;
     }
-
-    // 9. Blink rate.
-    if (t.blink_rate != o.blink_rate && t.has_focus && XtIsSensitive(neww)) {
+    if (t.blink_rate != o.blink_rate && t.has_focus && XtIsSensitive(c.neww)) {
         if (t.blink_rate == 0) {
             t.blink_on = True;
             if (t.timer_id) XtRemoveTimeOut(t.timer_id);
@@ -737,73 +753,91 @@ Boolean SetValuesBody(Widget oldw, Widget reqw, Widget neww) {
         }
         BlinkInsertionPoint(tf);
     }
+}
 
-    // 10. Margins and columns.
+// 10. Margins and columns; 11. geometry.
+void SetGeometryStep(SetValuesChange &c) {
+    XmTextFieldPart &t = c.t, &o = c.o;
+    TF tf = c.tf, old = c.old, req = c.req;
     if (t.margin_height != o.margin_height) t.margin_top = t.margin_bottom = t.margin_height;
     if (t.columns < 0) {
-        Warn(neww, "Invalid columns, must be >= 0.");
+        Warn(c.neww, "Invalid columns, must be >= 0.");
         t.columns = o.columns;
     }
-
-    // 11. Geometry.
-    if (req->core.width == old->core.width || req->core.height == old->core.height) {
-        if (t.columns != o.columns || t.margin_width != o.margin_width ||
-            t.margin_height != o.margin_height || new_font ||
-            tf->primitive.shadow_thickness != old->primitive.shadow_thickness ||
-            tf->primitive.highlight_thickness != old->primitive.highlight_thickness) {
-            Dimension width, height;
-            ComputeSize(tf, &width, &height);
-            AdjustText(tf, 0, False);
-            if (req->core.width == old->core.width) neww->core.width = width;
-            if (req->core.height == old->core.height) neww->core.height = height;
-            t.h_offset = MarginSum(tf);
-            redraw = True;
-        }
+    if (req->core.width != old->core.width && req->core.height != old->core.height) return;
+    if (t.columns != o.columns || t.margin_width != o.margin_width || t.margin_height != o.margin_height ||
+        c.new_font || tf->primitive.shadow_thickness != old->primitive.shadow_thickness ||
+        tf->primitive.highlight_thickness != old->primitive.highlight_thickness) {
+        Dimension width, height;
+        ComputeSize(tf, &width, &height);
+        AdjustText(tf, 0, False);
+        if (req->core.width == old->core.width) c.neww->core.width = width;
+        if (req->core.height == old->core.height) c.neww->core.height = height;
+        t.h_offset = MarginSum(tf);
+        c.redraw = True;
     }
+}
 
+// 13. Sensitivity.
+void SetSensitivityStep(SetValuesChange &c) {
+    XmTextFieldPart &t = c.t;
+    TF tf = c.tf;
+    Widget neww = c.neww;
+    if (XtIsSensitive(neww) == XtIsSensitive(c.oldw)) return;
+    if (XtIsSensitive(neww)) {
+        _XmTextFieldDrawInsertionPoint(tf, False);
+        t.blink_on = False;
+        ToggleCursorGC(neww);
+        _XmTextFieldDrawInsertionPoint(tf, True);
+    } else if (t.has_focus) {
+        t.has_focus = False;
+        ChangeBlinkBehavior(tf, False);
+        _XmTextFieldDrawInsertionPoint(tf, False);
+        ToggleCursorGC(neww);
+        t.blink_on = True;
+        _XmTextFieldDrawInsertionPoint(tf, True);
+        XmImUnsetFocus(neww);
+    }
+    if (t.string_length > 0) c.redraw = True;
+}
+
+Boolean SetValuesBody(Widget oldw, Widget reqw, Widget neww) {
+    if (neww->core.being_destroyed) return False;
+    SetValuesChange c(oldw, reqw, neww);
+    XmTextFieldPart &t = c.t, &o = c.o;
+    TF tf = c.tf;
+    CallOutWatch watch(neww);
+    t.in_setvalues = True;
+    t.redisplay = False;
+    if (!SetCursorStep(c, watch)) return False;
+    SetSelectionArrayStep(c);
+    SetFontStep(c);
+    if (!SetValueStep(c, watch)) return False;
+    SetLookStep(c);
+    SetGeometryStep(c);
     // 12.
     t.refresh_ibeam_off = True;
     _XmTextFieldDrawInsertionPoint(tf, True);
-
-    // 13. Sensitivity.
-    if (XtIsSensitive(neww) != XtIsSensitive(oldw)) {
-        if (XtIsSensitive(neww)) {
-            _XmTextFieldDrawInsertionPoint(tf, False);
-            t.blink_on = False;
-            ToggleCursorGC(neww);
-            _XmTextFieldDrawInsertionPoint(tf, True);
-        } else if (t.has_focus) {
-            t.has_focus = False;
-            ChangeBlinkBehavior(tf, False);
-            _XmTextFieldDrawInsertionPoint(tf, False);
-            ToggleCursorGC(neww);
-            t.blink_on = True;
-            _XmTextFieldDrawInsertionPoint(tf, True);
-            XmImUnsetFocus(neww);
-        }
-        if (t.string_length > 0) redraw = True;
-    }
-
+    SetSensitivityStep(c);
     // 14. Editable and the input method.
     if (t.editable != o.editable) {
         Boolean editable = t.editable;
         t.editable = o.editable;
         XmTextFieldSetEditable(neww, editable);
     }
-    if (t.editable) SetImValues(tf, im_font);
-    if (new_font && o.font_list) XmFontListFree(o.font_list);
-
+    if (t.editable) SetImValues(tf, c.im_font);
+    if (c.new_font && o.font_list) XmFontListFree(o.font_list);
     // 15.
-    if (t.redisplay) redraw = True;
-    if (redraw) {
+    if (t.redisplay) c.redraw = True;
+    if (c.redraw) {
         t.refresh_ibeam_off = True;
         t.has_rect = False;
     }
     t.in_setvalues = False;
     if (neww->core.width == 0) neww->core.width = oldw->core.width;
     if (neww->core.height == 0) neww->core.height = oldw->core.height;
-    if (!redraw && value_unredrawn) RedisplayText(tf, 0, t.string_length);
-    return redraw;
+    if (!c.redraw && c.value_unredrawn) RedisplayText(tf, 0, t.string_length);
+    return c.redraw;
 }
 
 Boolean SetValues(Widget oldw, Widget reqw, Widget neww, ArgList, Cardinal *) {

@@ -12,9 +12,9 @@
 #include <Xm/PrimitiveP.h>
 #include <Xm/XmP.h>
 
-#include <unordered_set>
 
 #include "../common/actions.h"
+#include "../common/callout.h"
 #include "../common/guard.h"
 #include "textfield.h"
 
@@ -146,6 +146,7 @@ inline XmTextFieldPart &T(TF tf) { return tf->text; }
 
 constexpr XmTextPosition kMaxLengthLifted = 2147483647;
 
+using zvcommon::CallOutWatch;
 using zvcommon::EventTime;
 using zvcommon::FocusPolicy;
 using zvcommon::Guarded;
@@ -213,6 +214,14 @@ void SaveContext(Widget w, XContext context, XPointer data, ContextKind kind);
 Boolean ModifyVerify(TF tf, XEvent *event, XmTextPosition *from, XmTextPosition *to,
                      char **text, int *length, XmTextPosition *new_cursor, Boolean *freed);
 void VerifyBounds(TF tf, XmTextPosition *from, XmTextPosition *to);
+// What the replace step checks: everything; not maxLength (a move's drop
+// or transfer, whose source loses as much); neither editable nor maxLength
+// (a program's replace).  The field's own settings are never lifted, so a
+// callback that sets them meanwhile keeps its values.
+enum ReplaceChecks { kCheckAll, kSkipMaxLength, kSkipEditableAndMaxLength };
+// _XmTextFieldReplaceText with the checks given.
+Boolean ReplaceText(TF tf, XEvent *event, XmTextPosition from, XmTextPosition to, char *insert,
+                    int insert_length, Boolean move_cursor, ReplaceChecks checks);
 void SetCursorPosition(TF tf, XEvent *event, XmTextPosition position, Boolean adjust,
                        Boolean call_cb, Boolean set_dest);
 Boolean SetDestination(Widget w, XmTextPosition position, Boolean disown, Time time);
@@ -241,14 +250,6 @@ void RingBell(TF tf);
 // Calls the value-changed callbacks with reason XmCR_VALUE_CHANGED.
 void ValueChanged(TF tf, XEvent *event);
 Boolean TextFieldRemove(Widget w, XEvent *event);
-// Whether the field at `w` has been destroyed: outside event dispatch Xt
-// frees a destroyed widget before XtDestroyWidget returns, so the fields
-// destroyed are noted by address (until a new field takes the address).
-bool WasDestroyed(Widget w);
-std::unordered_set<Widget> &DestroyedFields();
-// True when `w` is being or has been destroyed (a callback may have
-// destroyed it); never reads a freed field.
-inline bool BeingDestroyed(Widget w) { return WasDestroyed(w) || w->core.being_destroyed; }
 
 /* Selection (selection.cpp). */
 void SetSelection(TF tf, XmTextPosition left, XmTextPosition right, Boolean redisplay);

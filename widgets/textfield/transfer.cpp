@@ -83,6 +83,7 @@ void Release(InsertRecord *r) {
 void DestroyedWhileWaiting(Widget, XtPointer client, XtPointer) { static_cast<InsertRecord *>(client)->widget = nullptr; }
 
 void GotDelete(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value, unsigned long *, int *) {
+    CallOutWatch watch(w);
     InsertRecord *r = static_cast<InsertRecord *>(closure);
     XtFree(static_cast<char *>(value));
     if (r->widget) {
@@ -91,7 +92,7 @@ void GotDelete(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value,
             TF tf = Tf(w);
             if (*type == Intern(XtDisplay(w), "NULL") && r->num_chars > 0) {
                 XmTextFieldSetSelection(w, r->position, r->position + r->num_chars, r->time);
-                if (BeingDestroyed(w)) return;
+                if (watch.Gone()) return;
                 T(tf).prim_anchor = r->position;
                 SetDestination(w, T(tf).cursor_position, False, r->time);
             }
@@ -102,6 +103,7 @@ void GotDelete(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value,
 
 void GotValue(Widget w, XtPointer closure, Atom *selection, Atom *type, XtPointer value, unsigned long *length,
               int *) {
+    CallOutWatch watch(w);
     InsertRecord *r = static_cast<InsertRecord *>(closure);
     bool keep_waiting = false;
     if (r->widget) {
@@ -120,19 +122,18 @@ void GotValue(Widget w, XtPointer closure, Atom *selection, Atom *type, XtPointe
             }
             std::string text;
             if (!ValueToText(dpy, *type, value, *length, &text)) return;
-            int max_length = t.max_length;
-            if (r->move && t.has_primary) t.max_length = INT_MAX;
-            Boolean ok = _XmTextFieldReplaceText(tf, nullptr, r->position, r->position, &text[0],
-                                                 static_cast<int>(text.size()), False);
-            if (BeingDestroyed(w)) return;
-            t.max_length = max_length;
-            if (!ok) return;
+            // A move takes as much from its source as it brings: no maxLength.
+            Boolean ok = ReplaceText(tf, nullptr, r->position, r->position, &text[0],
+                                     static_cast<int>(text.size()), False,
+                                     r->move && t.has_primary ? kSkipMaxLength : kCheckAll);
+            if (watch.Gone() || !ok) return;
             r->num_chars = static_cast<int>(text.size());
             t.pending_off = False;
             if (!r->move && r->num_chars > 0) {
                 SetDestination(w, r->position + r->num_chars, False, r->time);
+                if (watch.Gone()) return;
                 _XmTextFieldSetCursorPosition(tf, nullptr, r->position + r->num_chars, True, True);
-                if (BeingDestroyed(w)) return;
+                if (watch.Gone()) return;
             }
             if (HasSelection(tf)) {
                 if (r->move && t.prim_pos_left < r->position) r->position -= r->num_chars;
@@ -159,7 +160,8 @@ void GotTargets(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value
                 int *format) {
     QuickRequest *q = static_cast<QuickRequest *>(closure);
     Guarded(w, "quick transfer", [&] {
-        if (BeingDestroyed(w)) return;
+        CallOutWatch watch(w);
+        if (watch.Gone()) return;
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
         Display *dpy = XtDisplay(w);
@@ -267,6 +269,7 @@ void ProcessBDrag(Widget w, XEvent *event, String *params, Cardinal *num_params)
     Guarded(w, "process-bdrag", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         if (event == nullptr || event->type != ButtonPress) return;
         XmTextPosition p = GetPosFromX(tf, static_cast<Position>(event->xbutton.x));
         t.sec_pos_left = p;
@@ -279,7 +282,7 @@ void ProcessBDrag(Widget w, XEvent *event, String *params, Cardinal *num_params)
             XAllowEvents(XtDisplay(w), AsyncBoth, event->xbutton.time);
             SecondaryStart(w, event, params, num_params);
         }
-        if (!BeingDestroyed(w)) _XmTextFieldDrawInsertionPoint(tf, True);
+        if (!watch.Gone()) _XmTextFieldDrawInsertionPoint(tf, True);
     });
 }
 
@@ -328,6 +331,7 @@ void SecondaryAdjust(Widget w, XEvent *event, String *, Cardinal *) {
     Guarded(w, "secondary-adjust", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
+        CallOutWatch watch(w);
         if (event == nullptr || event->type != MotionNotify || t.cancel) return;
         const int x = event->xmotion.x, y = event->xmotion.y;
         XmTextPosition p = GetPosFromX(tf, static_cast<Position>(x));
@@ -349,7 +353,7 @@ void SecondaryAdjust(Widget w, XEvent *event, String *, Cardinal *) {
                 t.select_pos_x = static_cast<Position>(tf->core.width + t.average_char_width - M + 1);
             StartSelectScroll(tf);
         }
-        if (!BeingDestroyed(w)) _XmTextFieldDrawInsertionPoint(tf, True);
+        if (!watch.Gone()) _XmTextFieldDrawInsertionPoint(tf, True);
     });
 }
 
@@ -365,6 +369,7 @@ struct SecondaryRequest {
 };
 
 void SecondaryNotify(Widget w, XtPointer closure, XEvent *event, Boolean *) {
+    CallOutWatch watch(w);
     SecondaryRequest *req = static_cast<SecondaryRequest *>(closure);
     Display *dpy = XtDisplay(w);
     if (event->type != SelectionNotify) return;
@@ -396,11 +401,11 @@ void SecondaryNotify(Widget w, XtPointer closure, XEvent *event, Boolean *) {
             if (req->move && left < right) {
                 XmTextPosition cursor = t.cursor_position;
                 if (_XmTextFieldReplaceText(tf, event, left, right, nullptr, 0, False)) {
-                    if (BeingDestroyed(w)) return;
+                    if (watch.Gone()) return;
                     if (req->held_destination) {
                         if (right <= cursor) {
                             _XmTextFieldSetCursorPosition(tf, event, cursor - (right - left), True, True);
-                            if (BeingDestroyed(w)) return;
+                            if (watch.Gone()) return;
                             SetDestination(w, t.cursor_position, False, time);
                         }
                     } else {

@@ -1,0 +1,311 @@
+// Calls out of the text field: every callback list it calls may destroy
+// the field, set a new value or a new maxLength, and the field must carry
+// on (or leave) without touching what the call took away.  A table runs
+// each call-out with each of the three, from a program outside any event
+// dispatch (a destroyed field is freed before XtDestroyWidget returns) and
+// from inside a dispatch (freed when the dispatch ends); the sanitizer
+// build turns any read of a freed field into a failure.
+#include <gtest/gtest.h>
+#include "xfixture.h"
+
+#include <X11/Shell.h>
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+#include <Xm/TextF.h>
+#include <Xm/Xm.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "key_events.h"
+
+namespace {
+
+using zvkeys::Key;
+using zvkeys::Press;
+
+Time Now() { return XtLastTimestampProcessed(zvtest::XDisplay()); }
+
+// A realized field in a shell of its own, with the focus; a callback may
+// destroy both.
+struct Box {
+    Widget shell = nullptr, field = nullptr;
+    bool destroyed = false;
+    explicit Box(const char *name, const std::string &value) {
+        zvtest::TopLevel();
+        shell = XtAppCreateShell(name, "ZvTest", topLevelShellWidgetClass, zvtest::XDisplay(), nullptr, 0);
+        field = XtVaCreateManagedWidget("field", xmTextFieldWidgetClass, shell, XmNvalue, value.c_str(),
+                                        XmNcolumns, 20, XmNblinkRate, 0, nullptr);
+        XtAddCallback(field, XmNdestroyCallback, Gone, this);
+        XtRealizeWidget(shell);
+        zvtest::ProcessPending();
+        XmProcessTraversal(field, XmTRAVERSE_CURRENT);
+        zvtest::ProcessPending();
+    }
+    ~Box() {
+        if (!destroyed) XtDestroyWidget(shell);
+        zvtest::ProcessPending();
+    }
+    static void Gone(Widget, XtPointer closure, XtPointer) { static_cast<Box *>(closure)->destroyed = true; }
+    std::string Value() const {
+        char *v = XmTextFieldGetString(field);
+        std::string s = v ? v : "";
+        XtFree(v);
+        return s;
+    }
+};
+
+// What a callback does, once.
+enum Deed { kDestroy, kSetValue, kSetMaxLength };
+const char *DeedName(Deed d) {
+    return d == kDestroy ? "destroys the field" : d == kSetValue ? "sets a new value" : "sets a new maxLength";
+}
+constexpr int kNewMaxLength = 30;
+
+struct Hook {
+    Box *box;
+    Deed deed;
+    bool done = false;
+};
+
+void Act(Widget w, XtPointer closure, XtPointer) {
+    Hook *h = static_cast<Hook *>(closure);
+    if (h->done) return;
+    h->done = true;
+    switch (h->deed) {
+    case kDestroy: XtDestroyWidget(h->box->shell); break;
+    case kSetValue: XmTextFieldSetString(w, const_cast<char *>("changed")); break;
+    case kSetMaxLength: XtVaSetValues(w, XmNmaxLength, kNewMaxLength, nullptr); break;
+    }
+}
+
+// Runs `fn` while an event of the box's shell is being dispatched, as from
+// a user's event: a field destroyed meanwhile is freed when it ends.
+void DuringDispatch(Box &b, const std::function<void(Box &)> &fn) {
+    struct Job {
+        Box *box;
+        const std::function<void(Box &)> *fn;
+        bool ran = false;
+    } job{&b, &fn};
+    auto handler = [](Widget, XtPointer closure, XEvent *e, Boolean *) {
+        Job *j = static_cast<Job *>(closure);
+        if (e->type != ClientMessage || j->ran) return;
+        j->ran = true;
+        (*j->fn)(*j->box);
+    };
+    Widget shell = b.shell;
+    XtInsertEventHandler(shell, NoEventMask, True, handler, &job, XtListHead);
+    XEvent ev = {};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = XtWindow(shell);
+    ev.xclient.message_type = XInternAtom(XtDisplay(shell), "_ZV_TEST_RUN", False);
+    ev.xclient.format = 32;
+    XSendEvent(XtDisplay(shell), XtWindow(shell), False, NoEventMask, &ev);
+    XFlush(XtDisplay(shell));
+    for (int i = 0; i < 1000 && !job.ran; ++i) zvtest::ProcessPending();
+    EXPECT_TRUE(job.ran) << "the shell's event never came";
+    if (!b.destroyed) XtRemoveEventHandler(shell, NoEventMask, True, handler, &job);
+}
+
+void Type(Box &b, const std::vector<Key> &keys) {
+    for (const Key &k : keys) {
+        if (b.destroyed) return;
+        XEvent e = Press(b.field, k);
+        XPutBackEvent(XtDisplay(b.field), &e);
+        zvtest::ProcessPending();
+    }
+}
+
+void SendFocus(Box &b, int type) {
+    XEvent e = {};
+    e.xfocus.type = type;
+    e.xfocus.send_event = True;
+    e.xfocus.display = XtDisplay(b.field);
+    e.xfocus.window = XtWindow(b.field);
+    e.xfocus.mode = NotifyNormal;
+    e.xfocus.detail = NotifyAncestor;
+    XPutBackEvent(XtDisplay(b.field), &e);
+    zvtest::ProcessPending();
+}
+
+// Runs the field's action `name` outside any dispatch.
+void CallAction(Box &b, const char *name) {
+    XEvent e = Press(b.field, {XK_F12, 0});
+    XtCallActionProc(b.field, const_cast<char *>(name), &e, nullptr, 0);
+}
+
+// Where a trigger runs: as it stands (typed keys are dispatched by the
+// toolkit), and inside a dispatch as from a callback of a user's event.
+// Set-values runs only inside one: Xt itself reads the widget after its
+// set_values method, so a field destroyed there must not be freed at once.
+enum Ways { kAsIs = 1, kInside = 2, kBoth = 3 };
+
+// A call-out: the callback list the hook joins and what sets it off.
+struct CallOut {
+    const char *name;
+    const char *list;
+    std::function<void(Box &)> trigger;
+    Ways ways;
+};
+
+void RunTable(const std::vector<CallOut> &callouts) {
+    for (const CallOut &c : callouts) {
+        for (bool in_dispatch : {false, true}) {
+            if (!(c.ways & (in_dispatch ? kInside : kAsIs))) continue;
+            for (Deed deed : {kDestroy, kSetValue, kSetMaxLength}) {
+                SCOPED_TRACE(std::string(c.name) + (in_dispatch ? " inside a dispatch" : "") +
+                             ": the callback " + DeedName(deed));
+                Box box("callouts", "abcdef");
+                XmTextFieldSetSelection(box.field, 1, 3, Now());
+                zvtest::ProcessPending();
+                Hook hook{&box, deed};
+                XtAddCallback(box.field, const_cast<char *>(c.list), Act, &hook);
+                if (in_dispatch)
+                    DuringDispatch(box, c.trigger);
+                else
+                    c.trigger(box);
+                zvtest::ProcessPending();
+                EXPECT_TRUE(hook.done) << "the call-out never came";
+                if (deed == kDestroy) {
+                    EXPECT_TRUE(box.destroyed);
+                    continue;
+                }
+                ASSERT_FALSE(box.destroyed);
+                const std::string value = box.Value();
+                const XmTextPosition last = XmTextFieldGetLastPosition(box.field);
+                EXPECT_EQ(static_cast<XmTextPosition>(value.size()), last);
+                EXPECT_LE(XmTextFieldGetInsertionPosition(box.field), last);
+                XmTextPosition left, right;
+                if (XmTextFieldGetSelectionPosition(box.field, &left, &right)) {
+                    EXPECT_LE(0, left);
+                    EXPECT_LE(left, right);
+                    EXPECT_LE(right, last);
+                }
+                // A maxLength set by a callback stands, whatever the call
+                // lifted for itself.
+                if (deed == kSetMaxLength) {
+                    EXPECT_EQ(XmTextFieldGetMaxLength(box.field), kNewMaxLength);
+                }
+                // The field still edits.
+                XtRemoveCallback(box.field, const_cast<char *>(c.list), Act, &hook);
+                XmTextFieldInsert(box.field, 0, const_cast<char *>("!"));
+                zvtest::ProcessPending();
+                EXPECT_EQ(box.Value(), "!" + value);
+            }
+        }
+    }
+}
+
+TEST(TextFieldCallOuts, EachEditingCallbackMayDestroyOrChangeTheField) {
+    ZV_REQUIRE_X();
+    RunTable({
+        {"modify-verify in XmTextFieldInsert", XmNmodifyVerifyCallback,
+         [](Box &b) { XmTextFieldInsert(b.field, 4, const_cast<char *>("XY")); }, kBoth},
+        {"modify-verify in XmTextFieldReplace", XmNmodifyVerifyCallback,
+         [](Box &b) { XmTextFieldReplace(b.field, 0, 2, const_cast<char *>("Q")); }, kBoth},
+        {"modify-verify in XmTextFieldSetString", XmNmodifyVerifyCallback,
+         [](Box &b) { XmTextFieldSetString(b.field, const_cast<char *>("new text")); }, kBoth},
+        {"modify-verify in set-values of the value", XmNmodifyVerifyCallback,
+         [](Box &b) { XtVaSetValues(b.field, XmNvalue, "set value", nullptr); }, kInside},
+        {"modify-verify in XmTextFieldRemove", XmNmodifyVerifyCallback,
+         [](Box &b) { XmTextFieldRemove(b.field); }, kBoth},
+        {"modify-verify in XmTextFieldCut", XmNmodifyVerifyCallback,
+         [](Box &b) { XmTextFieldCut(b.field, Now()); }, kBoth},
+        {"wide modify-verify in XmTextFieldInsert", XmNmodifyVerifyCallbackWcs,
+         [](Box &b) { XmTextFieldInsert(b.field, 2, const_cast<char *>("w")); }, kBoth},
+        {"value-changed in XmTextFieldSetString", XmNvalueChangedCallback,
+         [](Box &b) { XmTextFieldSetString(b.field, const_cast<char *>("new text")); }, kBoth},
+        {"value-changed in set-values of the value", XmNvalueChangedCallback,
+         [](Box &b) { XtVaSetValues(b.field, XmNvalue, "set value", nullptr); }, kInside},
+        {"value-changed in XmTextFieldReplace", XmNvalueChangedCallback,
+         [](Box &b) { XmTextFieldReplace(b.field, 0, 2, const_cast<char *>("R")); }, kBoth},
+        {"value-changed in XmTextFieldRemove", XmNvalueChangedCallback,
+         [](Box &b) { XmTextFieldRemove(b.field); }, kBoth},
+        {"modify-verify of a typed key", XmNmodifyVerifyCallback, [](Box &b) { Type(b, {{XK_z, 0}}); },
+         kAsIs},
+        {"value-changed of a typed key", XmNvalueChangedCallback, [](Box &b) { Type(b, {{XK_z, 0}}); },
+         kAsIs},
+        {"value-changed of a typed key with pending delete", XmNvalueChangedCallback,
+         [](Box &b) {
+             XmTextFieldSetInsertionPosition(b.field, 2);
+             Type(b, {{XK_z, 0}});
+         },
+         kAsIs},
+        {"modify-verify of BackSpace", XmNmodifyVerifyCallback,
+         [](Box &b) {
+             XmTextFieldClearSelection(b.field, Now());
+             Type(b, {{XK_BackSpace, 0}});
+         },
+         kAsIs},
+        {"value-changed of Delete", XmNvalueChangedCallback,
+         [](Box &b) {
+             XmTextFieldClearSelection(b.field, Now());
+             Type(b, {{XK_Delete, 0}});
+         },
+         kAsIs},
+        {"value-changed of clear-selection", XmNvalueChangedCallback,
+         [](Box &b) { CallAction(b, "clear-selection"); }, kBoth},
+        {"value-changed of delete-next-word", XmNvalueChangedCallback,
+         [](Box &b) {
+             XmTextFieldClearSelection(b.field, Now());
+             XmTextFieldSetInsertionPosition(b.field, 0);
+             CallAction(b, "delete-next-word");
+         },
+         kBoth},
+    });
+}
+
+TEST(TextFieldCallOuts, EachMotionSelectionAndFocusCallbackMayDestroyOrChangeTheField) {
+    ZV_REQUIRE_X();
+    RunTable({
+        {"motion-verify in XmTextFieldSetInsertionPosition", XmNmotionVerifyCallback,
+         [](Box &b) { XmTextFieldSetInsertionPosition(b.field, 5); }, kBoth},
+        {"motion-verify in XmTextFieldSetSelection", XmNmotionVerifyCallback,
+         [](Box &b) { XmTextFieldSetSelection(b.field, 0, 5, Now()); }, kBoth},
+        {"motion-verify in XmTextFieldInsert at the cursor", XmNmotionVerifyCallback,
+         [](Box &b) {
+             XmTextFieldClearSelection(b.field, Now());
+             XmTextFieldInsert(b.field, XmTextFieldGetInsertionPosition(b.field), const_cast<char *>("ab"));
+         },
+         kBoth},
+        {"motion-verify of a typed arrow", XmNmotionVerifyCallback, [](Box &b) { Type(b, {{XK_Left, 0}}); },
+         kAsIs},
+        {"motion-verify of a shifted arrow", XmNmotionVerifyCallback,
+         [](Box &b) { Type(b, {{XK_Right, ShiftMask}}); }, kAsIs},
+        {"motion-verify of end-of-line", XmNmotionVerifyCallback, [](Box &b) { CallAction(b, "end-of-line"); },
+         kBoth},
+        {"motion-verify of a typed key", XmNmotionVerifyCallback, [](Box &b) { Type(b, {{XK_z, 0}}); },
+         kAsIs},
+        {"gain-primary in XmTextFieldSetSelection", XmNgainPrimaryCallback,
+         [](Box &b) {
+             XmTextFieldClearSelection(b.field, Now());
+             XtDisownSelection(b.field, XA_PRIMARY, Now());
+             XmTextFieldSetSelection(b.field, 0, 3, Now());
+         },
+         kBoth},
+        {"lose-primary when another field selects", XmNlosePrimaryCallback,
+         [](Box &) {
+             Box other("other", "other field");
+             XmTextFieldSetSelection(other.field, 0, 3, Now());
+             zvtest::ProcessPending();
+         },
+         kBoth},
+        {"activate of Return", XmNactivateCallback, [](Box &b) { Type(b, {{XK_Return, 0}}); }, kAsIs},
+        {"activate called by a program", XmNactivateCallback, [](Box &b) { CallAction(b, "activate"); },
+         kBoth},
+        {"focus of a focus-in", XmNfocusCallback,
+         [](Box &b) {
+             SendFocus(b, FocusOut);
+             SendFocus(b, FocusIn);
+         },
+         kAsIs},
+        {"losing-focus of a focus-out", XmNlosingFocusCallback, [](Box &b) { SendFocus(b, FocusOut); },
+         kAsIs},
+        {"losing-focus of a traversal", XmNlosingFocusCallback,
+         [](Box &b) { CallAction(b, "next-tab-group"); }, kBoth},
+    });
+}
+
+}  // namespace
