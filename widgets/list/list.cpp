@@ -286,37 +286,42 @@ void InitializeItems(Widget w) {
     }
 }
 
+// Step 1 of Initialize: the private state starts empty.
+void ClearPrivateState(XmListPart &l) {
+    l.elementCount = l.elementCapacity = l.itemCapacity = 0;
+    l.pressState = 0;
+    l.lastTouchedItem = l.startItem = l.endItem = l.oldStartItem = l.oldEndItem = 0;
+    l.downCount = 0;
+    l.downTime = 0;
+    l.xOrigin = 0;
+    l.hasFocus = l.kbdSelection = l.addMode = l.appendInProgress = False;
+    l.currentKbdItem = 0;
+    l.settingScrollBars = l.settingSize = l.didSelection = False;
+    l.scrollTimer = 0;
+    l.maxItemHeight = 0;
+    l.maxWidth = 0;
+    l.leaveDirection = 0;
+    l.vmax = l.vOrigin = l.vExtent = 0;
+    l.hmin = l.hmax = l.hOrigin = l.hExtent = 0;
+    l.requestedVisibleCount = 0;
+    l.normalGC = l.inverseGC = l.highlightGC = l.insensitiveGC = nullptr;
+    l.insensitiveTile = XmUNSPECIFIED_PIXMAP;
+    l.selectedPositions = nullptr;
+    l.selectedPositionsOut = nullptr;
+    l.elements = nullptr;
+    l.scrolledWindow = nullptr;
+    l.selectionType = XmINITIAL;
+    l.matchBehavior = XmNONE;
+    l.elementPool = nullptr;
+    l.maxHeightStale = l.maxWidthStale = True;
+    l.maxHeightCount = l.maxWidthCount = 0;
+}
+
 void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
     Guarded(neww, "Initialize", [&] {
         XmListPart &l = L(neww);
         // 1. Bookkeeping.
-        l.elementCount = l.elementCapacity = l.itemCapacity = 0;
-        l.pressState = 0;
-        l.lastTouchedItem = l.startItem = l.endItem = l.oldStartItem = l.oldEndItem = 0;
-        l.downCount = 0;
-        l.downTime = 0;
-        l.xOrigin = 0;
-        l.hasFocus = l.kbdSelection = l.addMode = l.appendInProgress = False;
-        l.currentKbdItem = 0;
-        l.settingScrollBars = l.settingSize = l.didSelection = False;
-        l.scrollTimer = 0;
-        l.maxItemHeight = 0;
-        l.maxWidth = 0;
-        l.leaveDirection = 0;
-        l.vmax = l.vOrigin = l.vExtent = 0;
-        l.hmin = l.hmax = l.hOrigin = l.hExtent = 0;
-        l.requestedVisibleCount = 0;
-        l.normalGC = l.inverseGC = l.highlightGC = l.insensitiveGC = nullptr;
-        l.insensitiveTile = XmUNSPECIFIED_PIXMAP;
-        l.selectedPositions = nullptr;
-        l.selectedPositionsOut = nullptr;
-        l.elements = nullptr;
-        l.scrolledWindow = nullptr;
-        l.selectionType = XmINITIAL;
-        l.matchBehavior = XmNONE;
-        l.elementPool = nullptr;
-        l.maxHeightStale = l.maxWidthStale = True;
-        l.maxHeightCount = l.maxWidthCount = 0;
+        ClearPrivateState(l);
 
         // 2. Values that cannot be negative.
         if (l.listSpacing < 0) {
@@ -484,144 +489,199 @@ void Reselect(Widget neww, bool resize) {
     SetSelectionParams(neww);
 }
 
+// One set-values call of the list: the two records and what the steps
+// found.
+struct ListChange {
+    Widget oldw, neww;
+    XmListPart &o, &l;
+    XmPrimitivePart &op, &np;
+    bool resize = false, reselect = false, clip = false;
+    bool newFonts = false, newItems = false;
+    Boolean redisplay = False;
+    ListChange(Widget ow, Widget nw)
+        : oldw(ow), neww(nw), o(L(ow)), l(L(nw)), op(LW(ow)->primitive), np(LW(nw)->primitive) {}
+};
+
+// Steps 1 to 5: policies, scroll bars and direction.
+void SetValuesPolicies(ListChange &c) {
+    Widget neww = c.neww;
+    XmListPart &o = c.o, &l = c.l;
+    // 1. Policy and add mode.
+    if (!ValidRep(XmRSelectionPolicy, l.selectionPolicy, neww)) l.selectionPolicy = o.selectionPolicy;
+    if (l.selectionPolicy != o.selectionPolicy) {
+        const bool add = l.selectionPolicy == XmSINGLE_SELECT || l.selectionPolicy == XmMULTIPLE_SELECT;
+        if (add != static_cast<bool>(l.addMode)) {
+            DrawHighlight(neww, l.currentKbdItem, false);
+            l.addMode = add;
+            ChangeHighlightGC(neww, add);
+            DrawHighlight(neww, l.currentKbdItem, true);
+        }
+    }
+    // 2.
+    if (!ValidRep(XmRListSizePolicy, l.listSizePolicy, neww)) l.listSizePolicy = o.listSizePolicy;
+    if (!ValidRep(XmRScrollBarDisplayPolicy, l.scrollBarDisplayPolicy, neww))
+        l.scrollBarDisplayPolicy = o.scrollBarDisplayPolicy;
+    if (l.stringDirection != XmSTRING_DIRECTION_L_TO_R && l.stringDirection != XmSTRING_DIRECTION_R_TO_L)
+        l.stringDirection = o.stringDirection;
+    // 3.
+    if ((l.hScrollBar != o.hScrollBar || l.vScrollBar != o.vScrollBar) && l.scrolledWindow)
+        XmScrolledWindowSetAreas(l.scrolledWindow, l.hScrollBar, l.vScrollBar, neww);
+    // 4.
+    if (l.listSizePolicy != o.listSizePolicy) {
+        Warn(neww, "Cannot change XmNlistSizePolicy after initialization.");
+        l.listSizePolicy = o.listSizePolicy;
+    }
+    // 5.
+    if (l.stringDirection != o.stringDirection) c.redisplay = True;
+}
+
+// Steps 6 and 7: margins, spacing, thicknesses and visible rows.
+void SetValuesSpacing(ListChange &c) {
+    Widget neww = c.neww;
+    XmListPart &o = c.o, &l = c.l;
+    XmPrimitivePart &op = c.op, &np = c.np;
+    if (l.listMarginWidth != o.listMarginWidth || l.listMarginHeight != o.listMarginHeight)
+        c.resize = c.clip = true;
+    // 6.
+    if (l.listSpacing != o.listSpacing) {
+        if (l.listSpacing < 0) {
+            Warn(neww, "XmNlistSpacing must be non-negative.");
+            l.listSpacing = o.listSpacing;
+        } else {
+            c.resize = true;
+        }
+    }
+    if (l.listSpacing != o.listSpacing || np.highlight_thickness != op.highlight_thickness) {
+        l.effectiveHighlight = np.highlight_thickness ? np.highlight_thickness + 1 : 0;
+        l.rowSpacing = l.effectiveHighlight + l.listSpacing;
+        ChangeHighlightGC(neww, l.addMode);
+        // Heights come from the items and the font list alone: rows
+        // move with the spacing, nothing is measured again.
+        c.resize = c.clip = true;
+    }
+    if (np.shadow_thickness != op.shadow_thickness) c.resize = c.clip = true;
+    // 7.
+    if (l.visibleItemCount != o.visibleItemCount) {
+        if (l.visibleItemCount > 0) {
+            l.requestedVisibleCount = l.visibleItemCount;
+            c.resize = true;
+        } else {
+            Warn(neww, "When changed, XmNvisibleItemCount must be at least 1.");
+            l.visibleItemCount = o.visibleItemCount;
+        }
+    }
+}
+
+// Step 8: sensitivity.
+void SetValuesSensitivity(ListChange &c) {
+    Widget neww = c.neww;
+    XmListPart &l = c.l;
+    if (XtIsSensitive(neww) != XtIsSensitive(c.oldw)) {
+        c.redisplay = True;
+        if (!XtIsSensitive(neww)) {
+            DrawHighlight(neww, l.currentKbdItem, false);
+            l.hasFocus = False;
+        }
+    }
+}
+
+// Step 12, the font list: taken first, so that new items are measured
+// once, with it.
+void SetValuesFonts(ListChange &c) {
+    Widget neww = c.neww;
+    XmListPart &o = c.o, &l = c.l;
+    c.newFonts = l.fontList != o.fontList;
+    if (c.newFonts) {
+        XmFontList given = l.fontList ? l.fontList : XmeGetDefaultRenderTable(neww, XmTEXT_FONTLIST);
+        l.fontList = XmFontListCopy(given);
+        XmFontListFree(o.fontList);
+        ResetPlainFont(neww);
+    }
+}
+
+// Steps 11 and 12: highlight and drawing GCs.
+void SetValuesLook(ListChange &c) {
+    Widget oldw = c.oldw, neww = c.neww;
+    XmListPart &l = c.l;
+    XmPrimitivePart &op = c.op, &np = c.np;
+    // 11.
+    if (np.highlight_color != op.highlight_color || np.highlight_pixmap != op.highlight_pixmap)
+        MakeHighlightGC(neww, l.addMode);
+    // 12.
+    if (np.foreground != op.foreground || neww->core.background_pixel != oldw->core.background_pixel ||
+        c.newFonts) {
+        if (c.newFonts) {
+            if (!c.newItems) RemeasureElements(neww);
+            c.resize = true;
+        }
+        MakeGC(neww);
+        c.redisplay = True;
+    }
+}
+
+// Step 13: the top item.
+void SetValuesTop(ListChange &c) {
+    Widget neww = c.neww;
+    XmListPart &o = c.o, &l = c.l;
+    if (l.topPosition != o.topPosition) {
+        if (l.topPosition < -1) {
+            Warn(neww, "XmNtopItemPosition must be non-negative.");
+            l.topPosition = o.topPosition;
+        } else {
+            if (l.topPosition == -1) l.topPosition = l.itemCount > 0 ? l.itemCount - 1 : 0;
+            if (l.topPosition >= l.itemCount) l.topPosition = l.itemCount > 0 ? l.itemCount - 1 : 0;
+            DrawHighlight(neww, l.currentKbdItem, false);
+            DrawList(neww);
+            SetVerticalScrollbar(neww);
+        }
+    }
+}
+
+// Margins or thicknesses on a realized list, then steps 15 to 17: scroll
+// bars and size.
+void SetValuesLayout(ListChange &c) {
+    Widget neww = c.neww;
+    XmListPart &l = c.l;
+    XmPrimitivePart &np = c.np;
+    if (c.clip && XtIsRealized(neww)) {
+        const int sh = np.shadow_thickness;
+        l.baseX = l.effectiveHighlight + l.listMarginWidth + sh;
+        l.baseY = l.effectiveHighlight + l.listMarginHeight + sh;
+        SetClipRect(neww);
+    }
+    // 15.
+    if (!l.settingSize && l.listSizePolicy != XmVARIABLE) SetHorizontalScrollbar(neww);
+    // 16.
+    if (c.resize) {
+        c.redisplay = True;
+        Dimension width = 0, height = 0;
+        SetDefaultSize(neww, &width, &height, false);
+        l.baseX = l.effectiveHighlight + l.listMarginWidth + np.shadow_thickness;
+        l.baseY = l.effectiveHighlight + l.listMarginHeight + np.shadow_thickness;
+        if (!(l.listSizePolicy == XmCONSTANT && neww->core.width != 0)) neww->core.width = width;
+        neww->core.height = height;
+    }
+    // 17.
+    if (!l.settingSize) SetVerticalScrollbar(neww);
+}
+
 Boolean SetValues(Widget oldw, Widget, Widget neww, ArgList, Cardinal *) {
     Boolean redisplay = False;
     Guarded(neww, "SetValues", [&] {
-        XmListPart &o = L(oldw);
-        XmListPart &l = L(neww);
-        XmPrimitivePart &op = LW(oldw)->primitive;
-        XmPrimitivePart &np = LW(neww)->primitive;
-        bool resize = false, reselect = false;
-
-        // 1. Policy and add mode.
-        if (!ValidRep(XmRSelectionPolicy, l.selectionPolicy, neww)) l.selectionPolicy = o.selectionPolicy;
-        if (l.selectionPolicy != o.selectionPolicy) {
-            const bool add = l.selectionPolicy == XmSINGLE_SELECT || l.selectionPolicy == XmMULTIPLE_SELECT;
-            if (add != static_cast<bool>(l.addMode)) {
-                DrawHighlight(neww, l.currentKbdItem, false);
-                l.addMode = add;
-                ChangeHighlightGC(neww, add);
-                DrawHighlight(neww, l.currentKbdItem, true);
-            }
-        }
-        // 2.
-        if (!ValidRep(XmRListSizePolicy, l.listSizePolicy, neww)) l.listSizePolicy = o.listSizePolicy;
-        if (!ValidRep(XmRScrollBarDisplayPolicy, l.scrollBarDisplayPolicy, neww))
-            l.scrollBarDisplayPolicy = o.scrollBarDisplayPolicy;
-        if (l.stringDirection != XmSTRING_DIRECTION_L_TO_R && l.stringDirection != XmSTRING_DIRECTION_R_TO_L)
-            l.stringDirection = o.stringDirection;
-        // 3.
-        if ((l.hScrollBar != o.hScrollBar || l.vScrollBar != o.vScrollBar) && l.scrolledWindow)
-            XmScrolledWindowSetAreas(l.scrolledWindow, l.hScrollBar, l.vScrollBar, neww);
-        // 4.
-        if (l.listSizePolicy != o.listSizePolicy) {
-            Warn(neww, "Cannot change XmNlistSizePolicy after initialization.");
-            l.listSizePolicy = o.listSizePolicy;
-        }
-        // 5.
-        if (l.stringDirection != o.stringDirection) redisplay = True;
-        bool clip = false;
-        if (l.listMarginWidth != o.listMarginWidth || l.listMarginHeight != o.listMarginHeight)
-            resize = clip = true;
-        // 6.
-        if (l.listSpacing != o.listSpacing) {
-            if (l.listSpacing < 0) {
-                Warn(neww, "XmNlistSpacing must be non-negative.");
-                l.listSpacing = o.listSpacing;
-            } else {
-                resize = true;
-            }
-        }
-        if (l.listSpacing != o.listSpacing || np.highlight_thickness != op.highlight_thickness) {
-            l.effectiveHighlight = np.highlight_thickness ? np.highlight_thickness + 1 : 0;
-            l.rowSpacing = l.effectiveHighlight + l.listSpacing;
-            ChangeHighlightGC(neww, l.addMode);
-            // Heights come from the items and the font list alone: rows
-            // move with the spacing, nothing is measured again.
-            resize = clip = true;
-        }
-        if (np.shadow_thickness != op.shadow_thickness) resize = clip = true;
-        // 7.
-        if (l.visibleItemCount != o.visibleItemCount) {
-            if (l.visibleItemCount > 0) {
-                l.requestedVisibleCount = l.visibleItemCount;
-                resize = true;
-            } else {
-                Warn(neww, "When changed, XmNvisibleItemCount must be at least 1.");
-                l.visibleItemCount = o.visibleItemCount;
-            }
-        }
-        // 8.
-        if (XtIsSensitive(neww) != XtIsSensitive(oldw)) {
-            redisplay = True;
-            if (!XtIsSensitive(neww)) {
-                DrawHighlight(neww, l.currentKbdItem, false);
-                l.hasFocus = False;
-            }
-        }
-        // 12 (the font list first, so that new items are measured once,
-        // with it).
-        const bool newFonts = l.fontList != o.fontList;
-        if (newFonts) {
-            XmFontList given = l.fontList ? l.fontList : XmeGetDefaultRenderTable(neww, XmTEXT_FONTLIST);
-            l.fontList = XmFontListCopy(given);
-            XmFontListFree(o.fontList);
-            ResetPlainFont(neww);
-        }
+        ListChange c(oldw, neww);
+        SetValuesPolicies(c);
+        SetValuesSpacing(c);
+        SetValuesSensitivity(c);
+        SetValuesFonts(c);
         // 9, 10.
-        SetValuesSelected(oldw, neww, reselect);
-        const bool newItems = SetValuesItems(oldw, neww, resize, reselect);
-        // 11.
-        if (np.highlight_color != op.highlight_color || np.highlight_pixmap != op.highlight_pixmap)
-            MakeHighlightGC(neww, l.addMode);
-        // 12.
-        if (np.foreground != op.foreground || neww->core.background_pixel != oldw->core.background_pixel ||
-            newFonts) {
-            if (newFonts) {
-                if (!newItems) RemeasureElements(neww);
-                resize = true;
-            }
-            MakeGC(neww);
-            redisplay = True;
-        }
-        // 13.
-        if (l.topPosition != o.topPosition) {
-            if (l.topPosition < -1) {
-                Warn(neww, "XmNtopItemPosition must be non-negative.");
-                l.topPosition = o.topPosition;
-            } else {
-                if (l.topPosition == -1) l.topPosition = l.itemCount > 0 ? l.itemCount - 1 : 0;
-                if (l.topPosition >= l.itemCount) l.topPosition = l.itemCount > 0 ? l.itemCount - 1 : 0;
-                DrawHighlight(neww, l.currentKbdItem, false);
-                DrawList(neww);
-                SetVerticalScrollbar(neww);
-            }
-        }
+        SetValuesSelected(oldw, neww, c.reselect);
+        c.newItems = SetValuesItems(oldw, neww, c.resize, c.reselect);
+        SetValuesLook(c);
+        SetValuesTop(c);
         // 14.
-        if (reselect) Reselect(neww, resize);
-        // Margins or thicknesses changed on a realized list: new clip.
-        if (clip && XtIsRealized(neww)) {
-            const int ht = np.highlight_thickness;
-            const int sh = np.shadow_thickness;
-            l.baseX = l.effectiveHighlight + l.listMarginWidth + sh;
-            l.baseY = l.effectiveHighlight + l.listMarginHeight + sh;
-            (void)ht;
-            SetClipRect(neww);
-        }
-        // 15.
-        if (!l.settingSize && l.listSizePolicy != XmVARIABLE) SetHorizontalScrollbar(neww);
-        // 16.
-        if (resize) {
-            redisplay = True;
-            Dimension width = 0, height = 0;
-            SetDefaultSize(neww, &width, &height, false);
-            l.baseX = l.effectiveHighlight + l.listMarginWidth + np.shadow_thickness;
-            l.baseY = l.effectiveHighlight + l.listMarginHeight + np.shadow_thickness;
-            if (!(l.listSizePolicy == XmCONSTANT && neww->core.width != 0)) neww->core.width = width;
-            neww->core.height = height;
-        }
-        // 17.
-        if (!l.settingSize) SetVerticalScrollbar(neww);
+        if (c.reselect) Reselect(neww, c.resize);
+        SetValuesLayout(c);
+        redisplay = c.redisplay;
     });
     return redisplay;
 }

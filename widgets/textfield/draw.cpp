@@ -77,6 +77,90 @@ XContext gc_owner_context = 0;
 
 // ---- Drawing. ----
 
+namespace {
+
+// The one highlighted range: from the last marked entry before the first
+// normal boundary after 0, up to that boundary.
+void HighlightedRange(TF tf, AraRange *range, int *mode) {
+    XmTextFieldPart &t = T(tf);
+    const int len = t.string_length;
+    *range = AraRange{};
+    *mode = XmHIGHLIGHT_SELECTED;
+    for (int i = 0; i < static_cast<int>(t.highlight.number); ++i) {
+        const _XmHighlightRec &h = t.highlight.list[i];
+        if (h.mode != XmHIGHLIGHT_NORMAL && h.position <= len) {
+            range->in.start = static_cast<int>(std::max<XmTextPosition>(h.position, 0));
+            *mode = h.mode;
+        } else if (h.mode == XmHIGHLIGHT_NORMAL && h.position > 0) {
+            range->in.end = static_cast<int>(std::min<XmTextPosition>(h.position, len));
+            break;
+        }
+    }
+}
+
+// Draws the highlighted range over the text drawn at `x0`, one visual run
+// at a time; `buf` gets the range's visual order.
+void DrawHighlight(TF tf, char *buf, long x0, long total, int y, zvcommon::ContextOff &bracket) {
+    Widget w = W(tf);
+    XmTextFieldPart &t = T(tf);
+    const int len = t.string_length;
+    const Boolean stipple = !Sensitive(tf);
+    AraRange range;
+    int mode;
+    HighlightedRange(tf, &range, &mode);
+    bracket.Close();
+    AraLogicalToVisualRangeN(buf, t.value, &range, len);
+    buf[len] = '\0';
+    Trace("TF Redisplay : Select %d-%d -> %d zone to display in %d mode\n", range.in.start,
+          range.in.end, range.nbrange, mode);
+    bracket.Open();
+    int runs = std::min(range.nbrange, ARA_MAX_RANGES);
+    for (int k = runs - 1; k >= 0; --k) {
+        int rs = std::max(0, std::min(range.range[k].start, len));
+        int re = std::max(rs, std::min(range.range[k].end, len));
+        long zx = Width(tf, buf, rs);
+        Trace("         --> zone %d : x=%ld, totalwidth=%ld corewi=%d hoff=%ld\n", k, zx, total,
+              static_cast<int>(tf->core.width), static_cast<long>(t.h_offset));
+        zx += x0;
+        Trace("         --> zone %d : from %d to %d [%c...] x=%ld\n", k, rs, re, buf[rs], zx);
+        long zw = Width(tf, buf + rs, re - rs);
+        if (mode == XmHIGHLIGHT_SELECTED) {
+            SetNormGC(tf, t.gc, False, False);
+            Fill(tf, t.gc, zx, y - t.font_ascent, zw, t.font_ascent + t.font_descent);
+            SetInvGC(tf, t.gc);
+        } else {
+            SetInvGC(tf, t.gc);
+            Fill(tf, t.gc, zx, y - t.font_ascent, zw, t.font_ascent + t.font_descent);
+            SetNormGC(tf, t.gc, True, stipple);
+        }
+        DrawBytes(tf, t.gc, static_cast<int>(Clamp16(zx)), y, buf + rs, re - rs);
+        if (mode == XmHIGHLIGHT_SECONDARY_SELECTED && zw > 0)
+            XDrawLine(XtDisplay(w), XtWindow(w), t.gc, Clamp16(zx), static_cast<int>(y),
+                      Clamp16(zx + zw - 1), static_cast<int>(y));
+    }
+}
+
+// Clears the side beyond the end of the text drawn at `x0`.
+void ClearBeyondText(TF tf, const char *buf, long x0, bool rtl, const XRectangle &rect) {
+    XmTextFieldPart &t = T(tf);
+    const int len = t.string_length;
+    if (rtl) {
+        long gap = x0 - rect.x;
+        if (gap > 0) {
+            SetInvGC(tf, t.gc);
+            Fill(tf, t.gc, rect.x, rect.y, gap, rect.height);
+        }
+    } else {
+        long xe = x0 + ((len > 0 || !t.have_fontset) ? Width(tf, buf, len) : 0);
+        if (xe < rect.x + rect.width) {
+            SetInvGC(tf, t.gc);
+            Fill(tf, t.gc, xe, rect.y, rect.x + rect.width - xe, rect.height);
+        }
+    }
+}
+
+}  // namespace
+
 void RedisplayText(TF tf, XmTextPosition, XmTextPosition) {
     Widget w = W(tf);
     XmTextFieldPart &t = T(tf);
@@ -122,67 +206,8 @@ void RedisplayText(TF tf, XmTextPosition, XmTextPosition) {
     SetNormGC(tf, t.gc, True, stipple);
     if (len > 0 || !t.have_fontset) DrawBytes(tf, t.gc, static_cast<int>(Clamp16(x0)), y, buf, len);
 
-    // The one highlighted range: from the last marked entry before the
-    // first normal boundary after 0, up to that boundary.
-    if (t.highlight.number > 1) {
-        AraRange range = {};
-        int mode = XmHIGHLIGHT_SELECTED;
-        for (int i = 0; i < static_cast<int>(t.highlight.number); ++i) {
-            const _XmHighlightRec &h = t.highlight.list[i];
-            if (h.mode != XmHIGHLIGHT_NORMAL && h.position <= len) {
-                range.in.start = static_cast<int>(std::max<XmTextPosition>(h.position, 0));
-                mode = h.mode;
-            } else if (h.mode == XmHIGHLIGHT_NORMAL && h.position > 0) {
-                range.in.end = static_cast<int>(std::min<XmTextPosition>(h.position, len));
-                break;
-            }
-        }
-        bracket.Close();
-        AraLogicalToVisualRangeN(buf, t.value, &range, len);
-        buf[len] = '\0';
-        Trace("TF Redisplay : Select %d-%d -> %d zone to display in %d mode\n", range.in.start,
-              range.in.end, range.nbrange, mode);
-        bracket.Open();
-        int runs = std::min(range.nbrange, ARA_MAX_RANGES);
-        for (int k = runs - 1; k >= 0; --k) {
-            int rs = std::max(0, std::min(range.range[k].start, len));
-            int re = std::max(rs, std::min(range.range[k].end, len));
-            long zx = Width(tf, buf, rs);
-            Trace("         --> zone %d : x=%ld, totalwidth=%ld corewi=%d hoff=%ld\n", k, zx, total, Wd,
-                  static_cast<long>(t.h_offset));
-            zx += rtl ? Wd - total - t.h_offset : t.h_offset;
-            Trace("         --> zone %d : from %d to %d [%c...] x=%ld\n", k, rs, re, buf[rs], zx);
-            long zw = Width(tf, buf + rs, re - rs);
-            if (mode == XmHIGHLIGHT_SELECTED) {
-                SetNormGC(tf, t.gc, False, False);
-                Fill(tf, t.gc, zx, y - t.font_ascent, zw, t.font_ascent + t.font_descent);
-                SetInvGC(tf, t.gc);
-            } else {
-                SetInvGC(tf, t.gc);
-                Fill(tf, t.gc, zx, y - t.font_ascent, zw, t.font_ascent + t.font_descent);
-                SetNormGC(tf, t.gc, True, stipple);
-            }
-            DrawBytes(tf, t.gc, static_cast<int>(Clamp16(zx)), y, buf + rs, re - rs);
-            if (mode == XmHIGHLIGHT_SECONDARY_SELECTED && zw > 0)
-                XDrawLine(XtDisplay(w), XtWindow(w), t.gc, Clamp16(zx), static_cast<int>(y),
-                          Clamp16(zx + zw - 1), static_cast<int>(y));
-        }
-    }
-
-    // The side beyond the end of the text.
-    if (rtl) {
-        long gap = Wd - total - t.h_offset - rect.x;
-        if (gap > 0) {
-            SetInvGC(tf, t.gc);
-            Fill(tf, t.gc, rect.x, rect.y, gap, rect.height);
-        }
-    } else {
-        long xe = t.h_offset + ((len > 0 || !t.have_fontset) ? Width(tf, buf, len) : 0);
-        if (xe < rect.x + rect.width) {
-            SetInvGC(tf, t.gc);
-            Fill(tf, t.gc, xe, rect.y, rect.x + rect.width - xe, rect.height);
-        }
-    }
+    if (t.highlight.number > 1) DrawHighlight(tf, buf, x0, total, y, bracket);
+    ClearBeyondText(tf, buf, x0, rtl, rect);
     bracket.Close();
     t.refresh_ibeam_off = True;
     _XmTextFieldDrawInsertionPoint(tf, True);
