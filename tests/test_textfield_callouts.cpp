@@ -308,4 +308,38 @@ TEST(TextFieldCallOuts, EachMotionSelectionAndFocusCallbackMayDestroyOrChangeThe
     });
 }
 
+// Taking PRIMARY runs the previous owner's lose-primary callbacks at once
+// when it lives in this process; they may destroy the field taking it.
+TEST(TextFieldCallOuts, AnotherWidgetLosingPrimaryMayDestroyTheField) {
+    ZV_REQUIRE_X();
+    struct Take {
+        const char *name;
+        std::function<void(Box &)> take;
+    };
+    const std::vector<Take> takes = {
+        {"XmTextFieldSetSelection", [](Box &b) { XmTextFieldSetSelection(b.field, 0, 3, Now()); }},
+        {"select-all", [](Box &b) { CallAction(b, "select-all"); }},
+    };
+    for (const Take &take : takes) {
+        for (bool in_dispatch : {false, true}) {
+            SCOPED_TRACE(std::string(take.name) + (in_dispatch ? " inside a dispatch" : ""));
+            Box owner("owner", "owner text");
+            XmTextFieldSetSelection(owner.field, 0, 5, Now());
+            zvtest::ProcessPending();
+            auto *taker = new Box("taker", "taker text");
+            Hook hook{taker, kDestroy};
+            XtAddCallback(owner.field, XmNlosePrimaryCallback, Act, &hook);
+            if (in_dispatch)
+                DuringDispatch(*taker, take.take);
+            else
+                take.take(*taker);
+            zvtest::ProcessPending();
+            EXPECT_TRUE(hook.done);
+            EXPECT_TRUE(taker->destroyed);
+            delete taker;
+            XtRemoveCallback(owner.field, XmNlosePrimaryCallback, Act, &hook);
+        }
+    }
+}
+
 }  // namespace

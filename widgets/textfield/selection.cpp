@@ -104,13 +104,14 @@ void InsertValue(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer valu
         bool contained = replaced_selection;
         if (!_XmTextFieldReplaceText(tf, &ins->event, from, to, &text[0], static_cast<int>(text.size()), True))
             return;
+        ins->success = true;  // inserted, even if a callback then destroyed the field
         if (watch.Gone()) return;
-        ins->success = true;
         if (!t.add_mode) t.prim_anchor = from;
         t.pending_off = True;
         _XmTextFieldSetCursorPosition(tf, nullptr, from + static_cast<long>(text.size()), False, True);
         if (watch.Gone()) return;
         SetDestination(w, t.cursor_position, False, ins->event.xselectionrequest.time);
+        if (watch.Gone()) return;
         if (ins->destination && replaced_selection && (contained || !t.add_mode))
             XmTextFieldSetSelection(w, t.cursor_position, t.cursor_position, ins->event.xselectionrequest.time);
         if (watch.Gone()) return;
@@ -279,14 +280,15 @@ void ConvertDelete(Widget w, const ConvertRequest &r) {
     bool self = request != nullptr && request->requestor == XtWindow(field);
     if (r.kind == kDrop && _XmTextFieldGetDropReciever(field) == field) self = true;
     XmTextPosition old_left = t.prim_pos_left, old_right = t.prim_pos_right;
+    CallOutWatch watch(field);
     _XmTextFieldStartSelection(tf, t.prim_anchor, t.prim_anchor, r.time);
+    if (watch.Gone()) return;
     XEvent event;
     XEvent *ev = nullptr;
     if (request) {
         event.xselectionrequest = *request;
         ev = &event;
     }
-    CallOutWatch watch(field);
     if (!_XmTextFieldReplaceText(tf, ev, old_left, old_right, nullptr, 0, !self) || watch.Gone()) return;
     ValueChanged(tf, ev);
     if (!watch.Gone() && t.has_destination) t.prim_anchor = t.cursor_position;
@@ -333,7 +335,12 @@ void _XmTextFieldStartSelection(XmTextFieldWidget tf, XmTextPosition left, XmTex
         collapse_and_set();
         return;
     }
-    if (XtOwnSelection(w, XA_PRIMARY, sel_time, _XmTextFieldConvert, _XmTextFieldLoseSelection, nullptr)) {
+    // Taking PRIMARY from another widget of this process runs its
+    // lose-primary callbacks, which may destroy this field.
+    CallOutWatch watch(w);
+    Boolean owned = XtOwnSelection(w, XA_PRIMARY, sel_time, _XmTextFieldConvert, _XmTextFieldLoseSelection, nullptr);
+    if (watch.Gone()) return;
+    if (owned) {
         t.prim_time = sel_time;
         t.has_primary = True;
         collapse_and_set();

@@ -37,13 +37,17 @@ bool PointerX(XEvent *event, Position *x, Position *y) {
 
 
 // Selects left..right: the range alone while the field owns PRIMARY, else
-// taking PRIMARY first.
-void Select(TF tf, XmTextPosition left, XmTextPosition right, Time time) {
+// taking PRIMARY first (the callbacks of gaining and losing it may destroy
+// the field: false then).
+bool Select(TF tf, XmTextPosition left, XmTextPosition right, Time time) {
     if (left > right) std::swap(left, right);
-    if (T(tf).has_primary)
+    if (T(tf).has_primary) {
         SetSelection(tf, left, right, True);
-    else
-        _XmTextFieldStartSelection(tf, left, right, time);
+        return true;
+    }
+    CallOutWatch watch(W(tf));
+    _XmTextFieldStartSelection(tf, left, right, time);
+    return !watch.Gone();
 }
 
 XmTextScanType Unit(TF tf) {
@@ -87,7 +91,7 @@ void ExtendTo(TF tf, Time time, bool current_middle, XEvent *event) {
     XmTextPosition cursor = t.cursor_position;
     switch (Unit(tf)) {
     case XmSELECT_POSITION:
-        if (t.has_primary || p != t.prim_anchor) Select(tf, t.prim_anchor, p, time);
+        if ((t.has_primary || p != t.prim_anchor) && !Select(tf, t.prim_anchor, p, time)) return;
         t.pending_off = False;
         cursor = p;
         break;
@@ -98,7 +102,7 @@ void ExtendTo(TF tf, Time time, bool current_middle, XEvent *event) {
         FindWord(tf, t.prim_anchor, &al, &ar);
         if (pl != al || pr != ar) {
             XmTextPosition left = std::min(pl, al), right = std::max(pr, ar);
-            Select(tf, left, right, time);
+            if (!Select(tf, left, right, time)) return;
             t.pending_off = False;
             cursor = p >= left + (right - left) / 2 ? right : left;
         } else {
@@ -181,7 +185,7 @@ void GrabFocus(Widget w, XEvent *event, String *, Cardinal *) {
         case XmSELECT_WORD: {
             XmTextPosition left, right;
             FindWord(tf, t.cursor_position, &left, &right);
-            Select(tf, left, right, time);
+            if (!Select(tf, left, right, time)) return;
             t.pending_off = False;
             cursor = position < left + (right - left) / 2 ? left : right;
             break;
@@ -189,7 +193,7 @@ void GrabFocus(Widget w, XEvent *event, String *, Cardinal *) {
         case XmSELECT_LINE:
         case XmSELECT_PARAGRAPH:
         case XmSELECT_ALL:
-            Select(tf, 0, t.string_length, time);
+            if (!Select(tf, 0, t.string_length, time)) return;
             t.pending_off = False;
             if (press) cursor = position < t.string_length / 2 ? 0 : t.string_length;
             break;
@@ -274,8 +278,7 @@ void KeySelect(Widget w, XEvent *event, String *params, Cardinal *num_params) {
         if (left && position > 0) --position;
         if ((right || left) && !HasSelection(tf)) t.orig_left = t.orig_right = t.prim_anchor;
         if (position >= 0 && position <= t.string_length) {
-            Select(tf, t.prim_anchor, position, EventTime(w, event));
-            if (watch.Gone()) return;
+            if (!Select(tf, t.prim_anchor, position, EventTime(w, event))) return;
             t.pending_off = False;
             _XmTextFieldSetCursorPosition(tf, event, position, True, True);
             if (watch.Gone()) return;
