@@ -6,6 +6,8 @@
 
 #include "test_editor_session.h"
 
+#include <X11/extensions/XTest.h>
+
 #include <sstream>
 #include <string>
 
@@ -24,16 +26,22 @@ inline Box BoxOf(const EditorState &st, const std::string &name)
     return b;
 }
 
-// Clicks the middle of a box `count` times (two: a double click well
-// within the multi-click time).
+// Clicks the middle of a box `count` times (two: a double click).  The
+// clicks go to the server in one batch, so that their times lie within the
+// multi-click time however busy the machine is (xdotool's pause between
+// clicks could stretch past it).
 inline void ClickBox(const Box &b, int count = 1)
 {
     // Past the multi-click time (200 ms here) since any earlier click, so
     // that separate clicks never make a double click.
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    EditorSession::Xdotool("mousemove " + std::to_string(b.x + b.width / 2) + " " +
-                           std::to_string(b.y + b.height / 2) + " click --repeat " + std::to_string(count) +
-                           " --delay 40 1");
+    Display *dpy = XDisplay();
+    XTestFakeMotionEvent(dpy, -1, b.x + b.width / 2, b.y + b.height / 2, CurrentTime);
+    for (int i = 0; i < count; ++i) {
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    }
+    XSync(dpy, False);
 }
 
 // Clicks the widget the hook names once it is on the screen; false when
