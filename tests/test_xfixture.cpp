@@ -286,6 +286,18 @@ TEST(XFixture, ToolkitWindowsReachTheScreen) {
     zvtest::ProcessPending();
 }
 
+// A key held longer than the repeat delay (a stalled xdotool on a busy
+// machine) must stay one keystroke, for every client of the server.
+TEST(XFixture, KeysDoNotRepeat) {
+    ZV_REQUIRE_X();
+    Display *other = XOpenDisplay(zvtest::DisplayName().c_str());
+    ASSERT_NE(other, nullptr);
+    XKeyboardState k;
+    XGetKeyboardControl(other, &k);
+    EXPECT_EQ(k.global_auto_repeat, AutoRepeatModeOff);
+    XCloseDisplay(other);
+}
+
 TEST(XFixture, BellsAreCounted) {
     ZV_REQUIRE_X();
     zvtest::ResetBells();

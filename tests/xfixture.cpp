@@ -304,6 +304,15 @@ Display *XDisplay() {
             g_dpy = XOpenDisplay(server().display.c_str());
             if (!g_dpy) usleep(100 * 1000);
         }
+        // Keys never repeat on the private server: on a busy machine a
+        // test's press and release (or xdotool's steps of one chord) may lie
+        // further apart than the repeat delay, and the repeated press would
+        // be another keystroke (a second command, or a letter typed once
+        // Alt is up).
+        if (g_dpy) {
+            XAutoRepeatOff(g_dpy);
+            XSync(g_dpy, False);
+        }
         // Listening from the start, so that bells rung before the first
         // count are counted too.
         OpenBellListener();
