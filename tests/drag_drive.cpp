@@ -4,6 +4,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
+#include <Xm/Display.h>
 #include <Xm/DragDrop.h>
 #include <Xm/DrawingA.h>
 #include <poll.h>
@@ -362,6 +363,25 @@ void DragSource::Root(int *x, int *y) const {
     XtTranslateCoords(area, 30, 20, &rx, &ry);
     *x = rx;
     *y = ry;
+}
+
+void DragDynamic() {
+    XtVaSetValues(XmGetXmDisplay(XDisplay()), XmNdragInitiatorProtocolStyle, XmDRAG_DYNAMIC,
+                  XmNdragReceiverProtocolStyle, XmDRAG_DYNAMIC, nullptr);
+}
+
+const PeerDragCase kPeerDragCases[6] = {
+    {"copy to the peer", true, true, false, "hello world", "hellopeer"},
+    {"move to the peer", true, false, false, " world", "hellopeer"},
+    {"copy from the peer", false, true, false, "peerhello world", "peer"},
+    {"move from the peer", false, false, false, "peerhello world", ""},
+    {"refused move to the peer", true, false, true, "hello world", "hellopeer"},
+    {"refused move from the peer", false, false, true, "peerhello world", "peer"},
+};
+
+void RefuseDeletions(Widget, XtPointer, XtPointer call) {
+    auto *cb = static_cast<XmTextVerifyCallbackStruct *>(call);
+    if (cb->text == nullptr || cb->text->length == 0) cb->doit = False;
 }
 
 }  // namespace zvtest

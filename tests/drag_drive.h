@@ -59,6 +59,25 @@ struct DragOutcome {
 
 DragOutcome DriveDrag(const DragPlan &plan);
 
+// Drags between top-level windows reach their drop sites without a window
+// manager only with the dynamic protocol on both ends.
+void DragDynamic();
+
+// The drags both ways between one of our widgets holding "hello world"
+// and a peer built on the installed toolkit holding "peer": ours drags
+// its "hello" onto the peer's start, the peer drags its whole text onto
+// our start; a refused move is refused by the side the text comes from
+// (RefuseDeletions), so the copy stays and nothing is deleted.
+struct PeerDragCase {
+    const char *what;
+    bool from_us, copy, refuse;
+    const char *ours_after, *peer_after;
+};
+extern const PeerDragCase kPeerDragCases[6];
+
+// A modify-verify callback that refuses every deletion (a move's DELETE).
+void RefuseDeletions(Widget, XtPointer, XtPointer call);
+
 // Counts the drag messages a top-level window of this process receives
 // from a drag's initiator (top-level enter, drag motion, drop start...):
 // an in-process receiver's "has seen the drag".

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include "xfixture.h"
+#include "pointer_events.h"
 
 #include <X11/Shell.h>
 #include <X11/keysym.h>
@@ -63,26 +64,10 @@ class DirectionGuard {
     int direction_;
 };
 
-inline unsigned long NextSerial() {
-    static unsigned long serial = 1000000;
-    return ++serial;
-}
-
 // A button event for any list (the toolkit's dialogs' too), dispatched
 // through its real translation table at an explicit time.
 inline void SendButton(Widget list, int type, int y, unsigned state, Time time, int x = 10, unsigned button = 1) {
-    XEvent e = {};
-    e.xbutton.type = type;
-    e.xbutton.display = XtDisplay(list);
-    e.xbutton.window = XtWindow(list);
-    e.xbutton.root = DefaultRootWindow(XtDisplay(list));
-    e.xbutton.time = time;
-    e.xbutton.x = x;
-    e.xbutton.y = y;
-    e.xbutton.state = state;
-    e.xbutton.button = button;
-    e.xbutton.same_screen = True;
-    e.xbutton.serial = NextSerial();
+    XEvent e = PointerEvent(list, type, x, y, state, time, button);
     XtDispatchEvent(&e);
 }
 
@@ -194,17 +179,7 @@ class ListView {
         Button(ButtonRelease, pos, state | Button1Mask, time + 1);
     }
     void Motion(int y, Time time, int x = 10) {
-        XEvent e = {};
-        e.xmotion.type = MotionNotify;
-        e.xmotion.display = XtDisplay(list_);
-        e.xmotion.window = XtWindow(list_);
-        e.xmotion.root = DefaultRootWindow(XtDisplay(list_));
-        e.xmotion.time = time;
-        e.xmotion.x = x;
-        e.xmotion.y = y;
-        e.xmotion.state = Button1Mask;
-        e.xmotion.same_screen = True;
-        e.xmotion.serial = NextSerial();
+        XEvent e = PointerEvent(list_, MotionNotify, x, y, Button1Mask, time);
         XtDispatchEvent(&e);
     }
     void Key(KeySym sym, unsigned state = 0) {

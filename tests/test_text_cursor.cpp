@@ -59,18 +59,7 @@ std::vector<std::string> SolidIBeam16() {
     return rows;
 }
 
-void Focus(TextView &v, bool in) {
-    XEvent ev = {};
-    ev.xfocus.type = in ? FocusIn : FocusOut;
-    ev.xfocus.send_event = True;
-    ev.xfocus.display = zvtest::XDisplay();
-    ev.xfocus.window = XtWindow(v.widget());
-    ev.xfocus.mode = NotifyNormal;
-    ev.xfocus.detail = NotifyAncestor;
-    Boolean cont = True;
-    zvtext::HandleFocusEvents(v.widget(), nullptr, &ev, &cont);
-    v.Settle();
-}
+void Focus(TextView &v, bool in) { zvtest::SendFocus(v, in); }
 
 // Runs the toolkit's time-outs one at a time until `done` holds; false
 // when it still does not after `timeouts` of them, or when the widget has
@@ -380,16 +369,8 @@ TEST(TextCursor, FocusCallbacksRunOnceWhenTheFocusComes) {
     TextView v("ab", WithCursor());
     std::vector<int> reasons;
     XtAddCallback(v.widget(), XmNfocusCallback, NoteFocus, &reasons);
-    XEvent ev = {};
-    ev.xfocus.type = FocusIn;
-    ev.xfocus.send_event = False;
-    ev.xfocus.display = zvtest::XDisplay();
-    ev.xfocus.window = XtWindow(v.widget());
-    ev.xfocus.mode = NotifyNormal;
-    ev.xfocus.detail = NotifyAncestor;
-    Boolean cont = True;
-    zvtext::HandleFocusEvents(v.widget(), nullptr, &ev, &cont);
-    EXPECT_TRUE(reasons.empty()) << "a real FocusIn";
+    zvtest::SendFocus(v, true, false);
+    EXPECT_TRUE(reasons.empty()) << "a FocusIn from the server";
     Focus(v, true);
     Focus(v, true);
     ASSERT_EQ(reasons.size(), 1u);

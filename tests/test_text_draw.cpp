@@ -360,20 +360,11 @@ TEST(TextDraw, InsensitiveTextIsStippledWithASteadyCursor) {
     const int stippled = zvtest::CountNot(v.Line(0), zvtest::Rgb(v.background()));
     EXPECT_GT(stippled, 0);
     EXPECT_LT(stippled, full * 3 / 4) << "full " << full << " stippled " << stippled;
-    XEvent ev = {};
-    ev.xfocus.type = FocusIn;
-    ev.xfocus.send_event = True;
-    ev.xfocus.display = zvtest::XDisplay();
-    ev.xfocus.window = XtWindow(v.widget());
-    ev.xfocus.mode = NotifyNormal;
-    ev.xfocus.detail = NotifyAncestor;
-    Boolean cont = True;
-    zvtext::HandleFocusEvents(v.widget(), nullptr, &ev, &cont);
-    v.Settle();
+    zvtest::SendFocus(v, true);
     EXPECT_EQ(v.data()->blink_timer, 0u) << "no blinking while insensitive";
     XtSetSensitive(v.widget(), True);
     v.Uncover();
-    EXPECT_EQ(zvtest::CountNot(v.Line(0), zvtest::Rgb(v.background())) >= full, true);
+    EXPECT_GE(zvtest::CountNot(v.Line(0), zvtest::Rgb(v.background())), full);
 }
 
 }  // namespace

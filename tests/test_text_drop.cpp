@@ -21,7 +21,7 @@ class TextDrop : public ::testing::Test {
         ZV_REQUIRE_X();
         zvtest::TopLevel();
         AraSetDirection(ARA_DIR_LTR);
-        DragDynamic();
+        zvtest::DragDynamic();
     }
     LayerSettings saved_;
 };

@@ -353,29 +353,32 @@ TEST_F(TextEdit, ClearSelectionBlanksAllButLineBreaks) {
     EXPECT_EQ(box.Value(), "a  \n  f\nghi");
 }
 
+// Overstrike makes the cursor half as wide as the font is high; back in
+// insert mode it is 5 wide, 6 from a 20-pixel font on.  Typing then
+// replaces, then inserts again.
 TEST_F(TextEdit, ToggleOverstrikeSetsTheCursorWidth) {
-    TextBox box("abc");
-    OutputData od = box.tw()->text.output->data;
-    Dimension height = od->cursor_height;
-    Act(box.text, "toggle-overstrike");
-    EXPECT_TRUE(box.tw()->text.input->data->overstrike);
-    EXPECT_EQ(od->cursor_width, height / 2);
-    Act(box.text, "toggle-overstrike");
-    EXPECT_FALSE(box.tw()->text.input->data->overstrike);
-    EXPECT_EQ(od->cursor_width, height > 19 ? 6 : 5);
-    // The widths for other cursor heights, without drawing.
     struct Case {
+        const char *font;
         Dimension height, on, off;
-    } cases[] = {{16, 8, 5}, {19, 9, 5}, {20, 10, 6}};
+    } cases[] = {{"fixed", 13, 6, 5}, {"8x16", 16, 8, 5}, {"10x20", 20, 10, 6}, {"12x24", 24, 12, 6}};
     for (const Case &c : cases) {
-        od->cursor_height = c.height;
-        zvtext::ToggleOverstrike(box.text, nullptr, nullptr, nullptr);
-        EXPECT_EQ(od->cursor_width, c.on) << "height " << c.height;
-        zvtext::ToggleOverstrike(box.text, nullptr, nullptr, nullptr);
-        EXPECT_EQ(od->cursor_width, c.off) << "height " << c.height;
+        SCOPED_TRACE(c.font);
+        XmFontList fonts = FontList(c.font);
+        TextBox box("abc", {zvtest::A(XmNfontList, (XtArgVal)fonts)});
+        XmFontListFree(fonts);  // the widget keeps its own copy
+        OutputData od = box.tw()->text.output->data;
+        ASSERT_EQ(od->cursor_height, c.height);
+        EXPECT_EQ(od->cursor_width, c.off);
+        XmTextSetInsertionPosition(box.text, 1);
+        Act(box.text, "toggle-overstrike");
+        EXPECT_EQ(od->cursor_width, c.on);
+        TypeEach(box.text, {{XK_x, 0}});
+        EXPECT_EQ(box.Value(), "axc");
+        Act(box.text, "toggle-overstrike");
+        EXPECT_EQ(od->cursor_width, c.off);
+        TypeEach(box.text, {{XK_y, 0}});
+        EXPECT_EQ(box.Value(), "axyc");
     }
-    od->cursor_height = height;
-    od->cursor_width = height > 19 ? 6 : 5;
 }
 
 TEST_F(TextEdit, ToggleAddModeAnchorsAtTheDestination) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "text_keys.h"
 #include "output_p.h"
 #include "source_p.h"
 
@@ -49,30 +50,10 @@ namespace {
 
 using zvtest::A;
 
-struct Text {
-    Widget shell = nullptr, w = nullptr;
-    explicit Text(const std::string &value, std::vector<Arg> extra = {}) {
-        zvtest::TopLevel();
-        shell = XtAppCreateShell("limits", "ZvTest", applicationShellWidgetClass,
-                                 zvtest::XDisplay(), nullptr, 0);
-        std::vector<Arg> args = {A(XmNfontList, (XtArgVal)zvtest::FontList("fixed")),
-                                 A(XmNeditMode, XmMULTI_LINE_EDIT), A(XmNrows, 4),
-                                 A(XmNcolumns, 20), A(XmNvalue, (XtArgVal)value.c_str())};
-        args.insert(args.end(), extra.begin(), extra.end());
-        w = XmCreateText(shell, const_cast<char *>("text"), args.data(), args.size());
-        XtManageChild(w);
-        XtRealizeWidget(shell);
-        zvtest::ProcessPending();
-    }
-    ~Text() { XtDestroyWidget(shell); }
-    Text(const Text &) = delete;
-    Text &operator=(const Text &) = delete;
-    std::string value() const {
-        char *v = XmTextGetString(w);
-        std::string s = v ? v : "(null)";
-        XtFree(v);
-        return s;
-    }
+// A realized text of 4 rows of 20 columns.
+struct Text : texttest::ShellText {
+    explicit Text(const std::string &value, std::vector<Arg> extra = {})
+        : ShellText(value, std::move(extra), 4, 20) {}
 };
 
 // A string of `length` 'a' bytes and a NUL, without the memory: one

@@ -360,13 +360,14 @@ TEST(TextLineTable, StartsAfterEdits) {
     }
 }
 
-TEST(TextLineTable, SingleLineStartsWithOneEntryAndGrows) {
+// Newlines put into a single-line text by a program start lines too.
+TEST(TextLineTable, SingleLineTextTakesNewlinesAsLines) {
     ZV_REQUIRE_X();
     Text t("fixed", "abc", {});
-    EXPECT_EQ(t.tw()->text.table_size, 1u);
+    EXPECT_EQ(t.Table(), "0");
     ASSERT_EQ(t.Replace(1, 1, "\n\n"), EditDone);
     EXPECT_EQ(t.Table(), "0 2 3");
-    EXPECT_GE(t.tw()->text.table_size, 3u);
+    EXPECT_EQ(t.Table(), t.Rebuilt());
 }
 
 TEST(TextLineTable, FindScrollAndIndex) {

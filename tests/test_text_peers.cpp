@@ -129,31 +129,12 @@ TEST_F(TextPeers, TheInstalledToolkitReadsOurTargets) {
 // Copy and move both ways, a move refused by the source's verification,
 // and the TARGETS each drag offers.
 TEST_F(TextPeers, DragAndDropWithTheInstalledToolkitsText) {
-    DragDynamic();
-    struct Case {
-        const char *what;
-        bool from_us, copy, refuse;
-        std::string ours_after, peer_after;
-    } cases[] = {
-        {"copy to the peer", true, true, false, "hello world", "hellopeer"},
-        {"move to the peer", true, false, false, " world", "hellopeer"},
-        {"copy from the peer", false, true, false, "peerhello world", "peer"},
-        {"move from the peer", false, false, false, "peerhello world", ""},
-        {"refused move to the peer", true, false, true, "hello world", "hellopeer"},
-        {"refused move from the peer", false, false, true, "peerhello world", "peer"},
-    };
-    for (const Case &c : cases) {
+    zvtest::DragDynamic();
+    for (const zvtest::PeerDragCase &c : zvtest::kPeerDragCases) {
         SCOPED_TRACE(c.what);
         TextBox a("hello world");
         // Our refusals come from our own verification, the peer's from its.
-        if (c.refuse && c.from_us)
-            XtAddCallback(
-                a.text, XmNmodifyVerifyCallback,
-                [](Widget, XtPointer, XtPointer call) {
-                    auto *cb = static_cast<XmTextVerifyCallbackStruct *>(call);
-                    if (cb->text->length == 0) cb->doit = False;
-                },
-                nullptr);
+        if (c.refuse && c.from_us) XtAddCallback(a.text, XmNmodifyVerifyCallback, zvtest::RefuseDeletions, nullptr);
         Peer peer("peer", c.refuse && !c.from_us);
         ASSERT_TRUE(peer.Ready());
         zvtest::DragMessageCount ours(a.shell);
@@ -210,7 +191,7 @@ TEST_F(TextPeers, DragAndDropWithTheInstalledToolkitsText) {
 // A step whose wait runs out fails the drive; the drag is released and
 // ends, and no grab is left behind for the next test.
 TEST_F(TextPeers, ADriveThatMissesAStepEndsTheDrag) {
-    DragDynamic();
+    zvtest::DragDynamic();
     TextBox a("hello world");
     XmTextSetSelection(a.text, 0, 5, Now());
     Point from = RootOf(a.text, 2);

@@ -68,38 +68,10 @@ using zvtest::A;
 
 using zvtest::WarningCatcher;
 
-// A realized multi-line text in a shell of its own, destroyed with it.
-struct Text {
-    Widget shell = nullptr;
-    Widget w = nullptr;
-    explicit Text(const std::string &value, std::vector<Arg> extra = {}, bool realize = true) {
-        zvtest::TopLevel();  // the display joins the toolkit first
-        static int serial = 0;
-        std::string name = "pub" + std::to_string(++serial);
-        shell = XtAppCreateShell(name.c_str(), "ZvTest", applicationShellWidgetClass,
-                                 zvtest::XDisplay(), nullptr, 0);
-        std::vector<Arg> args = {A(XmNfontList, (XtArgVal)FontList("fixed")),
-                                 A(XmNeditMode, XmMULTI_LINE_EDIT), A(XmNrows, 5),
-                                 A(XmNcolumns, 30), A(XmNvalue, (XtArgVal)value.c_str())};
-        args.insert(args.end(), extra.begin(), extra.end());
-        w = XmCreateText(shell, const_cast<char *>("text"), args.data(), args.size());
-        XtManageChild(w);
-        if (realize) {
-            XtRealizeWidget(shell);
-            zvtest::ProcessPending();
-        }
-    }
-    ~Text() { XtDestroyWidget(shell); }
-    Text(const Text &) = delete;
-    Text &operator=(const Text &) = delete;
-    XmTextWidget tw() const { return reinterpret_cast<XmTextWidget>(w); }
-    std::string value() const {
-        char *v = XmTextGetString(w);
-        std::string s = v ? v : "(null)";
-        XtFree(v);
-        return s;
-    }
-    XmTextPosition cursor() const { return XmTextGetInsertionPosition(w); }
+// A multi-line text of 5 rows of 30 columns in a shell of its own.
+struct Text : texttest::ShellText {
+    explicit Text(const std::string &value, std::vector<Arg> extra = {}, bool realize = true)
+        : ShellText(value, std::move(extra), 5, 30, realize) {}
 };
 
 std::string Selection(Widget w) {
@@ -867,16 +839,25 @@ TEST(TextPublic, SetSource) {
     XmTextSetSource(a.w, XmTextGetSource(b.w), 0, 99);
     EXPECT_EQ(a.value(), "other");
     EXPECT_EQ(a.cursor(), 5);
+    // An edit through b is laid out in a: "another" on one line, its end
+    // seven cells from its start.
+    auto xy = [](Widget w, XmTextPosition p) {
+        Position x = -1, y = -1;
+        EXPECT_TRUE(XmTextPosToXY(w, p, &x, &y)) << p;
+        return std::make_pair(x, y);
+    };
     XmTextInsert(b.w, 0, const_cast<char *>("an"));
     EXPECT_EQ(a.value(), "another");
-    EXPECT_EQ(a.tw()->text.total_lines, 1);
+    EXPECT_EQ(xy(a.w, 7).first - xy(a.w, 0).first, 7 * 6);
+    EXPECT_EQ(xy(a.w, 7).second, xy(a.w, 0).second);
     // The source it already shows is kept.
     XmTextSetSource(a.w, XmTextGetSource(a.w), 0, 2);
     EXPECT_EQ(a.value(), "another");
     EXPECT_EQ(a.cursor(), 2);
     XmTextInsert(a.w, 7, const_cast<char *>("\nline"));
     EXPECT_EQ(b.value(), "another\nline");
-    EXPECT_EQ(a.tw()->text.total_lines, 2);
+    EXPECT_EQ(xy(b.w, 8).first, xy(b.w, 0).first) << "the new line starts at the margin";
+    EXPECT_EQ(xy(b.w, 8).second - xy(b.w, 0).second, 13) << "one line of \"fixed\" down";
 }
 
 // Two texts on one source: an edit through one moves the other's cursor
@@ -955,10 +936,6 @@ TEST(TextPublic, SmallFunctions) {
     // "fixed": margins 9, ascent 11.
     EXPECT_EQ(XmTextGetBaseline(t.w), 20);
     EXPECT_EQ(XmTextGetBaseLine(t.w), 20);
-    EXPECT_FALSE(XmTextGetAddMode(t.w));
-    XmTextSetAddMode(t.w, True);
-    EXPECT_TRUE(XmTextGetAddMode(t.w));
-    XmTextSetAddMode(t.w, False);
     EXPECT_FALSE(XmTextGetAddMode(t.w));
     // The cursor's two names set and answer the same position.
     XmTextSetCursorPosition(t.w, 2);

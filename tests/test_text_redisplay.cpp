@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "text_keys.h"
 #include "layout_p.h"
 #include "output_p.h"
 #include "redisplay_p.h"
@@ -100,29 +101,9 @@ struct Recorder {
     }
 };
 
-// A realized multi-line text of 5 rows in a shell of its own.
-struct Text {
-    Widget shell = nullptr;
-    Widget w = nullptr;
-    explicit Text(const std::string &value, std::vector<Arg> extra = {}) {
-        zvtest::TopLevel();
-        static int serial = 0;
-        std::string name = "red" + std::to_string(++serial);
-        shell = XtAppCreateShell(name.c_str(), "ZvTest", applicationShellWidgetClass,
-                                 zvtest::XDisplay(), nullptr, 0);
-        std::vector<Arg> args = {A(XmNfontList, (XtArgVal)FontList("fixed")),
-                                 A(XmNeditMode, XmMULTI_LINE_EDIT), A(XmNrows, 5),
-                                 A(XmNcolumns, 30), A(XmNvalue, (XtArgVal)value.c_str())};
-        args.insert(args.end(), extra.begin(), extra.end());
-        w = XmCreateText(shell, const_cast<char *>("text"), args.data(), args.size());
-        XtManageChild(w);
-        XtRealizeWidget(shell);
-        zvtest::ProcessPending();
-    }
-    ~Text() { XtDestroyWidget(shell); }
-    Text(const Text &) = delete;
-    Text &operator=(const Text &) = delete;
-    XmTextWidget tw() const { return reinterpret_cast<XmTextWidget>(w); }
+// A realized multi-line text of 5 rows of 30 columns in a shell of its own.
+struct Text : texttest::ShellText {
+    using ShellText::ShellText;
     std::vector<XmTextPosition> starts() const {
         std::vector<XmTextPosition> s;
         int n = _XmTextNumLines(tw());

@@ -272,7 +272,7 @@ void Ask(Atom selection, const char *target) {
 // A drag of "DROP" from a source of the test's onto the text, as a move;
 // the number of DELETE requests the source saw.
 int DropOnto(Box &b) {
-    texttest::DragDynamic();
+    zvtest::DragDynamic();
     zvtest::DragSource source("DROP", 300);
     zvtest::DragPlan plan;
     source.Root(&plan.from_x, &plan.from_y);

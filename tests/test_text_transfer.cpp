@@ -103,7 +103,9 @@ TEST_F(TextTransfer, KeyboardCopyInsertsAtTheCursorAndInsideTheSelectionNothing)
     XmTextSetAddMode(c.text, True);  // the cursor moves, the selection stays
     XmTextSetInsertionPosition(c.text, 5);
     Act(c.text, "copy-primary");
-    RunUntil([] { return false; }, 300);
+    // The transfer runs between this process and the server only: once the
+    // toolkit is idle it has ended.
+    zvtest::ProcessPending();
     EXPECT_EQ(c.Value(), "0123456789");
     // At its end it is not inside.
     XmTextSetInsertionPosition(c.text, 8);
@@ -161,7 +163,7 @@ TEST_F(TextTransfer, ASecondarySelectionIsCopiedAndMovedToTheDestination) {
         TextBox a("abc DEF");
         Destination(a.text, 5);
         SecondaryDrag(a.text, 4, 7, ShiftMask);
-        RunUntil([] { return false; }, 300);
+        zvtest::ProcessPending();  // idle: the transfer has ended
         EXPECT_EQ(a.Value(), "abc DEF");
         EXPECT_FALSE(Data(a)->has_secondary);
     }
@@ -172,7 +174,7 @@ TEST_F(TextTransfer, ADestinationThatRefusesLeavesEverythingInPlace) {
     Destination(b.text, 2);
     SecondaryDrag(a.text, 4, 7, ShiftMask);
     ASSERT_TRUE(RunUntil([&] { return !Data(a)->has_secondary; }));
-    RunUntil([] { return false; }, 200);
+    zvtest::ProcessPending();  // idle: the transfer has ended
     EXPECT_EQ(a.Value(), "abc DEF");
     EXPECT_EQ(b.Value(), "fixed");
     EXPECT_FALSE(Data(a)->selection_move);
@@ -280,55 +282,14 @@ TEST_F(TextTransfer, AWellFormedInsertSelectionInsertsThePeersSecondary) {
 TEST_F(TextTransfer, MalformedInsertSelectionRequestsAreRefused) {
     TextBox a("ab");
     Destination(a.text, 1);
-    RawClient peer;
-    ASSERT_NE(peer.dpy, nullptr);
-    Atom prop = peer.A("ZV_IS_PROP");
-    std::vector<long> many(4, static_cast<long>(XA_STRING));
-    many[0] = static_cast<long>(XA_SECONDARY);
-    struct Case {
-        const char *what;
-        Atom type;
-        int format;
-        const void *data;
-        int count;
-    } cases[] = {
-        {"one atom", peer.A("ATOM_PAIR"), 32, many.data(), 1},
-        {"format 8", peer.A("ATOM_PAIR"), 8, "\x02\x00\x00\x00\x1f\x00\x00\x00", 8},
-        {"format 16", peer.A("ATOM_PAIR"), 16, many.data(), 4},
-        {"wrong type", XA_INTEGER, 32, many.data(), 2},
-        {"no property", None, 0, nullptr, 0},
-    };
-    for (const Case &c : cases) {
-        XDeleteProperty(peer.dpy, peer.win, prop);
-        if (c.type != None)
-            XChangeProperty(peer.dpy, peer.win, prop, c.type, c.format, PropModeReplace,
-                            static_cast<const unsigned char *>(c.data), c.count);
-        RawClient::Reply r =
-            peer.Convert(peer.A("MOTIF_DESTINATION"), peer.A("INSERT_SELECTION"), prop);
-        EXPECT_TRUE(r.notified) << c.what;
-        EXPECT_EQ(r.property, None) << c.what;
-        EXPECT_EQ(a.Value(), "ab") << c.what;
-    }
+    ExpectMalformedInsertSelectionsRefused([&] { return a.Value(); }, "ab");
 }
 
 TEST_F(TextTransfer, ARequestorThatVanishesMidTransferEndsNothing) {
     TextBox a("ab");
     Destination(a.text, 1);
-    {
-        RawClient peer;
-        ASSERT_NE(peer.dpy, nullptr);
-        Window gone = XCreateSimpleWindow(peer.dpy, DefaultRootWindow(peer.dpy), 0, 0, 1, 1, 0, 0, 0);
-        Atom pair[2] = {XA_SECONDARY, XA_STRING};
-        Atom prop = peer.A("ZV_IS_PROP");
-        XChangeProperty(peer.dpy, gone, prop, peer.A("ATOM_PAIR"), 32, PropModeReplace,
-                        reinterpret_cast<unsigned char *>(pair), 2);
-        XConvertSelection(peer.dpy, peer.A("MOTIF_DESTINATION"), peer.A("INSERT_SELECTION"), prop,
-                          gone, peer.ServerTime());
-        XDestroyWindow(peer.dpy, gone);
-        XSync(peer.dpy, False);
-    }
     // The whole client went too.  The request is served into nothing.
-    RunUntil([] { return false; }, 300);
+    InsertSelectionForAVanishedWindow();
     EXPECT_EQ(a.Value(), "ab");
     TypeEach(a.text, {{XK_x, 0}});
     EXPECT_EQ(a.Value(), "axb");

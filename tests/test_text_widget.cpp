@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,18 +105,27 @@ TEST(TextClass, IsAPrimitiveWithTheToolkitLayout) {
     EXPECT_EQ(tw->primitive.user_data, reinterpret_cast<XtPointer>(0x77));
     EXPECT_FALSE(tw->primitive.traversal_on);
     EXPECT_TRUE(tw->primitive.highlight_on_enter);
-    unsigned char nav = 0;
-    XtVaGetValues(t.w, XmNnavigationType, &nav, nullptr);
-    EXPECT_EQ(nav, tw->primitive.navigation_type);
+    // A navigation type set is what the toolkit's traversal reads.
+    XtVaSetValues(t.w, XmNnavigationType, XmSTICKY_TAB_GROUP, nullptr);
+    EXPECT_EQ(tw->primitive.navigation_type, XmSTICKY_TAB_GROUP);
 
-    // The toolkit finds the input's and the output's resources through
-    // the class's base extension, input first.
+    // The toolkit (and a resource editor) finds the input's and the
+    // output's resources through the class's base extension, input first:
+    // every name a program may set, each reaching that module's record.
     XmSecondaryResourceData *blocks = nullptr;
     ASSERT_EQ(XmGetSecondaryResourceData(xmTextWidgetClass, &blocks), 2u);
-    EXPECT_EQ(blocks[0]->num_resources, 4u);
-    EXPECT_STREQ(blocks[0]->resources[2].resource_name, "pendingDelete");
-    EXPECT_EQ(blocks[1]->num_resources, 12u);
-    EXPECT_STREQ(blocks[1]->resources[0].resource_name, "fontList");
+    auto names = [](XmSecondaryResourceData b) {
+        std::set<std::string> out;
+        for (Cardinal i = 0; i < b->num_resources; ++i) out.insert(b->resources[i].resource_name);
+        return out;
+    };
+    EXPECT_EQ(names(blocks[0]), (std::set<std::string>{"pendingDelete", "selectThreshold",
+                                                       "selectionArray", "selectionArrayCount"}));
+    EXPECT_EQ(names(blocks[1]),
+              (std::set<std::string>{"fontList", "wordWrap", "blinkRate", "columns", "rows",
+                                     "resizeWidth", "resizeHeight", "scrollVertical",
+                                     "scrollHorizontal", "scrollLeftSide", "scrollTopSide",
+                                     "cursorPositionVisible"}));
     EXPECT_EQ(blocks[1]->base_proc(t.w, nullptr), tw->text.output->data);
     EXPECT_EQ(blocks[0]->base_proc(t.w, nullptr), tw->text.input->data);
     for (int i = 0; i < 2; ++i) {
@@ -270,8 +280,6 @@ TEST(TextCreate, ClampsAndRepairsGivenValues) {
         EXPECT_EQ(Cursor(t.w), c.want_cursor) << c.value << " cursor " << c.cursor;
         EXPECT_EQ(T(t.w)->text.new_top, c.want_top) << c.value << " top " << c.top;
         EXPECT_EQ(T(t.w)->text.dest_position, c.want_cursor);
-        EXPECT_EQ(SourceOf(t.w).GapPosition(), c.want_cursor);
-        EXPECT_EQ(T(t.w)->text.table_size, 64u);
     }
     EXPECT_TRUE(warnings.messages().empty());
 
@@ -281,8 +289,8 @@ TEST(TextCreate, ClampsAndRepairsGivenValues) {
     int mode = -1;
     XtVaGetValues(bad.w, XmNeditMode, &mode, nullptr);
     EXPECT_EQ(mode, XmSINGLE_LINE_EDIT);
-    EXPECT_EQ(SourceOf(bad.w).maxallowed, 10);
-    EXPECT_FALSE(SourceOf(bad.w).editable);
+    EXPECT_EQ(XmTextGetMaxLength(bad.w), 10);
+    EXPECT_FALSE(XmTextGetEditable(bad.w));
 }
 
 TEST(TextCreate, InvalidRowsAndColumnsWarnAndAreReplaced) {
@@ -403,24 +411,29 @@ TEST(TextValues, ValueCursorEditableMaxLength) {
     XtFree(b);
 
     XtVaSetValues(w, XmNeditable, False, XmNmaxLength, 3, nullptr);
-    Boolean editable = True;
-    int max = 0;
-    XtVaGetValues(w, XmNeditable, &editable, XmNmaxLength, &max, nullptr);
-    EXPECT_FALSE(editable);
-    EXPECT_EQ(max, 3);
-    EXPECT_FALSE(SourceOf(w).editable);
-    EXPECT_EQ(SourceOf(w).maxallowed, 3);
     // A whole-text set ignores both.
     XtVaSetValues(w, XmNvalue, "longer than three", nullptr);
     EXPECT_EQ(Value(w), "longer than three");
-    EXPECT_FALSE(SourceOf(w).editable);
-    EXPECT_EQ(SourceOf(w).maxallowed, 3);
-    // But the source's own replacement refuses.
-    XmTextPosition s = 0, e = 0;
-    XmTextBlockRec block = {const_cast<char *>("x"), 1, XmFMT_8_BIT};
-    XmTextSource src = T(w)->text.source;
-    EXPECT_EQ(src->Replace(T(w), nullptr, &s, &e, &block, False), EditError);
+    // But the source's own replacement keeps to them: nothing while not
+    // editable; once editable, no growth past the maximum (a text already
+    // longer may still be changed without growing).
+    auto replace = [w](XmTextPosition s, XmTextPosition e, const char *text) {
+        XmTextBlockRec block = {const_cast<char *>(text), static_cast<int>(std::strlen(text)), XmFMT_8_BIT};
+        XmTextSource src = T(w)->text.source;
+        return src->Replace(T(w), nullptr, &s, &e, &block, False);
+    };
+    EXPECT_EQ(replace(0, 0, "x"), EditError);
+    EXPECT_EQ(replace(0, 15, ""), EditError);
     EXPECT_EQ(Value(w), "longer than three");
+    XtVaSetValues(w, XmNeditable, True, nullptr);
+    EXPECT_EQ(replace(0, 0, "x"), EditError);
+    EXPECT_EQ(replace(0, 1, "L"), EditDone);
+    EXPECT_EQ(Value(w), "Longer than three");
+    EXPECT_EQ(replace(0, 15, ""), EditDone);
+    EXPECT_EQ(Value(w), "ee");
+    EXPECT_EQ(replace(2, 2, "e"), EditDone);
+    EXPECT_EQ(replace(3, 3, "e"), EditError);
+    EXPECT_EQ(Value(w), "eee");
 }
 
 TEST(TextValues, ModifyVerifyCanRefuseAWholeTextSet) {

@@ -46,11 +46,6 @@ Point RootOf(Widget w, XmTextPosition p) {
     return {rx, ry};
 }
 
-void DragDynamic() {
-    XtVaSetValues(XmGetXmDisplay(zvtest::XDisplay()), XmNdragInitiatorProtocolStyle, XmDRAG_DYNAMIC,
-                  XmNdragReceiverProtocolStyle, XmDRAG_DYNAMIC, nullptr);
-}
-
 // ---- This process: drops on our fields. ----
 
 struct Seen {
@@ -164,7 +159,7 @@ protected:
     void SetUp() override {
         ZV_REQUIRE_X();
         zvtest::TopLevel();
-        DragDynamic();
+        zvtest::DragDynamic();
     }
     zvtest::FieldLayerSettings layer_;
 };
@@ -211,30 +206,11 @@ TEST_F(FieldDnd, TheInstalledToolkitReadsOurTargets) {
 }
 
 TEST_F(FieldDnd, DragAndDropBothWaysWithTheInstalledToolkitsField) {
-    struct Case {
-        const char *what;
-        bool from_us, copy, refuse;
-        std::string ours_after, peer_after;
-    } cases[] = {
-        {"copy to the peer", true, true, false, "hello world", "hellopeer"},
-        {"move to the peer", true, false, false, " world", "hellopeer"},
-        {"copy from the peer", false, true, false, "peerhello world", "peer"},
-        {"move from the peer", false, false, false, "peerhello world", ""},
-        {"refused move to the peer", true, false, true, "hello world", "hellopeer"},
-        {"refused move from the peer", false, false, true, "peerhello world", "peer"},
-    };
-    for (const Case &c : cases) {
+    for (const zvtest::PeerDragCase &c : zvtest::kPeerDragCases) {
         SCOPED_TRACE(c.what);
         Ours a("hello world");
         // Our refusals come from our own verification, the peer's from its.
-        if (c.refuse && c.from_us)
-            XtAddCallback(
-                a.w(), XmNmodifyVerifyCallback,
-                [](Widget, XtPointer, XtPointer call) {
-                    auto *cb = static_cast<XmTextVerifyCallbackStruct *>(call);
-                    if (cb->text->length == 0) cb->doit = False;
-                },
-                nullptr);
+        if (c.refuse && c.from_us) XtAddCallback(a.w(), XmNmodifyVerifyCallback, zvtest::RefuseDeletions, nullptr);
         FieldPeer peer("peer", c.refuse && !c.from_us);
         ASSERT_TRUE(peer.Ready());
         if (c.from_us) {

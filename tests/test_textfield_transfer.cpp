@@ -236,43 +236,9 @@ TEST(TextFieldTransfer, InsertSelectionFromPeers) {
     EXPECT_EQ(Value(w), "axybcd");
     EXPECT_EQ(XmTextFieldGetCursorPosition(w), 3);
 
-    texttest::RawClient peer;
-    ASSERT_NE(peer.dpy, nullptr);
-    Atom prop = peer.A("ZV_IS_PROP");
-    std::vector<long> many(4, static_cast<long>(XA_STRING));
-    many[0] = static_cast<long>(XA_SECONDARY);
-    struct Case {
-        const char *what;
-        Atom type;
-        int format;
-        const void *data;
-        int count;
-    } cases[] = {
-        {"one atom", peer.A("ATOM_PAIR"), 32, many.data(), 1},
-        {"format 8", peer.A("ATOM_PAIR"), 8, "\x02\x00\x00\x00\x1f\x00\x00\x00", 8},
-        {"format 16", peer.A("ATOM_PAIR"), 16, many.data(), 4},
-        {"wrong type", XA_INTEGER, 32, many.data(), 2},
-        {"no property", None, 0, nullptr, 0},
-    };
-    for (const Case &c : cases) {
-        XDeleteProperty(peer.dpy, peer.win, prop);
-        if (c.type != None)
-            XChangeProperty(peer.dpy, peer.win, prop, c.type, c.format, PropModeReplace,
-                            static_cast<const unsigned char *>(c.data), c.count);
-        texttest::RawClient::Reply r = peer.Convert(peer.A("MOTIF_DESTINATION"), peer.A("INSERT_SELECTION"), prop);
-        EXPECT_TRUE(r.notified) << c.what;
-        EXPECT_EQ(r.property, static_cast<Atom>(None)) << c.what;
-        EXPECT_EQ(Value(w), "axybcd") << c.what;
-    }
+    texttest::ExpectMalformedInsertSelectionsRefused([&] { return Value(w); }, "axybcd");
 
-    Window gone = XCreateSimpleWindow(peer.dpy, DefaultRootWindow(peer.dpy), 0, 0, 1, 1, 0, 0, 0);
-    XChangeProperty(peer.dpy, gone, prop, peer.A("ATOM_PAIR"), 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(pair), 2);
-    XConvertSelection(peer.dpy, peer.A("MOTIF_DESTINATION"), peer.A("INSERT_SELECTION"), prop, gone,
-                      peer.ServerTime());
-    XDestroyWindow(peer.dpy, gone);
-    XSync(peer.dpy, False);
-    RunUntil([] { return false; }, 300);
+    texttest::InsertSelectionForAVanishedWindow();
     EXPECT_EQ(Value(w), "axybcd");
     XmTextFieldInsert(w, 0, const_cast<char *>("!"));
     EXPECT_EQ(Value(w), "!axybcd") << "the field still works";

@@ -1,6 +1,7 @@
-// Shared by the text widget's keyboard tests: a realized multi-line text in
-// a shell of its own, and key presses typed through the real translation
-// table (one at a time or queued as a burst).
+// Shared by the text widget's tests: a multi-line text in a shell of its
+// own (as created, or focused and not blinking for the keyboard tests),
+// and key presses typed through the real translation table (one at a time
+// or queued as a burst).
 #ifndef ZARVEX_TESTS_TEXT_KEYS_H
 #define ZARVEX_TESTS_TEXT_KEYS_H
 
@@ -41,6 +42,49 @@ struct LayerSettings {
     }
 };
 
+// The text of a widget; `none` when it answers none.
+inline std::string ValueOf(Widget w, const char *none = "") {
+    char *v = XmTextGetString(w);
+    std::string s = v ? v : none;
+    XtFree(v);
+    return s;
+}
+
+// A multi-line text in the "fixed" font in a shell of its own, as created
+// (no focus given, the default blinking), realized unless asked not to;
+// destroyed with its shell.
+struct ShellText {
+    Widget shell = nullptr;
+    Widget w = nullptr;
+    explicit ShellText(const std::string &value, std::vector<Arg> extra = {}, short rows = 5,
+                       short columns = 30, bool realize = true) {
+        zvtest::TopLevel();  // the display joins the toolkit first
+        static int serial = 0;
+        std::string name = "text" + std::to_string(++serial);
+        shell = XtAppCreateShell(name.c_str(), "ZvTest", applicationShellWidgetClass,
+                                 zvtest::XDisplay(), nullptr, 0);
+        static XmFontList fonts = FontList("fixed");
+        std::vector<Arg> args = {zvtest::A(XmNfontList, (XtArgVal)fonts),
+                                 zvtest::A(XmNeditMode, XmMULTI_LINE_EDIT), zvtest::A(XmNrows, rows),
+                                 zvtest::A(XmNcolumns, columns),
+                                 zvtest::A(XmNvalue, (XtArgVal)value.c_str())};
+        args.insert(args.end(), extra.begin(), extra.end());
+        w = XmCreateText(shell, const_cast<char *>("text"), args.data(), args.size());
+        XtManageChild(w);
+        if (realize) {
+            XtRealizeWidget(shell);
+            zvtest::ProcessPending();
+        }
+    }
+    ~ShellText() { XtDestroyWidget(shell); }
+    ShellText(const ShellText &) = delete;
+    ShellText &operator=(const ShellText &) = delete;
+    XmTextWidget tw() const { return reinterpret_cast<XmTextWidget>(w); }
+    // The text; "(null)" when the widget answers none.
+    std::string value() const { return ValueOf(w, "(null)"); }
+    XmTextPosition cursor() const { return XmTextGetInsertionPosition(w); }
+};
+
 struct TextBox {
     Widget shell = nullptr, text = nullptr;
     explicit TextBox(const std::string &value, std::vector<Arg> extra = {}, short rows = 5,
@@ -72,12 +116,7 @@ struct TextBox {
         zvtest::ProcessPending();
     }
     XmTextWidget tw() const { return zvtext::TW(text); }
-    std::string Value() const {
-        char *v = XmTextGetString(text);
-        std::string s = v ? v : "";
-        XtFree(v);
-        return s;
-    }
+    std::string Value() const { return ValueOf(text); }
     XmTextPosition Cursor() const { return XmTextGetInsertionPosition(text); }
 };
 

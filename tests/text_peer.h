@@ -228,6 +228,66 @@ inline int InsertFromPeer(const std::string &text, const std::vector<long> &pair
     return 2;
 }
 
+// Sends the destination's owner INSERT_SELECTION requests whose
+// parameter property is malformed (one atom, format 8 or 16, a wrong type,
+// missing) and expects each refused with the text left at `expected`.
+inline void ExpectMalformedInsertSelectionsRefused(const std::function<std::string()> &value,
+                                                   const std::string &expected) {
+    RawClient peer;
+    ASSERT_NE(peer.dpy, nullptr);
+    Atom prop = peer.A("ZV_IS_PROP");
+    std::vector<long> many(4, static_cast<long>(XA_STRING));
+    many[0] = static_cast<long>(XA_SECONDARY);
+    struct Case {
+        const char *what;
+        Atom type;
+        int format;
+        const void *data;
+        int count;
+    } cases[] = {
+        {"one atom", peer.A("ATOM_PAIR"), 32, many.data(), 1},
+        {"format 8", peer.A("ATOM_PAIR"), 8, "\x02\x00\x00\x00\x1f\x00\x00\x00", 8},
+        {"format 16", peer.A("ATOM_PAIR"), 16, many.data(), 4},
+        {"wrong type", XA_INTEGER, 32, many.data(), 2},
+        {"no property", None, 0, nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        XDeleteProperty(peer.dpy, peer.win, prop);
+        if (c.type != None)
+            XChangeProperty(peer.dpy, peer.win, prop, c.type, c.format, PropModeReplace,
+                            static_cast<const unsigned char *>(c.data), c.count);
+        RawClient::Reply r =
+            peer.Convert(peer.A("MOTIF_DESTINATION"), peer.A("INSERT_SELECTION"), prop);
+        EXPECT_TRUE(r.notified) << c.what;
+        EXPECT_EQ(r.property, static_cast<Atom>(None)) << c.what;
+        EXPECT_EQ(value(), expected) << c.what;
+    }
+}
+
+// A client asks the destination's owner to insert from a window that it
+// destroys at once, and leaves.  The toolkit here is then run through
+// round trips with the server until it has handled the request and the
+// errors its answers met (no clock involved).
+inline void InsertSelectionForAVanishedWindow() {
+    {
+        RawClient peer;
+        ASSERT_NE(peer.dpy, nullptr);
+        Window gone = XCreateSimpleWindow(peer.dpy, DefaultRootWindow(peer.dpy), 0, 0, 1, 1, 0, 0, 0);
+        const long pair[2] = {static_cast<long>(XA_SECONDARY), static_cast<long>(XA_STRING)};
+        Atom prop = peer.A("ZV_IS_PROP");
+        XChangeProperty(peer.dpy, gone, prop, peer.A("ATOM_PAIR"), 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(pair), 2);
+        XConvertSelection(peer.dpy, peer.A("MOTIF_DESTINATION"), peer.A("INSERT_SELECTION"), prop,
+                          gone, peer.ServerTime());
+        XDestroyWindow(peer.dpy, gone);
+        XSync(peer.dpy, False);
+    }
+    for (int round = 0; round < 4; ++round) {
+        XSync(zvtest::XDisplay(), False);
+        zvtest::ProcessPending();
+    }
+}
+
 // The names of atoms, for messages and comparisons.
 inline std::vector<std::string> Names(Display *dpy, const std::vector<long> &atoms) {
     std::vector<std::string> out;

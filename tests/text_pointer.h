@@ -4,6 +4,7 @@
 #ifndef ZARVEX_TESTS_TEXT_POINTER_H
 #define ZARVEX_TESTS_TEXT_POINTER_H
 
+#include "pointer_events.h"
 #include "text_keys.h"
 
 #include <Xm/Display.h>
@@ -28,42 +29,7 @@ inline Point At(Widget w, XmTextPosition position, int dx = 1) {
 // A button or motion event on the widget's window.
 inline XEvent Pointer(Widget w, int type, Point p, unsigned int button, unsigned int state,
                       Time time) {
-    static unsigned long serial = 0x40000;
-    XEvent e;
-    std::memset(&e, 0, sizeof e);
-    Display *dpy = XtDisplay(w);
-    Window root = DefaultRootWindow(dpy), child;
-    int rx = 0, ry = 0;
-    XTranslateCoordinates(dpy, XtWindow(w), root, p.x, p.y, &rx, &ry, &child);
-    if (type == MotionNotify) {
-        e.xmotion.type = MotionNotify;
-        e.xmotion.serial = ++serial;
-        e.xmotion.display = dpy;
-        e.xmotion.window = XtWindow(w);
-        e.xmotion.root = root;
-        e.xmotion.time = time;
-        e.xmotion.x = p.x;
-        e.xmotion.y = p.y;
-        e.xmotion.x_root = rx;
-        e.xmotion.y_root = ry;
-        e.xmotion.state = state;
-        e.xmotion.same_screen = True;
-    } else {
-        e.xbutton.type = type;
-        e.xbutton.serial = ++serial;
-        e.xbutton.display = dpy;
-        e.xbutton.window = XtWindow(w);
-        e.xbutton.root = root;
-        e.xbutton.time = time;
-        e.xbutton.x = p.x;
-        e.xbutton.y = p.y;
-        e.xbutton.x_root = rx;
-        e.xbutton.y_root = ry;
-        e.xbutton.state = state;
-        e.xbutton.button = button;
-        e.xbutton.same_screen = True;
-    }
-    return e;
+    return zvtest::PointerEvent(w, type, p.x, p.y, state, time, button);
 }
 
 // Hands the events to the toolkit in order, as if they came from the
@@ -130,13 +96,6 @@ inline Point RootOf(Widget w, XmTextPosition p) {
     Position rx = 0, ry = 0;
     XtTranslateCoords(w, static_cast<Position>(local.x), static_cast<Position>(local.y), &rx, &ry);
     return {rx, ry};
-}
-
-// Drags between top-level windows reach their drop sites without a window
-// manager only with the dynamic protocol on both ends.
-inline void DragDynamic() {
-    XtVaSetValues(XmGetXmDisplay(zvtest::XDisplay()), XmNdragInitiatorProtocolStyle,
-                  XmDRAG_DYNAMIC, XmNdragReceiverProtocolStyle, XmDRAG_DYNAMIC, nullptr);
 }
 
 }  // namespace texttest

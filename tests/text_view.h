@@ -136,6 +136,21 @@ class TextView {
     Widget text_ = nullptr;
 };
 
+// A focus change on the text's window, dispatched through the toolkit
+// to whatever the widget listens with: `synthetic` as the shell forwards
+// the focus to its child, else as the server reports a pointer crossing.
+inline void SendFocus(const TextView &v, bool in, bool synthetic = true) {
+    XEvent ev = {};
+    ev.xfocus.type = in ? FocusIn : FocusOut;
+    ev.xfocus.send_event = synthetic;
+    ev.xfocus.display = XDisplay();
+    ev.xfocus.window = XtWindow(v.widget());
+    ev.xfocus.mode = NotifyNormal;
+    ev.xfocus.detail = NotifyAncestor;
+    XtDispatchEvent(&ev);
+    v.Settle();
+}
+
 // Glyph codes the layer shows for a logical line.
 inline std::string GlyphsOf(const std::string &logical) {
     std::string out(logical.size() + 1, '\0');

@@ -2,7 +2,20 @@
  * What the peers built on the installed toolkit share: commands read as
  * lines from standard input, reports written as lines to standard output,
  * a server time stamp, the TARGETS of a selection's owner, a verification
- * that refuses deletions, and the start once the shell is mapped.
+ * that refuses deletions, the text widget's commands and reports given the
+ * widget's own functions, and the start once the shell is mapped.
+ *
+ *   PEER X Y TEXT [refuse-delete] [toolkit options]
+ *
+ * Commands:   select L R    make [L, R) the primary selection
+ *             xy P          answer "xy RX RY": the root point of position P
+ *             value         answer "value TEXT"
+ *             targets SEL   answer "targets A B ...": what SEL's owner offers
+ *             quit
+ * Reports:    "ready"       once the window is mapped
+ *             "value TEXT"  after every change of the text
+ *             "dnd R"       a drag message received (see dnd_report.h)
+ * With refuse-delete, the modify-verify callback refuses every deletion.
  */
 #ifndef ZARVEX_TESTS_PEERS_PEER_COMMON_H
 #define ZARVEX_TESTS_PEERS_PEER_COMMON_H
@@ -18,9 +31,18 @@
 
 #include "dnd_report.h"
 
+/* The peer's widget class and its own functions for the commands. */
+typedef struct {
+    const char *name; /* of the widget */
+    WidgetClass *widget_class;
+    char *(*get_string)(Widget);
+    void (*set_selection)(Widget, XmTextPosition, XmTextPosition, Time);
+    Boolean (*pos_to_xy)(Widget, XmTextPosition, Position *, Position *);
+} ZvPeerKind;
+
 static XtAppContext zv_app;
 static Widget zv_peer_widget;
-static void (*zv_peer_command)(char *cmd);
+static const ZvPeerKind *zv_peer_kind;
 static char zv_line[4096];
 static size_t zv_used;
 
@@ -77,18 +99,41 @@ static void ZvTargetsReply(Widget w, XtPointer c, Atom *sel, Atom *type, XtPoint
     ZvSay("%s\n", out);
 }
 
-/* The commands every peer knows: "targets SEL" and "quit". */
-static int ZvCommonCommand(char *cmd) {
+static void ZvSayValue(void) {
+    char *v = zv_peer_kind->get_string(zv_peer_widget);
+    ZvSay("value %s\n", v ? v : "");
+    XtFree(v);
+}
+
+static void ZvChanged(Widget w, XtPointer c, XtPointer d) {
+    (void)w;
+    (void)c;
+    (void)d;
+    ZvSayValue();
+}
+
+static void ZvCommand(char *cmd) {
     char name[256];
-    if (sscanf(cmd, "targets %255s", name) == 1) {
+    long a, b;
+    if (sscanf(cmd, "select %ld %ld", &a, &b) == 2) {
+        zv_peer_kind->set_selection(zv_peer_widget, a, b, ZvServerTime());
+    } else if (sscanf(cmd, "xy %ld", &a) == 1) {
+        Position x = 0, y = 0, rx = 0, ry = 0;
+        char buf[64];
+        zv_peer_kind->pos_to_xy(zv_peer_widget, a, &x, &y);
+        XtTranslateCoords(zv_peer_widget, x, y, &rx, &ry);
+        snprintf(buf, sizeof buf, "%d %d", rx, ry);
+        ZvSay("xy %s\n", buf);
+    } else if (strcmp(cmd, "value") == 0) {
+        ZvSayValue();
+    } else if (sscanf(cmd, "targets %255s", name) == 1) {
         Display *dpy = XtDisplay(zv_peer_widget);
         XtGetSelectionValue(zv_peer_widget, XInternAtom(dpy, name, False),
                             XInternAtom(dpy, "TARGETS", False), ZvTargetsReply, NULL,
                             ZvServerTime());
-        return 1;
+    } else if (strcmp(cmd, "quit") == 0) {
+        exit(0);
     }
-    if (strcmp(cmd, "quit") == 0) exit(0);
-    return 0;
 }
 
 static void ZvInput(XtPointer c, int *fd, XtInputId *id) {
@@ -102,18 +147,39 @@ static void ZvInput(XtPointer c, int *fd, XtInputId *id) {
     zv_line[zv_used] = '\0';
     while ((nl = strchr(zv_line, '\n')) != NULL) {
         *nl = '\0';
-        if (!ZvCommonCommand(zv_line)) zv_peer_command(zv_line);
+        ZvCommand(zv_line);
         memmove(zv_line, nl + 1, zv_used - (size_t)(nl + 1 - zv_line) + 1);
         zv_used -= (size_t)(nl + 1 - zv_line);
     }
 }
 
-/* Realizes the shell of `widget`, reports its drag messages, says "ready"
- * once it is mapped, and serves `command` lines until the input ends. */
-static int ZvRunPeer(Widget shell, Widget widget, void (*command)(char *)) {
+/* Opens the display and makes the peer's widget from the command line
+ * (X Y TEXT [refuse-delete]), reporting every change of its text; NULL
+ * after a usage message. */
+static Widget ZvCreatePeer(const ZvPeerKind *kind, int *argc, char **argv, Widget *shell) {
+    int i;
+    Boolean refuse = False;
+    zv_peer_kind = kind;
+    *shell = XtVaOpenApplication(&zv_app, "ZvPeer", NULL, 0, argc, argv, NULL,
+                                 applicationShellWidgetClass, NULL);
+    if (*argc < 4) {
+        fprintf(stderr, "usage: %s X Y TEXT [refuse-delete]\n", argv[0]);
+        return NULL;
+    }
+    for (i = 4; i < *argc; ++i)
+        if (strcmp(argv[i], "refuse-delete") == 0) refuse = True;
+    XtVaSetValues(*shell, XmNx, atoi(argv[1]), XmNy, atoi(argv[2]), NULL);
+    zv_peer_widget = XtVaCreateManagedWidget(kind->name, *kind->widget_class, *shell, XmNvalue,
+                                             argv[3], XmNcolumns, 30, NULL);
+    XtAddCallback(zv_peer_widget, XmNvalueChangedCallback, ZvChanged, NULL);
+    if (refuse) XtAddCallback(zv_peer_widget, XmNmodifyVerifyCallback, ZvRefuseDelete, NULL);
+    return zv_peer_widget;
+}
+
+/* Realizes the peer's shell, reports its drag messages, says "ready" once
+ * it is mapped, and serves command lines until the input ends. */
+static int ZvRunPeer(Widget shell) {
     XEvent ev;
-    zv_peer_widget = widget;
-    zv_peer_command = command;
     XtRealizeWidget(shell);
     ZvReportDragMessages(shell);
     /* Mapped and exposed before the first report. */
