@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include "xfixture.h"
 #include "text_keys.h"
+#include "text_pointer.h"
 
 #include <X11/Shell.h>
 #include <X11/Xatom.h>
@@ -148,10 +149,9 @@ TEST_F(TextEdit, DeletionsHandTheVerifyCallbacksWhatTheToolkitDoes) {
 TEST_F(TextEdit, BackSpaceDeletesASelectionElsewhereOutsideAddMode) {
     for (bool add_mode : {false, true}) {
         TextBox box("abcdefgh");
+        DragSelect(box.text, 1, 3);
         XmTextSetInsertionPosition(box.text, 7);
-        XmTextSource src = box.tw()->text.source;
-        src->SetSelection(src, 1, 3, XtLastTimestampProcessed(XtDisplay(box.text)));
-        box.tw()->text.pending_off = False;
+        ASSERT_EQ(Selection(box.text), std::make_pair(XmTextPosition(1), XmTextPosition(3)));
         XmTextSetAddMode(box.text, add_mode);
         TypeEach(box.text, {{XK_BackSpace, 0}});
         EXPECT_EQ(box.Value(), add_mode ? "abcdefh" : "adefgh") << "add mode " << add_mode;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include "xfixture.h"
 #include "text_keys.h"
+#include "text_pointer.h"
 
 #include <X11/Shell.h>
 #include <X11/Xatom.h>
@@ -359,11 +360,11 @@ TEST_F(TextInput, PendingDeleteReplacesASelectionHoldingTheCursorOnly) {
     };
     for (const Case &c : cases) {
         TextBox box("abcdef", {{XmNpendingDelete, static_cast<XtArgVal>(c.pending_delete)}});
+        // Selected with the pointer, then the cursor put elsewhere by a
+        // program: the selection stays.
+        DragSelect(box.text, 1, 4);
         XmTextSetInsertionPosition(box.text, c.cursor);
-        // Through the source: the public call would move the cursor too.
-        XmTextSource src = box.tw()->text.source;
-        src->SetSelection(src, 1, 4, XtLastTimestampProcessed(XtDisplay(box.text)));
-        box.tw()->text.pending_off = False;  // as a selection gesture leaves it
+        ASSERT_EQ(Selection(box.text), std::make_pair(XmTextPosition(1), XmTextPosition(4)));
         ASSERT_EQ(box.Cursor(), c.cursor);
         TypeEach(box.text, {{XK_X, 0}});
         EXPECT_EQ(box.Value(), c.result) << "pendingDelete " << int(c.pending_delete)

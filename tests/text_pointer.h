@@ -70,6 +70,11 @@ inline void Drag(Widget w, Point from, std::vector<Point> through, unsigned int 
                          Now())});
 }
 
+// Selects [left, right) as a user does: button 1 dragged across it.
+inline void DragSelect(Widget w, XmTextPosition left, XmTextPosition right) {
+    Drag(w, At(w, left), {At(w, right)});
+}
+
 // The primary selection of a text, [-1, -1] when there is none or it is
 // empty.
 inline std::pair<XmTextPosition, XmTextPosition> Selection(Widget w) {
