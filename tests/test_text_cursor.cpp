@@ -61,6 +61,15 @@ std::vector<std::string> SolidIBeam16() {
 
 void Focus(TextView &v, bool in) { zvtest::SendFocus(v, in); }
 
+// The keyboard switch the text's Alt+Shift bindings run.
+void SwitchKeyboard(TextView &v, const char *language) {
+    XKeyEvent k = zvtest::KeyEvent(zvtest::XDisplay(), XtWindow(v.widget()), XK_Shift_R, Mod1Mask);
+    String params[] = {const_cast<char *>(language)};
+    XtCallActionProc(v.widget(), const_cast<char *>("ara_switch_kbd"), reinterpret_cast<XEvent *>(&k),
+                     params, 1);
+    v.Settle();
+}
+
 // Runs the toolkit's time-outs one at a time until `done` holds; false
 // when it still does not after `timeouts` of them, or when the widget has
 // no blink time-out left to wait for.  Time-outs are counted, not time: a
@@ -100,11 +109,9 @@ TEST(TextCursor, ShapePerKeyboardLanguage) {
     ASSERT_EQ(b.h, 16);
     EXPECT_EQ(Picture(v, b, v.foreground()), SolidIBeam16());
 
-    // An action repainting the cursor shows the Arabic keyboard at once.
-    AraSetKbdLang(ARA_KBD_ARABIC);
-    zvtext::CursorOff(v.tw());
-    zvtext::CursorOn(v.tw());
-    v.Settle();
+    // Switching to the Arabic keyboard (Alt+Shift_R) shows it at once.
+    SwitchKeyboard(v, "arabic");
+    ASSERT_EQ(AraGetKbdLang(), ARA_KBD_ARABIC);
     std::vector<std::string> dotted = Picture(v, CursorBox(v), v.foreground());
     std::vector<std::string> solid = SolidIBeam16();
     int on = 0, beam = 0;
@@ -120,10 +127,8 @@ TEST(TextCursor, ShapePerKeyboardLanguage) {
     EXPECT_GT(on, beam / 3);
     EXPECT_LT(on, beam * 2 / 3);
 
-    AraSetKbdLang(ARA_KBD_LATIN);
-    zvtext::CursorOff(v.tw());
-    zvtext::CursorOn(v.tw());
-    v.Settle();
+    SwitchKeyboard(v, "latin");
+    ASSERT_EQ(AraGetKbdLang(), ARA_KBD_LATIN);
     EXPECT_EQ(Picture(v, CursorBox(v), v.foreground()), SolidIBeam16());
 }
 

@@ -343,9 +343,10 @@ TEST(HorizontalScroll, TwelveThousandCellLineReachesItsEnd) {
     ASSERT_TRUE(XmTextPosToXY(win.w, 11999, &x, &y));
     EXPECT_EQ(x, win.w->core.width - kMargin - kCell);
 
-    // By showing a position: from the start to the end in one call.
+    // By a program showing a position: from the start to the end in one
+    // call.
     zvtext::ChangeHOffset(win.tw(), 0, True);
-    zvtext::MakePositionVisible(win.tw(), 12000);
+    XmTextShowPosition(win.w, 12000);
     zvtest::ProcessPending();
     EXPECT_EQ(win.out()->h_offset, full - win.TextWidth());
     ASSERT_TRUE(XmTextPosToXY(win.w, 12000, &x, &y));
@@ -358,13 +359,12 @@ TEST(HorizontalScroll, ShownPositionLandsOnTheMarginItCrossed) {
         Direction direction(dir);
         Shown win(Lines(2, 200), {A(XmNeditMode, XmMULTI_LINE_EDIT), A(XmNrows, 2),
                                    A(XmNcolumns, 40)});
-        XmTextWidget tw = win.tw();
         const int right = win.w->core.width - kMargin;
         // Left to right: position 150 lies right of the window.  Right to
         // left: the Latin line keeps its order but is right-aligned, so
         // position 10 lies left of the window.
         XmTextPosition far = dir == ARA_DIR_LTR ? 150 : 10;
-        zvtext::MakePositionVisible(tw, far);
+        XmTextShowPosition(win.w, far);
         zvtest::ProcessPending();
         Position x = 0, y = 0;
         ASSERT_TRUE(XmTextPosToXY(win.w, far, &x, &y));
@@ -376,7 +376,7 @@ TEST(HorizontalScroll, ShownPositionLandsOnTheMarginItCrossed) {
         // Already visible: nothing moves.
         int offset = win.out()->h_offset;
         XmTextPosition near = dir == ARA_DIR_LTR ? far - 3 : far + 3;
-        zvtext::MakePositionVisible(tw, near);
+        XmTextShowPosition(win.w, near);
         EXPECT_EQ(win.out()->h_offset, offset);
     }
 }
