@@ -193,16 +193,16 @@ TEST(TextPosMap, HorizontalOffset) {
         for (XmTextPosition p = 0; p <= 9; ++p) plain.push_back(X(v, p));
         std::vector<XmTextPosition> clicks;
         for (int x = 20; x < 120; x += 7) clicks.push_back(Click(v, x, v.top(0) + 4));
-        v.data()->h_offset = 10;
-        zvtext::EmptyPosToXYCache();
         int sign = direction == ARA_DIR_RTL ? 1 : -1;
+        ASSERT_EQ(X(v, 9), plain[9]);  // now the cached answer
+        zvtext::ChangeHOffset(v.tw(), 10, True);  // as a scroll bar or a shown position does
+        EXPECT_EQ(X(v, 9), plain[9] + sign * 10) << "the cached answer went with the scroll";
         for (XmTextPosition p = 0; p <= 9; ++p)
             EXPECT_EQ(X(v, p), plain[p] + sign * 10) << "direction " << direction << " at " << p;
         size_t i = 0;
         for (int x = 20; x < 120; x += 7, ++i)
             EXPECT_EQ(Click(v, x + sign * 10, v.top(0) + 4), clicks[i]) << "x " << x;
-        v.data()->h_offset = 0;
-        zvtext::EmptyPosToXYCache();
+        zvtext::ChangeHOffset(v.tw(), 0, True);
     }
 }
 
@@ -247,19 +247,18 @@ TEST(TextPosMap, SixThousandCharacterLine) {
             EXPECT_EQ(Click(v, right - static_cast<int>(p) * cw + 1, v.top(0) + 3), p) << p;
         }
         // Scrolled to the far end: the line's end is at the left margin.
-        v.data()->h_offset = 6000 * cw - (v.width() - v.data()->left_margin - v.data()->right_margin);
-        zvtext::EmptyPosToXYCache();
+        zvtext::ChangeHOffset(v.tw(), 6000 * cw - (v.width() - v.data()->left_margin - v.data()->right_margin),
+                              True);
         EXPECT_EQ(X(v, 6000), v.data()->left_margin);
         EXPECT_EQ(X(v, 5990), v.data()->left_margin + 10 * cw);
         EXPECT_EQ(Click(v, v.data()->left_margin + 10 * cw + 1, v.top(0) + 3), 5990);
-        v.data()->h_offset = 0;
+        zvtext::ChangeHOffset(v.tw(), 0, True);
     }
     AraSetDirection(ARA_DIR_LTR);
     UseKeyboard(ARA_KBD_LATIN);
     TextView v(std::string(6000, 'x'));
     int cw = v.cell();
-    v.data()->h_offset = 40000;
-    zvtext::EmptyPosToXYCache();
+    zvtext::ChangeHOffset(v.tw(), 40000, True);
     XmTextPosition p = (40000 + 3 * cw) / cw;  // 3 cells right of the left margin
     EXPECT_EQ(X(v, p), v.data()->left_margin + 3 * cw);
     EXPECT_EQ(Click(v, v.data()->left_margin + 3 * cw + 1, v.top(0) + 3), p);
