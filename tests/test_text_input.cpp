@@ -47,54 +47,38 @@ std::vector<Key> Keys(const std::string &chars) {
     return keys;
 }
 
-// Counts the output's line drawing, the one path every redisplay takes.
-struct DrawCounter {
+// Counts the calls of one of the output's procedures while it lives.
+template <typename Proc, Proc OutputRec::*Slot>
+struct CallCounter;
+template <typename R, typename... A, R (*OutputRec::*Slot)(A...)>
+struct CallCounter<R (*)(A...), Slot> {
+    using Proc = R (*)(A...);
     static int &Count() {
         static int n = 0;
         return n;
     }
-    static DrawProc &Original() {
-        static DrawProc p = nullptr;
+    static Proc &Original() {
+        static Proc p = nullptr;
         return p;
     }
-    static void Counting(XmTextWidget tw, int line, XmTextPosition from, XmTextPosition to,
-                         XmHighlightMode mode) {
+    static R Counting(A... args) {
         ++Count();
-        Original()(tw, line, from, to, mode);
+        return Original()(args...);
     }
     XmTextWidget tw;
-    explicit DrawCounter(XmTextWidget t) : tw(t) {
-        Original() = tw->text.output->Draw;
-        tw->text.output->Draw = Counting;
+    explicit CallCounter(XmTextWidget t) : tw(t) {
+        Original() = tw->text.output->*Slot;
+        tw->text.output->*Slot = Counting;
         Count() = 0;
     }
-    ~DrawCounter() { tw->text.output->Draw = Original(); }
+    ~CallCounter() { tw->text.output->*Slot = Original(); }
 };
 
-// Counts the lines the output measures: typing must measure the lines it
-// changed and shown, never the document.
-struct MeasureCounter {
-    static int &Count() {
-        static int n = 0;
-        return n;
-    }
-    static MeasureLineProc &Original() {
-        static MeasureLineProc p = nullptr;
-        return p;
-    }
-    static Boolean Counting(XmTextWidget tw, int line, XmTextPosition start, XmTextPosition *next,
-                            LineTableExtra *extra) {
-        ++Count();
-        return Original()(tw, line, start, next, extra);
-    }
-    XmTextWidget tw;
-    explicit MeasureCounter(XmTextWidget t) : tw(t) {
-        Original() = tw->text.output->MeasureLine;
-        tw->text.output->MeasureLine = Counting;
-        Count() = 0;
-    }
-    ~MeasureCounter() { tw->text.output->MeasureLine = Original(); }
-};
+// The output's line drawing, the one path every redisplay takes.
+using DrawCounter = CallCounter<DrawProc, &OutputRec::Draw>;
+// The lines the output measures: typing must measure the lines it changed
+// and shown, never the document.
+using MeasureCounter = CallCounter<MeasureLineProc, &OutputRec::MeasureLine>;
 
 class TextInput : public ::testing::Test {
   protected:
