@@ -77,7 +77,6 @@ XmTextPosition Cursor(Widget w) {
 
 XmTextWidget T(Widget w) { return reinterpret_cast<XmTextWidget>(w); }
 
-zvtext::StringSourceCore &SourceOf(Widget w) { return *T(w)->text.source->data->text; }
 
 Widget NewShell(const char *name) {
     return XtAppCreateShell(name, "ZvTest", applicationShellWidgetClass, zvtest::XDisplay(),
@@ -512,27 +511,34 @@ TEST(TextSource, AnExplicitSourceKeepsItsTextUnlessValueIsGiven) {
     XtVaGetValues(a.w, XmNsource, &src, nullptr);
     b.w = MakeText(zvtest::TopLevel(), "b", {A(XmNsource, (XtArgVal)src)});
     EXPECT_EQ(Value(b.w), "shared text");
-    EXPECT_EQ(src->data->numwidgets, 2);
     c.w = MakeText(zvtest::TopLevel(), "c",
                    {A(XmNsource, (XtArgVal)src), A(XmNvalue, (XtArgVal) "replaced")});
     EXPECT_EQ(Value(a.w), "replaced");
     EXPECT_EQ(Value(b.w), "replaced");
-    EXPECT_EQ(T(a.w)->text.last_position, 8);
-    EXPECT_EQ(T(b.w)->text.last_position, 8);
+    EXPECT_EQ(XmTextGetLastPosition(a.w), 8);
+    EXPECT_EQ(XmTextGetLastPosition(b.w), 8);
 
-    // An edit through one widget reaches the positions of all.
-    XmTextPosition s = 0, e = 0;
-    XmTextBlockRec block = {const_cast<char *>("re-"), 3, XmFMT_8_BIT};
-    ASSERT_EQ(src->Replace(T(b.w), nullptr, &s, &e, &block, False), EditDone);
-    for (Widget w : {a.w, b.w, c.w}) EXPECT_EQ(T(w)->text.last_position, 11);
+    // An edit through one widget reaches the positions of all; a widget
+    // gone from the source is no longer told (the sanitizer build sees a
+    // freed one told).
+    auto insert_front = [src](Widget through, const char *text) {
+        XmTextPosition s = 0, e = 0;
+        XmTextBlockRec block = {const_cast<char *>(text), static_cast<int>(std::strlen(text)), XmFMT_8_BIT};
+        return src->Replace(T(through), nullptr, &s, &e, &block, False);
+    };
+    ASSERT_EQ(insert_front(b.w, "re-"), EditDone);
+    for (Widget w : {a.w, b.w, c.w}) EXPECT_EQ(XmTextGetLastPosition(w), 11);
 
     XtDestroyWidget(a.w);
     a.w = nullptr;
-    EXPECT_EQ(src->data->numwidgets, 2);
     EXPECT_EQ(Value(b.w), "re-replaced");
+    ASSERT_EQ(insert_front(c.w, "1"), EditDone);
+    for (Widget w : {b.w, c.w}) EXPECT_EQ(XmTextGetLastPosition(w), 12);
     XtDestroyWidget(b.w);
     b.w = nullptr;
-    EXPECT_EQ(src->data->widgets[0], T(c.w));
+    ASSERT_EQ(insert_front(c.w, "2"), EditDone);
+    EXPECT_EQ(XmTextGetLastPosition(c.w), 13);
+    EXPECT_EQ(Value(c.w), "21re-replaced");
 }
 
 TEST(TextSource, SetSourceMovesAWidgetAndNullIsRefused) {
@@ -546,10 +552,11 @@ TEST(TextSource, SetSourceMovesAWidgetAndNullIsRefused) {
     XtVaSetValues(a.w, XmNsource, src_b, nullptr);
     EXPECT_EQ(Value(a.w), "other");
     EXPECT_EQ(T(a.w)->text.total_lines, 1);
-    EXPECT_EQ(src_b->data->numwidgets, 2);
+    XmTextInsert(b.w, 5, const_cast<char *>("!"));
+    EXPECT_EQ(XmTextGetLastPosition(a.w), 6) << "an edit through b reaches a";
     XtVaSetValues(a.w, XmNsource, nullptr, nullptr);
     EXPECT_TRUE(warnings.Saw("Invalid source, source ignored."));
-    EXPECT_EQ(Value(a.w), "other");
+    EXPECT_EQ(Value(a.w), "other!");
 }
 
 // Two realized widgets share a selection; when the first goes, the other
