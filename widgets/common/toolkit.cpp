@@ -17,18 +17,19 @@ void CallPrimitiveAction(Widget w, const char *name, XEvent *event, String *para
     XtCallActionProc(w, const_cast<char *>(name), event, params, num_params ? *num_params : 0);
 }
 
-void ParentProcess(Widget w, int action, XEvent *event, String *params, Cardinal *num_params) {
+bool ParentProcess(Widget w, ParentAction action, XEvent *event, String *params, Cardinal *num_params) {
+    static_assert(kParentActivate == XmPARENT_ACTIVATE && kParentCancel == XmPARENT_CANCEL, "the toolkit's codes");
     Widget parent = XtParent(w);
-    if (parent == nullptr || !XmIsManager(parent)) return;
+    if (parent == nullptr || !XmIsManager(parent)) return false;
     XmManagerWidgetClass mc = reinterpret_cast<XmManagerWidgetClass>(XtClass(parent));
-    if (mc->manager_class.parent_process == nullptr) return;
+    if (mc->manager_class.parent_process == nullptr) return false;
     XmParentProcessDataRec data;
     data.input_action.process_type = XmINPUT_ACTION;
     data.input_action.event = event;
     data.input_action.action = action;
     data.input_action.params = params;
     data.input_action.num_params = num_params;
-    mc->manager_class.parent_process(parent, &data);
+    return mc->manager_class.parent_process(parent, &data);
 }
 
 namespace {

@@ -19,10 +19,11 @@ void ThicknessDefault(Widget w, int offset, XrmValue *value);
 // The time of a key, button, motion or crossing event, else the last time
 // stamp the toolkit processed.
 Time EventTime(Widget w, XEvent *event);
-// Hands an activation or a cancel (XmPARENT_ACTIVATE, XmPARENT_CANCEL) of
-// a key to the parent manager, which may press its default or cancel
-// button: a call out, after which the widget may be gone.
-void ParentProcess(Widget w, int action, XEvent *event, String *params, Cardinal *num_params);
+// Hands an activation or a cancel of a key to the parent manager, which
+// may press its default or cancel button: a call out, after which the
+// widget may be gone.  True when the parent took it.
+enum ParentAction { kParentActivate = 0, kParentCancel = 1 };  // XmPARENT_ACTIVATE, XmPARENT_CANCEL
+bool ParentProcess(Widget w, ParentAction action, XEvent *event, String *params, Cardinal *num_params);
 // Runs a superclass action of the widget (PrimitiveFocusIn ...) with the
 // action's own event and parameters.
 void CallPrimitiveAction(Widget w, const char *name, XEvent *event, String *params, Cardinal *num_params);

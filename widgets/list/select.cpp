@@ -873,7 +873,7 @@ void ListKbdActivate(Widget w, XEvent *event, String *params, Cardinal *num_para
             if (!DefaultAction(w, event)) return;
             L(w).pressState = 0;
         }
-        zvcommon::ParentProcess(w, XmPARENT_ACTIVATE, event, params, num_params);
+        zvcommon::ParentProcess(w, zvcommon::kParentActivate, event, params, num_params);
     });
 }
 
@@ -881,7 +881,7 @@ void ListKbdCancel(Widget w, XEvent *event, String *params, Cardinal *num_params
     Action(w, "ListKbdCancel", [&] {
         XmListPart &l = L(w);
         if (!(l.pressState & kButton)) {
-            zvcommon::ParentProcess(w, XmPARENT_CANCEL, event, params, num_params);
+            zvcommon::ParentProcess(w, zvcommon::kParentCancel, event, params, num_params);
             return;
         }
         if (!(Extended(l) || Browse(l))) return;

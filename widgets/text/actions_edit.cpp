@@ -25,22 +25,6 @@ using zvtext::TW;
 using zvtext::W;
 
 extern "C" {
-// The toolkit's parent-process request (exported, declared in no public
-// header; the layout of the installed toolkit).
-typedef struct {
-    int process_type;
-    XEvent *event;
-    int action;
-    String *params;
-    Cardinal *num_params;
-} ZvParentInputActionRec;
-typedef union {
-    struct {
-        int process_type;
-    } any;
-    ZvParentInputActionRec input_action;
-} ZvParentProcessDataRec;
-Boolean _XmParentProcess(Widget widget, ZvParentProcessDataRec *data);
 Boolean _XmShellIsExclusive(Widget w);
 void _XmPrimitiveLeave(Widget, XEvent *, String *, Cardinal *);
 void _XmPrimitiveFocusIn(Widget, XEvent *, String *, Cardinal *);
@@ -48,9 +32,6 @@ void _XmPrimitiveFocusOut(Widget, XEvent *, String *, Cardinal *);
 }
 
 namespace {
-
-constexpr int kInputAction = 1;     // process type: an input action
-constexpr int kParentActivate = 0;  // action: activate the parent's default
 
 // ---- Cut buffers. ----
 
@@ -410,20 +391,6 @@ void DoClearSelection(Widget w, XEvent *event) {
 
 }  // namespace
 
-namespace zvtext {
-bool ParentInputAction(Widget w, XEvent *event, int action, String *params,
-                       Cardinal *num_params) {
-    if (XtParent(w) == nullptr) return false;
-    ZvParentProcessDataRec data;
-    data.input_action.process_type = kInputAction;
-    data.input_action.action = action;
-    data.input_action.event = event;
-    data.input_action.params = params;
-    data.input_action.num_params = num_params;
-    return _XmParentProcess(XtParent(w), &data);
-}
-}  // namespace zvtext
-
 namespace {
 using zvtext::FocusPolicy;
 
@@ -572,7 +539,7 @@ void Activate(Widget w, XEvent *e, String *p, Cardinal *n) {
         cb.event = e;
         if (!zvcommon::CallList(w, TW(w)->text.activate_callback, &cb)) return;
         // So that a dialog can press its default button.
-        zvtext::ParentInputAction(w, e, kParentActivate, p, n);
+        zvcommon::ParentProcess(w, zvcommon::kParentActivate, e, p, n);
     });
 }
 

@@ -42,9 +42,6 @@ void CheckDisjointSelection(XmTextWidget tw, XmTextPosition position, Time time)
 // The bell of a refused edit: only when verifyBell is set.
 void RingBell(XmTextWidget tw);
 
-// Hands an input action (activate 0, cancel 1) to a manager parent.
-bool ParentInputAction(Widget w, XEvent *event, int action, String *params,
-                       Cardinal *num_params);
 // The selection end that stays when extending from `position`, and a
 // line move that extends the selection (actions_move.cpp).
 void SetAnchorBalancing(XmTextWidget tw, XmTextPosition position);

@@ -691,7 +691,7 @@ void ProcessCancel(Widget w, XEvent *event, String *params, Cardinal *num_params
         }
         if (!cancelled) {
             // So that a dialog can cancel.
-            ParentInputAction(w, event, 1, params, num_params);
+            zvcommon::ParentProcess(w, zvcommon::kParentCancel, event, params, num_params);
             if (watch.Gone()) return;
         }
         StopScrollTimer(data);

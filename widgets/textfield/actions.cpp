@@ -388,7 +388,7 @@ void Activate(Widget w, XEvent *event, String *params, Cardinal *num_params) {
         cb.event = event;
         XtCallCallbackList(w, T(Tf(w)).activate_callback, &cb);
         if (watch.Gone()) return;
-        zvcommon::ParentProcess(w, XmPARENT_ACTIVATE, event, params, num_params);
+        zvcommon::ParentProcess(w, zvcommon::kParentActivate, event, params, num_params);
     });
 }
 
@@ -412,7 +412,7 @@ void ProcessCancel(Widget w, XEvent *event, String *params, Cardinal *num_params
             if (watch.Gone()) return;
         }
         // The parent may press a cancel button whose callbacks destroy us.
-        if (!t.cancel) zvcommon::ParentProcess(w, XmPARENT_CANCEL, event, params, num_params);
+        if (!t.cancel) zvcommon::ParentProcess(w, zvcommon::kParentCancel, event, params, num_params);
         if (watch.Gone()) return;
         if (t.select_id) {
             XtRemoveTimeOut(t.select_id);
