@@ -3,6 +3,7 @@
 // directly.  Faster than driving the program, and it reaches codes that
 // no widget sends.
 #include "xfixture.h"
+#include "editor_in_process.h"
 #include "capture.h"
 #include "test_editor_session.h"
 
@@ -32,13 +33,7 @@ class EditorInProcess : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!zvtest::XAvailable() || !zvtest::XStarted() || top_level_shell) return;
-        zvtest::App();
-        top_level_shell = XtAppCreateShell("zarvex", "ZARvex", applicationShellWidgetClass, zvtest::XDisplay(),
-                                           nullptr, 0);
-        char name[] = "zarvex";
-        char *argv[] = {name, nullptr};
-        create_main_window(1, argv);
+        if (!zvtest::MakeEditorInProcess()) return;
         zvtest::ProcessPending();
     }
 

@@ -3,6 +3,7 @@
 // shows at the end, are those of the single steps a Find and a Replace
 // make, taken one after the other through the text's public functions.
 #include "xfixture.h"
+#include "editor_in_process.h"
 
 #include "editor.h"
 
@@ -56,13 +57,7 @@ class EditorSearch : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!zvtest::XAvailable() || !zvtest::XStarted() || top_level_shell) return;
-        zvtest::App();
-        top_level_shell = XtAppCreateShell("zarvex", "ZARvex", applicationShellWidgetClass, zvtest::XDisplay(),
-                                           nullptr, 0);
-        char name[] = "zarvex";
-        char *argv[] = {name, nullptr};
-        create_main_window(1, argv);
+        if (!zvtest::MakeEditorInProcess()) return;
         // A small window, so that the matches scroll it both ways.
         XtVaSetValues(main_text, XmNrows, 8, XmNcolumns, 30, XmNfontList, zvtest::FontList("ara0915f8X"), nullptr);
         XtRealizeWidget(top_level_shell);

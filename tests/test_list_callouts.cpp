@@ -8,6 +8,7 @@
 // build turns any read of a freed list into a failure.
 #include <gtest/gtest.h>
 #include "xfixture.h"
+#include "during_dispatch.h"
 
 #include <X11/Shell.h>
 #include <X11/keysym.h>
@@ -86,29 +87,7 @@ void Act(Widget, XtPointer closure, XtPointer) {
 
 // Runs `fn` while an event of the box's shell is being dispatched.
 void DuringDispatch(Box &b, const std::function<void(Box &)> &fn) {
-    struct Job {
-        Box *box;
-        const std::function<void(Box &)> *fn;
-        bool ran = false;
-    } job{&b, &fn};
-    auto handler = [](Widget, XtPointer closure, XEvent *e, Boolean *) {
-        Job *j = static_cast<Job *>(closure);
-        if (e->type != ClientMessage || j->ran) return;
-        j->ran = true;
-        (*j->fn)(*j->box);
-    };
-    Widget shell = b.shell;
-    XtInsertEventHandler(shell, NoEventMask, True, handler, &job, XtListHead);
-    XEvent ev = {};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = XtWindow(shell);
-    ev.xclient.message_type = XInternAtom(XtDisplay(shell), "_ZV_TEST_RUN", False);
-    ev.xclient.format = 32;
-    XSendEvent(XtDisplay(shell), XtWindow(shell), False, NoEventMask, &ev);
-    XFlush(XtDisplay(shell));
-    for (int i = 0; i < 1000 && !job.ran; ++i) ProcessPending();
-    EXPECT_TRUE(job.ran) << "the shell's event never came";
-    if (!b.destroyed) XtRemoveEventHandler(shell, NoEventMask, True, handler, &job);
+    zvtest::DuringDispatch(b.shell, b.destroyed, [&] { fn(b); });
 }
 
 Time NextTime() {

@@ -4,6 +4,7 @@
 #include "list_view.h"
 
 #include "editor.h"
+#include "editor_in_process.h"
 
 #include <Xm/FileSB.h>
 #include <Xm/TextF.h>
@@ -61,12 +62,7 @@ TEST(ListEditor, OpenDialogListsArabicNamesShaped) {
     const std::vector<std::string> names = {"\xC8\xD3\xE5.txt", "\xD9\xE4\xEA\xE3\xE5", "plain.txt"};
     for (const auto &n : names) std::ofstream(dir + "/" + n) << "x";
 
-    App();
-    top_level_shell =
-        XtAppCreateShell("zarvex", "ZARvex", applicationShellWidgetClass, XDisplay(), nullptr, 0);
-    char name[] = "zarvex";
-    char *argv[] = {name, nullptr};
-    create_main_window(1, argv);
+    ASSERT_TRUE(MakeEditorInProcess());
     ProcessPending();
 
     char old[4096];

@@ -4,6 +4,7 @@
 // replaced by a probe that records how it was called.  Last, the real
 // editor end to end: none of it is reached.
 #include "xfixture.h"
+#include "editor_in_process.h"
 #include "capture.h"
 #include "test_editor_session.h"
 #include "test_runner_stubs.h"
@@ -45,13 +46,7 @@ class Remnants : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!zvtest::XAvailable() || !zvtest::XStarted() || top_level_shell) return;
-        zvtest::App();
-        top_level_shell = XtAppCreateShell("zarvex", "ZARvex", applicationShellWidgetClass, zvtest::XDisplay(),
-                                           nullptr, 0);
-        char name[] = "zarvex";
-        char *argv[] = {name, nullptr};
-        create_main_window(1, argv);
+        if (!zvtest::MakeEditorInProcess()) return;
         zvtest::ProcessPending();
     }
 

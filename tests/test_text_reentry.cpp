@@ -8,6 +8,7 @@
 // destroying a text while a burst of typed keys is still open.
 #include <gtest/gtest.h>
 #include "xfixture.h"
+#include "during_dispatch.h"
 
 #include <X11/Shell.h>
 #include <X11/keysym.h>
@@ -126,30 +127,8 @@ Time Now() { return XtLastTimestampProcessed(zvtest::XDisplay()); }
 // again after its set_values method returns, so a widget destroyed by a
 // callback inside XtSetValues must not be freed before that: inside a
 // dispatch Xt frees it only when the dispatch ends.
-void DuringDispatch(Box &b, std::function<void(Box &)> fn) {
-    struct Job {
-        Box *box;
-        std::function<void(Box &)> fn;
-        bool ran = false;
-    } job{&b, std::move(fn)};
-    auto handler = [](Widget, XtPointer closure, XEvent *e, Boolean *) {
-        Job *j = static_cast<Job *>(closure);
-        if (e->type != ClientMessage || j->ran) return;
-        j->ran = true;
-        j->fn(*j->box);
-    };
-    Widget shell = b.shell;
-    XtInsertEventHandler(shell, NoEventMask, True, handler, &job, XtListHead);
-    XEvent ev = {};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = XtWindow(shell);
-    ev.xclient.message_type = XInternAtom(XtDisplay(shell), "_ZV_TEST_RUN", False);
-    ev.xclient.format = 32;
-    XSendEvent(XtDisplay(shell), XtWindow(shell), False, NoEventMask, &ev);
-    XFlush(XtDisplay(shell));
-    for (int i = 0; i < 1000 && !job.ran; ++i) zvtest::ProcessPending();
-    EXPECT_TRUE(job.ran) << "the shell's event never came";
-    if (!b.destroyed) XtRemoveEventHandler(shell, NoEventMask, True, handler, &job);
+void DuringDispatch(Box &b, const std::function<void(Box &)> &fn) {
+    zvtest::DuringDispatch(b.shell, b.destroyed, [&] { fn(b); });
 }
 
 void SetValue(Box &b) {

@@ -6,6 +6,7 @@
 #include "own_code.h"
 
 #include "editor.h"
+#include "editor_in_process.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -46,10 +47,7 @@ TEST(TextFieldEditor, NewDialogTakesTypedArabicAndCreatesThatFile) {
     App();
     XrmDatabase db = XtScreenDatabase(DefaultScreenOfDisplay(XDisplay()));
     ASSERT_TRUE(XrmCombineFileDatabase(ZV_APPDEFAULTS_DIR "/ZARvex", &db, True));
-    top_level_shell = XtAppCreateShell("zarvex", "ZARvex", applicationShellWidgetClass, XDisplay(), nullptr, 0);
-    char name[] = "zarvex";
-    char *argv[] = {name, nullptr};
-    create_main_window(1, argv);
+    ASSERT_TRUE(MakeEditorInProcess());
     ProcessPending();
 
     menu_callback(main_text, reinterpret_cast<XtPointer>(static_cast<intptr_t>(CMD_NEW)), nullptr);
