@@ -9,10 +9,7 @@
 #include <Xm/Text.h>
 #include <Xm/Xm.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +20,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "../tests/xvfb_launch.h"
 
 #ifdef ZV_BENCH_OURS
 #include "ara.h"
@@ -87,56 +86,10 @@ inline TextWindow MakeTextWindow(XtAppContext app, Display *dpy, const char *app
 
 // Starts a private Xvfb with the generated fonts (`font_dir`) on its font
 // path; `display` receives its name.  The server's process id, or -1.
-// Xvfb writes its display number and the newline after it in two writes
-// once it accepts clients, and dies when the second one finds the pipe
-// closed: the number counts only with its newline, and the wait is bounded.
 inline pid_t StartServer(const char *font_dir, std::string *display)
 {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // The server goes with the benchmark, however that ends.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(127);
-        fcntl(fds[1], F_SETFD, 0);
-        const int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, 0);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        const std::string fd = std::to_string(fds[1]);
-        const std::string fp = std::string(font_dir) + ":unscaled,/usr/share/fonts/X11/misc,built-ins";
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-               "1280x1024x24", "-fp", fp.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        return -1;
-    }
-    std::string number;
-    bool complete = false;
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (!complete && Clock::now() < deadline) {
-        pollfd p = {fds[0], POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0) continue;
-        char c;
-        if (read(fds[0], &c, 1) != 1) break;  // closed: the server ended
-        if (c == '\n')
-            complete = true;
-        else
-            number += c;
-    }
-    close(fds[0]);
-    if (!complete || number.empty()) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        return -1;
-    }
-    *display = ":" + number;
-    return pid;
+    const std::string fp = std::string(font_dir) + ":unscaled,/usr/share/fonts/X11/misc,built-ins";
+    return zvtest::LaunchXvfb({"-screen", "0", "1280x1024x24", "-fp", fp}, -1, 30, display);
 }
 
 // The display of a measuring run, with shaping on in our build (the

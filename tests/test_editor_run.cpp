@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +20,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "xvfb_launch.h"
 
 namespace {
 
@@ -79,39 +79,7 @@ int WaitUntil(pid_t pid, Clock::time_point deadline)
 // default; no client of ours ever connects to it.
 class FreshServer {
 public:
-    FreshServer()
-    {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        const pid_t parent = getpid();
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent) _exit(127);
-            fcntl(fds[1], F_SETFD, 0);
-            const int devnull = open("/dev/null", O_RDWR);
-            dup2(devnull, 0);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
-                   static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes its display number once it accepts clients.
-        std::string number;
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
-        while (pid_ > 0 && Clock::now() < deadline) {
-            pollfd p = {fds[0], POLLIN, 0};
-            if (poll(&p, 1, 200) <= 0) continue;
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
+    FreshServer() { pid_ = zvtest::LaunchXvfb({"-screen", "0", "640x480x24"}, -1, 30, &display_); }
     ~FreshServer()
     {
         if (pid_ > 0) {

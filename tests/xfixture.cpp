@@ -14,12 +14,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <poll.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
+
+#include "xvfb_launch.h"
 
 #ifndef ZV_FONT_DIR
 #error "ZV_FONT_DIR must name the generated font directory"
@@ -102,77 +101,25 @@ void StartServer(Server &s) {
     int logfd = mkstemp(logname);
     if (logfd >= 0) unlink(logname);
 
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        s.state = ServerState::Failed;
-        s.error = std::string("pipe: ") + strerror(errno);
-        return;
-    }
     const std::string fontpath =
         std::string(ZV_FONT_DIR) + ":unscaled,/usr/share/fonts/X11/misc,built-ins";
-    const std::string fdarg = std::to_string(fds[1]);
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) {
-        // The server goes with the test process, however that ends.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(127);
-        fcntl(fds[1], F_SETFD, 0);
-        if (logfd >= 0) {
-            dup2(logfd, 1);
-            dup2(logfd, 2);
-        }
-        int devnull = open("/dev/null", O_RDONLY);
-        if (devnull >= 0) dup2(devnull, 0);
-        execlp("Xvfb", "Xvfb", "-displayfd", fdarg.c_str(), "-nolisten", "tcp", "-screen", "0",
-               "1280x1024x24", "-fp", fontpath.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
+    std::string display;
+    const pid_t pid = LaunchXvfb({"-screen", "0", "1280x1024x24", "-fp", fontpath}, logfd, 20, &display);
     if (pid < 0) {
-        close(fds[0]);
         s.state = ServerState::Failed;
-        s.error = std::string("fork: ") + strerror(errno);
-        return;
-    }
-    s.pid = pid;
-    s.owner = getpid();
-    atexit(StopServer);
-
-    std::string number;
-    struct timespec t0;
-    clock_gettime(CLOCK_MONOTONIC, &t0);
-    for (;;) {
-        struct pollfd pfd = {fds[0], POLLIN, 0};
-        int r = poll(&pfd, 1, 200);
-        if (r > 0) {
-            char c;
-            ssize_t n = read(fds[0], &c, 1);
-            if (n == 1) {
-                if (c == '\n') break;
-                number += c;
-                continue;
-            }
-            if (n == 0) break;  // the server closed it: it died
-        }
-        struct timespec t1;
-        clock_gettime(CLOCK_MONOTONIC, &t1);
-        if (t1.tv_sec - t0.tv_sec > 20) break;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-        s.state = ServerState::Failed;
-        s.error = "Xvfb did not report a display number";
+        s.error = "Xvfb did not start or report a display number";
         if (logfd >= 0) {
             s.error += "; its output:\n";
             s.error += ReadLog(logfd);
         }
-        StopServer();
         if (logfd >= 0) close(logfd);
         return;
     }
     if (logfd >= 0) close(logfd);
-    s.display = std::string(":") + number;
+    s.pid = pid;
+    s.owner = getpid();
+    atexit(StopServer);
+    s.display = display;
     setenv("DISPLAY", s.display.c_str(), 1);
     s.state = ServerState::Running;
 }
