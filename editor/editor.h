@@ -153,7 +153,7 @@ struct Dialogs {
     Widget file_selection, insert, new_file, save_copy, jump, find, replace, legal_name;
     Widget replace_all, overwrite, find_error, open_error, save_error, line_report;
     Widget save_warning, exit_warning, help, codeset, neutral, format_options;
-    Widget print_warning;
+    Widget print_warning, print_status;
 };
 extern Dialogs dialogs;
 
@@ -297,9 +297,13 @@ void help_command();
 void show_font_dialog();
 // Print: the saved document to the print command; with unsaved changes
 // the question comes first, whose answer prints after saving (Save) or
-// prints the file as last saved.
+// prints the file as last saved.  The command runs while the editor goes
+// on; "print_status" says that it runs and, at its end, how it went.  A
+// second print while one runs is refused.
 void print_document();
 void print_warning_answer(Widget w, bool save_first);
+// A print command is running.
+bool print_running();
 // Their state for the test hook.
 void dump_help_state(std::FILE *f);
 void dump_font_state(std::FILE *f);

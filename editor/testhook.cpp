@@ -138,7 +138,7 @@ void write_dump(long serial)
         &Dialogs::replace_all,    &Dialogs::overwrite,   &Dialogs::find_error,  &Dialogs::open_error,
         &Dialogs::save_error,     &Dialogs::line_report, &Dialogs::save_warning, &Dialogs::exit_warning,
         &Dialogs::codeset,        &Dialogs::neutral,     &Dialogs::format_options, &Dialogs::help,
-        &Dialogs::print_warning,
+        &Dialogs::print_warning,  &Dialogs::print_status,
     };
     for (auto slot : all) append_if(managed, dialogs.*slot, dialogs.*slot && XtIsManaged(dialogs.*slot));
     const Widget MenuItems::*menu[] = {
@@ -188,6 +188,7 @@ void write_dump(long serial)
     std::fprintf(f, "message_fr_error=%s\n", message_of(dialogs.find_error).c_str());
     std::fprintf(f, "message_open_err=%s\n", message_of(dialogs.open_error).c_str());
     std::fprintf(f, "message_save_err=%s\n", message_of(dialogs.save_error).c_str());
+    std::fprintf(f, "message_print_status=%s\n", message_of(dialogs.print_status).c_str());
     dump_help_state(f);
     dump_font_state(f);
     dump_print_state(f);
