@@ -209,6 +209,10 @@ int column_at(const char *text, XmTextPosition p);
 void line_bounds(const char *text, XmTextPosition p, XmTextPosition *start, XmTextPosition *end);
 XmTextPosition paragraph_start(const char *text, XmTextPosition p);
 XmTextPosition paragraph_end(const char *text, XmTextPosition p);
+// The start (`direction` < 0) or the end of the paragraph at `position`
+// in the document (a position outside the text counts as its nearest
+// end).  Reads the whole text into the document buffer.
+XmTextPosition paragraph_boundary(XmTextPosition position, int direction);
 void reformat_paragraphs();
 void goto_line(int n);
 void show_line_report(int line, XmTextPosition pos);
