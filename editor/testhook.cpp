@@ -1,9 +1,11 @@
 // Test hook.  Only when ZARVEX_TEST_DUMP names a file: a ClientMessage of
 // type "_ZARVEX_DUMP" sent to the main window's shell makes the editor
-// write its state to that file (whole, through a rename).  Events reach
-// the editor in the order the server sent them, so a dump asked for after
-// some input shows the state after that input.
+// write its state to that file (whole, through a rename; a link at that
+// name is replaced, never written through).  Events reach the editor in
+// the order the server sent them, so a dump asked for after some input
+// shows the state after that input.
 #include "editor.h"
+#include "fileio.h"
 
 #include "ara.h"
 
@@ -157,8 +159,9 @@ void write_dump(long serial)
     XtVaGetValues(main_text, XmNcursorPosition, &cursor, nullptr);
     const std::string text = text_copy();
 
-    const std::string temp = dump_path + ".part";
-    std::FILE *f = std::fopen(temp.c_str(), "w");
+    char *bytes = nullptr;
+    size_t size = 0;
+    std::FILE *f = open_memstream(&bytes, &size);
     if (!f) return;
     std::fprintf(f, "dump_serial=%ld\n", serial);
     std::fprintf(f, "cursor=%ld\n", static_cast<long>(cursor));
@@ -206,11 +209,19 @@ void write_dump(long serial)
     std::fprintf(f, "sensitive=%s\n", sensitive.c_str());
     std::fprintf(f, "text=");
     std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    const bool complete = std::fclose(f) == 0;
+    const std::string dump(bytes ? bytes : "", bytes ? size : 0);
+    std::free(bytes);
+    if (!complete) return;
     // Whatever the editor drew before this answer is on the screen once it
     // is read.
     XSync(XtDisplay(top_level_shell), False);
-    std::rename(temp.c_str(), dump_path.c_str());
+    WriteOptions scratch;
+    scratch.follow_links = false;
+    scratch.final_newline = false;
+    scratch.sync = false;
+    if (write_document(dump_path.c_str(), dump, nullptr, scratch) != WriteError::none)
+        std::fprintf(stderr, "zarvex: the test dump could not be written to %s\n", dump_path.c_str());
 }
 
 void dump_request(Widget, XtPointer, XEvent *event, Boolean *)
