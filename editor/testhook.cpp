@@ -208,11 +208,12 @@ void write_dump(long serial)
     std::fprintf(f, "posted_menus=%s\n", posted_menus().c_str());
     std::fprintf(f, "sensitive=%s\n", sensitive.c_str());
     std::fprintf(f, "text=");
+    const long head = std::ftell(f);
     std::fwrite(text.data(), 1, text.size(), f);
     const bool complete = std::fclose(f) == 0;
-    const std::string dump(bytes ? bytes : "", bytes ? size : 0);
+    std::string dump(bytes ? bytes : "", bytes ? size : 0);
     std::free(bytes);
-    if (!complete) return;
+    if (!complete || head < 0) return;
     // Whatever the editor drew before this answer is on the screen once it
     // is read.
     XSync(XtDisplay(top_level_shell), False);
@@ -220,6 +221,10 @@ void write_dump(long serial)
     scratch.follow_links = false;
     scratch.final_newline = false;
     scratch.sync = false;
+    if (write_document(dump_path.c_str(), dump, nullptr, scratch) == WriteError::none) return;
+    // No room for it all (a full disk, a file-size limit): the state
+    // without the document's text.
+    dump.resize(static_cast<size_t>(head));
     if (write_document(dump_path.c_str(), dump, nullptr, scratch) != WriteError::none)
         std::fprintf(stderr, "zarvex: the test dump could not be written to %s\n", dump_path.c_str());
 }
