@@ -69,8 +69,8 @@ WriteError write_in_place(const std::string &path, const std::string &text, cons
     // Never blocks on a pipe with no reader; a new file is made here only
     // when no temporary file could be (its directory takes no new names
     // from us, so this one fails too unless it exists already).
-    const int fd = open(path.c_str(),
-                        O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (o.follow_links ? 0 : O_NOFOLLOW), 0666);
+    const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (o.follow_links ? 0 : O_NOFOLLOW);
+    const int fd = open(path.c_str(), flags, 0666);
     if (fd < 0) return errno == ENXIO ? WriteError::not_regular : WriteError::open;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -539,7 +539,8 @@ void mail_print_selected()
         ReadError why = ReadError::none;
         const int fd = open_regular(path.c_str(), O_RDONLY, &why);
         if (fd < 0) {
-            report("cannot print " + path + ": " + (why == ReadError::not_regular ? "not a plain file" : std::strerror(errno)));
+            const std::string reason = why == ReadError::not_regular ? "not a plain file" : std::strerror(errno);
+            report("cannot print " + path + ": " + reason);
             continue;
         }
         zv::RunOptions o;
@@ -596,8 +597,8 @@ void mail_remove_folder()
         return;
     }
     Widget q = ensure(mail_widgets().zap_certain, [] {
-        return make_message(dialog_parent(), "zap_certain_dialog", "Are you sure you want to\ndelete the selected folder?",
-                            1072);
+        return make_message(dialog_parent(), "zap_certain_dialog",
+                            "Are you sure you want to\ndelete the selected folder?", 1072);
     });
     if (q) XtManageChild(q);
 }

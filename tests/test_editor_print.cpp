@@ -173,7 +173,8 @@ TEST(EditorPrint, TheEditorGoesOnWhileAPrintRuns)
 
     // Refused at once, before any question about the unsaved changes.
     EditorSession::Keys("alt+p");
-    st = s.ed.DumpUntil([](const EditorState &x) { return x["message_print_status"].find("already") != std::string::npos; });
+    st = s.ed.DumpUntil(
+        [](const EditorState &x) { return x["message_print_status"].find("already") != std::string::npos; });
     EXPECT_EQ(st["message_print_status"], "A print is already under way.\\nWait until it ends before printing again.");
     EXPECT_FALSE(st.Lists("managed", "print_warning"));
     EXPECT_EQ(st["printing"], "1");
