@@ -336,8 +336,10 @@ void Resize(Widget w) {
     int available = ListWidth(w);
     if (available <= 0) available = 1;
     // 2.
+    // Only more rows bring the top back to fill them: a width change (the
+    // scroll bar that a top near the end brings) keeps the top asked for.
     const int n = SetVizCount(w);
-    if (l.itemCount - l.topPosition < n) l.topPosition = std::max(0, l.itemCount - n);
+    if (n > l.visibleItemCount && l.itemCount - l.topPosition < n) l.topPosition = std::max(0, l.itemCount - n);
     l.visibleItemCount = n;
     SetVerticalScrollbar(w);
     // 3. The same correction in both directions.

@@ -123,6 +123,9 @@ typedef struct {
     int maxHeightCount;             /* elements as tall as maxItemHeight (not stale) */
     int maxWidthCount;              /* elements as wide as maxWidth (not stale) */
     PlainFont plain;                /* follows fontList */
+    XmFontList renderTableArg;      /* renderTable as given, until taken as the font list */
+    int *positionsArg;              /* selectedPositions as given, until taken */
+    int positionCountArg;           /* selectedPositionCount as given; INT_MIN none */
 } XmListPart;
 
 typedef struct _XmListRec {
