@@ -196,6 +196,11 @@ void Revalidate(Widget w) {
     clamp(l.topPosition);
 }
 
+bool InFileSelectionBox(Widget w) {
+    Widget sw = XtParent(w);
+    return sw && XmIsScrolledWindow(sw) && XtParent(sw) && XmIsFileSelectionBox(XtParent(sw));
+}
+
 bool IsRightToLeft(Widget w) {
     return L(w).stringDirection == XmSTRING_DIRECTION_R_TO_L || AraGetDirection() == ARA_DIR_RTL;
 }
@@ -225,10 +230,9 @@ void ClassPartInitialize(WidgetClass wc) {
 void DisplayPolicyDefault(Widget w, int, XrmValue *value) {
     static unsigned char policy;
     policy = XmAS_NEEDED;
-    Widget sw = XtParent(w);
-    if (sw && XmIsScrolledWindow(sw) && XtParent(sw) && XmIsFileSelectionBox(XtParent(sw))) {
+    if (InFileSelectionBox(w)) {
         unsigned char mode = XmPATH_MODE_FULL;
-        XtVaGetValues(XtParent(sw), XmNpathMode, &mode, nullptr);
+        XtVaGetValues(XtParent(XtParent(w)), XmNpathMode, &mode, nullptr);
         policy = mode == XmPATH_MODE_RELATIVE ? static_cast<unsigned char>(XmAS_NEEDED)
                                                : static_cast<unsigned char>(XmSTATIC);
     }
