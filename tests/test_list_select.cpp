@@ -29,6 +29,20 @@ Time Later() {
     return t;
 }
 
+// The display's button-1 transfer setting for the lists made meanwhile.
+class Btn1Transfer {
+  public:
+    explicit Btn1Transfer(unsigned char value) : display_((TopLevel(), XmGetXmDisplay(XDisplay()))) {
+        XtVaGetValues(display_, XmNenableBtn1Transfer, &old_, nullptr);
+        XtVaSetValues(display_, XmNenableBtn1Transfer, value, nullptr);
+    }
+    ~Btn1Transfer() { XtVaSetValues(display_, XmNenableBtn1Transfer, old_, nullptr); }
+
+  private:
+    Widget display_;
+    unsigned char old_ = 0;
+};
+
 ListOptions Opts(unsigned char policy, int items = 8, int visible = 8) {
     ListOptions o;
     o.policy = policy;
@@ -311,10 +325,7 @@ TEST(ListSelect, AutoScrollWhileDraggingOut) {
 // press on an unselected item selects at once.
 TEST(ListSelect, ButtonOneTransferBindings) {
     ZV_REQUIRE_X();
-    Widget display = XmGetXmDisplay(XDisplay());
-    unsigned char old = 0;
-    XtVaGetValues(display, XmNenableBtn1Transfer, &old, nullptr);
-    XtVaSetValues(display, XmNenableBtn1Transfer, 1, nullptr);
+    Btn1Transfer transfer(1);
     {
         ListView v(Opts(XmEXTENDED_SELECT));
         v.Click(2, Later());
@@ -325,7 +336,6 @@ TEST(ListSelect, ButtonOneTransferBindings) {
         v.Button(ButtonRelease, 5, Button2Mask, t + 1, false, 10, 2);
         EXPECT_EQ(v.Selected(), (Positions{2, 3, 4, 5}));
     }
-    XtVaSetValues(display, XmNenableBtn1Transfer, old, nullptr);
 }
 
 // Each press takes its kind from its own modifiers: a shifted or controlled
@@ -404,11 +414,7 @@ TEST(ListSelect, ReportsOfDragsAndKeyboardMoves) {
 // small motions do not decide it.
 TEST(ListSelect, ButtonOneDragAfterSmallFirstMotions) {
     ZV_REQUIRE_X();
-    TopLevel();
-    Widget display = XmGetXmDisplay(XDisplay());
-    unsigned char old = 0;
-    XtVaGetValues(display, XmNenableBtn1Transfer, &old, nullptr);
-    XtVaSetValues(display, XmNenableBtn1Transfer, 2, nullptr);
+    Btn1Transfer transfer(2);
     {
         ListView v(Opts(XmEXTENDED_SELECT));
         v.Click(3, Later());
@@ -442,7 +448,6 @@ TEST(ListSelect, ButtonOneDragAfterSmallFirstMotions) {
             EXPECT_EQ(v.Selected(), Positions{3});
         }
     }
-    XtVaSetValues(display, XmNenableBtn1Transfer, old, nullptr);
 }
 
 }  // namespace
