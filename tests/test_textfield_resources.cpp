@@ -246,6 +246,127 @@ TEST(TextFieldResources, NewValueThroughSetValues) {
     EXPECT_EQ(Value(wv.widget()), "wide");
 }
 
+// A value and a cursor position in one set-values call, as the installed
+// toolkit's field takes them: the cursor is first moved (and verified) on
+// the old value, clamped to its length, then put where it was asked on the
+// new one.  A longer value was measured with the old length (a write past
+// the layer's buffer).
+struct MotionSeen {
+    std::vector<std::pair<long, long>> moves;
+};
+void RecordMotion(Widget, XtPointer client, XtPointer call) {
+    auto *cb = static_cast<XmTextVerifyCallbackStruct *>(call);
+    static_cast<MotionSeen *>(client)->moves.push_back({cb->currInsert, cb->newInsert});
+}
+
+TEST(TextFieldResources, ValueAndCursorInOneSetValues) {
+    ZV_REQUIRE_X();
+    struct Case {
+        const char *old_value;
+        long old_cursor;
+        const char *value;
+        long cursor;
+        std::vector<std::pair<long, long>> moves;  // what the toolkit's field verifies
+    } cases[] = {
+        {"", 0, "x", 1, {}},
+        {"abc", 0, "abcdef", 5, {{0, 3}}},
+        {"abcdef", 6, "ab", 1, {{6, 1}}},
+        {"abcdef", 0, "abcdefghij", 3, {{0, 3}}},
+        {"", 0, "a value much longer than the field is wide", 40, {}},
+    };
+    for (int direction : {ARA_DIR_LTR, ARA_DIR_RTL}) {
+        zvtest::FieldLayerSettings keep;
+        AraSetDirection(direction);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.old_value) + " -> " + c.value);
+            FieldView v(c.old_value);
+            Widget w = v.widget();
+            XmTextFieldSetCursorPosition(w, c.old_cursor);
+            MotionSeen seen;
+            XtAddCallback(w, XmNmotionVerifyCallback, RecordMotion, &seen);
+            XtVaSetValues(w, XmNvalue, c.value, XmNcursorPosition, static_cast<XmTextPosition>(c.cursor),
+                          nullptr);
+            zvtest::ProcessPending();
+            EXPECT_EQ(Value(w), c.value);
+            EXPECT_EQ(XmTextFieldGetCursorPosition(w), c.cursor);
+            EXPECT_EQ(seen.moves, c.moves);
+            // The cursor's place is in view.
+            Position x = 0, y = 0;
+            ASSERT_TRUE(XmTextFieldPosToXY(w, c.cursor, &x, &y));
+            EXPECT_GE(x, v.margin() - 1);
+            EXPECT_LE(x, v.width() - v.margin());
+        }
+    }
+}
+
+// A modify-verify callback that edits the field while a new value is being
+// set edits the new value, and that edit stays: the value-changed callbacks
+// reported it.  A refusal puts the old value back.  (The toolkit's field
+// ends the same way in each case.)
+struct EditInVerify {
+    enum Deed { kReplace, kReplaceAndRefuse, kReplaceAndChangeBlock, kSetString } deed;
+    bool inside = false;
+    std::vector<std::string> field_seen, block_seen, changed_seen;
+};
+void VerifyAndEdit(Widget w, XtPointer client, XtPointer call) {
+    auto *r = static_cast<EditInVerify *>(client);
+    auto *cb = static_cast<XmTextVerifyCallbackStruct *>(call);
+    r->field_seen.push_back(Value(w));
+    r->block_seen.push_back(std::string(cb->text->ptr ? cb->text->ptr : "", cb->text->length));
+    if (r->inside) return;
+    r->inside = true;
+    if (r->deed == EditInVerify::kSetString)
+        XmTextFieldSetString(w, const_cast<char *>("own"));
+    else
+        XmTextFieldReplace(w, 0, 1, const_cast<char *>("Z"));
+    r->inside = false;
+    if (r->deed == EditInVerify::kReplaceAndRefuse) cb->doit = False;
+    if (r->deed == EditInVerify::kReplaceAndChangeBlock) {
+        cb->text->ptr = XtNewString("blk");
+        cb->text->length = 3;
+    }
+}
+void ValueReported(Widget w, XtPointer client, XtPointer) {
+    static_cast<EditInVerify *>(client)->changed_seen.push_back(Value(w));
+}
+
+TEST(TextFieldResources, EditByAVerifyCallbackDuringSetValuesStays) {
+    ZV_REQUIRE_X();
+    zvtest::FieldLayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    struct Case {
+        EditInVerify::Deed deed;
+        const char *value;
+        std::vector<std::string> changed;
+    } cases[] = {
+        {EditInVerify::kReplace, "Zew value", {"Zew value", "Zew value"}},
+        {EditInVerify::kReplaceAndChangeBlock, "Zew value", {"Zew value", "Zew value"}},
+        {EditInVerify::kSetString, "own", {"own", "own"}},
+        {EditInVerify::kReplaceAndRefuse, "old value", {"Zew value"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        FieldView v("old value");
+        Widget w = v.widget();
+        EditInVerify r;
+        r.deed = c.deed;
+        XtAddCallback(w, XmNmodifyVerifyCallback, VerifyAndEdit, &r);
+        XtAddCallback(w, XmNvalueChangedCallback, ValueReported, &r);
+        XtVaSetValues(w, XmNvalue, "new value", nullptr);
+        zvtest::ProcessPending();
+        EXPECT_EQ(Value(w), c.value);
+        EXPECT_EQ(r.changed_seen, c.changed);
+        // The callbacks see the new value in the field and in the block.
+        ASSERT_EQ(r.field_seen.size(), 2u);
+        EXPECT_EQ(r.field_seen[0], "new value");
+        EXPECT_EQ(r.block_seen[0], "new value");
+        EXPECT_EQ(v.t().string_length, static_cast<int>(std::strlen(c.value)));
+        // Drawn as it is.
+        v.Redraw();
+        EXPECT_EQ(v.Band(), zvtest::ExpectedBand(v, {{v.margin(), zvtest::FieldGlyphs(c.value)}}));
+    }
+}
+
 // Cursor pixmaps by font height; fields with the same font and colours
 // share their GCs and stencils.
 TEST(TextFieldResources, CursorSizeAndSharing) {
