@@ -288,7 +288,8 @@ void FindWord(TF tf, XmTextPosition begin, XmTextPosition *left, XmTextPosition 
 
 void FindPrevWord(TF tf, XmTextPosition *left, XmTextPosition *right) {
     XmTextFieldPart &t = T(tf);
-    XmTextPosition p = t.cursor_position;
+    // A refused move may have left the cursor past a shortened value.
+    XmTextPosition p = std::min<XmTextPosition>(t.cursor_position, t.string_length);
     if (p > 0 && IsWhite(t.value[p - 1])) {
         while (p > 0 && IsWhite(t.value[p - 1])) --p;
         if (p > 0) --p;
