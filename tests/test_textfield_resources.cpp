@@ -367,6 +367,80 @@ TEST(TextFieldResources, EditByAVerifyCallbackDuringSetValuesStays) {
     }
 }
 
+// renderTable, the toolkit's current name of the font list, names the same
+// resource: at creation, in set-values and get-values, from an argument list
+// or a resource file, and the later of the two names given wins (as the
+// toolkit's field takes them).  Heights: "12x24" 24 + 18, "6x13" 13 + 18,
+// "9x15" 15 + 18.
+TEST(TextFieldResources, RenderTableIsTheFontList) {
+    ZV_REQUIRE_X();
+    Display *dpy = zvtest::XDisplay();
+    zvtest::TopLevel();
+    XmFontList big = zvtest::FieldFontList("12x24"), small = zvtest::FieldFontList("6x13");
+    XrmDatabase db = XtDatabase(dpy);
+    XrmPutLineResource(&db, "ZvTest*rtDb.renderTable: 12x24");
+    XrmPutLineResource(&db, "ZvTest*flDb.fontList: 12x24");
+    XrmPutLineResource(&db, "ZvTest*bothDb.renderTable: 12x24");
+    XrmPutLineResource(&db, "ZvTest*bothDb.fontList: 9x15");
+    struct Case {
+        const char *name;
+        std::vector<Arg> args;
+        int height;
+    } cases[] = {
+        {"plain", {}, 31},
+        {"rt", {A(XmNrenderTable, reinterpret_cast<XtArgVal>(big))}, 42},
+        {"fl", {A(XmNfontList, reinterpret_cast<XtArgVal>(big))}, 42},
+        {"flThenRt", {A(XmNfontList, reinterpret_cast<XtArgVal>(big)), A(XmNrenderTable, reinterpret_cast<XtArgVal>(small))}, 31},
+        {"rtThenFl", {A(XmNrenderTable, reinterpret_cast<XtArgVal>(small)), A(XmNfontList, reinterpret_cast<XtArgVal>(big))}, 42},
+        {"rtDb", {}, 42},
+        {"flDb", {A(XmNrenderTable, reinterpret_cast<XtArgVal>(small))}, 42},
+        {"bothDb", {}, 42},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Widget shell = XtVaAppCreateShell("rtshell", "ZvTest", applicationShellWidgetClass, dpy,
+                                          XmNallowShellResize, True, nullptr);
+        Widget w = XtCreateManagedWidget(c.name, xmTextFieldWidgetClass, shell, c.args.data(),
+                                         static_cast<Cardinal>(c.args.size()));
+        XtRealizeWidget(shell);
+        zvtest::ProcessPending();
+        EXPECT_EQ(w->core.height, c.height);
+        XmFontList by_rt = nullptr, by_fl = nullptr;
+        XtVaGetValues(w, XmNrenderTable, &by_rt, XmNfontList, &by_fl, nullptr);
+        EXPECT_NE(by_rt, nullptr);
+        EXPECT_EQ(by_rt, by_fl);
+        EXPECT_EQ(by_rt, reinterpret_cast<XmTextFieldWidget>(w)->text.font_list);
+        XtDestroyWidget(shell);
+    }
+    // Set-values under either name; of both, the later one.
+    Widget shell = XtVaAppCreateShell("rtshell", "ZvTest", applicationShellWidgetClass, dpy,
+                                      XmNallowShellResize, True, nullptr);
+    Widget w = XtVaCreateManagedWidget("set", xmTextFieldWidgetClass, shell, XmNvalue, "abc", nullptr);
+    XtRealizeWidget(shell);
+    zvtest::ProcessPending();
+    struct Step {
+        std::vector<Arg> args;
+        int height;
+    } steps[] = {
+        {{A(XmNrenderTable, reinterpret_cast<XtArgVal>(big))}, 42},
+        {{A(XmNfontList, reinterpret_cast<XtArgVal>(small))}, 31},
+        {{A(XmNfontList, reinterpret_cast<XtArgVal>(small)), A(XmNrenderTable, reinterpret_cast<XtArgVal>(big))}, 42},
+        {{A(XmNrenderTable, reinterpret_cast<XtArgVal>(big)), A(XmNfontList, reinterpret_cast<XtArgVal>(small))}, 31},
+    };
+    for (Step &step : steps) {
+        XtSetValues(w, step.args.data(), static_cast<Cardinal>(step.args.size()));
+        zvtest::ProcessPending();
+        EXPECT_EQ(w->core.height, step.height);
+        EXPECT_EQ(reinterpret_cast<XmTextFieldWidget>(w)->text.font_ascent +
+                      reinterpret_cast<XmTextFieldWidget>(w)->text.font_descent,
+                  step.height - 18);
+    }
+    XtDestroyWidget(shell);
+    zvtest::ProcessPending();
+    XmFontListFree(big);
+    XmFontListFree(small);
+}
+
 // Cursor pixmaps by font height; fields with the same font and colours
 // share their GCs and stencils.
 TEST(TextFieldResources, CursorSizeAndSharing) {

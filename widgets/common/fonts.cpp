@@ -95,4 +95,11 @@ FontMetrics MeasureFont(XtPointer font, bool fontset) {
     return {ascent, descent, average > 0 ? average : 1};
 }
 
+void KeepFontListDefault(Widget w, int offset, XrmValue *value) {
+    static XmFontList current;
+    std::memcpy(&current, reinterpret_cast<char *>(w) + offset, sizeof current);
+    value->addr = reinterpret_cast<XPointer>(&current);
+    value->size = sizeof current;
+}
+
 }  // namespace zvcommon

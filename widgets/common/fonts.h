@@ -30,6 +30,12 @@ struct FontMetrics {
 // the maximal width.
 FontMetrics MeasureFont(XtPointer font, bool fontset);
 
+// The default procedure of a font list resource whose field another name
+// shares ("fontList" and "renderTable", the toolkit's current name): it
+// keeps what the other name put there, so either name given at creation,
+// in an argument list or a resource file, is taken.
+void KeepFontListDefault(Widget w, int offset, XrmValue *value);
+
 }  // namespace zvcommon
 
 #endif

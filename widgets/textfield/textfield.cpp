@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ara.h"
+#include "fonts.h"
 #include "textfield_p.h"
 #include "toolkit.h"
 
@@ -66,7 +67,8 @@ XtResource resources[] = {
     {S("columns"),             S("Columns"),            S(XmRShort),               sizeof(short),           OFF(columns),                IMM(20)},
     {S("maxLength"),           S("MaxLength"),          S(XmRInt),                 sizeof(int),             OFF(max_length),             IMM(INT_MAX)},
     {S("blinkRate"),           S("BlinkRate"),          S(XmRInt),                 sizeof(int),             OFF(blink_rate),             IMM(500)},
-    {S("fontList"),            S("FontList"),           S(XmRFontList),            sizeof(XmFontList),      OFF(font_list),              IMM(0)},
+    {S("fontList"),            S("FontList"),           S(XmRFontList),            sizeof(XmFontList),      OFF(font_list),              S(XmRCallProc), reinterpret_cast<XtPointer>(zvcommon::KeepFontListDefault)},
+    {S("renderTable"),         S("RenderTable"),        S(XmRRenderTable),         sizeof(XmRenderTable),   OFF(font_list),              S(XmRCallProc), reinterpret_cast<XtPointer>(zvcommon::KeepFontListDefault)},
     {S("selectionArray"),      S("SelectionArray"),     S(XmRPointer),             sizeof(XtPointer),       OFF(selection_array),        IMM(default_selection_array)},
     {S("selectionArrayCount"), S("SelectionArrayCount"), S(XmRInt),                sizeof(int),             OFF(selection_array_count),  IMM(3)},
     {S("resizeWidth"),         S("ResizeWidth"),        S(XmRBoolean),             sizeof(Boolean),         OFF(resize_width),           IMM(False)},
