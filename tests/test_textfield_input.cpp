@@ -587,6 +587,16 @@ struct Markers {
         for (auto &c : closures) XtAppAddTimeOut(app, static_cast<unsigned long>(c.second), Fire, &c);
         for (int i = 0; i < 5000 && seen.size() < ms.size(); ++i) XtAppProcessEvent(app, XtIMTimer);
     }
+    // Markers every 100 ms for `periods` periods: in how many of them the
+    // end moved on, that is how many scroll time-outs fired.
+    int Steps(int periods) {
+        std::vector<int> ms;
+        for (int k = 0; k <= periods; ++k) ms.push_back(50 + 100 * k);
+        Run(ms);
+        int steps = 0;
+        for (size_t i = 1; i < seen.size(); ++i) steps += seen[i] > seen[i - 1];
+        return steps;
+    }
 };
 
 const std::string kLong = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -624,6 +634,12 @@ TEST_F(TextFieldInput, PrimaryAutoScrollStepsOnTimeOuts) {
         EXPECT_GE(m.seen[3] - r0, 2) << "the timer re-arms itself";
         // The cursor is the extended end, and it is in view.
         EXPECT_EQ(box->Cursor(), m.seen[3]);
+        // Ten more periods: a step in most of them (each tick re-arms the
+        // timer), never more than one per period.
+        const XmTextPosition before = m.seen[3];
+        const int steps = m.Steps(10);
+        EXPECT_GE(steps, 4) << "the timer re-arms itself at each tick";
+        EXPECT_LE(m.seen.back() - before, 11);
         Position cx = 0, cy = 0;
         ASSERT_TRUE(XmTextFieldPosToXY(w, box->Cursor(), &cx, &cy));
         EXPECT_LE(cx, box->width() - x0);
@@ -668,6 +684,7 @@ TEST_F(TextFieldInput, SecondaryAutoScrollStepsOnTimeOuts) {
     EXPECT_GE(m.seen[1] - r0, 1);
     EXPECT_LE(m.seen[1] - r0, 5);
     EXPECT_LE(m.seen[2] - r0, 1 + (1500 - 200) / 100);
+    EXPECT_GE(m.Steps(10), 4) << "the timer re-arms itself at each tick";
     EXPECT_NE(box.t().h_offset, h0) << "the view follows the secondary end";
     XEvent release = Button(w, ButtonRelease, Button2, x0 + 2 * cell, t + 20, Mod1Mask | Button2Mask);
     release.xbutton.y = -3;

@@ -10,11 +10,17 @@
 #include <X11/Xatom.h>
 #include <Xm/Form.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "field_pointer.h"
 #include "field_view.h"
 
 using zvtest::A;
@@ -439,6 +445,127 @@ TEST(TextFieldResources, RenderTableIsTheFontList) {
     zvtest::ProcessPending();
     XmFontListFree(big);
     XmFontListFree(small);
+}
+
+// Fonts written for one test as BDF into a directory of their own, which
+// joins the server's font path while the test runs.
+class ExtraFonts {
+public:
+    struct Glyph {
+        int code, width;
+    };
+    ExtraFonts() {
+        char name[] = "/tmp/zv-fonts-XXXXXX";
+        if (mkdtemp(name)) dir_ = name;
+    }
+    ~ExtraFonts() {
+        Display *dpy = zvtest::XDisplay();
+        if (!saved_.empty()) {
+            std::vector<char *> path;
+            for (std::string &p : saved_) path.push_back(&p[0]);
+            XSetFontPath(dpy, path.data(), static_cast<int>(path.size()));
+            XSync(dpy, False);
+        }
+        for (const std::string &f : files_) std::remove((dir_ + "/" + f).c_str());
+        if (!dir_.empty()) rmdir(dir_.c_str());
+    }
+    ExtraFonts(const ExtraFonts &) = delete;
+    ExtraFonts &operator=(const ExtraFonts &) = delete;
+    // A 13-pixel font of the given glyphs (solid boxes), QUAD_WIDTH 0.
+    void Add(const std::string &family, const std::vector<Glyph> &glyphs) {
+        std::string xlfd = "-zv-" + family + "-medium-r-normal--13-120-75-75-p-70-iso8859-1";
+        std::string file = family + ".bdf";
+        std::FILE *f = std::fopen((dir_ + "/" + file).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        int widest = 1;
+        for (const Glyph &g : glyphs) widest = std::max(widest, g.width);
+        std::fprintf(f, "STARTFONT 2.1\nFONT %s\nSIZE 12 75 75\nFONTBOUNDINGBOX %d 13 0 -2\n", xlfd.c_str(),
+                     widest);
+        std::fprintf(f, "STARTPROPERTIES 4\nFONT_ASCENT 11\nFONT_DESCENT 2\nDEFAULT_CHAR %d\nQUAD_WIDTH 0\n"
+                        "ENDPROPERTIES\nCHARS %zu\n",
+                     glyphs.front().code, glyphs.size());
+        for (const Glyph &g : glyphs) {
+            std::fprintf(f, "STARTCHAR c%02x\nENCODING %d\nSWIDTH %d 0\nDWIDTH %d 0\nBBX %d 13 0 -2\nBITMAP\n",
+                         g.code, g.code, g.width * 1000 / 12, g.width, g.width);
+            for (int row = 0; row < 13; ++row) {
+                for (int bit = 0; bit < (g.width + 7) / 8 * 8; bit += 8) {
+                    int n = std::min(8, g.width - bit);
+                    std::fprintf(f, "%02X", (0xFF << (8 - n)) & 0xFF);
+                }
+                std::fprintf(f, "\n");
+            }
+            std::fprintf(f, "ENDCHAR\n");
+        }
+        std::fprintf(f, "ENDFONT\n");
+        ASSERT_EQ(std::fclose(f), 0);
+        files_.push_back(file);
+        fonts_dir_ += file + " " + xlfd + "\n";
+    }
+    // Writes fonts.dir and puts the directory at the end of the font path.
+    void Install() {
+        std::FILE *f = std::fopen((dir_ + "/fonts.dir").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "%zu\n%s", files_.size(), fonts_dir_.c_str());
+        ASSERT_EQ(std::fclose(f), 0);
+        files_.push_back("fonts.dir");
+        Display *dpy = zvtest::XDisplay();
+        int n = 0;
+        char **path = XGetFontPath(dpy, &n);
+        for (int i = 0; i < n; ++i) saved_.push_back(path[i]);
+        XFreeFontPath(path);
+        std::vector<std::string> grown = saved_;
+        grown.push_back(dir_);
+        std::vector<char *> p;
+        for (std::string &s : grown) p.push_back(&s[0]);
+        XSetFontPath(dpy, p.data(), static_cast<int>(p.size()));
+        XSync(dpy, False);
+    }
+
+private:
+    std::string dir_, fonts_dir_;
+    std::vector<std::string> files_, saved_;
+};
+
+// The average character width of a font without a usable QUAD_WIDTH is
+// the width of "0", or its maximum width when it has no "0"; the preferred
+// width and the auto-scroll's reach past the edge follow it.
+TEST(TextFieldResources, AverageWidthWithoutQuadWidth) {
+    ZV_REQUIRE_X();
+    ExtraFonts fonts;
+    std::vector<ExtraFonts::Glyph> letters;
+    for (int c = 'a'; c <= 'z'; ++c) letters.push_back({c, c == 'm' ? 11 : 7});
+    fonts.Add("zvnozero", letters);
+    std::vector<ExtraFonts::Glyph> with_zero = letters;
+    with_zero.insert(with_zero.begin(), {'0', 9});
+    fonts.Add("zvzero", with_zero);
+    fonts.Install();
+    struct Case {
+        const char *font;
+        int average;
+    } cases[] = {{"-zv-zvnozero-*", 11}, {"-zv-zvzero-*", 9}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.font);
+        FieldOptions o;
+        o.font = c.font;
+        o.columns = 10;
+        FieldView v("abcdefghijklmnopqrstuvwxyz", o);
+        ASSERT_NE(v.t().font, nullptr);
+        EXPECT_EQ(static_cast<XFontStruct *>(v.t().font)->max_bounds.width, 11);
+        EXPECT_EQ(v.t().average_char_width, c.average);
+        EXPECT_EQ(v.width(), 10 * c.average + 2 * v.margin());
+        // Dragged past either edge, the selection reaches one average
+        // character beyond it.
+        Widget w = v.widget();
+        const int M = v.margin(), y = v.height() / 2;
+        Time t = zvtest::TimesFromNow(w, 50);
+        zvtest::Dispatch(w, {zvtest::Button(w, ButtonPress, Button1, M + 20, t),
+                             zvtest::Motion(w, v.width() - 2, y, t + 5, Button1Mask)});
+        EXPECT_EQ(v.t().select_pos_x, v.width() + c.average - M + 1);
+        zvtest::Dispatch(w, {zvtest::Motion(w, 1, y, t + 10, Button1Mask)});
+        EXPECT_EQ(v.t().select_pos_x, M - c.average - 1);
+        zvtest::Dispatch(w, {zvtest::Button(w, ButtonRelease, Button1, 1, t + 15, Button1Mask)});
+        EXPECT_EQ(v.t().select_id, 0u);
+    }
 }
 
 // Cursor pixmaps by font height; fields with the same font and colours
