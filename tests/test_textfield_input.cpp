@@ -312,13 +312,6 @@ TEST_F(TextFieldInput, WordKeysWithTheCursorPastTheEnd) {
 // An extending move selects from the anchor to the new position and
 // leaves the cursor there, also before the anchor, after one verified move
 // (as the toolkit's field does).
-struct Moves {
-    std::vector<std::pair<long, long>> seen;
-};
-void RecordMove(Widget, XtPointer client, XtPointer call) {
-    auto *cb = static_cast<XmTextVerifyCallbackStruct *>(call);
-    static_cast<Moves *>(client)->seen.push_back({cb->currInsert, cb->newInsert});
-}
 
 TEST_F(TextFieldInput, ExtendingMovesLeaveTheCursorAtTheNewPosition) {
     struct Case {
@@ -340,8 +333,8 @@ TEST_F(TextFieldInput, ExtendingMovesLeaveTheCursorAtTheNewPosition) {
         Box box("abcd efgh");
         Widget w = box.widget();
         XmTextFieldSetCursorPosition(w, c.from);
-        Moves moves;
-        XtAddCallback(w, XmNmotionVerifyCallback, RecordMove, &moves);
+        zvtest::FieldMoves moves;
+        moves.Watch(w);
         TypeEach(w, c.keys);
         XmTextPosition l = -1, r = -1;
         ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r));

@@ -257,13 +257,6 @@ TEST(TextFieldResources, NewValueThroughSetValues) {
 // the old value, clamped to its length, then put where it was asked on the
 // new one.  A longer value was measured with the old length (a write past
 // the layer's buffer).
-struct MotionSeen {
-    std::vector<std::pair<long, long>> moves;
-};
-void RecordMotion(Widget, XtPointer client, XtPointer call) {
-    auto *cb = static_cast<XmTextVerifyCallbackStruct *>(call);
-    static_cast<MotionSeen *>(client)->moves.push_back({cb->currInsert, cb->newInsert});
-}
 
 TEST(TextFieldResources, ValueAndCursorInOneSetValues) {
     ZV_REQUIRE_X();
@@ -288,14 +281,14 @@ TEST(TextFieldResources, ValueAndCursorInOneSetValues) {
             FieldView v(c.old_value);
             Widget w = v.widget();
             XmTextFieldSetCursorPosition(w, c.old_cursor);
-            MotionSeen seen;
-            XtAddCallback(w, XmNmotionVerifyCallback, RecordMotion, &seen);
+            zvtest::FieldMoves seen;
+            seen.Watch(w);
             XtVaSetValues(w, XmNvalue, c.value, XmNcursorPosition, static_cast<XmTextPosition>(c.cursor),
                           nullptr);
             zvtest::ProcessPending();
             EXPECT_EQ(Value(w), c.value);
             EXPECT_EQ(XmTextFieldGetCursorPosition(w), c.cursor);
-            EXPECT_EQ(seen.moves, c.moves);
+            EXPECT_EQ(seen.seen, c.moves);
             // The cursor's place is in view.
             Position x = 0, y = 0;
             ASSERT_TRUE(XmTextFieldPosToXY(w, c.cursor, &x, &y));
