@@ -69,6 +69,13 @@ void LoadFont(Widget w, XmFontList *list, XtPointer *font, bool *fontset) {
     }
 }
 
+void KeepFontListDefault(Widget w, int offset, XrmValue *value) {
+    static XmFontList current;
+    std::memcpy(&current, reinterpret_cast<char *>(w) + offset, sizeof current);
+    value->addr = reinterpret_cast<XPointer>(&current);
+    value->size = sizeof current;
+}
+
 FontMetrics MeasureFont(XtPointer font, bool fontset) {
     int ascent = 1, descent = 0, average = 0;
     if (font && fontset) {
@@ -93,13 +100,6 @@ FontMetrics MeasureFont(XtPointer font, bool fontset) {
     if (descent < 0) descent = 0;
     if (ascent + descent < 1) ascent = 1;
     return {ascent, descent, average > 0 ? average : 1};
-}
-
-void KeepFontListDefault(Widget w, int offset, XrmValue *value) {
-    static XmFontList current;
-    std::memcpy(&current, reinterpret_cast<char *>(w) + offset, sizeof current);
-    value->addr = reinterpret_cast<XPointer>(&current);
-    value->size = sizeof current;
 }
 
 }  // namespace zvcommon
