@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ara.h"
@@ -119,6 +120,17 @@ private:
     Widget shell_ = nullptr;
     Widget field_ = nullptr;
     XmFontList font_list_ = nullptr;
+};
+
+// The cursor moves a field's motion-verify callbacks are asked about, in
+// order, as (current, new) positions.
+struct FieldMoves {
+    std::vector<std::pair<long, long>> seen;
+    void Watch(Widget w) { XtAddCallback(w, XmNmotionVerifyCallback, Record, this); }
+    static void Record(Widget, XtPointer client, XtPointer call) {
+        auto *cb = static_cast<XmTextVerifyCallbackStruct *>(call);
+        static_cast<FieldMoves *>(client)->seen.push_back({cb->currInsert, cb->newInsert});
+    }
 };
 
 // Glyph codes the layer shows for a logical value.

@@ -188,6 +188,11 @@ TEST(TextFieldCallOuts, EachEditingCallbackMayDestroyOrChangeTheField) {
          [](Box &b) { XmTextFieldSetString(b.field, const_cast<char *>("new text")); }, kBoth},
         {"modify-verify in set-values of the value", XmNmodifyVerifyCallback,
          [](Box &b) { XtVaSetValues(b.field, XmNvalue, "set value", nullptr); }, kInside},
+        {"modify-verify in set-values of a value and the cursor", XmNmodifyVerifyCallback,
+         [](Box &b) {
+             XtVaSetValues(b.field, XmNvalue, "a longer value", XmNcursorPosition, XmTextPosition(9), nullptr);
+         },
+         kInside},
         {"modify-verify in XmTextFieldRemove", XmNmodifyVerifyCallback,
          [](Box &b) { XmTextFieldRemove(b.field); }, kBoth},
         {"modify-verify in XmTextFieldCut", XmNmodifyVerifyCallback,
@@ -255,6 +260,13 @@ TEST(TextFieldCallOuts, EachMotionSelectionAndFocusCallbackMayDestroyOrChangeThe
          [](Box &b) { Type(b, {{XK_Right, ShiftMask}}); }, kAsIs},
         {"motion-verify of end-of-line", XmNmotionVerifyCallback, [](Box &b) { CallAction(b, "end-of-line"); },
          kBoth},
+        {"motion-verify in set-values of the cursor", XmNmotionVerifyCallback,
+         [](Box &b) { XtVaSetValues(b.field, XmNcursorPosition, XmTextPosition(5), nullptr); }, kInside},
+        {"motion-verify in set-values of a value and the cursor", XmNmotionVerifyCallback,
+         [](Box &b) {
+             XtVaSetValues(b.field, XmNvalue, "a longer value", XmNcursorPosition, XmTextPosition(9), nullptr);
+         },
+         kInside},
         {"motion-verify of a typed key", XmNmotionVerifyCallback, [](Box &b) { Type(b, {{XK_z, 0}}); },
          kAsIs},
         {"gain-primary in XmTextFieldSetSelection", XmNgainPrimaryCallback,

@@ -235,6 +235,49 @@ TEST(TextFieldMapping, AgreesWithTheDrawnLine) {
             }
 }
 
+// A character the font does not hold is drawn by the server as the font's
+// default character, and measured so: "12x24" has no glyph for the no-break
+// space the Arabic keyboard types, and "abc", that space and "123" keep
+// all seven characters, drawn and mapped twelve pixels each, in either
+// base.
+TEST(TextFieldMapping, MissingGlyphTakesTheDefaultCharacter) {
+    ZV_REQUIRE_X();
+    const std::string logical = "abc\xA0" "123";
+    for (int direction : {ARA_DIR_LTR, ARA_DIR_RTL}) {
+        FieldLayerSettings keep;
+        AraSetDirection(direction);
+        zvtest::WarningCatcher warnings;
+        FieldOptions o;
+        o.font = "12x24";
+        FieldView v(logical, o);
+        const XFontStruct *fs = static_cast<XFontStruct *>(v.t().font);
+        const std::string glyphs = FieldGlyphs(logical);
+        const size_t nbsp = glyphs.find('\xA0');
+        ASSERT_NE(nbsp, std::string::npos);
+        const XCharStruct &missing = fs->per_char[0xA0 - fs->min_char_or_byte2];
+        ASSERT_EQ(missing.width | missing.ascent | missing.descent | missing.lbearing | missing.rbearing, 0)
+            << "the font holds the character";
+        EXPECT_FALSE(warnings.Saw("not supported in font"));
+        EXPECT_EQ(v.t().string_length, 7);
+        const int total = 7 * 12;
+        const int left = direction == ARA_DIR_RTL ? v.width() - v.margin() - total : v.margin();
+        EXPECT_EQ(v.Band(), ExpectedBand(v, {{left, glyphs}})) << direction;
+        for (int p = 0; p <= 7; ++p) {
+            std::string buf(logical.size() + 1, '\0');
+            int visual = -1;
+            AraCursorLogicalToVisual(&buf[0], logical.c_str(), p, &visual, AraGetKbdLang());
+            Position x = 0, y = 0;
+            ASSERT_TRUE(XmTextFieldPosToXY(v.widget(), p, &x, &y));
+            const int boundary = left + 12 * visual;
+            EXPECT_EQ(x, direction == ARA_DIR_RTL ? boundary : boundary - 1) << "p=" << p << " dir " << direction;
+        }
+        std::string buf(logical.size() + 1, '\0');
+        int last = -1;
+        AraCursorVisualToLogical(&buf[0], logical.c_str(), 7, &last, AraGetKbdLang());
+        EXPECT_EQ(XmTextFieldXYToPos(v.widget(), static_cast<Position>(left + total - 3), 0), last);
+    }
+}
+
 // A click on a glyph's exact middle counts as before that glyph.
 TEST(TextFieldMapping, HalfGlyphRuleIsStrict) {
     ZV_REQUIRE_X();

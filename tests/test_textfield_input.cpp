@@ -262,6 +262,89 @@ TEST_F(TextFieldInput, MovementTable) {
     EXPECT_EQ(l, r);
 }
 
+// A motion-verify callback that refuses every move leaves the cursor past
+// the end of a shorter value (as the toolkit's field does); the word keys
+// then act on the value's end and never read past it.  The toolkit's field
+// verifies no move on Ctrl+Right and Shift+Ctrl+Right and one (refused) on
+// Ctrl+Left, and changes nothing; Shift+Ctrl+Left selects the last word.
+void CountAndRefuseMotion(Widget, XtPointer client, XtPointer call) {
+    ++*static_cast<int *>(client);
+    static_cast<XmTextVerifyCallbackStruct *>(call)->doit = False;
+}
+
+TEST_F(TextFieldInput, WordKeysWithTheCursorPastTheEnd) {
+    struct Case {
+        Key key;
+        int moves;
+        bool selects;  // 3..5
+    } cases[] = {
+        {{XK_Right, ControlMask}, 0, false},
+        {{XK_Right, ShiftMask | ControlMask}, 0, false},
+        {{XK_Left, ControlMask}, 1, false},
+        {{XK_Left, ShiftMask | ControlMask}, 1, true},
+    };
+    const std::string old_value(80, 'x');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key.state);
+        Box box(old_value);
+        Widget w = box.widget();
+        XmTextFieldSetCursorPosition(w, 80);
+        int moves = 0;
+        XtAddCallback(w, XmNmotionVerifyCallback, CountAndRefuseMotion, &moves);
+        XmTextFieldSetString(w, const_cast<char *>("ab cd"));
+        ASSERT_EQ(box.Cursor(), 80) << "the refused move leaves the cursor where it was";
+        moves = 0;
+        TypeEach(w, {c.key});
+        EXPECT_EQ(moves, c.moves);
+        EXPECT_EQ(Value(w), "ab cd");
+        EXPECT_EQ(box.Cursor(), 80);
+        XmTextPosition l = -1, r = -1;
+        if (XmTextFieldGetSelectionPosition(w, &l, &r) && l != r) {
+            EXPECT_TRUE(c.selects);
+            EXPECT_EQ(l, 3);
+            EXPECT_EQ(r, 5);
+        } else {
+            EXPECT_FALSE(c.selects);
+        }
+    }
+}
+
+// An extending move selects from the anchor to the new position and
+// leaves the cursor there, also before the anchor, after one verified move
+// (as the toolkit's field does).
+
+TEST_F(TextFieldInput, ExtendingMovesLeaveTheCursorAtTheNewPosition) {
+    struct Case {
+        long from;
+        std::vector<Key> keys;
+        long left, right, cursor;
+        std::vector<std::pair<long, long>> moves;
+        const char *what;
+    } cases[] = {
+        {9, {{XK_Home, ShiftMask}}, 0, 9, 0, {{9, 0}}, "Shift+Home"},
+        {9, {{XK_Left, ShiftMask | ControlMask}}, 5, 9, 5, {{9, 5}}, "Shift+Ctrl+Left"},
+        {9, {{XK_Left, ShiftMask | ControlMask}, {XK_Left, ShiftMask | ControlMask}}, 0, 9, 0, {{9, 5}, {5, 0}},
+         "Shift+Ctrl+Left twice"},
+        {2, {{XK_End, ShiftMask}}, 2, 9, 9, {{2, 9}}, "Shift+End"},
+        {2, {{XK_Right, ShiftMask | ControlMask}}, 2, 5, 5, {{2, 5}}, "Shift+Ctrl+Right"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Box box("abcd efgh");
+        Widget w = box.widget();
+        XmTextFieldSetCursorPosition(w, c.from);
+        zvtest::FieldMoves moves;
+        moves.Watch(w);
+        TypeEach(w, c.keys);
+        XmTextPosition l = -1, r = -1;
+        ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r));
+        EXPECT_EQ(l, c.left);
+        EXPECT_EQ(r, c.right);
+        EXPECT_EQ(box.Cursor(), c.cursor);
+        EXPECT_EQ(moves.seen, c.moves);
+    }
+}
+
 TEST_F(TextFieldInput, DeletionTable) {
     struct Case {
         const char *value;
@@ -497,6 +580,16 @@ struct Markers {
         for (auto &c : closures) XtAppAddTimeOut(app, static_cast<unsigned long>(c.second), Fire, &c);
         for (int i = 0; i < 5000 && seen.size() < ms.size(); ++i) XtAppProcessEvent(app, XtIMTimer);
     }
+    // Markers every 100 ms for `periods` periods: in how many of them the
+    // end moved on, that is how many scroll time-outs fired.
+    int Steps(int periods) {
+        std::vector<int> ms;
+        for (int k = 0; k <= periods; ++k) ms.push_back(50 + 100 * k);
+        Run(ms);
+        int steps = 0;
+        for (size_t i = 1; i < seen.size(); ++i) steps += seen[i] > seen[i - 1];
+        return steps;
+    }
 };
 
 const std::string kLong = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -534,6 +627,12 @@ TEST_F(TextFieldInput, PrimaryAutoScrollStepsOnTimeOuts) {
         EXPECT_GE(m.seen[3] - r0, 2) << "the timer re-arms itself";
         // The cursor is the extended end, and it is in view.
         EXPECT_EQ(box->Cursor(), m.seen[3]);
+        // Ten more periods: a step in most of them (each tick re-arms the
+        // timer), never more than one per period.
+        const XmTextPosition before = m.seen[3];
+        const int steps = m.Steps(10);
+        EXPECT_GE(steps, 4) << "the timer re-arms itself at each tick";
+        EXPECT_LE(m.seen.back() - before, 11);
         Position cx = 0, cy = 0;
         ASSERT_TRUE(XmTextFieldPosToXY(w, box->Cursor(), &cx, &cy));
         EXPECT_LE(cx, box->width() - x0);
@@ -578,6 +677,7 @@ TEST_F(TextFieldInput, SecondaryAutoScrollStepsOnTimeOuts) {
     EXPECT_GE(m.seen[1] - r0, 1);
     EXPECT_LE(m.seen[1] - r0, 5);
     EXPECT_LE(m.seen[2] - r0, 1 + (1500 - 200) / 100);
+    EXPECT_GE(m.Steps(10), 4) << "the timer re-arms itself at each tick";
     EXPECT_NE(box.t().h_offset, h0) << "the view follows the secondary end";
     XEvent release = Button(w, ButtonRelease, Button2, x0 + 2 * cell, t + 20, Mod1Mask | Button2Mask);
     release.xbutton.y = -3;

@@ -396,6 +396,40 @@ TEST(TextFieldPublic, SelectionAndItsAdjustment) {
             EXPECT_EQ(r, c.right) << c.from << ".." << c.to;
         }
     }
+    // An owned empty selection moves with the text after it as a selection's
+    // left end does, and goes to the end of the new text when the edit
+    // covers it; a selection the edit empties lies inside the value too.
+    struct EmptyCase {
+        long left, right;  // before
+        long from, to;
+        const char *text;
+        long at;  // the empty selection after
+    } empty_cases[] = {
+        {6, 6, 0, 3, "", 3},  {6, 6, 7, 8, "", 6},   {6, 6, 6, 6, "XY", 8}, {6, 6, 4, 8, "", 4},
+        {6, 6, 5, 7, "Q", 6}, {6, 6, 0, 8, "", 0},   {8, 8, 2, 8, "", 2},   {5, 8, 4, 8, "", 4},
+        {2, 6, 1, 7, "", 1},  {2, 6, 2, 6, "ZZ", 4},
+    };
+    for (const EmptyCase &c : empty_cases) {
+        FieldView v("abcdefgh");
+        Widget w = v.widget();
+        XmTextFieldSetSelection(w, c.left, c.right, Now());
+        ASSERT_TRUE(_XmTextFieldReplaceText(v.tf(), nullptr, c.from, c.to, const_cast<char *>(c.text),
+                                            static_cast<int>(std::strlen(c.text)), False));
+        XmTextPosition l = -1, r = -1;
+        ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r));
+        EXPECT_EQ(l, c.at) << c.left << ".." << c.right << " edited " << c.from << ".." << c.to;
+        EXPECT_EQ(r, c.at) << c.left << ".." << c.right << " edited " << c.from << ".." << c.to;
+    }
+    // A program's shortening replace.
+    FieldView v("0123456789abcdefghijk");
+    Widget w = v.widget();
+    XmTextFieldSetSelection(w, 21, 21, Now());
+    XmTextFieldReplace(w, 0, 10, const_cast<char *>(""));
+    XmTextPosition l = -1, r = -1;
+    ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r));
+    EXPECT_EQ(XmTextFieldGetLastPosition(w), 11);
+    EXPECT_EQ(l, 11);
+    EXPECT_EQ(r, 11);
 }
 
 TEST(TextFieldPublic, RemoveCutCopyPaste) {

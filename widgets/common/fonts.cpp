@@ -69,6 +69,13 @@ void LoadFont(Widget w, XmFontList *list, XtPointer *font, bool *fontset) {
     }
 }
 
+void KeepFontListDefault(Widget w, int offset, XrmValue *value) {
+    static XmFontList current;
+    std::memcpy(&current, reinterpret_cast<char *>(w) + offset, sizeof current);
+    value->addr = reinterpret_cast<XPointer>(&current);
+    value->size = sizeof current;
+}
+
 FontMetrics MeasureFont(XtPointer font, bool fontset) {
     int ascent = 1, descent = 0, average = 0;
     if (font && fontset) {

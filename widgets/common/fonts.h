@@ -21,6 +21,12 @@ bool PickFont(Widget w, XmFontList list, XtPointer *font, bool *fontset);
 // NULL only when even "fixed" cannot be loaded.
 void LoadFont(Widget w, XmFontList *list, XtPointer *font, bool *fontset);
 
+// The default procedure of a font list resource whose field another name
+// shares ("fontList" and "renderTable", the toolkit's current name): it
+// keeps what the other name put there, so either name given at creation,
+// in an argument list or a resource file, is taken.
+void KeepFontListDefault(Widget w, int offset, XrmValue *value);
+
 struct FontMetrics {
     int ascent, descent;  // never negative; together at least 1
     int average;          // average character width, at least 1

@@ -264,10 +264,13 @@ void SimpleMovement(Widget w, XEvent *event, String *params, Cardinal *num_param
     _XmTextFieldSetCursorPosition(tf, event, position, True, True);
     if (watch.Gone()) return;
     if (extend) {
+        // The selection reaches from the anchor to the new position; the
+        // cursor stays where the verified move put it, also before the
+        // anchor (as the toolkit's field leaves it), with no second move.
         XmTextPosition left = std::min(t.prim_anchor, position), right = std::max(t.prim_anchor, position);
-        XmTextFieldSetSelection(w, left, right, EventTime(w, event));
+        _XmTextFieldStartSelection(tf, left, right, EventTime(w, event));
         if (watch.Gone()) return;
-        if (position < t.prim_anchor) _XmTextFieldSetCursorPosition(tf, event, position, False, False);
+        t.pending_off = False;
         t.orig_left = t.prim_pos_left;
         t.orig_right = t.prim_pos_right;
     }
@@ -302,7 +305,8 @@ void ForwardWord(Widget w, XEvent *event, String *params, Cardinal *n) {
     Guarded(w, "forward-word", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
-        XmTextPosition c = t.cursor_position, left, right;
+        // A refused move may have left the cursor past a shortened value.
+        XmTextPosition c = std::min<XmTextPosition>(t.cursor_position, t.string_length), left, right;
         if (c == t.string_length) return;
         if (std::isspace(static_cast<unsigned char>(t.value[c])))
             FindWord(tf, c, &left, &right);

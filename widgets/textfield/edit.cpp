@@ -288,7 +288,8 @@ void FindWord(TF tf, XmTextPosition begin, XmTextPosition *left, XmTextPosition 
 
 void FindPrevWord(TF tf, XmTextPosition *left, XmTextPosition *right) {
     XmTextFieldPart &t = T(tf);
-    XmTextPosition p = t.cursor_position;
+    // A refused move may have left the cursor past a shortened value.
+    XmTextPosition p = std::min<XmTextPosition>(t.cursor_position, t.string_length);
     if (p > 0 && IsWhite(t.value[p - 1])) {
         while (p > 0 && IsWhite(t.value[p - 1])) --p;
         if (p > 0) --p;
@@ -400,7 +401,17 @@ void StoreEdit(TF tf, const Edit &e) {
     std::memmove(t.value + to + delta, t.value + to, static_cast<size_t>(t.string_length - to) + 1);
     if (e.length > 0) std::memcpy(t.value + from, e.text, static_cast<size_t>(e.length));
     t.string_length += static_cast<int>(delta);
-    if (t.has_primary && t.prim_pos_left != t.prim_pos_right) {
+    if (t.has_primary && t.prim_pos_left == t.prim_pos_right) {
+        // An empty selection (owned, or emptied above) moves with the text
+        // after it, or to the end of the new text when the edit covered
+        // it: it never lies past the end.
+        XmTextPosition &p = t.prim_pos_left;
+        if (p >= to)
+            p += delta;
+        else if (p >= from)
+            p = from + e.length;
+        t.prim_pos_right = p;
+    } else if (t.has_primary) {
         if (from <= t.prim_pos_left) {
             t.prim_pos_left += delta;
             t.prim_pos_right += delta;

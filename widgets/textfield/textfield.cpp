@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ara.h"
+#include "fonts.h"
 #include "textfield_p.h"
 #include "toolkit.h"
 
@@ -66,7 +67,8 @@ XtResource resources[] = {
     {S("columns"),             S("Columns"),            S(XmRShort),               sizeof(short),           OFF(columns),                IMM(20)},
     {S("maxLength"),           S("MaxLength"),          S(XmRInt),                 sizeof(int),             OFF(max_length),             IMM(INT_MAX)},
     {S("blinkRate"),           S("BlinkRate"),          S(XmRInt),                 sizeof(int),             OFF(blink_rate),             IMM(500)},
-    {S("fontList"),            S("FontList"),           S(XmRFontList),            sizeof(XmFontList),      OFF(font_list),              IMM(0)},
+    {S("fontList"),            S("FontList"),           S(XmRFontList),            sizeof(XmFontList),      OFF(font_list),              S(XmRCallProc), reinterpret_cast<XtPointer>(zvcommon::KeepFontListDefault)},
+    {S("renderTable"),         S("RenderTable"),        S(XmRRenderTable),         sizeof(XmRenderTable),   OFF(font_list),              S(XmRCallProc), reinterpret_cast<XtPointer>(zvcommon::KeepFontListDefault)},
     {S("selectionArray"),      S("SelectionArray"),     S(XmRPointer),             sizeof(XtPointer),       OFF(selection_array),        IMM(default_selection_array)},
     {S("selectionArrayCount"), S("SelectionArrayCount"), S(XmRInt),                sizeof(int),             OFF(selection_array_count),  IMM(3)},
     {S("resizeWidth"),         S("ResizeWidth"),        S(XmRBoolean),             sizeof(Boolean),         OFF(resize_width),           IMM(False)},
@@ -577,10 +579,11 @@ struct SetValuesChange {
     bool new_font = false, im_font = false;
     bool cursor_set = false;         // step 2 moved the cursor
     XmTextPosition new_position;     // the position asked for
+    char *old_value;                 // the field's storage when the call began
     bool value_unredrawn = false;    // a new value still to be drawn
     SetValuesChange(Widget ow, Widget rw, Widget nw)
         : oldw(ow), reqw(rw), neww(nw), old(Tf(ow)), req(Tf(rw)), tf(Tf(nw)), o(T(old)), t(T(tf)),
-          new_position(t.cursor_position) {}
+          new_position(t.cursor_position), old_value(o.value) {}
 };
 
 // 2. The cursor: hidden on the old record, whose state carries over;
@@ -592,11 +595,21 @@ bool SetCursorStep(SetValuesChange &c, const CallOutWatch &watch) {
     t.blink_on = o.blink_on;
     t.cursor_on = o.cursor_on;
     if (t.cursor_position != o.cursor_position && t.cursor_position >= 0) {
+        // The move is made on the value the length belongs to; a new value
+        // given in the same call takes the cursor in step 7.
+        char *given = t.value;
+        t.value = o.value;
         t.cursor_position = o.cursor_position;
         _XmTextFieldSetCursorPosition(c.tf, nullptr, c.new_position, True, True);
+        if (!watch.Gone())
+            SetDestination(c.neww, t.cursor_position, False, XtLastTimestampProcessed(XtDisplay(c.neww)));
         if (watch.Gone()) return false;
-        SetDestination(c.neww, t.cursor_position, False, XtLastTimestampProcessed(XtDisplay(c.neww)));
-        if (watch.Gone()) return false;
+        // A callback may have edited the field meanwhile: the old record
+        // follows the storage the field now owns.
+        o.value = t.value;
+        o.string_length = t.string_length;
+        o.size_allocd = t.size_allocd;
+        if (given != c.old_value) t.value = given;
         c.cursor_set = true;
     }
     if (!XtIsSensitive(c.neww) && t.has_destination)
@@ -649,42 +662,48 @@ void SetFontStep(SetValuesChange &c) {
     }
 }
 
-// 7a. The modify-verify callbacks see the old value and may change the
-// new one; they may also set a value of their own, which the new value
-// then replaces.  False when they refused (or destroyed the field).
+// 7a. The modify-verify callbacks see the new value in the field, as the
+// toolkit's field shows it, and may change it in the block; a callback
+// that edits the field itself has told the value-changed callbacks, and
+// its edit stands.  A refusal puts the old value back.  False when they
+// refused (or destroyed the field).
 bool VerifyNewValue(SetValuesChange &c, char *old_text, int old_length, int old_alloc,
                     const CallOutWatch &watch) {
     XmTextFieldPart &t = c.t;
     XmTextPosition from = 0, to = old_length, cursor = 0;
-    char *text = t.value;
-    int length = t.string_length;
+    const std::string given(t.value, static_cast<size_t>(t.string_length));
+    std::string block = given;
+    char *text = &block[0];
+    int length = static_cast<int>(block.size());
     Boolean allocated = False;
-    char *validated = t.value;
-    int validated_length = t.string_length, validated_alloc = t.size_allocd;
-    t.value = old_text;
-    t.string_length = old_length;
-    t.size_allocd = old_alloc;
     Boolean accepted = ModifyVerify(c.tf, nullptr, &from, &to, &text, &length, &cursor, &allocated);
-    if (watch.Gone() || !accepted) {
-        if (!watch.Gone()) RingBell(c.tf);
-        if (allocated) XtFree(text);
-        XtFree(validated);
+    std::string changed;
+    if (allocated) {
+        changed.assign(text, static_cast<size_t>(length));
+        XtFree(text);
+    }
+    if (watch.Gone()) {
+        // The field's storage goes with it; the old text is nobody's now.
+        XtFree(old_text);
+        c.o.value = nullptr;
         return false;
     }
-    // What the field holds now: the old text, or a callback's own value.
-    XtFree(t.value);
+    if (!accepted) {
+        RingBell(c.tf);
+        XtFree(t.value);
+        t.value = old_text;
+        t.string_length = old_length;
+        t.size_allocd = old_alloc;
+        return false;
+    }
+    XtFree(old_text);
     c.o.value = nullptr;  // the old record no longer owns it
-    if (allocated) {
+    bool edited = given.compare(0, std::string::npos, t.value, static_cast<size_t>(t.string_length)) != 0;
+    if (allocated && !edited) {
         // The callbacks changed the text: it is the new value.
-        XtFree(validated);
-        std::string changed(text, static_cast<size_t>(length));
-        XtFree(text);
+        XtFree(t.value);
         t.value = nullptr;
         ValidateString(c.tf, changed.c_str(), False);
-    } else {
-        t.value = validated;
-        t.string_length = validated_length;
-        t.size_allocd = validated_alloc;
     }
     return true;
 }
@@ -710,7 +729,8 @@ bool SetValueStep(SetValuesChange &c, const CallOutWatch &watch) {
     }
     XmTextFieldSetHighlight(c.neww, t.prim_pos_left, t.prim_pos_right, XmHIGHLIGHT_NORMAL);
     t.pending_off = True;
-    if (!(c.cursor_set && t.cursor_position <= old_length)) {
+    // Unless step 2 could put the cursor where it was asked.
+    if (!(c.cursor_set && c.new_position <= old_length)) {
         XmTextPosition target = c.new_position != o.cursor_position ? c.new_position : 0;
         if (target < 0) target = 0;
         if (target > t.string_length) target = t.string_length;

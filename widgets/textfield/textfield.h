@@ -25,6 +25,7 @@
  *   maxLength                MaxLength                Int                  2147483647
  *   blinkRate                BlinkRate                Int                  500
  *   fontList                 FontList                 FontList             the toolkit's text font list
+ *   renderTable              RenderTable              RenderTable          the same field as fontList
  *   selectionArray           SelectionArray           Pointer              position, word, line
  *   selectionArrayCount      SelectionArrayCount      Int                  3
  *   resizeWidth              ResizeWidth              Boolean              False
