@@ -20,6 +20,8 @@
 #include <Xm/Text.h>
 #include <Xm/Xm.h>
 
+#include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ara.h"
 #include "bench_x.h"
@@ -105,6 +108,24 @@ void Settle()
 
 std::string temp_path;
 
+void WriteDocumentFile(const std::string &content)
+{
+    std::FILE *f = std::fopen(temp_path.c_str(), "w");
+    if (!f || std::fwrite(content.data(), 1, content.size(), f) != content.size()) {
+        std::fprintf(stderr, "bench_editor: cannot write %s\n", temp_path.c_str());
+        std::exit(2);
+    }
+    std::fclose(f);
+}
+
+void OpenDocumentFile()
+{
+    replace_current_file(temp_path);
+    load_file(0);
+    for (Widget Dialogs::*slot : {&Dialogs::open_error, &Dialogs::codeset})
+        if (dialogs.*slot) XtUnmanageChild(dialogs.*slot);
+}
+
 // `content` as the document, loaded from a file as Open does.
 void LoadDocument(const std::string &content)
 {
@@ -112,12 +133,7 @@ void LoadDocument(const std::string &content)
         text_saved = 1;
         close_file();
     }
-    std::FILE *f = std::fopen(temp_path.c_str(), "w");
-    if (!f || std::fwrite(content.data(), 1, content.size(), f) != content.size()) {
-        std::fprintf(stderr, "bench_editor: cannot write %s\n", temp_path.c_str());
-        std::exit(2);
-    }
-    std::fclose(f);
+    WriteDocumentFile(content);
     replace_current_file(temp_path);
     load_file(0);
     for (Widget Dialogs::*slot : {&Dialogs::open_error, &Dialogs::codeset})
@@ -136,9 +152,9 @@ double Timed(F body)
 
 void Menu(int code) { menu_callback(main_text, reinterpret_cast<XtPointer>(static_cast<intptr_t>(code)), nullptr); }
 
-void BenchOpen()
+void BenchOpen(size_t mb)
 {
-    const std::string content = MixedText(size_t(10) << 20);
+    const std::string content = MixedText(mb << 20);
     if (document_loaded()) close_file();
     std::FILE *f = std::fopen(temp_path.c_str(), "w");
     if (f) {
@@ -149,7 +165,7 @@ void BenchOpen()
         replace_current_file(temp_path);
         load_file(0);
     });
-    std::printf("open a 10 MB file (load_file, first screen)   %8.3f s\n", t);
+    std::printf("open a %zu MB file (load_file, first screen)   %8.3f s\n", mb, t);
 }
 
 void BenchReplaceAll(const char *only_case)
@@ -214,6 +230,264 @@ void BenchLongLine()
                 home / kRounds, end / kRounds);
 }
 
+// Resident and peak memory of this process, in MB, from /proc.
+struct Memory {
+    double resident = 0, peak = 0;
+};
+Memory ReadMemory()
+{
+    Memory m;
+    std::FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f) return m;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        long kb = 0;
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) m.resident = kb / 1024.0;
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) m.peak = kb / 1024.0;
+    }
+    std::fclose(f);
+    return m;
+}
+// The peak starts again from what is resident now.
+void ResetPeak()
+{
+    if (std::FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+void BenchMemory()
+{
+    constexpr size_t kMB = 50;
+    const double doc = double(kMB);
+    std::printf("memory with a %zu MB document: resident after / peak during, MB (x the document)\n", kMB);
+    const Memory base = ReadMemory();
+    std::printf("  %-28s %8.1f\n", "before (no document)", base.resident);
+    auto report = [&](const char *what, auto body) {
+        ResetPeak();
+        body();
+        Settle();
+        const Memory m = ReadMemory();
+        std::printf("  %-28s %8.1f (%.2fx) %8.1f (%.2fx)\n", what, m.resident, m.resident / doc, m.peak,
+                    m.peak / doc);
+        std::fflush(stdout);
+    };
+    if (document_loaded()) {
+        text_saved = 1;
+        close_file();
+    }
+    WriteDocumentFile(TextWithWord(kMB << 20, 549));
+    report("open", [] { OpenDocumentFile(); });
+    report("codeset switch", [] {
+        Menu(CMD_CODESET_CP1256);
+        if (dialogs.codeset) XtUnmanageChild(dialogs.codeset);
+    });
+    report("undo", [] { Menu(CMD_UNDO); });
+    report("codeset back", [] {
+        Menu(CMD_CODESET_ISO);
+        if (dialogs.codeset) XtUnmanageChild(dialogs.codeset);
+    });
+    report("reformat", [] {
+        XmTextSetInsertionPosition(main_text, 0);
+        Menu(CMD_REFORMAT);
+    });
+    report("replace all", [] {
+        std::free(find_string);
+        std::free(replace_string);
+        find_string = strdup(kWord);
+        replace_string = strdup(kReplacement);
+        XmTextSetInsertionPosition(main_text, 0);
+        replace_all();
+    });
+    report("undo", [] { Menu(CMD_UNDO); });
+    report("close", [] {
+        text_saved = 1;
+        close_file();
+    });
+}
+
+// ---- Opening from the process start, beside a program built only on the
+// toolkit (bench_hold).  Each program is started on the file and timed until
+// its text window shows a screen of text; then its memory is read.
+
+struct OpenFigures {
+    double seconds = 0, idle = 0, resident = 0, peak = 0;
+};
+
+// The CPU time the process has run, in ns (0 when it is gone).
+unsigned long long RunTimeOf(pid_t pid)
+{
+    unsigned long long ns = 0;
+    if (std::FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), "r")) {
+        if (std::fscanf(f, "%llu", &ns) != 1) ns = 0;
+        std::fclose(f);
+    }
+    return ns;
+}
+
+Memory ReadMemoryOf(pid_t pid)
+{
+    Memory m;
+    std::FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f) return m;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        long kb = 0;
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) m.resident = kb / 1024.0;
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) m.peak = kb / 1024.0;
+    }
+    std::fclose(f);
+    return m;
+}
+
+// The largest window without children below `w`: the text area.
+Window LargestLeaf(Display *dpy, Window w, long *area)
+{
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return None;
+    Window best = None;
+    long best_area = -1;
+    if (n == 0) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable) {
+            best = w;
+            best_area = long(a.width) * a.height;
+        }
+    }
+    for (unsigned i = 0; i < n; ++i) {
+        long child_area = -1;
+        const Window c = LargestLeaf(dpy, children[i], &child_area);
+        if (child_area > best_area) {
+            best = c;
+            best_area = child_area;
+        }
+    }
+    if (children) XFree(children);
+    *area = best_area;
+    return best;
+}
+
+// A viewable top-level window of the class.
+Window TopLevelOfClass(Display *dpy, const char *res_class)
+{
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = None;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return None;
+    for (unsigned i = 0; i < n && found == None; ++i) {
+        XClassHint hint{};
+        if (XGetClassHint(dpy, children[i], &hint)) {
+            XWindowAttributes a;
+            // Not this program's own main window.
+            if (hint.res_class && std::strcmp(hint.res_class, res_class) == 0 &&
+                children[i] != XtWindow(top_level_shell) &&
+                XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Whether the window's first rows hold a line of text: many pixels of the
+// foreground (black) inside its margins.
+bool ShowsText(Display *dpy, Window w)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a) || a.width < 40 || a.height < 40) return false;
+    XImage *image = XGetImage(dpy, w, 12, 12, a.width - 24, 24, AllPlanes, ZPixmap);
+    if (!image) return false;
+    const unsigned long black = BlackPixel(dpy, DefaultScreen(dpy));
+    int count = 0;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            if (XGetPixel(image, x, y) == black) ++count;
+    XDestroyImage(image);
+    return count > 200;
+}
+
+OpenFigures TimeOpening(Display *dpy, const std::vector<std::string> &command, const char *res_class)
+{
+    OpenFigures r;
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char *> argv;
+        for (const std::string &a : command) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid < 0) return r;
+    Window text = None;
+    for (int tries = 0; tries < 60000; ++tries) {
+        if (text == None) {
+            if (const Window top = TopLevelOfClass(dpy, res_class)) {
+                long area = 0;
+                text = LargestLeaf(dpy, top, &area);
+            }
+        }
+        if (text != None && ShowsText(dpy, text)) break;
+        usleep(2000);
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            std::fprintf(stderr, "bench_editor: %s ended (status %d) before showing the text\n", command[0].c_str(),
+                         status);
+            return r;
+        }
+    }
+    r.seconds = Seconds(start);
+    // Then until it has not run for 100 ms: the work after the first screen.
+    r.idle = r.seconds;
+    unsigned long long ran = RunTimeOf(pid);
+    for (auto quiet = Clock::now(); Seconds(quiet) < 0.1;) {
+        usleep(2000);
+        const unsigned long long now_ran = RunTimeOf(pid);
+        if (now_ran != ran) {
+            ran = now_ran;
+            quiet = Clock::now();
+            r.idle = Seconds(start);
+        }
+    }
+    const Memory m = ReadMemoryOf(pid);
+    r.resident = m.resident;
+    r.peak = m.peak;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    XSync(dpy, False);
+    return r;
+}
+
+void BenchProcessOpen(Display *dpy)
+{
+    std::printf("opening from the process start to the first screen of text, best of 3 taken in turn\n");
+    std::printf("  %8s | %-6s %7s %7s %9s %9s | %-7s %7s %7s %9s %9s | %s\n", "file", "editor", "shown", "idle",
+                "resident", "peak", "toolkit", "shown", "idle", "resident", "peak", "ratios shown/idle");
+    setenv("XAPPLRESDIR", ZV_APPDEFAULTS_DIR, 1);
+    for (size_t mb : {size_t(10), size_t(50)}) {
+        WriteDocumentFile(MixedText(mb << 20));
+        OpenFigures ours, theirs;
+        for (int round = 0; round < 3; ++round) {
+            const OpenFigures a = TimeOpening(dpy, {ZV_ZARVEX_PATH, temp_path}, "ZARvex");
+            const OpenFigures b = TimeOpening(dpy, {ZV_BENCH_HOLD_PATH, temp_path}, "BenchHold");
+            if (round == 0 || (a.seconds > 0 && a.seconds < ours.seconds)) ours = a;
+            if (round == 0 || (b.seconds > 0 && b.seconds < theirs.seconds)) theirs = b;
+        }
+        std::printf("  %5zu MB | %-6s %7.3f %7.3f %6.1f MB %6.1f MB | %-7s %7.3f %7.3f %6.1f MB %6.1f MB | %.2f / %.2f\n",
+                    mb, "", ours.seconds, ours.idle, ours.resident, ours.peak, "", theirs.seconds, theirs.idle,
+                    theirs.resident, theirs.peak, theirs.seconds > 0 ? ours.seconds / theirs.seconds : 0.0,
+                    theirs.idle > 0 ? ours.idle / theirs.idle : 0.0);
+        std::fflush(stdout);
+    }
+}
+
 void BenchBig()
 {
     LoadDocument(MixedText(size_t(50) << 20));
@@ -271,10 +545,15 @@ int main(int argc, char **argv)
         while (first < argc && argv[first][0] == '-') ++first;
         const char *only = first < argc ? argv[first] : "";
         const char *only_case = first + 1 < argc ? argv[first + 1] : "";
-        if (!*only || !std::strcmp(only, "open")) BenchOpen();
+        if (!*only || !std::strcmp(only, "open")) {
+            BenchOpen(10);
+            BenchOpen(50);
+        }
         if (!*only || !std::strcmp(only, "replace")) BenchReplaceAll(only_case);
         if (!*only || !std::strcmp(only, "line")) BenchLongLine();
         if (!*only || !std::strcmp(only, "big")) BenchBig();
+        if (!*only || !std::strcmp(only, "memory")) BenchMemory();
+        if (!*only || !std::strcmp(only, "process")) BenchProcessOpen(dpy);
         if (document_loaded()) {
             text_saved = 1;
             close_file();

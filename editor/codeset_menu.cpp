@@ -137,7 +137,7 @@ void codeset_undo()
     snapshot_current();
     {
         DocumentRewrite rewrite;
-        XmTextSetString(main_text, const_cast<char *>(undo_previous.text ? undo_previous.text : ""));
+        XmTextSetString(main_text, const_cast<char *>(undo_previous.text.c_str()));
     }
     XmTextSetInsertionPosition(main_text, undo_previous.cursor);
     resync_toggles(undo_previous.codeset);

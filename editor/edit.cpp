@@ -4,6 +4,7 @@
 // wraps long lines.  Everything works on a copy of the whole text.
 #include "actions.h"
 #include "editor.h"
+#include "huge_pages.h"
 #include "remnants.h"
 
 #include <Xm/Text.h>
@@ -28,6 +29,7 @@ size_t text_read_into(std::string &buffer, size_t spare)
         // own growth would double a large block.
         std::string fresh;
         fresh.reserve(n + spare + n / 64 + 64);
+        zvcommon::PreferHugePages(&fresh[0], fresh.capacity());
         buffer.swap(fresh);
     }
     buffer.resize(n + spare);

@@ -173,10 +173,12 @@ extern int last_menu_code;
 // ---------------------------------------------------------------------------
 
 struct UndoSnapshot {
-    char *text = nullptr;
+    // The whole text.  Its block is read into again by the next snapshot
+    // of about its size, so that a large document does not get fresh
+    // memory at every command.
+    std::string text;
     XmTextPosition cursor = 0;
     int codeset = 0;
-    size_t capacity = 0;  // bytes allocated for text
 };
 extern UndoSnapshot undo_previous;
 extern UndoSnapshot undo_current;
@@ -186,11 +188,10 @@ extern int current_codeset;
 
 void snapshot_current();
 void snapshot_previous();
-// Gives the snapshot room for a text of `length` bytes (its text is then
-// undefined until the next snapshot).
-void size_snapshot(UndoSnapshot &s, size_t length);
 // `to` becomes `from`, whose text moves to it (`from` is left empty).
 void take_over_snapshot(UndoSnapshot &to, UndoSnapshot &from);
+// The texts of both snapshots go; their cursors and codesets stay.
+void release_snapshot_texts();
 void set_undo_label(const char *label);
 void set_sensitive(Widget w, Boolean flag);
 void undo_command();

@@ -156,10 +156,6 @@ void load_file(int create)
     decode_input(&text[0], current_codeset);
 
     XtSetSensitive(main_text, True);
-    // The snapshot taken at the end gets its memory first: the widget's
-    // copy of the text for its verify callbacks, freed after the set,
-    // then stays free for the next whole-text command.
-    size_snapshot(undo_previous, text.size());
     {
         DocumentRewrite rewrite;
         XmTextSetString(main_text, const_cast<char *>(text.c_str()));
@@ -172,6 +168,11 @@ void load_file(int create)
     // A second Open or New left up would replace this document unasked.
     if (dialogs.file_selection) XtUnmanageChild(dialogs.file_selection);
     if (dialogs.new_file) XtUnmanageChild(dialogs.new_file);
+    // The block the file was read into becomes the snapshot's, read again
+    // from the widget (its verify callbacks have had their say): the
+    // document is not held a third time, and no fresh memory is touched.
+    undo_previous.text.swap(text);
+    release_document_buffer();
     snapshot_previous();
     hide_busy_cursor();
 }
@@ -243,8 +244,12 @@ void close_file()
     set_document_sensitivities(false);
     set_title(nullptr);
     XtSetSensitive(main_text, False);
-    // The blocks the document's copies used go back to the system.
+    // The blocks the document's copies used go back to the system: the
+    // snapshots too, which nothing reads once the document is gone (Undo
+    // stays unavailable until a document is shown again, and the codeset
+    // dialog's Undo takes only their codeset).
     release_document_buffer();
+    release_snapshot_texts();
     malloc_trim(0);
 }
 

@@ -1,6 +1,8 @@
 // Reading and writing the document's file.
 #include "fileio.h"
 
+#include "../widgets/common/huge_pages.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -281,6 +283,7 @@ ReadError read_regular(int fd, std::string &out)
         if (out.capacity() < size) {
             std::string fresh;
             fresh.reserve(size + size / 64 + 64);
+            zvcommon::PreferHugePages(&fresh[0], fresh.capacity());
             out.swap(fresh);
         }
         char buf[1 << 16];

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 UndoSnapshot undo_previous;
 UndoSnapshot undo_current;
@@ -29,54 +30,44 @@ extern "C" void forget_undo_item(Widget w, XtPointer, XtPointer)
     if (w == applied_undo_item) applied_undo_item = nullptr;
 }
 
+void release(std::string &text) { std::string().swap(text); }
+
 void take(UndoSnapshot &s)
 {
     if (!main_text) {
-        std::free(s.text);
-        s.text = nullptr;
-        s.capacity = 0;
+        release(s.text);
         s.codeset = current_codeset;
         return;
     }
     s.cursor = XmTextGetInsertionPosition(main_text);
+    // The block is read into again when the text fills more than half of
+    // it; a much smaller text gets a block of its own size.
     const XmTextPosition last = XmTextGetLastPosition(main_text);
     const size_t need = (last > 0 ? static_cast<size_t>(last) : 0) + 1;
-    size_snapshot(s, need - 1);
-    if (XmTextGetSubstring(main_text, 0, static_cast<int>(need - 1), static_cast<int>(need), s.text) !=
-        XmCOPY_SUCCEEDED)
-        s.text[0] = '\0';
+    if (s.text.capacity() / 2 > need) release(s.text);
+    text_read_into(s.text);
     s.codeset = current_codeset;
 }
 
 }  // namespace
-
-void size_snapshot(UndoSnapshot &s, size_t length)
-{
-    // The snapshot's own block is read into again when the text fits it
-    // and fills more than half of it: a large document is not given fresh
-    // memory at every command.
-    const size_t need = length + 1;
-    if (s.text && s.capacity >= need && s.capacity / 2 <= need) return;
-    std::free(s.text);
-    s.text = XtMalloc(need);
-    s.text[0] = '\0';
-    s.capacity = need;
-}
 
 void snapshot_current() { take(undo_current); }
 void take_over_snapshot(UndoSnapshot &to, UndoSnapshot &from)
 {
     // Every reader of `from` takes it anew first: its text moves, a whole
     // copy of the document saved.
-    std::free(to.text);
-    to.text = from.text;
-    to.capacity = from.capacity;
-    from.text = nullptr;
-    from.capacity = 0;
+    to.text.swap(from.text);
+    release(from.text);
     to.cursor = from.cursor;
     to.codeset = from.codeset;
 }
 void snapshot_previous() { take(undo_previous); }
+
+void release_snapshot_texts()
+{
+    release(undo_previous.text);
+    release(undo_current.text);
+}
 
 void set_undo_label(const char *label)
 {
@@ -106,7 +97,7 @@ void undo_command()
 
     {
         DocumentRewrite rewrite;
-        XmTextSetString(main_text, const_cast<char *>(undo_previous.text ? undo_previous.text : ""));
+        XmTextSetString(main_text, const_cast<char *>(undo_previous.text.c_str()));
     }
     XmTextSetInsertionPosition(main_text, undo_previous.cursor);
     current_codeset = undo_previous.codeset;

@@ -2,6 +2,7 @@
 // scanning and search, checked against a plain std::string model.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -260,6 +261,61 @@ TEST(SourceReplace, ClipsAndShiftsTheSelection) {
                   kReplaceDone);
         EXPECT_EQ(src->left, c.want_l) << c.l << ".." << c.r << " by " << c.start << ".." << c.end;
         EXPECT_EQ(src->right, c.want_r) << c.l << ".." << c.r << " by " << c.start << ".." << c.end;
+        ExpectSound(*src);
+    }
+}
+
+// A block offered for the next replacement of the whole text by exactly its
+// bytes becomes the buffer (the widget's copy of a new text made for its
+// verify callbacks); any other replacement copies and withdraws the offer.
+TEST(SourceReplace, TakesAnOfferedBlockOnlyForTheWholeText) {
+    struct Case {
+        const char *name;
+        long start, end;      // replaced range of "0123456789"
+        bool same_pointer;    // the replacement's bytes are the offered block
+        bool size_known;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"whole text, size known", 0, 10, true, true, true},
+        {"whole text, size grown in place or moved", 0, 10, true, false, true},
+        {"part of the text", 2, 10, true, true, false},
+        {"other bytes", 0, 10, false, true, false},
+    };
+    const std::string value(static_cast<size_t>(StringSourceCore::kRoomFrom) + 3000, 'v');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<StringSourceCore> src(Make("0123456789"));
+        src->hasselection = true;
+        src->left = 2;
+        src->right = 4;
+        const size_t room = StringSourceCore::RoomFor(StringSourceCore::CapacityFor(static_cast<int>(value.size())));
+        char *block = static_cast<char *>(std::malloc(c.size_known ? room : value.size() + 1));
+        std::memcpy(block, value.c_str(), value.size() + 1);
+        std::string other = value;
+        src->offered = block;
+        src->offered_room = c.size_known ? room : 0;
+        src->offer_taken = false;
+        const char *bytes = c.same_pointer ? block : other.c_str();
+        ASSERT_EQ(src->Replace(c.start, c.end, bytes, static_cast<int>(value.size())), kReplaceDone);
+        EXPECT_EQ(src->offered, nullptr);
+        EXPECT_EQ(src->offer_taken, c.taken);
+        if (c.taken && c.size_known) {
+            EXPECT_EQ(src->ptr, block);
+        }
+        if (!c.taken) std::free(block);
+        std::string model = "0123456789";
+        model.replace(static_cast<size_t>(c.start), static_cast<size_t>(c.end - c.start), value);
+        EXPECT_EQ(src->Text(), model);
+        // The replacement covered the selection: emptied, kept inside.
+        EXPECT_EQ(src->left, src->right);
+        ExpectSound(*src);
+        // The taken block serves as any buffer does.
+        ASSERT_EQ(src->Replace(5, 5, "abc", 3), kReplaceDone);
+        ASSERT_EQ(src->Replace(0, 1, "", 0), kReplaceDone);
+        model.insert(5, "abc");
+        model.erase(0, 1);
+        EXPECT_EQ(src->Text(), model);
         ExpectSound(*src);
     }
 }

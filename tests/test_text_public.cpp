@@ -689,6 +689,62 @@ TEST(TextVerify, CallbackSetsTheWholeTextAgain) {
     EXPECT_EQ(t.value(), "abEND");
 }
 
+// A large whole-text set with verify callbacks: the widget's copy for the
+// callbacks becomes its buffer.  Whatever the callbacks do with the copy,
+// the text is what they left, and edits afterwards work on it.
+TEST(TextVerify, LargeWholeTextSetWithCallbacks) {
+    ZV_REQUIRE_X();
+    const std::string big(size_t(2) << 20, 'b');
+    struct Change {
+        const char *name;
+        std::function<void(Widget, XmTextVerifyCallbackStruct *)> edit;
+        std::string want;
+    };
+    int depth = 0;
+    const Change changes[] = {
+        {"nothing", [](Widget, XmTextVerifyCallbackStruct *) {}, big},
+        {"in place",
+         [](Widget, XmTextVerifyCallbackStruct *cb) {
+             if (cb->text->length > 0) cb->text->ptr[0] = 'U';
+         },
+         "U" + big.substr(1)},
+        {"own pointer from XtMalloc",
+         [](Widget, XmTextVerifyCallbackStruct *cb) {
+             cb->text->ptr = XtNewString("own");
+             cb->text->length = 3;
+         },
+         "own"},
+        {"the whole text set again inside",
+         [&](Widget w, XmTextVerifyCallbackStruct *) {
+             if (depth > 0) return;
+             ++depth;
+             XmTextSetString(w, const_cast<char *>(("inner" + big).c_str()));
+             --depth;
+         },
+         // The verified range 0..4 lands in the text the callback left.
+         big + ("inner" + big).substr(4)},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.name);
+        Text t("abcd");
+        VerifyFn fn = [&](Widget w, XmTextVerifyCallbackStruct *cb) { c.edit(w, cb); };
+        AddVerify(t.w, XmNmodifyVerifyCallback, &fn);
+        std::string value = big;
+        XmTextSetString(t.w, &value[0]);
+        EXPECT_TRUE(value == big) << "the caller's text was changed";
+        EXPECT_TRUE(t.value() == c.want) << t.value().size() << " bytes, " << c.want.size() << " wanted";
+        XtRemoveAllCallbacks(t.w, XmNmodifyVerifyCallback);
+        XmTextInsert(t.w, 1, const_cast<char *>("xyz"));
+        XmTextReplace(t.w, 0, 1, const_cast<char *>(""));
+        XmTextInsert(t.w, XmTextGetLastPosition(t.w), const_cast<char *>("end"));
+        std::string want = c.want;
+        want.insert(1, "xyz");
+        want.erase(0, 1);
+        want += "end";
+        EXPECT_TRUE(t.value() == want) << t.value().size() << " bytes, " << want.size() << " wanted";
+    }
+}
+
 TEST(TextVerify, WideListAndFailedConversions) {
     ZV_REQUIRE_X();
     Text t("abc");

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "callout.h"
+#include "huge_pages.h"
 #include "input_p.h"
 #include "layout_p.h"
 #include "linetable_p.h"
@@ -64,6 +65,33 @@ char *CopyBytes(const char *bytes, int count) {
     return copy;
 }
 
+// The copy of a new text made for the verify callbacks: a large one gets
+// the room the source's buffer for that text would have, so that a
+// whole-text set can take it as the buffer as it is (source.cpp) instead
+// of copying the text once more.
+struct {
+    const char *ptr = nullptr;
+    size_t room = 0;
+} verify_copy;
+
+char *CopyForVerify(const char *bytes, int count) {
+    using zvtext::StringSourceCore;
+    const size_t room = count >= StringSourceCore::kRoomFrom
+                            ? StringSourceCore::RoomFor(StringSourceCore::CapacityFor(count))
+                            : static_cast<size_t>(count) + 1;
+    char *copy = XtMalloc(room);
+    zvcommon::PreferHugePages(copy, room);
+    if (count > 0) std::memcpy(copy, bytes, count);
+    copy[count] = '\0';
+    verify_copy = {copy, room};
+    return copy;
+}
+
+void DropVerifyCopy(char *copy) {
+    if (copy == verify_copy.ptr) verify_copy = {};
+    XtFree(copy);
+}
+
 // ---- Modify verification. ----
 
 struct Verification {
@@ -91,7 +119,7 @@ bool CallByteList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock b
     XmTextSource source = tw->text.source;
     char *copy = nullptr;
     if (block->length > 0) {
-        copy = CopyBytes(block->ptr, block->length);
+        copy = CopyForVerify(block->ptr, block->length);
         newblock->ptr = copy;
         *free_block = True;
     }
@@ -116,7 +144,7 @@ bool CallByteList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock b
         char *other = cb.text->length > 0 && cb.text->ptr
                           ? CopyBytes(cb.text->ptr, cb.text->length)
                           : nullptr;
-        XtFree(copy);
+        DropVerifyCopy(copy);
         newblock->ptr = other;
         newblock->length = other ? cb.text->length : 0;
         newblock->format = cb.text->format;
@@ -124,7 +152,7 @@ bool CallByteList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock b
     } else if (newblock->ptr != given) {
         // A pointer of the callback's own: ours goes, theirs is freed
         // after the edit.
-        XtFree(copy);
+        DropVerifyCopy(copy);
         *free_block = newblock->ptr != nullptr;
         if (newblock->ptr == nullptr) newblock->length = 0;
     }
@@ -335,6 +363,10 @@ bool InsertPasted(Widget w, XmTextSource source, const std::string &text) {
 }  // namespace
 
 namespace zvtext {
+
+size_t VerifyCopyRoom(const char *block) {
+    return block != nullptr && block == verify_copy.ptr ? verify_copy.room : 0;
+}
 
 bool IsTextField(Widget w) {
     return w != nullptr && _XmIsFastSubclass(XtClass(w), kTextFieldBit);

@@ -162,7 +162,10 @@ XmTextStatus Replace(XmTextWidget tw, XEvent *, XmTextPosition *start, XmTextPos
         if (core.hasselection)
             XmTextSetHighlight(W(d->widgets[i]), core.left, core.right, XmHIGHLIGHT_NORMAL);
     }
+    const bool had_offer = core.offered != nullptr;
     core.ApplyReplace(s, e, bytes, count);
+    // A block the source took is its whole text now (and may have moved).
+    if (had_offer && core.offer_taken) bytes = core.ptr;
     XmTextBlockRec inserted = {const_cast<char *>(bytes ? bytes : ""), count, XmFMT_8_BIT};
     // Every sharing widget takes in the change before any of them calls
     // out.
@@ -346,7 +349,15 @@ void _XmStringSourceSetValue(XmTextWidget tw, char *value) {
     bool allowed =
         _XmTextModifyVerify(tw, nullptr, &start, &end, &cursor, &block, &newblock, &free_block);
     if (allowed && !watch.Gone() && tw->text.source == source) {
+        // Our own copy of the new text becomes the buffer as it is: a large
+        // text is not copied once more.
+        const bool offered = free_block && newblock.ptr != nullptr;
+        core.offered = offered ? newblock.ptr : nullptr;
+        core.offered_room = offered ? zvtext::VerifyCopyRoom(newblock.ptr) : 0;
+        core.offer_taken = false;
         source->Replace(tw, nullptr, &start, &end, &newblock, False);
+        if (offered && core.offer_taken) free_block = False;
+        core.offered = nullptr;
         if (!watch.Gone()) _XmTextValueChanged(tw, nullptr);
     }
     if (free_block && newblock.ptr) XtFree(newblock.ptr);

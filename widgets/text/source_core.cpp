@@ -1,8 +1,12 @@
 // The gap buffer, scanning and search of a string source; no X here.
 #include "source_core.h"
 
+#include "../common/huge_pages.h"
+
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace zvtext {
 
@@ -57,7 +61,24 @@ bool StringSourceCore::Fits(int capacity) const {
 }
 
 char *StringSourceCore::NewBlock(int capacity) {
-    return new char[RoomFor(capacity)];
+    // malloc, so that a block the widget made can become the buffer.
+    char *block = static_cast<char *>(std::malloc(RoomFor(capacity)));
+    if (block == nullptr) throw std::bad_alloc();
+    zvcommon::PreferHugePages(block, RoomFor(capacity));
+    return block;
+}
+
+bool StringSourceCore::TakeBlock(char *block, size_t size, long count) {
+    const int capacity = CapacityFor(static_cast<int>(count));
+    char *grown = size >= RoomFor(capacity) ? block : static_cast<char *>(std::realloc(block, RoomFor(capacity)));
+    if (grown == nullptr) return false;
+    std::free(ptr);
+    ptr = grown;
+    room = RoomFor(capacity);
+    maxlength = capacity;
+    gap_start = ptr + count;
+    gap_end = ptr + maxlength - 1;
+    return true;
 }
 
 unsigned long StringSourceCore::changes = 0;
@@ -76,7 +97,7 @@ StringSourceCore::StringSourceCore(const char *value, int count) {
 
 StringSourceCore::~StringSourceCore() {
     ++changes;
-    delete[] ptr;
+    std::free(ptr);
 }
 
 unsigned char StringSourceCore::CharAt(long pos) const {
@@ -166,7 +187,7 @@ void StringSourceCore::Reallocate(int capacity) {
     char *fresh = NewBlock(capacity);
     std::memcpy(fresh, ptr, before);
     std::memcpy(fresh + capacity - after, gap_end, after);
-    delete[] ptr;
+    std::free(ptr);
     ptr = fresh;
     room = RoomFor(capacity);
     gap_start = ptr + before;
@@ -174,11 +195,8 @@ void StringSourceCore::Reallocate(int capacity) {
     maxlength = capacity;
 }
 
-void StringSourceCore::ApplyReplace(long start, long end, const char *bytes, int count) {
-    ++changes;
-    if (bytes == nullptr || count < 0) count = 0;
-    const long delta = count - (end - start);
-    const long newLength = length + delta;
+void StringSourceCore::CopyInReplacement(long start, long end, const char *bytes, int count,
+                                         long newLength) {
     // The capacity is always a value of the series: growing along it ends
     // at the series' first value above the new length.
     const int capacity = maxlength > newLength ? maxlength : CapacityFor(static_cast<int>(newLength));
@@ -194,7 +212,7 @@ void StringSourceCore::ApplyReplace(long start, long end, const char *bytes, int
         char *out = fresh + CopyOut(0, start, fresh);
         if (count > 0) std::memcpy(out, bytes, count);
         CopyOut(end, length, out + count);
-        delete[] ptr;
+        std::free(ptr);
         ptr = fresh;
         room = RoomFor(shrunk);
         maxlength = shrunk;
@@ -217,6 +235,20 @@ void StringSourceCore::ApplyReplace(long start, long end, const char *bytes, int
             gap_start += count;
         }
     }
+}
+
+void StringSourceCore::ApplyReplace(long start, long end, const char *bytes, int count) {
+    ++changes;
+    if (bytes == nullptr || count < 0) count = 0;
+    const long delta = count - (end - start);
+    const long newLength = length + delta;
+    char *offer = offered;
+    offered = nullptr;
+    if (offer != nullptr && bytes == offer && start == 0 && end == length && count > 0 &&
+        TakeBlock(offer, offered_room, count))
+        offer_taken = true;
+    else
+        CopyInReplacement(start, end, bytes, count, newLength);
     length = newLength;
 
     // Clip the selection against the replaced range, then move it with

@@ -116,6 +116,17 @@ class StringSourceCore {
     int CheckReplace(long *start, long *end, int count) const;
     void ApplyReplace(long start, long end, const char *bytes, int count);
     void ShrinkIfSparse();
+
+    // A block from malloc holding a whole new text, which the next
+    // ApplyReplace of the whole text by exactly these bytes takes as the
+    // buffer (it may grow it in place) instead of copying them: the
+    // widget's own copy of a new text made for its verify callbacks.
+    // ApplyReplace withdraws the offer whether it takes the block or not,
+    // and sets `offer_taken` (never clears it) when it takes it: the block
+    // is the source's then.
+    char *offered = nullptr;
+    size_t offered_room = 0;  // its size when known, else 0
+    bool offer_taken = false;
     // All three at once.
     int Replace(long start, long end, const char *bytes, int count);
 
@@ -166,8 +177,16 @@ class StringSourceCore {
     // Gives the buffer `capacity` slots; text before the gap keeps its
     // offset, the part after it keeps its distance from the end.
     void Reallocate(int capacity);
-    // A new block of RoomFor(capacity) bytes.
+    // A new block of RoomFor(capacity) bytes, from malloc.
     static char *NewBlock(int capacity);
+    // Takes `block` (from malloc, `size` bytes when known, else 0, holding
+    // `count` bytes) as the whole text with the gap at its end; false,
+    // changing nothing, when it cannot be given the room a buffer of that
+    // capacity has.
+    bool TakeBlock(char *block, size_t size, long count);
+    // The replacement's bytes copied into the buffer, which grows, or is
+    // built anew when the shrink that would follow copies it anyway.
+    void CopyInReplacement(long start, long end, const char *bytes, int count, long newLength);
     // Copies the text from..to (within the text) to `out`; returns the
     // number of bytes copied.
     long CopyOut(long from, long to, char *out) const;

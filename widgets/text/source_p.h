@@ -90,6 +90,10 @@ inline bool NonEmptySelection(XmTextWidget tw, XmTextPosition *left, XmTextPosit
     return Src(tw)->GetSelection(Src(tw), left, right) && *left < *right;
 }
 
+// The room of the block when it is the copy of a new text the widget made
+// for its verify callbacks (public.cpp), else 0.
+size_t VerifyCopyRoom(const char *block);
+
 }  // namespace zvtext
 
 extern "C" {
