@@ -104,6 +104,8 @@ extern int word_wrap;
 extern int line_length;
 extern int tab_width;
 extern std::string help_file;
+// The help file when no resource names one: below the layer's root.
+extern const char default_help_file[];
 extern XtTranslations default_translations;
 extern XtTranslations progtab_translations;
 
@@ -308,6 +310,8 @@ void dump_print_state(std::FILE *f);
 // no window), and of a list's item.
 void dump_box(std::FILE *f, const char *name, Widget w);
 void dump_item_box(std::FILE *f, const char *name, Widget list, int position);
+// The name of the first font of a widget's font list ("" without one).
+std::string font_of(Widget w);
 
 // ---------------------------------------------------------------------------
 // Test hook (testhook.cpp): off unless ZARVEX_TEST_DUMP names a file

@@ -29,7 +29,8 @@ int programming_tab = 0;
 int word_wrap = 0;
 int line_length = 78;
 int tab_width = 4;
-std::string help_file = "./help/ZARvexHelpFile";
+const char default_help_file[] = "./help/ZARvexHelpFile";
+std::string help_file = default_help_file;
 XtTranslations default_translations = nullptr;
 XtTranslations progtab_translations = nullptr;
 
@@ -120,7 +121,7 @@ void read_resources()
     // A tab width of 0 would make the Tab action divide by zero.
     if (tab_width == 0) tab_width = 4;
     v = XGetDefault(dpy, "ZARvex", "ZARvexHELPFILE");
-    help_file = v ? v : "./help/ZARvexHelpFile";
+    help_file = v ? v : default_help_file;
 }
 
 void handle_command_line(int argc, char **argv)
