@@ -107,6 +107,9 @@ extern std::string help_file;
 // The help file when no resource names one: below the layer's root.
 extern const char default_help_file[];
 extern XtTranslations default_translations;
+// The text of the key bindings laid over the document's (with "progtab"
+// on, or not), as parsed into the two tables.
+std::string editor_translation_text(bool progtab);
 extern XtTranslations progtab_translations;
 
 // The menu items other parts enable, disable or relabel.

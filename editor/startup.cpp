@@ -180,6 +180,11 @@ void set_wm_hints()
 
 }  // namespace
 
+std::string editor_translation_text(bool progtab)
+{
+    return std::string(progtab ? progtab_translation_text : default_translation_text) + common_translation_text;
+}
+
 XmString make_string(const char *text)
 {
     return XmStringCreateLtoR(const_cast<char *>(text ? text : ""), const_cast<char *>(XmSTRING_DEFAULT_CHARSET));
@@ -240,10 +245,8 @@ void reuse_freed_memory()
 void create_main_window(int argc, char **argv)
 {
     XtAppAddActions(XtWidgetToApplicationContext(top_level_shell), editor_actions, editor_action_count);
-    progtab_translations =
-        XtParseTranslationTable((std::string(progtab_translation_text) + common_translation_text).c_str());
-    default_translations =
-        XtParseTranslationTable((std::string(default_translation_text) + common_translation_text).c_str());
+    progtab_translations = XtParseTranslationTable(editor_translation_text(true).c_str());
+    default_translations = XtParseTranslationTable(editor_translation_text(false).c_str());
 
     main_window = XmCreateMainWindow(top_level_shell, const_cast<char *>("zarvex"), nullptr, 0);
     XtManageChild(main_window);
