@@ -469,4 +469,19 @@ TEST_F(HelpTruth, EveryResourceItNamesIsReadUnderThatSpelling)
     for (const auto &[name, check] : ResourceChecks()) EXPECT_TRUE(named.count(name)) << name;
 }
 
+// The manual page lists the same resources, each as a tagged paragraph.
+TEST_F(HelpTruth, TheManualPageNamesTheSameResources)
+{
+    std::set<std::string> named;
+    static const std::regex resource(R"(^\.B (ZA[A-Za-z]+\.[A-Za-z]+)$)");
+    std::istringstream page(ReadAll(ZV_MAN_PAGE));
+    std::smatch m;
+    std::string previous;
+    for (std::string line; std::getline(page, line); previous = line)
+        if (previous == ".TP" && std::regex_search(line, m, resource)) named.insert(m[1]);
+    std::set<std::string> checked;
+    for (const auto &[name, check] : ResourceChecks()) checked.insert(name);
+    EXPECT_EQ(named, checked);
+}
+
 }  // namespace
