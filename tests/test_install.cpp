@@ -134,6 +134,42 @@ TEST(Install, TheInstalledEditorRunsWithItsFontsDefaultsAndHelp)
     XSync(dpy, False);
 }
 
+// The README's install commands, run as they stand with this build tree
+// for "build-release" and a temporary directory for "~/.local": the
+// install, the font path line the install step prints, and the start.
+TEST(Install, TheReadmeCommandsAreTheOnesThatWork)
+{
+    EditorSession scratch;
+    const std::string prefix = scratch.Path("local");
+    std::vector<std::string> block;
+    {
+        std::istringstream readme(zvtest::ReadFile(ZV_SOURCE_DIR "/README.md"));
+        bool in = false;
+        for (std::string line; std::getline(readme, line);) {
+            if (line.compare(0, 20, "    cmake --install ") == 0) in = true;
+            if (in && line.compare(0, 4, "    ") != 0) break;
+            if (in) block.push_back(line.substr(4));
+        }
+    }
+    ASSERT_EQ(block.size(), 3u);
+    auto local = [&](std::string s) {
+        for (size_t at; (at = s.find("~/.local")) != std::string::npos;) s.replace(at, 8, prefix);
+        return s;
+    };
+    std::string install = local(block[0]);
+    const size_t at = install.find(" build-release ");
+    ASSERT_NE(at, std::string::npos) << block[0];
+    install.replace(at, 15, " '" ZV_BUILD_DIR "' ");
+    const CommandRun run = RunCommand(install);
+    ASSERT_EQ(run.status, 0) << install << "\n" << run.out;
+    ExpectInstalled("", prefix);
+    // The font path line is the one the install step prints.
+    EXPECT_NE(run.out.find(local(block[1])), std::string::npos) << block[1] << "\n" << run.out;
+    // The start names the installed defaults directory and program.
+    const std::string start = local(block[2]);
+    EXPECT_EQ(start, "XAPPLRESDIR=" + prefix + "/share/zarvex/app-defaults " + prefix + "/bin/zarvex notes.txt");
+}
+
 // The manual page is well formed: groff reads it without a warning.
 TEST(Install, TheManualPageFormatsCleanly)
 {
