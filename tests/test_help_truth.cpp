@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cctype>
 #include <fstream>
 #include <functional>
@@ -468,6 +470,23 @@ TEST_F(HelpTruth, EveryResourceItNamesIsReadUnderThatSpelling)
         EXPECT_TRUE(ResourceChecks().at(r).read()) << r << " was not read";
     }
     for (const auto &[name, check] : ResourceChecks()) EXPECT_TRUE(named.count(name)) << name;
+}
+
+// The keys of the manual page, as a reader sees them, are keys the help
+// names too (so checked above).
+TEST_F(HelpTruth, TheManualPageNamesOnlyCheckedKeys)
+{
+    if (std::system("command -v groff >/dev/null 2>&1") != 0) GTEST_SKIP() << "groff is not installed";
+    FILE *p = popen("groff -man -Tascii -P-cbou -rLL=2000n '" ZV_MAN_PAGE "' 2>/dev/null", "r");
+    ASSERT_NE(p, nullptr);
+    std::string page;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) page.append(buf, n);
+    pclose(p);
+    const std::set<std::string> named = KeysNamedIn(page);
+    EXPECT_GT(named.size(), 40u);
+    for (const std::string &k : named) EXPECT_TRUE(KeyMeanings().count(k)) << "the manual page names " << k;
 }
 
 // The manual page lists the same resources, each as a tagged paragraph.
