@@ -74,6 +74,8 @@ const DialogSpec dialog_specs[] = {
      0, apply | ok, DLG_EXIT_WARNING, false},
     {&Dialogs::print_warning,  "print_warning",         Maker::save_changes, nullptr, "Save changes before printing?",
      0, apply | ok, DLG_PRINT_WARNING, false},
+    {&Dialogs::print_status,   "print_status",          Maker::message, nullptr, nullptr,
+     help_button | cancel_button, ok, DLG_MESSAGE, false},
 };
 
 XtPointer code_data(int code) { return reinterpret_cast<XtPointer>(static_cast<intptr_t>(code)); }

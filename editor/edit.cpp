@@ -109,6 +109,14 @@ XmTextPosition paragraph_end(const char *text, XmTextPosition p)
     return q < last ? q : last;
 }
 
+XmTextPosition paragraph_boundary(XmTextPosition position, int direction)
+{
+    std::string &text = document_buffer();
+    const XmTextPosition size = static_cast<XmTextPosition>(text_read_into(text));
+    const XmTextPosition p = std::clamp<XmTextPosition>(position, 0, size);
+    return direction < 0 ? paragraph_start(text.c_str(), p) : paragraph_end(text.c_str(), p);
+}
+
 namespace {
 
 XmTextPosition cursor_position()
@@ -223,20 +231,14 @@ void reformat_paragraphs()
     XmTextPosition left = 0, right = 0;
     // The text holds no NUL, so the selected text is as long as its range.
     const bool selected = XmTextGetSelectionPosition(main_text, &left, &right) && right > left;
+    const XmTextPosition start = paragraph_boundary(selected ? left : c, -1);
+    const XmTextPosition end = paragraph_boundary(selected ? right : c, 1);
+    if (end < start) return;
     // The range may end at the text's terminating NUL and turn it into a
     // newline: one spare byte keeps a NUL after it.
     std::string &text = document_buffer();
-    const XmTextPosition size = static_cast<XmTextPosition>(text_read_into(text, 1));
+    text_read_into(text, 1);
     char *t = &text[0];
-    XmTextPosition start, end;
-    if (!selected) {
-        start = paragraph_start(t, std::min(c, size));
-        end = paragraph_end(t, std::min(c, size));
-    } else {
-        start = paragraph_start(t, std::min(left, size));
-        end = paragraph_end(t, std::min(right, size));
-    }
-    if (end < start) return;
 
     // The range start..end inclusive, reformatted where it lies; at the
     // end of the text its last byte is the terminating NUL.

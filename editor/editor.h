@@ -158,7 +158,7 @@ struct Dialogs {
     Widget file_selection, insert, new_file, save_copy, jump, find, replace, legal_name;
     Widget replace_all, overwrite, find_error, open_error, save_error, line_report;
     Widget save_warning, exit_warning, help, codeset, neutral, format_options;
-    Widget print_warning;
+    Widget print_warning, print_status;
 };
 extern Dialogs dialogs;
 
@@ -214,6 +214,10 @@ int column_at(const char *text, XmTextPosition p);
 void line_bounds(const char *text, XmTextPosition p, XmTextPosition *start, XmTextPosition *end);
 XmTextPosition paragraph_start(const char *text, XmTextPosition p);
 XmTextPosition paragraph_end(const char *text, XmTextPosition p);
+// The start (`direction` < 0) or the end of the paragraph at `position`
+// in the document (a position outside the text counts as its nearest
+// end).  Reads the whole text into the document buffer.
+XmTextPosition paragraph_boundary(XmTextPosition position, int direction);
 void reformat_paragraphs();
 void goto_line(int n);
 void show_line_report(int line, XmTextPosition pos);
@@ -302,9 +306,13 @@ void help_command();
 void show_font_dialog();
 // Print: the saved document to the print command; with unsaved changes
 // the question comes first, whose answer prints after saving (Save) or
-// prints the file as last saved.
+// prints the file as last saved.  The command runs while the editor goes
+// on; "print_status" says that it runs and, at its end, how it went.  A
+// second print while one runs is refused.
 void print_document();
 void print_warning_answer(Widget w, bool save_first);
+// A print command is running.
+bool print_running();
 // Their state for the test hook.
 void dump_help_state(std::FILE *f);
 void dump_font_state(std::FILE *f);

@@ -19,28 +19,34 @@ constexpr char kUntitled[] = "untitled";
 
 // fsync on a device or pipe written in place may not be supported: that is
 // no failure of the write.
-bool sync_failed(int fd)
+bool sync_failed(int fd, const WriteOptions &o)
 {
-    if (fsync(fd) == 0) return false;
+    if (!o.sync || fsync(fd) == 0) return false;
     return errno != EINVAL && errno != EROFS && errno != ENOTSUP;
 }
 
+// The text lacks the final newline the file is to end with.
+bool needs_newline(const std::string &text, const WriteOptions &o)
+{
+    return o.final_newline && !text.empty() && text.back() != '\n';
+}
+
 // The bytes, then the final newline; every step checked down to the disk.
-WriteError write_stream(std::FILE *f, const std::string &text)
+WriteError write_stream(std::FILE *f, const std::string &text, const WriteOptions &o)
 {
     if (!text.empty()) {
         if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) return WriteError::flush;
-        if (text.back() != '\n' && std::fputc('\n', f) == EOF) return WriteError::flush;
+        if (needs_newline(text, o) && std::fputc('\n', f) == EOF) return WriteError::flush;
     }
-    if (std::fflush(f) != 0 || sync_failed(fileno(f))) return WriteError::flush;
+    if (std::fflush(f) != 0 || sync_failed(fileno(f), o)) return WriteError::flush;
     return WriteError::none;
 }
 
 // The bytes the file will hold: the text and, when it lacks one, the final
 // newline.
-size_t document_size(const std::string &text)
+size_t document_size(const std::string &text, const WriteOptions &o)
 {
-    return text.size() + (!text.empty() && text.back() != '\n' ? 1 : 0);
+    return text.size() + (needs_newline(text, o) ? 1 : 0);
 }
 
 bool write_all(int fd, const char *p, size_t n)
@@ -58,12 +64,13 @@ bool write_all(int fd, const char *p, size_t n)
 // Over the file's own inode, for links and other owners.  The new size is
 // reserved first, so a full disk leaves the old bytes; only a failure after
 // that can leave a mixture, which the caller then reports.
-WriteError write_in_place(const std::string &path, const std::string &text)
+WriteError write_in_place(const std::string &path, const std::string &text, const WriteOptions &o)
 {
     // Never blocks on a pipe with no reader; a new file is made here only
     // when no temporary file could be (its directory takes no new names
     // from us, so this one fails too unless it exists already).
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (o.follow_links ? 0 : O_NOFOLLOW);
+    const int fd = open(path.c_str(), flags, 0666);
     if (fd < 0) return errno == ENXIO ? WriteError::not_regular : WriteError::open;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -71,14 +78,14 @@ WriteError write_in_place(const std::string &path, const std::string &text)
         return WriteError::not_regular;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const size_t size = document_size(text);
+    const size_t size = document_size(text, o);
     if (size > 0 && posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0) {
         close(fd);
         return WriteError::no_room;
     }
     WriteError e = WriteError::none;
     if (!write_all(fd, text.data(), text.size()) || (size > text.size() && !write_all(fd, "\n", 1)) ||
-        ftruncate(fd, static_cast<off_t>(size)) != 0 || sync_failed(fd))
+        ftruncate(fd, static_cast<off_t>(size)) != 0 || sync_failed(fd, o))
         e = WriteError::damaged;
     if (close(fd) != 0 && e == WriteError::none) e = WriteError::damaged;
     return e;
@@ -140,34 +147,37 @@ const char *write_error_message(WriteError e)
 
 namespace {
 
-WriteError write_document_to(const char *path, const std::string &text)
+WriteError write_document_to(const char *path, const std::string &text, const WriteOptions &o)
 {
     std::string target = path;
     struct stat st;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+    const bool link = lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+    if (link && o.follow_links) {
         // A link stays a link: the file it names gets the new bytes.  A
         // dangling one is written through, which creates its file.
         char *real = realpath(path, nullptr);
-        if (!real) return write_in_place(target, text);
+        if (!real) return write_in_place(target, text, o);
         target = real;
         std::free(real);
     }
-    const bool exists = stat(target.c_str(), &st) == 0;
+    // Not followed, a link is replaced like a missing file: the new file
+    // takes its name, and whatever it named is left alone.
+    const bool exists = !(link && !o.follow_links) && stat(target.c_str(), &st) == 0;
     // A pipe, a device or a directory is no document.
     if (exists && !S_ISREG(st.st_mode)) return WriteError::not_regular;
-    if (exists && (st.st_nlink > 1 || st.st_uid != geteuid())) return write_in_place(target, text);
+    if (exists && (st.st_nlink > 1 || st.st_uid != geteuid())) return write_in_place(target, text, o);
 
     const std::string dir = directory_of(target);
     std::string temp = dir + "/.zarvex-XXXXXX";
     const int fd = mkstemp(&temp[0]);
-    if (fd < 0) return write_in_place(target, text);
+    if (fd < 0) return write_in_place(target, text, o);
     std::FILE *f = fdopen(fd, "w");
     if (!f) {
         close(fd);
         unlink(temp.c_str());
-        return write_in_place(target, text);
+        return write_in_place(target, text, o);
     }
-    WriteError e = write_stream(f, text);
+    WriteError e = write_stream(f, text, o);
     if (e == WriteError::none) {
         if (exists) {
             // The old file's group where we may (not keeping it fails no
@@ -184,7 +194,7 @@ WriteError write_document_to(const char *path, const std::string &text)
         unlink(temp.c_str());
         return e;
     }
-    sync_directory(dir);
+    if (o.sync) sync_directory(dir);
     return WriteError::none;
 }
 
@@ -201,7 +211,7 @@ std::string rescue_into(const std::string &dir, const std::string &text)
         unlink(path.c_str());
         return "";
     }
-    const bool ok = write_stream(f, text) == WriteError::none;
+    const bool ok = write_stream(f, text, WriteOptions{}) == WriteError::none;
     if (std::fclose(f) != 0 || !ok) {
         unlink(path.c_str());
         return "";
@@ -211,9 +221,9 @@ std::string rescue_into(const std::string &dir, const std::string &text)
 
 }  // namespace
 
-WriteError write_document(const char *path, const std::string &text, std::string *rescue)
+WriteError write_document(const char *path, const std::string &text, std::string *rescue, const WriteOptions &options)
 {
-    const WriteError e = write_document_to(path, text);
+    const WriteError e = write_document_to(path, text, options);
     if (e == WriteError::damaged) {
         const std::string copy = save_rescue_copy(text);
         if (rescue) *rescue = copy;

@@ -18,6 +18,20 @@ enum class WriteError { none, open, flush, close, not_regular, no_room, damaged 
 // The warning for a failure ("" for none).
 const char *write_error_message(WriteError e);
 
+// How write_document treats a name and the bytes.
+struct WriteOptions {
+    // A symbolic link is followed to the file it names.  Where the name
+    // comes from outside (what a link names is not ours to change), false:
+    // the link itself is replaced and never written through.
+    bool follow_links = true;
+    // A newline is added after a text that does not end with one.  False:
+    // the bytes exactly as given.
+    bool final_newline = true;
+    // The bytes reach the disk before the call returns.  False for a
+    // scratch file that nothing depends on after a crash.
+    bool sync = true;
+};
+
 // Writes `text`, and a newline after it when it does not end with one (an
 // empty text gives an empty file), to `path`.  A plain file of ours is
 // replaced through a temporary file in its directory, so a failure leaves
@@ -27,7 +41,8 @@ const char *write_error_message(WriteError e);
 // after its new size has been reserved.  When a write in place fails
 // midway, the whole text is saved in a new file whose path goes to
 // `rescue` ("" when no copy could be made either).
-WriteError write_document(const char *path, const std::string &text, std::string *rescue = nullptr);
+WriteError write_document(const char *path, const std::string &text, std::string *rescue = nullptr,
+                          const WriteOptions &options = {});
 
 // Writes `text` as write_document would into a new private file in the
 // temporary directory ($TMPDIR, else /tmp) or, failing that, the home

@@ -39,44 +39,94 @@ void close_others_at_exec()
     }
 }
 
-// In the child: attach the streams and exec.  Never returns; on failure
-// the errno goes down `report` and the child ends with 127.
-[[noreturn]] void exec_child(char *const *argv, const int streams[3], int report)
+// What the child tells its parent down the report pipe when it cannot go
+// on: the step that failed and its errno.  Nothing comes when the exec
+// happened.
+enum ChildStep : int { step_exec = 1, step_streams = 2 };
+struct Report {
+    int step = 0;
+    int error = 0;
+};
+
+[[noreturn]] void child_fails(int report, int step, int error)
 {
-    // Each stream first to a high descriptor, so that a source that is
-    // itself 0, 1 or 2 is not overwritten before it is used.
-    int high[3];
-    for (int i = 0; i < 3; ++i) high[i] = streams[i] < 0 ? -1 : fcntl(streams[i], F_DUPFD_CLOEXEC, 10);
-    for (int i = 0; i < 3; ++i)
-        if (high[i] >= 0) dup2(high[i], i);  // dup2 clears close-on-exec on the copy
-
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGCHLD, SIG_DFL);
-    close_others_at_exec();
-
-    execvp(argv[0], argv);
-    int e = errno;
+    const Report r{step, error};
     ssize_t n;
-    do n = write(report, &e, sizeof e);
+    do n = write(report, &r, sizeof r);
     while (n < 0 && errno == EINTR);
     _exit(127);
 }
 
-// Reads the child's exec report: 0 when the exec happened, else its errno.
-int read_report(int fd)
+// Signals the editor's own parent may have left ignored (a shell starting
+// it in the background, nohup's caller, a desktop launcher): an ignored
+// disposition survives the exec, so the program would run deaf to an
+// interrupt, never see a broken pipe, or lose its own children's status.
+const int kSignalsToDefault[] = {SIGINT, SIGQUIT, SIGPIPE, SIGCHLD};
+
+// In the child: attach the streams and exec.  Never returns; on failure
+// the step and errno go down `report` and the child ends with 127.
+[[noreturn]] void exec_child(char *const *argv, const int streams[3], int report)
 {
-    int e = 0;
+    // Each stream first to a high descriptor, so that a source that is
+    // itself 0, 1 or 2 is not overwritten before it is used.  With the
+    // descriptors used up, the program would keep the editor's own
+    // streams instead of the ones asked for: it is not run at all.
+    int high[3];
+    for (int i = 0; i < 3; ++i) {
+        high[i] = -1;
+        if (streams[i] < 0) continue;
+        high[i] = fcntl(streams[i], F_DUPFD_CLOEXEC, 10);
+        if (high[i] < 0) child_fails(report, step_streams, errno);
+    }
+    for (int i = 0; i < 3; ++i)  // dup2 clears close-on-exec on the copy
+        if (high[i] >= 0 && dup2(high[i], i) < 0) child_fails(report, step_streams, errno);
+
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : kSignalsToDefault) signal(sig, SIG_DFL);
+    close_others_at_exec();
+
+    execvp(argv[0], argv);
+    child_fails(report, step_exec, errno);
+}
+
+// Reads the child's report: nothing (step 0) when the exec happened.
+Report read_report(int fd)
+{
+    Report r;
     size_t got = 0;
-    while (got < sizeof e) {
-        ssize_t n = read(fd, reinterpret_cast<char *>(&e) + got, sizeof e - got);
+    while (got < sizeof r) {
+        ssize_t n = read(fd, reinterpret_cast<char *>(&r) + got, sizeof r - got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
-    return got == sizeof e ? e : 0;
+    return got == sizeof r ? r : Report{};
+}
+
+// A child's end as a status: its exit status, or 128 + the signal.
+int decode_status(int st)
+{
+    if (WIFEXITED(st)) return WEXITSTATUS(st);
+    if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
+    return -1;
+}
+
+// With SIGCHLD ignored (as an ignored disposition is inherited from
+// whoever started the editor), the kernel reaps every child at once and
+// no status is ever seen: the run of a program that succeeded would read
+// as failed.  The runner waits for each of its children, so nothing is
+// left behind by taking the default back.
+void keep_children_status()
+{
+    struct sigaction sa;
+    if (sigaction(SIGCHLD, nullptr, &sa) != 0) return;
+    if (sa.sa_handler != SIG_IGN && !(sa.sa_flags & SA_NOCLDWAIT)) return;
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGCHLD, &dfl, nullptr);
 }
 
 int wait_for(pid_t pid)
@@ -87,12 +137,12 @@ int wait_for(pid_t pid)
         if (r == pid) break;
         if (r < 0 && errno != EINTR) return -1;
     }
-    if (WIFEXITED(st)) return WEXITSTATUS(st);
-    if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
-    return -1;
+    return decode_status(st);
 }
 
-RunResult start(const std::vector<std::string> &argv, const RunOptions &options, bool background)
+enum class Mode { wait, background, async };
+
+RunResult start(const std::vector<std::string> &argv, const RunOptions &options, Mode mode)
 {
     RunResult result;
     if (argv.empty() || argv[0].empty()) {
@@ -107,6 +157,7 @@ RunResult start(const std::vector<std::string> &argv, const RunOptions &options,
     for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
 
+    keep_children_status();
     int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null_fd < 0) {
         result.error = "cannot run " + name + ": /dev/null: " + std::strerror(errno);
@@ -124,6 +175,7 @@ RunResult start(const std::vector<std::string> &argv, const RunOptions &options,
         return result;
     }
 
+    const bool background = mode == Mode::background;
     pid_t pid = fork();
     if (pid == 0) {
         close(pipe_fds[0]);
@@ -146,20 +198,23 @@ RunResult start(const std::vector<std::string> &argv, const RunOptions &options,
 
     int intermediate = 0;
     if (background) intermediate = wait_for(pid);
-    int e = read_report(pipe_fds[0]);
+    const Report report = read_report(pipe_fds[0]);
     close(pipe_fds[0]);
 
     if (background && intermediate == 126) {
         result.error = "cannot run " + name + ": cannot fork";
         return result;
     }
-    if (e != 0) {
+    if (report.step != 0) {
         if (!background) wait_for(pid);
-        result.error = "cannot run " + name + ": " + std::strerror(e);
+        result.error = "cannot run " + name + ": ";
+        if (report.step == step_streams) result.error += "cannot attach its standard streams: ";
+        result.error += std::strerror(report.error);
         return result;
     }
     result.started = true;
-    result.status = background ? -1 : wait_for(pid);
+    if (mode == Mode::wait) result.status = wait_for(pid);
+    if (mode == Mode::async) result.pid = pid;
     return result;
 }
 
@@ -178,12 +233,27 @@ bool plain_word(const std::string &s)
 
 RunResult run(const std::vector<std::string> &argv, const RunOptions &options)
 {
-    return start(argv, options, false);
+    return start(argv, options, Mode::wait);
 }
 
 RunResult run_background(const std::vector<std::string> &argv, const RunOptions &options)
 {
-    return start(argv, options, true);
+    return start(argv, options, Mode::background);
+}
+
+RunResult run_async(const std::vector<std::string> &argv, const RunOptions &options)
+{
+    return start(argv, options, Mode::async);
+}
+
+bool finished(pid_t pid, int *status)
+{
+    int st = 0;
+    const pid_t r = waitpid(pid, &st, WNOHANG);
+    if (r == 0 || (r < 0 && errno == EINTR)) return false;
+    // Not ours (any more): nothing is left to wait for, and no status.
+    *status = r == pid ? decode_status(st) : -1;
+    return true;
 }
 
 std::vector<std::string> shell_argv(const std::string &script, const std::vector<std::string> &args)

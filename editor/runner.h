@@ -13,7 +13,11 @@
 // three standard ones is closed in the child, and a background program is
 // started through a second fork and reaped at once, so it leaves neither a
 // zombie nor an inherited descriptor behind.  Whether the program could be
-// started at all is known before `run`/`run_background` return.
+// started at all is known before `run`/`run_background`/`run_async`
+// return.  The signals a parent of the editor may have left ignored
+// (SIGINT, SIGQUIT, SIGPIPE, SIGCHLD) are the defaults again in the
+// program, and the editor's own SIGCHLD is kept from discarding the
+// status of its children, whoever started it.
 //
 // Printing, for instance:
 //     // the print command given alone: the path is its one argument
@@ -24,6 +28,8 @@
 // No X here: the unit tests link this alone.
 #ifndef ZARVEX_EDITOR_RUNNER_H
 #define ZARVEX_EDITOR_RUNNER_H
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -46,6 +52,7 @@ struct RunResult {
     bool started = false;  // false: the program could not be started; see `error`
     int status = -1;       // exit status 0..255, 128 + the signal when killed; -1 for background runs
     std::string error;     // "cannot run NAME: reason" when not started
+    pid_t pid = 0;         // run_async: the program, running
     // True when started and it exited with status 0.
     bool ok() const { return started && status == 0; }
 };
@@ -57,6 +64,18 @@ RunResult run(const std::vector<std::string> &argv, const RunOptions &options = 
 // Starts argv[0] in the background and returns at once; the program is
 // not the caller's child (no wait, no zombie).  `status` stays -1.
 RunResult run_background(const std::vector<std::string> &argv, const RunOptions &options = {});
+
+// Starts argv[0] as `run` does, without waiting: the program runs on as
+// the caller's child, `pid`, and `finished` is asked about it until it
+// says the program ended (then no zombie is left).  `status` stays -1.
+// For a caller that must go on with its own work meanwhile (an event
+// loop polling from a time-out).
+RunResult run_async(const std::vector<std::string> &argv, const RunOptions &options = {});
+
+// Never waits: true once `pid`, started by run_async, has ended (its
+// status, as RunResult::status, in `status`; -1 when it could not be
+// known); false while it runs.
+bool finished(pid_t pid, int *status);
 
 // {"sh", "-c", script, "sh", args...}: inside `script` the data are "$1",
 // "$2"... or "$@"; nothing of them is ever read as shell syntax.

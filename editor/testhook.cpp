@@ -1,9 +1,11 @@
 // Test hook.  Only when ZARVEX_TEST_DUMP names a file: a ClientMessage of
 // type "_ZARVEX_DUMP" sent to the main window's shell makes the editor
-// write its state to that file (whole, through a rename).  Events reach
-// the editor in the order the server sent them, so a dump asked for after
-// some input shows the state after that input.
+// write its state to that file (whole, through a rename; a link at that
+// name is replaced, never written through).  Events reach the editor in
+// the order the server sent them, so a dump asked for after some input
+// shows the state after that input.
 #include "editor.h"
+#include "fileio.h"
 
 #include "ara.h"
 
@@ -142,7 +144,7 @@ void write_dump(long serial)
         &Dialogs::replace_all,    &Dialogs::overwrite,   &Dialogs::find_error,  &Dialogs::open_error,
         &Dialogs::save_error,     &Dialogs::line_report, &Dialogs::save_warning, &Dialogs::exit_warning,
         &Dialogs::codeset,        &Dialogs::neutral,     &Dialogs::format_options, &Dialogs::help,
-        &Dialogs::print_warning,
+        &Dialogs::print_warning,  &Dialogs::print_status,
     };
     for (auto slot : all) append_if(managed, dialogs.*slot, dialogs.*slot && XtIsManaged(dialogs.*slot));
     const Widget MenuItems::*menu[] = {
@@ -161,8 +163,9 @@ void write_dump(long serial)
     XtVaGetValues(main_text, XmNcursorPosition, &cursor, nullptr);
     const std::string text = text_copy();
 
-    const std::string temp = dump_path + ".part";
-    std::FILE *f = std::fopen(temp.c_str(), "w");
+    char *bytes = nullptr;
+    size_t size = 0;
+    std::FILE *f = open_memstream(&bytes, &size);
     if (!f) return;
     std::fprintf(f, "dump_serial=%ld\n", serial);
     std::fprintf(f, "cursor=%ld\n", static_cast<long>(cursor));
@@ -192,6 +195,7 @@ void write_dump(long serial)
     std::fprintf(f, "message_fr_error=%s\n", message_of(dialogs.find_error).c_str());
     std::fprintf(f, "message_open_err=%s\n", message_of(dialogs.open_error).c_str());
     std::fprintf(f, "message_save_err=%s\n", message_of(dialogs.save_error).c_str());
+    std::fprintf(f, "message_print_status=%s\n", message_of(dialogs.print_status).c_str());
     dump_help_state(f);
     dump_font_state(f);
     dump_print_state(f);
@@ -208,12 +212,25 @@ void write_dump(long serial)
     std::fprintf(f, "posted_menus=%s\n", posted_menus().c_str());
     std::fprintf(f, "sensitive=%s\n", sensitive.c_str());
     std::fprintf(f, "text=");
+    const long head = std::ftell(f);
     std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    const bool complete = std::fclose(f) == 0;
+    std::string dump(bytes ? bytes : "", bytes ? size : 0);
+    std::free(bytes);
+    if (!complete || head < 0) return;
     // Whatever the editor drew before this answer is on the screen once it
     // is read.
     XSync(XtDisplay(top_level_shell), False);
-    std::rename(temp.c_str(), dump_path.c_str());
+    WriteOptions scratch;
+    scratch.follow_links = false;
+    scratch.final_newline = false;
+    scratch.sync = false;
+    if (write_document(dump_path.c_str(), dump, nullptr, scratch) == WriteError::none) return;
+    // No room for it all (a full disk, a file-size limit): the state
+    // without the document's text.
+    dump.resize(static_cast<size_t>(head));
+    if (write_document(dump_path.c_str(), dump, nullptr, scratch) != WriteError::none)
+        std::fprintf(stderr, "zarvex: the test dump could not be written to %s\n", dump_path.c_str());
 }
 
 void dump_request(Widget, XtPointer, XEvent *event, Boolean *)

@@ -5,6 +5,7 @@
 #include "remnants.h"
 
 #include "editor.h"
+#include "fileio.h"
 #include "runner.h"
 
 #include <Xm/CascadeBG.h>
@@ -17,7 +18,6 @@
 #include <Xm/Text.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,9 +173,77 @@ Widget &ensure(Widget &slot, Widget (*make)())
     return slot;
 }
 
-int unlink_entry(const char *path, const struct stat *, int flag, struct FTW *)
+// What a folder holds, judged on the directory itself, never through a
+// link: a numbered entry is a message, a directory another folder; the
+// rest (links, the mail system's own files) may go with the folder.
+struct FolderContents {
+    int messages = 0;
+    int folders = 0;
+    std::vector<std::string> others;
+    bool empty() const { return messages == 0 && folders == 0; }
+};
+
+// The folder's directory, open for looking inside it (-1 with the reason
+// reported when it cannot be).
+int open_folder_dir(const std::string &name)
 {
-    return flag == FTW_DP ? rmdir(path) : unlink(path);
+    const int fd = open((mail_dir() + name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) report("cannot read folder " + name + ": " + std::strerror(errno));
+    return fd;
+}
+
+bool list_folder(int fd, FolderContents &c)
+{
+    const int listing = dup(fd);
+    DIR *d = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!d) {
+        if (listing >= 0) close(listing);
+        return false;
+    }
+    while (dirent *e = readdir(d)) {
+        const char *p = e->d_name;
+        if (std::strcmp(p, ".") == 0 || std::strcmp(p, "..") == 0) continue;
+        struct stat st;
+        if (fstatat(fd, p, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            ++c.folders;
+        else if (std::strspn(p, "0123456789") == std::strlen(p))
+            ++c.messages;
+        else
+            c.others.push_back(p);
+    }
+    closedir(d);
+    return true;
+}
+
+void show_not_empty()
+{
+    Widget q = ensure(mail_widgets().zap_not_empty, [] {
+        Widget m = XmCreateInformationDialog(dialog_parent(), const_cast<char *>("zap_certain_dialog"), nullptr, 0);
+        XmString t = make_string("Folder to be deleted must be completely empty.");
+        XtVaSetValues(m, XmNmessageString, t, nullptr);
+        XmStringFree(t);
+        return m;
+    });
+    if (q) XtManageChild(q);
+}
+
+// A copy of a message in a file of the user's choice: the name is the
+// user's, so a link there is replaced, never written through.
+void write_message_copy(const std::string &source, const std::string &path)
+{
+    std::string text;
+    if (!read_whole_file(source, text)) {
+        report("cannot read message " + source);
+        return;
+    }
+    WriteOptions exact;
+    exact.follow_links = false;
+    exact.final_newline = false;
+    const WriteError e = write_document(path.c_str(), text, nullptr, exact);
+    if (e != WriteError::none) {
+        std::fputs(write_error_message(e), stderr);
+        report("cannot write " + path);
+    }
 }
 
 }  // namespace
@@ -259,17 +327,14 @@ std::string brief_headers(const std::string &message)
 bool read_whole_file(const std::string &path, std::string &out)
 {
     out.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A plain file only: a pipe or a device put where a message or the
+    // signature is expected would stop everything while it is read.
+    ReadError why = ReadError::none;
+    const int fd = open_regular(path.c_str(), O_RDONLY, &why);
     if (fd < 0) return false;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
+    const bool read = read_regular(fd, out) == ReadError::none;
     if (close(fd) != 0) std::fprintf(stderr, "Warning: unable to close file.\n");
-    return true;
+    return read;
 }
 
 // ---------------------------------------------------------------------------
@@ -471,9 +536,11 @@ void mail_print_selected()
         const std::string number = number_at(p);
         if (number.empty()) continue;
         const std::string path = message_path(s.current_folder, number);
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ReadError why = ReadError::none;
+        const int fd = open_regular(path.c_str(), O_RDONLY, &why);
         if (fd < 0) {
-            report("cannot print " + path + ": " + std::strerror(errno));
+            const std::string reason = why == ReadError::not_regular ? "not a plain file" : std::strerror(errno);
+            report("cannot print " + path + ": " + reason);
             continue;
         }
         zv::RunOptions o;
@@ -516,36 +583,24 @@ void mail_remove_folder()
         report("refused to remove a folder named " + zv::shell_quote(name));
         return;
     }
-    // Emptiness is judged on the directory itself: a numbered file is a
-    // message.  A folder that cannot be read is not removed.
-    DIR *d = opendir((mail_dir() + name).c_str());
-    if (!d) {
-        report("cannot read folder " + name + ": " + std::strerror(errno));
+    const int fd = open_folder_dir(name);
+    if (fd < 0) return;
+    FolderContents c;
+    const bool listed = list_folder(fd, c);
+    close(fd);
+    if (!listed) {
+        report("cannot read folder " + name);
         return;
     }
-    int messages = 0;
-    while (dirent *e = readdir(d)) {
-        const char *p = e->d_name;
-        if (*p && std::strspn(p, "0123456789") == std::strlen(p)) ++messages;
+    if (!c.empty()) {
+        show_not_empty();
+        return;
     }
-    closedir(d);
-    MailWidgets &w = mail_widgets();
-    if (messages == 0) {
-        Widget q = ensure(w.zap_certain, [] {
-            return make_message(dialog_parent(), "zap_certain_dialog",
-                                "Are you sure you want to\ndelete the selected folder?", 1072);
-        });
-        if (q) XtManageChild(q);
-    } else {
-        Widget q = ensure(w.zap_not_empty, [] {
-            Widget m = XmCreateInformationDialog(dialog_parent(), const_cast<char *>("zap_certain_dialog"), nullptr, 0);
-            XmString t = make_string("Folder to be deleted must be completely empty.");
-            XtVaSetValues(m, XmNmessageString, t, nullptr);
-            XmStringFree(t);
-            return m;
-        });
-        if (q) XtManageChild(q);
-    }
+    Widget q = ensure(mail_widgets().zap_certain, [] {
+        return make_message(dialog_parent(), "zap_certain_dialog",
+                            "Are you sure you want to\ndelete the selected folder?", 1072);
+    });
+    if (q) XtManageChild(q);
 }
 
 void mail_remove_folder_confirmed()
@@ -553,8 +608,27 @@ void mail_remove_folder_confirmed()
     MailState &s = mail_state();
     const std::string name = s.selected_folder;
     if (!safe_folder_name(name)) return;
-    // Removed in-process, never following a symbolic link out of it.
-    if (nftw((mail_dir() + name).c_str(), unlink_entry, 16, FTW_DEPTH | FTW_PHYS) != 0)
+    // Looked at again: a message may have been filed into it since the
+    // question.  Only what this look found goes, one entry at a time and
+    // never through a link; anything that came after it keeps the folder.
+    const int fd = open_folder_dir(name);
+    if (fd < 0) return;
+    FolderContents c;
+    if (!list_folder(fd, c)) {
+        close(fd);
+        report("cannot read folder " + name);
+        return;
+    }
+    if (!c.empty()) {
+        close(fd);
+        show_not_empty();
+        return;
+    }
+    for (const std::string &entry : c.others)
+        if (unlinkat(fd, entry.c_str(), 0) != 0 && errno != ENOENT)
+            report("cannot remove " + name + "/" + entry + ": " + std::strerror(errno));
+    close(fd);
+    if (rmdir((mail_dir() + name).c_str()) != 0)
         report("cannot remove folder " + name + ": " + std::strerror(errno));
     mail_refresh_folders();
     if (name == s.current_folder) {
@@ -569,19 +643,29 @@ void mail_save_message(const std::string &path)
     MailState &s = mail_state();
     const std::string number = message_number(s.selected_line);
     if (number.empty() || path.empty()) return;
-    std::string text;
-    if (!read_whole_file(message_path(s.current_folder, number), text)) {
-        report("cannot read message " + number);
+    const std::string source = message_path(s.current_folder, number);
+    // A name that exists (whatever it is) is replaced only after asking.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) {
+        s.save_source = source;
+        s.save_path = path;
+        Widget q = ensure(mail_widgets().overwrite, [] {
+            return make_message(dialog_parent(), "overwrite_error",
+                                "The file name choosen already exists.\nOK to overwrite?", 922);
+        });
+        if (q) XtManageChild(q);
         return;
     }
-    std::FILE *f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        report("cannot write " + path + ": " + std::strerror(errno));
-        return;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) report("cannot write " + path);
+    write_message_copy(source, path);
+}
+
+void mail_save_message_confirmed()
+{
+    MailState &s = mail_state();
+    const std::string source = s.save_source, path = s.save_path;
+    s.save_source.clear();
+    s.save_path.clear();
+    if (!source.empty() && !path.empty()) write_message_copy(source, path);
 }
 
 void mail_start()
@@ -717,12 +801,18 @@ void dialog_answer(int code, XtPointer call_data, bool ok)
         case 921:
             mail_save_message(value);
             break;
+        case 922:
+            mail_save_message_confirmed();
+            break;
         case 1072:
             mail_remove_folder_confirmed();
             break;
         default:
             break;
         }
+    } else if (code == 922) {
+        mail_state().save_source.clear();
+        mail_state().save_path.clear();
     }
     if (code == 300 || code == 303 || code == 830 || code == 921) sensitive(w.message_text, true);
 }

@@ -141,7 +141,7 @@ struct MailWidgets {
     Widget delete_button = nullptr, reply_button = nullptr, forward_button = nullptr;
     // Dialogs.
     Widget about = nullptr, inconsistent = nullptr, new_folder = nullptr, bogus_name = nullptr;
-    Widget save_selection = nullptr, zap_certain = nullptr, zap_not_empty = nullptr;
+    Widget save_selection = nullptr, zap_certain = nullptr, zap_not_empty = nullptr, overwrite = nullptr;
 };
 MailWidgets &mail_widgets();
 
@@ -154,6 +154,8 @@ struct MailState {
     std::string selected_line;
     int selected_message = 0;           // 1-based, 0 for none
     std::vector<int> selected_positions;
+    // The message and the existing file the overwrite question is about.
+    std::string save_source, save_path;
 };
 MailState &mail_state();
 
@@ -167,7 +169,8 @@ std::string message_number(const std::string &summary);
 bool safe_folder_name(const std::string &name);
 // The message shown with brief headers.
 std::string brief_headers(const std::string &message);
-// The whole file, read to its end; false when it cannot be opened.
+// The whole plain file, read to its end; false when it is no plain file
+// or cannot be opened or read (nothing waits on a pipe or a device).
 bool read_whole_file(const std::string &path, std::string &out);
 
 void mail_start();
@@ -181,7 +184,10 @@ void mail_print_selected();
 void mail_remove_folder();
 void mail_remove_folder_confirmed();
 void mail_make_folder(const std::string &name);
+// Saves the selected message to a file; an existing name is asked about
+// first ("overwrite_error", code 922), whose OK replaces it.
 void mail_save_message(const std::string &path);
+void mail_save_message_confirmed();
 void mail_close_folder();
 // Selects `name` in the folder list, as a click would.
 void mail_folder_click(const std::string &name);

@@ -323,6 +323,32 @@ TEST_F(EditorInProcess, DebugHookPrintsTheLineBounds)
     }
 }
 
+TEST_F(EditorInProcess, ParagraphBoundaryOfTheDocument)
+{
+    // 0123 4 5678 901234 5 678
+    // one\n\ntwo\nlines\n\nend   (19 bytes)
+    Load("one\n\ntwo\nlines\n\nend");
+    const struct {
+        XmTextPosition at;
+        int direction;
+        XmTextPosition boundary;
+    } cases[] = {
+        {7, -1, 4},   {7, 1, 15},     // inside a paragraph: the second newline of each gap
+        {12, -1, 4},  {12, 1, 15},    // a line further down, the same paragraph
+        {0, -1, 0},   {0, 1, 4},      // the start of the text
+        {2, -1, 0},   {17, 1, 19},    // the first and the last paragraph end at the text's ends
+        {17, -1, 15}, {4, -1, 4},
+        {-5, -1, 0},  {-5, 1, 4},     // outside the text: its nearest end
+        {1000, 1, 19}, {1000, -1, 15},
+        {7, 0, 15},                   // any direction but a negative one looks forward
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(paragraph_boundary(c.at, c.direction), c.boundary) << c.at << " " << c.direction;
+    // Of the document as it stands.
+    XmTextReplace(main_text, 5, 5, const_cast<char *>("x\n\n"));
+    EXPECT_EQ(paragraph_boundary(9, -1), 7);
+}
+
 TEST_F(EditorInProcess, ReformatWritesTheseBytes)
 {
     const struct {

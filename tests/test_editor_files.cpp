@@ -109,6 +109,24 @@ bool ModesBindTheEditor()
 
 }  // namespace
 
+// The test hook's dump goes where ZARVEX_TEST_DUMP says, replacing the
+// name whole: a link planted beside it, where a careless writer would stage
+// the dump, is never written through.
+TEST(EditorFiles, TheTestDumpWritesThroughNoLink)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    WriteFile(ed.Path("victim"), "victim\n");
+    ASSERT_EQ(symlink(ed.Path("victim").c_str(), ed.Path("dump.part").c_str()), 0);
+    ASSERT_TRUE(ed.Start({})) << ed.Stderr();
+    EXPECT_TRUE(ed.Dump().valid);
+    EXPECT_EQ(ReadFile(ed.Path("victim")), "victim\n");
+    struct stat st;
+    ASSERT_EQ(lstat(ed.Path("dump").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ed.Stderr(), "");
+}
+
 TEST(EditorFiles, OpeningWithTheInputCodesetSavesIso8859_6)
 {
     ZV_REQUIRE_X();

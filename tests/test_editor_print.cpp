@@ -5,7 +5,11 @@
 // holds, and nothing else may run.
 #include "test_editor_pointer.h"
 
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+
+#include <filesystem>
 
 using namespace zvtest;
 
@@ -63,12 +67,16 @@ public:
         ed.FocusMain();
     }
 
-    // File > Print through its accelerator; the state once it has run.
+    // File > Print through its accelerator; the state once the print
+    // command has ended (or the question came up).
     EditorState Print()
     {
+        // One print at a time: an earlier one has ended first.
+        ed.DumpUntil([](const EditorState &x) { return x["printing"] == "0"; });
         ed.FocusMain();
         EditorSession::Keys("alt+p");
-        return ed.DumpUntil([](const EditorState &x) { return x.Number("last_menu_code") == 700; });
+        return ed.DumpUntil(
+            [](const EditorState &x) { return x.Number("last_menu_code") == 700 && x["printing"] == "0"; });
     }
 
     std::vector<Call> Recorded() const { return Calls(probe_); }
@@ -77,6 +85,173 @@ public:
     EditorSession ed;
     std::string bin_, probe_;
 };
+
+// A gate a print command waits at ("read x < GATE"): a FIFO held open here
+// for reading and writing, so that the command's open never blocks and its
+// read waits for the line Release writes, however late it comes.
+class Gate {
+public:
+    explicit Gate(const std::string &path) : path_(path)
+    {
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(fd_, 0);
+    }
+    ~Gate()
+    {
+        // Whoever still waits goes on before the FIFO closes.
+        if (!released_) Release();
+        int left = 0;
+        for (int i = 0; i < 400 && ioctl(fd_, FIONREAD, &left) == 0 && left > 0; ++i) usleep(5000);
+        close(fd_);
+    }
+    void Release()
+    {
+        released_ = true;
+        EXPECT_EQ(write(fd_, "go\n", 3), 3);
+    }
+    const std::string &Path() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool released_ = false;
+};
+
+// The children of `pid` that ended and were not reaped.
+std::vector<int> ZombiesOf(pid_t pid)
+{
+    std::vector<int> z;
+    for (const auto &e : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = e.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = ReadFile("/proc/" + name + "/stat");
+        const size_t close = stat.rfind(')');
+        char state = 0;
+        int ppid = 0;
+        if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+            ppid == pid && state == 'Z')
+            z.push_back(std::stoi(name));
+    }
+    return z;
+}
+
+// Waits (bounded) for `pid`, our child, to end; its wait status, or -1.
+int WaitChild(pid_t pid)
+{
+    int status = 0;
+    for (int i = 0; i < 4000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        usleep(5000);
+    }
+    return -1;
+}
+
+// The print command runs while the editor goes on: the dump is answered and
+// typing edits the document while the command waits; a second Print is
+// refused with a message; the outcome is shown when the command ends, and
+// nothing is left behind.
+TEST(EditorPrint, TheEditorGoesOnWhileAPrintRuns)
+{
+    ZV_REQUIRE_X();
+    PrintSession s;
+    Gate gate(s.ed.Path("gate"));
+    const std::string doc = s.ed.Path("a.txt");
+    s.Start(doc, "read x < '" + gate.Path() + "'; stub");
+    EditorSession::Keys("alt+p");
+    EditorState st = s.ed.DumpUntil([](const EditorState &x) { return x["printing"] == "1"; }, 15000);
+    ASSERT_EQ(st["printing"], "1") << "the editor did not answer while the print command ran";
+    EXPECT_TRUE(st.Lists("managed", "print_status"));
+    EXPECT_EQ(st["message_print_status"], "Printing " + doc + " ...");
+
+    s.ed.FocusMain();
+    EditorSession::Keys("ctrl+End");
+    EditorSession::Type("more");
+    st = s.ed.DumpUntil([](const EditorState &x) { return x.text == "to print\nmore"; });
+    EXPECT_EQ(st.text, "to print\nmore");
+    EXPECT_EQ(st["printing"], "1");
+
+    // Refused at once, before any question about the unsaved changes.
+    EditorSession::Keys("alt+p");
+    st = s.ed.DumpUntil(
+        [](const EditorState &x) { return x["message_print_status"].find("already") != std::string::npos; });
+    EXPECT_EQ(st["message_print_status"], "A print is already under way.\\nWait until it ends before printing again.");
+    EXPECT_FALSE(st.Lists("managed", "print_warning"));
+    EXPECT_EQ(st["printing"], "1");
+    EXPECT_EQ(s.Recorded().size(), 0u);
+
+    gate.Release();
+    st = s.ed.DumpUntil([](const EditorState &x) { return x["printing"] == "0"; });
+    EXPECT_EQ(st["printing"], "0");
+    EXPECT_TRUE(st.Lists("managed", "print_status"));
+    EXPECT_EQ(st["message_print_status"], "Printed " + doc + ".");
+    ASSERT_EQ(s.Recorded().size(), 1u);
+    EXPECT_EQ(s.Recorded()[0].args, std::vector<std::string>{doc});
+    EXPECT_TRUE(ZombiesOf(s.ed.Pid()).empty());
+    EXPECT_EQ(s.ed.Stderr(), "");
+}
+
+// Exit while the print command runs: the editor ends, the print goes on to
+// its end (it is not killed) and is reaped by whoever inherits it (here
+// this test, made the subreaper of its descendants).
+TEST(EditorPrint, ExitWhileAPrintRunsLeavesThePrintRunning)
+{
+    ZV_REQUIRE_X();
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct Unreap {
+        ~Unreap() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } unreap;
+    PrintSession s;
+    Gate gate(s.ed.Path("gate"));
+    const std::string doc = s.ed.Path("a.txt");
+    const std::string pid_file = s.ed.Path("print.pid");
+    s.Start(doc, "echo $$ > '" + pid_file + "'; read x < '" + gate.Path() + "'; stub");
+    EditorSession::Keys("alt+p");
+    EditorState st = s.ed.DumpUntil([](const EditorState &x) { return x["printing"] == "1"; }, 15000);
+    ASSERT_EQ(st["printing"], "1");
+    pid_t print = 0;
+    for (int i = 0; i < 2000 && (print = std::atoi(ReadFile(pid_file).c_str())) == 0; ++i) usleep(5000);
+    ASSERT_GT(print, 0);
+
+    EditorSession::Keys("alt+q");
+    ASSERT_EQ(s.ed.WaitExit(), 0);
+    // Still running, now ours.
+    const std::string stat = ReadFile("/proc/" + std::to_string(print) + "/stat");
+    const size_t close = stat.rfind(')');
+    char state = 0;
+    int ppid = 0;
+    ASSERT_EQ(std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid), 2);
+    EXPECT_NE(state, 'Z');
+    EXPECT_EQ(ppid, getpid());
+
+    gate.Release();
+    const int status = WaitChild(print);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(s.Recorded().size(), 1u);
+    EXPECT_EQ(s.Recorded()[0].args, std::vector<std::string>{doc});
+}
+
+// Started by a parent that left SIGCHLD (and the interrupt, quit and pipe
+// signals) ignored: a print that succeeds is reported as done, and the
+// command runs with those signals at their defaults.
+TEST(EditorPrint, SignalsIgnoredByTheEditorsParent)
+{
+    ZV_REQUIRE_X();
+    PrintSession s;
+    s.ed.ignored_signals = {SIGINT, SIGQUIT, SIGPIPE, SIGCHLD};
+    const std::string doc = s.ed.Path("a.txt");
+    const std::string sigs = s.ed.Path("sigs");
+    s.Start(doc, "grep SigIgn /proc/self/status > '" + sigs + "'; stub");
+    EditorState st = s.Print();
+    EXPECT_EQ(st["message_print_status"], "Printed " + doc + ".");
+    EXPECT_EQ(s.ed.Stderr(), "");
+    ASSERT_EQ(s.Recorded().size(), 1u);
+    const std::string line = ReadFile(sigs);
+    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+    const unsigned long long ignored = std::strtoull(line.c_str() + 7, nullptr, 16);
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGCHLD})
+        EXPECT_FALSE(ignored & (1ull << (sig - 1))) << "signal " << sig << " ignored by the print command";
+}
 
 TEST(EditorPrint, PathReachesTheCommandAsItsOneLastArgument)
 {
@@ -140,6 +315,8 @@ TEST(EditorPrint, FailingCommandIsReportedWithItsCommandLine)
         EditorState st = s.Print();
         const std::string line = s.ed.Path("bin/stub") + " '" + s.ed.Path("it'\\''s a.txt") + "'";
         EXPECT_EQ(s.ed.Stderr(), "print command '" + line + "' failed\n");
+        EXPECT_EQ(st["message_print_status"],
+                  "Printing " + doc + " failed:\\nprint command '" + line + "' exited with status 3.");
         EXPECT_EQ(st["saved"], before["saved"]);
         EXPECT_EQ(st.text, before.text);
         EXPECT_EQ(st["current_file"], doc);

@@ -145,6 +145,7 @@ public:
             setenv("LC_ALL", "C", 1);
             unsetenv("ZARVEXOFFSET");
             for (const auto &[k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+            for (int sig : ignored_signals) signal(sig, SIG_IGN);
             std::vector<char *> argv;
             argv.push_back(const_cast<char *>(program_.c_str()));
             for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -166,6 +167,11 @@ public:
     }
 
     Window Shell() const { return shell_; }
+    pid_t Pid() const { return pid_; }
+
+    // Signals the editor starts with ignored, as a parent of its may leave
+    // them (set before Start).
+    std::vector<int> ignored_signals;
 
     // A top-level window whose name begins with `prefix`.
     Window FindWindow(const std::string &prefix) const

@@ -235,6 +235,38 @@ TEST_F(FileIo, ASymlinkStaysALinkAndItsFileGetsTheBytes)
     EXPECT_EQ(Slurp(Path("real/other")), "x\n");
 }
 
+// A name that comes from outside: a link there is replaced, never written
+// through, and the bytes are written as given when asked.
+TEST_F(FileIo, NotFollowingLinksReplacesTheLinkItself)
+{
+    const WriteOptions own{false, false, false};
+    ASSERT_EQ(mkdir(Path("real").c_str(), 0755), 0);
+    Spit(Path("real/victim"), "victim\n");
+    ASSERT_EQ(symlink("real/victim", Path("link").c_str()), 0);
+    ASSERT_EQ(write_document(Path("link").c_str(), "new", nullptr, own), WriteError::none);
+    EXPECT_TRUE(S_ISREG(Mode(Path("link"))));
+    EXPECT_EQ(Slurp(Path("link")), "new");
+    EXPECT_EQ(Slurp(Path("real/victim")), "victim\n");
+
+    // A dangling link creates nothing where it points.
+    ASSERT_EQ(symlink("real/none", Path("dangling").c_str()), 0);
+    ASSERT_EQ(write_document(Path("dangling").c_str(), "x", nullptr, own), WriteError::none);
+    EXPECT_TRUE(S_ISREG(Mode(Path("dangling"))));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"dangling", "link", "real"}));
+    EXPECT_EQ(Slurp(Path("dangling")), "x");
+
+    // Written in place (no temporary file can be made beside it): a link
+    // is refused, not followed.
+    ModesBind binding;
+    if (!binding.Ok()) GTEST_SKIP() << "file modes cannot bind here";
+    ASSERT_EQ(symlink("victim", Path("real/link").c_str()), 0);
+    ASSERT_EQ(chmod(Path("real").c_str(), 0555), 0);
+    EXPECT_NE(write_document(Path("real/link").c_str(), "new", nullptr, own), WriteError::none);
+    chmod(Path("real").c_str(), 0755);
+    EXPECT_EQ(Slurp(Path("real/victim")), "victim\n");
+    EXPECT_TRUE(S_ISLNK(Mode(Path("real/link"))));
+}
+
 TEST_F(FileIo, AHardLinkedFileKeepsItsLink)
 {
     Spit(Path("a"), "old\n");

@@ -5,7 +5,9 @@
 // A table runs each call-out with each change, from a program outside any
 // event dispatch (a destroyed list is freed before XtDestroyWidget
 // returns) and from inside a dispatch (freed when it ends); the sanitizer
-// build turns any read of a freed list into a failure.
+// build turns any read of a freed list into a failure, and the other
+// builds fill freed memory so that such a read fails every time instead of
+// once in many runs under load.
 #include <gtest/gtest.h>
 #include "xfixture.h"
 #include "during_dispatch.h"
@@ -16,6 +18,8 @@
 #include <Xm/List.h>
 #include <Xm/PushB.h>
 #include <Xm/Xm.h>
+
+#include <malloc.h>
 
 #include <functional>
 #include <string>
@@ -28,8 +32,8 @@ namespace {
 using zvtest::ProcessPending;
 using zvtest::Strings;
 
-// A list of eight items in a form whose default button answers the
-// list's activation; a callback may destroy all of it.
+// A list of eight items in a form whose default and cancel button answers
+// the list's activation and cancel; a callback may destroy all of it.
 struct Box {
     Widget shell = nullptr, form = nullptr, list = nullptr, button = nullptr;
     bool destroyed = false;
@@ -39,7 +43,7 @@ struct Box {
         form = XtVaCreateManagedWidget("form", xmFormWidgetClass, shell, nullptr);
         button = XtVaCreateManagedWidget("ok", xmPushButtonWidgetClass, form, XmNtopAttachment, XmATTACH_FORM,
                                          nullptr);
-        XtVaSetValues(form, XmNdefaultButton, button, nullptr);
+        XtVaSetValues(form, XmNdefaultButton, button, XmNcancelButton, button, nullptr);
         Strings items(zvtest::Numbered(8));
         XmFontList fonts = zvtest::FontList("fixed");
         list = XtVaCreateManagedWidget("list", xmListWidgetClass, form, XmNitems, items.data(), XmNitemCount,
@@ -192,6 +196,7 @@ void RunTable(const std::vector<CallOut> &callouts) {
 
 TEST(ListCallOuts, EachCallbackMayDestroyTheListOrChangeItsItems) {
     ZV_REQUIRE_X();
+    mallopt(M_PERTURB, 0xa5);
     RunTable({
         {"browse selection of a click", XmBROWSE_SELECT, XmNbrowseSelectionCallback,
          [](Box &b) { Click(b, 2); }, kAsIs},
@@ -224,8 +229,14 @@ TEST(ListCallOuts, EachCallbackMayDestroyTheListOrChangeItsItems) {
          kAsIs},
         {"default action of the activate key", XmBROWSE_SELECT, XmNdefaultActionCallback,
          [](Box &b) { CallAction(b, "ListKbdActivate"); }, kBoth},
+        // Inside a dispatch only, as every key arrives: the toolkit's form
+        // reads its default button after the button's callbacks, and a
+        // destroy outside any dispatch frees both at once (the toolkit's
+        // own list there fails alike).
         {"the default button of the activate key", XmBROWSE_SELECT, nullptr,
-         [](Box &b) { CallAction(b, "ListKbdActivate"); }, kBoth},
+         [](Box &b) { CallAction(b, "ListKbdActivate"); }, kInside},
+        {"the cancel button of the cancel key", XmBROWSE_SELECT, nullptr,
+         [](Box &b) { CallAction(b, "ListKbdCancel"); }, kInside},
     });
 }
 

@@ -167,6 +167,46 @@ TEST_F(FileDialog, ListsThroughOurListAndFollowsADirectoryDoubleClick) {
     Settle();
 }
 
+// The file selection box scrolls its lists so that the ends of long paths,
+// the names, show; it does so in a right-to-left list as well.
+TEST_F(FileDialog, ListsShowTheNamesOfLongPathsInBothDirections) {
+    const std::string deep = dir_ + "/a-rather-long-directory-name/and-another-long-directory-name";
+    ASSERT_EQ(std::system(("mkdir -p '" + deep + "/last-directory'").c_str()), 0);
+    std::ofstream(deep + "/the-file-name.txt") << "x";
+    struct Row {
+        const char *name;
+        int layer;
+    };
+    for (const Row &r : std::vector<Row>{{"left to right", ARA_DIR_LTR}, {"right to left", ARA_DIR_RTL}}) {
+        SCOPED_TRACE(r.name);
+        DirectionGuard guard;
+        AraSetDirection(r.layer);
+        XmString dir = Str(deep);
+        Arg args[] = {A(XmNdirectory, reinterpret_cast<XtArgVal>(dir)), A(XmNwidth, 300),
+                      A(XmNresizePolicy, XmRESIZE_NONE)};
+        Widget fsb = XmCreateFileSelectionDialog(TopLevel(), const_cast<char *>("files"), args, 3);
+        XmStringFree(dir);
+        XtManageChild(fsb);
+        Settle();
+        for (unsigned char child : {XmDIALOG_LIST, XmDIALOG_DIR_LIST}) {
+            Widget list = XmFileSelectionBoxGetChild(fsb, child);
+            XmListPart &l = zvlist::L(list);
+            ASSERT_GT(l.itemCount, 0) << XtName(list);
+            // The widest item is wider than the list: only its end can show.
+            ASSERT_GT(l.maxWidth, zvlist::ListWidth(list)) << XtName(list);
+            int widest = 0;
+            for (int i = 1; i < l.itemCount; ++i)
+                if (l.elements[i]->width > l.elements[widest]->width) widest = i;
+            const int w = l.elements[widest]->width;
+            const int left = zvlist::IsRightToLeft(list) ? zvlist::InnerRight(list) - w + l.xOrigin
+                                                           : l.baseX - l.xOrigin;
+            EXPECT_EQ(left + w, zvlist::InnerRight(list)) << XtName(list) << ": the widest item ends at the inner edge";
+        }
+        XtDestroyWidget(XtParent(fsb));
+        Settle();
+    }
+}
+
 TEST(ListDialogs, PromptDialogShowsItsTextInOurField) {
     ZV_REQUIRE_X();
     XmString text = Str("hello.txt");

@@ -7,6 +7,7 @@
 #include <Xm/ScrollBar.h>
 #include <Xm/ScrolledW.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace zvtest;
@@ -310,6 +311,219 @@ TEST(ListPublic, TopAndBottomPositions) {
     EXPECT_EQ(x, -7);
     EXPECT_EQ(y, -7);
     EXPECT_EQ(XmListYToPos(v.w(), 2 + 13 + 3 + 5), 2);
+}
+
+// A scrolled list whose items do not fill its view still puts the item
+// asked for on the top row, as the toolkit's list does: the vertical scroll
+// bar that appears for it does not pull the top back.
+TEST(ListPublic, TopOfAListWhoseItemsDoNotFillTheView) {
+    ZV_REQUIRE_X();
+    struct Step {
+        const char *name;
+        std::function<void(Widget)> act;
+        int top;
+    };
+    const std::vector<Step> steps = {
+        {"SetPos(0): the last item", [](Widget w) { XmListSetPos(w, 0); }, 7},
+        {"SetPos(0) again", [](Widget w) { XmListSetPos(w, 0); }, 7},
+        {"SetPos(1)", [](Widget w) { XmListSetPos(w, 1); }, 1},
+        {"SetPos(6)", [](Widget w) { XmListSetPos(w, 6); }, 6},
+        {"SetPos(1) again", [](Widget w) { XmListSetPos(w, 1); }, 1},
+        {"SetItem(item4)", [](Widget w) { Strings s({"item4"}); XmListSetItem(w, s.v[0]); }, 5},
+    };
+    ListOptions o;
+    o.items = 7;
+    o.visible = 8;
+    o.extra = {A(XmNtopItemPosition, 1)};
+    ListView v(o);
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act(v.w());
+        ProcessPending();
+        EXPECT_EQ(v.Top(), s.top);
+        EXPECT_EQ(v.part().visibleItemCount, 8);
+    }
+}
+
+// Font lists of every making: the one-call creator and entries made from
+// a loaded font carry no display of their own.
+TEST(ListPublic, FontListsOfEveryMaking) {
+    ZV_REQUIRE_X();
+    XFontStruct *font = XLoadQueryFont(XDisplay(), "9x15");
+    ASSERT_NE(font, nullptr);
+    struct Making {
+        const char *name;
+        std::function<XmFontList()> make;
+    };
+    const std::vector<Making> makings = {
+        {"XmFontListCreate", [&] { return XmFontListCreate(font, const_cast<char *>(XmSTRING_DEFAULT_CHARSET)); }},
+        {"XmFontListEntryCreate and XmFontListAppendEntry",
+         [&] {
+             XmFontListEntry e = XmFontListEntryCreate(const_cast<char *>(XmFONTLIST_DEFAULT_TAG), XmFONT_IS_FONT, font);
+             XmFontList l = XmFontListAppendEntry(nullptr, e);
+             XmFontListEntryFree(&e);
+             return l;
+         }},
+    };
+    for (const Making &m : makings) {
+        SCOPED_TRACE(m.name);
+        XmFontList fonts = m.make();
+        ASSERT_NE(fonts, nullptr);
+        {
+            ListOptions o;
+            o.extra = {A(XmNfontList, reinterpret_cast<XtArgVal>(fonts))};
+            ListView v(o);  // the view's own "fixed" comes first, this one last
+            EXPECT_EQ(v.part().maxItemHeight, 15);
+            EXPECT_EQ(v.part().elements[0]->width, 9 * 5);
+        }
+        {
+            ListView v;
+            XtVaSetValues(v.w(), XmNfontList, fonts, nullptr);
+            EXPECT_EQ(v.part().maxItemHeight, 15);
+            EXPECT_EQ(v.part().elements[0]->width, 9 * 5);
+            ProcessPending();
+        }
+        XmFontListFree(fonts);
+    }
+}
+
+// An item added equal to a selected one is selected, and the selected list
+// says so: the single and browse policies keep the newest copy alone, as the
+// toolkit's list does; the others select every copy.
+TEST(ListPublic, AddedItemsEqualToASelectedOne) {
+    ZV_REQUIRE_X();
+    struct Row {
+        unsigned char policy;
+        std::vector<int> selected;
+    };
+    for (const Row &r : std::vector<Row>{{XmSINGLE_SELECT, {5}},
+                                          {XmBROWSE_SELECT, {5}},
+                                          {XmEXTENDED_SELECT, {2, 4, 5}},
+                                          {XmMULTIPLE_SELECT, {2, 4, 5}}}) {
+        SCOPED_TRACE(static_cast<int>(r.policy));
+        ListOptions o;
+        o.items = 3;
+        o.policy = r.policy;
+        ListView v(o);
+        XmListSelectPos(v.w(), 2, False);
+        Strings copies({"item1", "item1"});
+        XmListAddItems(v.w(), copies.data(), 2, 0);
+        EXPECT_EQ(v.Selected(), r.selected);
+        int count = 0;
+        XtVaGetValues(v.w(), XmNselectedItemCount, &count, nullptr);
+        EXPECT_EQ(count, static_cast<int>(r.selected.size()));
+        for (int p = 1; p <= v.Count(); ++p)
+            EXPECT_EQ(XmListPosSelected(v.w(), p) != 0,
+                      std::find(r.selected.begin(), r.selected.end(), p) != r.selected.end())
+                << "position " << p;
+        if (r.policy == XmSINGLE_SELECT || r.policy == XmBROWSE_SELECT) {
+            XmListAddItem(v.w(), copies.v[0], 1);
+            EXPECT_EQ(v.Selected(), std::vector<int>{1});
+        }
+    }
+}
+
+// The toolkit's current name of the font list, and the selection by
+// positions, both at creation and later.
+TEST(ListPublic, RenderTableAndSelectedPositions) {
+    ZV_REQUIRE_X();
+    XmFontList big = FontList("9x15");
+    {
+        SCOPED_TRACE("renderTable at creation, after fontList");
+        ListOptions o;
+        o.extra = {A(XmNrenderTable, reinterpret_cast<XtArgVal>(big))};
+        ListView v(o);
+        EXPECT_EQ(v.part().maxItemHeight, 15);
+        XmFontList a = nullptr, b = nullptr;
+        XtVaGetValues(v.w(), XmNrenderTable, &a, XmNfontList, &b, nullptr);
+        EXPECT_EQ(a, b);
+    }
+    {
+        SCOPED_TRACE("renderTable set");
+        ListView v;
+        XtVaSetValues(v.w(), XmNrenderTable, big, nullptr);
+        EXPECT_EQ(v.part().maxItemHeight, 15);
+    }
+    XmFontListFree(big);
+    {
+        SCOPED_TRACE("selected positions at creation");
+        int positions[] = {5};
+        ListOptions o;
+        o.extra = {A(XmNselectedPositions, reinterpret_cast<XtArgVal>(positions)), A(XmNselectedPositionCount, 1)};
+        ListView v(o);
+        EXPECT_EQ(v.Selected(), std::vector<int>{5});
+        int count = 0;
+        XmString *items = nullptr;
+        XtVaGetValues(v.w(), XmNselectedItemCount, &count, XmNselectedItems, &items, nullptr);
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(Text(items[0]), "item4");
+    }
+    {
+        SCOPED_TRACE("selected items win over positions at creation");
+        int positions[] = {3};
+        Strings sel({"item1"});
+        ListOptions o;
+        o.policy = XmEXTENDED_SELECT;
+        o.extra = {A(XmNselectedPositions, reinterpret_cast<XtArgVal>(positions)), A(XmNselectedPositionCount, 1),
+                   A(XmNselectedItems, reinterpret_cast<XtArgVal>(sel.data())), A(XmNselectedItemCount, 1)};
+        ListView v(o);
+        EXPECT_EQ(v.Selected(), std::vector<int>{2});
+    }
+    {
+        SCOPED_TRACE("selected positions set");
+        ListOptions o;
+        o.policy = XmEXTENDED_SELECT;
+        ListView v(o);
+        std::vector<int> positions = {2, 4, 99};  // 99: no such item
+        XtVaSetValues(v.w(), XmNselectedPositions, positions.data(), XmNselectedPositionCount, 3, nullptr);
+        EXPECT_EQ(v.Selected(), (std::vector<int>{2, 4}));
+        int *got = nullptr, count = 0;
+        XtVaGetValues(v.w(), XmNselectedPositions, &got, XmNselectedPositionCount, &count, nullptr);
+        ASSERT_EQ(count, 2);
+        EXPECT_EQ(got[0], 2);
+        EXPECT_EQ(got[1], 4);
+        positions = {7};
+        XtVaSetValues(v.w(), XmNselectedPositions, positions.data(), XmNselectedPositionCount, 1, nullptr);
+        EXPECT_EQ(v.Selected(), std::vector<int>{7});
+        XtVaSetValues(v.w(), XmNselectedPositionCount, 0, nullptr);
+        EXPECT_TRUE(v.Selected().empty());
+        WarningCatcher warnings;
+        XtVaSetValues(v.w(), XmNselectedPositions, positions.data(), XmNselectedPositionCount, -1, nullptr);
+        EXPECT_TRUE(warnings.Saw("XmNselectedPositionCount must not be negative."));
+        EXPECT_TRUE(v.Selected().empty());
+    }
+}
+
+// New items that fit the view take the vertical scroll bar away (the
+// display policy is "as needed") and give its room back to the list,
+// wherever the view was scrolled to.
+TEST(ListPublic, VerticalBarGoesWhenNewItemsFit) {
+    ZV_REQUIRE_X();
+    for (int top : {1, 4, 0}) {
+        SCOPED_TRACE("scrolled to " + std::to_string(top) + " first");
+        ListOptions o;
+        o.items = 14;
+        o.visible = 8;
+        ListView v(o);
+        XtVaSetValues(v.shell(), XmNwidth, 200, nullptr);
+        ProcessPending();
+        Widget bar = v.part().vScrollBar;
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(XtIsManaged(bar));
+        XmListSetPos(v.w(), top);
+        ProcessPending();
+        Strings six(Numbered(6, "new"));
+        XtVaSetValues(v.w(), XmNitems, six.data(), XmNitemCount, six.size(), nullptr);
+        ProcessPending();
+        EXPECT_FALSE(XtIsManaged(bar));
+        EXPECT_EQ(v.w()->core.width, 200);
+        EXPECT_EQ(v.Top(), 1);
+        Strings fourteen(Numbered(14));
+        XtVaSetValues(v.w(), XmNitems, fourteen.data(), XmNitemCount, fourteen.size(), nullptr);
+        ProcessPending();
+        EXPECT_TRUE(XtIsManaged(bar));
+        EXPECT_LT(v.w()->core.width, 200);
+    }
 }
 
 // More rows than a 16-bit height holds: far rows still map right.

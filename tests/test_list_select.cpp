@@ -9,6 +9,16 @@
 using namespace zvtest;
 
 namespace {
+int drag_starts = 0;
+}  // namespace
+
+// The program's drag start: counted and refused.
+extern "C" Widget XmDragStart(Widget, XEvent *, ArgList, Cardinal) {
+    ++drag_starts;
+    return nullptr;
+}
+
+namespace {
 
 using Positions = std::vector<int>;
 
@@ -18,6 +28,20 @@ Time Later() {
     t += 10000;
     return t;
 }
+
+// The display's button-1 transfer setting for the lists made meanwhile.
+class Btn1Transfer {
+  public:
+    explicit Btn1Transfer(unsigned char value) : display_((TopLevel(), XmGetXmDisplay(XDisplay()))) {
+        XtVaGetValues(display_, XmNenableBtn1Transfer, &old_, nullptr);
+        XtVaSetValues(display_, XmNenableBtn1Transfer, value, nullptr);
+    }
+    ~Btn1Transfer() { XtVaSetValues(display_, XmNenableBtn1Transfer, old_, nullptr); }
+
+  private:
+    Widget display_;
+    unsigned char old_ = 0;
+};
 
 ListOptions Opts(unsigned char policy, int items = 8, int visible = 8) {
     ListOptions o;
@@ -301,10 +325,7 @@ TEST(ListSelect, AutoScrollWhileDraggingOut) {
 // press on an unselected item selects at once.
 TEST(ListSelect, ButtonOneTransferBindings) {
     ZV_REQUIRE_X();
-    Widget display = XmGetXmDisplay(XDisplay());
-    unsigned char old = 0;
-    XtVaGetValues(display, XmNenableBtn1Transfer, &old, nullptr);
-    XtVaSetValues(display, XmNenableBtn1Transfer, 1, nullptr);
+    Btn1Transfer transfer(1);
     {
         ListView v(Opts(XmEXTENDED_SELECT));
         v.Click(2, Later());
@@ -315,7 +336,118 @@ TEST(ListSelect, ButtonOneTransferBindings) {
         v.Button(ButtonRelease, 5, Button2Mask, t + 1, false, 10, 2);
         EXPECT_EQ(v.Selected(), (Positions{2, 3, 4, 5}));
     }
-    XtVaSetValues(display, XmNenableBtn1Transfer, old, nullptr);
+}
+
+// Each press takes its kind from its own modifiers: a shifted or controlled
+// press below the last item leaves nothing behind for the next press.
+TEST(ListSelect, EachPressTakesItsOwnModifiers) {
+    ZV_REQUIRE_X();
+    ListView v(Opts(XmEXTENDED_SELECT, 4, 8));
+    Recorder rec(v.w());
+    const int below = v.RowY(4) + 30;
+    Time t = Later();
+    v.Button(ButtonPress, below, ShiftMask, t, true);
+    v.Button(ButtonRelease, below, ShiftMask | Button1Mask, t + 1, true);
+    v.Click(2, Later(), ControlMask);
+    EXPECT_EQ(v.Selected(), Positions{2});
+    ASSERT_FALSE(rec.calls.empty());
+    EXPECT_EQ(rec.calls.back().selection_type, XmADDITION);
+    EXPECT_EQ(rec.calls.back().count, 1);
+    EXPECT_EQ(rec.calls.back().positions, Positions{2});
+
+    t = Later();
+    v.Button(ButtonPress, below, ControlMask, t, true);
+    v.Button(ButtonRelease, below, ControlMask | Button1Mask, t + 1, true);
+    v.Click(3, Later());
+    EXPECT_EQ(v.Selected(), Positions{3});
+    EXPECT_EQ(rec.calls.back().selection_type, XmINITIAL);
+    v.Click(1, Later());
+    EXPECT_EQ(v.Selected(), Positions{1});
+}
+
+// What the toolkit's list reports: a browse drag with automatic selection
+// reports each item entered once; selections made by a keyboard move or by
+// a drag carry no event, as the toolkit passes none.
+TEST(ListSelect, ReportsOfDragsAndKeyboardMoves) {
+    ZV_REQUIRE_X();
+    {
+        SCOPED_TRACE("browse drag with automatic selection");
+        ListOptions o = Opts(XmBROWSE_SELECT, 6, 6);
+        o.extra = {A(XmNautomaticSelection, True)};
+        ListView v(o);
+        Recorder rec(v.w());
+        const Time d = Later();
+        v.Button(ButtonPress, 1, 0, d);
+        v.Motion(v.RowY(1) + 1, d + 10);
+        v.Motion(v.RowY(2), d + 20);
+        v.Motion(v.RowY(2) + 1, d + 30);
+        v.Motion(v.RowY(3), d + 40);
+        v.Button(ButtonRelease, 3, Button1Mask, d + 50);
+        std::vector<int> reported;
+        for (const CallRecord &c : rec.calls) {
+            EXPECT_EQ(c.reason, XmCR_BROWSE_SELECT);
+            EXPECT_FALSE(c.has_event);
+            reported.push_back(c.item_position);
+        }
+        EXPECT_EQ(reported, (std::vector<int>{1, 2, 3}));
+    }
+    for (unsigned char policy : {XmBROWSE_SELECT, XmEXTENDED_SELECT}) {
+        for (bool automatic : {false, true}) {
+            SCOPED_TRACE(std::string("keyboard moves, policy ") + std::to_string(policy) +
+                         (automatic ? ", automatic selection" : ""));
+            ListOptions o = Opts(policy, 6, 6);
+            o.extra = {A(XmNautomaticSelection, automatic)};
+            ListView v(o);
+            v.Focus();
+            Recorder rec(v.w());
+            v.Key(XK_Down);
+            if (policy == XmEXTENDED_SELECT) v.Key(XK_Down, ShiftMask);
+            ASSERT_EQ(rec.calls.size(), policy == XmEXTENDED_SELECT ? 2u : 1u);
+            for (const CallRecord &c : rec.calls) EXPECT_FALSE(c.has_event);
+            EXPECT_EQ(rec.calls[0].item_position, 2);
+        }
+    }
+}
+
+// With the button-1 transfer bindings, a press on a selected item waits for
+// the release or for a motion beyond the threshold: a real pointer's first
+// small motions do not decide it.
+TEST(ListSelect, ButtonOneDragAfterSmallFirstMotions) {
+    ZV_REQUIRE_X();
+    Btn1Transfer transfer(2);
+    {
+        ListView v(Opts(XmEXTENDED_SELECT));
+        v.Click(3, Later());
+        ASSERT_EQ(v.Selected(), Positions{3});
+        struct Row {
+            const char *name;
+            std::vector<int> motions;  // x offsets from the press, then the release
+            int drags;
+        };
+        for (const Row &r : std::vector<Row>{{"1 and 2 pixels, then 10", {1, 2, 10}, 1},
+                                             {"2 pixels, then released", {2}, 0},
+                                             {"10 pixels at once", {10}, 1}}) {
+            SCOPED_TRACE(r.name);
+            drag_starts = 0;
+            const Time t = Later();
+            const int y = v.RowY(3);
+            // What the pointer does next is queued before the press is
+            // dispatched, as a real pointer's events are.
+            Display *dpy = XtDisplay(v.w());
+            Time mt = t;
+            for (int dx : r.motions) {
+                XEvent m = PointerEvent(v.w(), MotionNotify, 10 + dx, y, Button1Mask, ++mt);
+                XSendEvent(dpy, XtWindow(v.w()), False, NoEventMask, &m);
+            }
+            XEvent up = PointerEvent(v.w(), ButtonRelease, 10 + r.motions.back(), y, Button1Mask, ++mt, 1);
+            XSendEvent(dpy, XtWindow(v.w()), False, NoEventMask, &up);
+            XSync(dpy, False);
+            v.Button(ButtonPress, 3, 0, t);
+            ProcessPending();
+            EXPECT_EQ(drag_starts, r.drags);
+            EXPECT_EQ(v.Selected(), Positions{3});
+        }
+    }
 }
 
 }  // namespace

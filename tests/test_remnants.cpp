@@ -914,6 +914,153 @@ TEST_F(Mail, FoldersMadeAndRemovedSafely)
     EXPECT_EQ(Calls("folders").size(), 1u);
 }
 
+// The folder is looked at again at OK: what came into it since the question
+// keeps it, and only what that look found goes with it.
+TEST_F(Mail, RemovingAFolderChecksAgainAtOk)
+{
+    const std::string gone = Home() + "/Mail/gone";
+    fs::create_directories(gone);
+    WriteFile(gone + "/.mh_sequences", "cur: 1\n");
+    mail_state().selected_folder = "gone";
+    mail_menu_callback(nullptr, Code(901), nullptr);
+    ASSERT_TRUE(Managed(mail_widgets().zap_certain));
+    XtUnmanageChild(mail_widgets().zap_certain);
+
+    // A message filed, then a folder made in it, while the question was up.
+    WriteFile(gone + "/3", "m");
+    StreamCapture err(2);
+    mail_dialog_ok(nullptr, Code(1072), nullptr);
+    EXPECT_EQ(ReadFile(gone + "/3"), "m");
+    EXPECT_TRUE(fs::exists(gone + "/.mh_sequences"));
+    EXPECT_TRUE(Managed(mail_widgets().zap_not_empty));
+    XtUnmanageChild(mail_widgets().zap_not_empty);
+    fs::remove(gone + "/3");
+    fs::create_directories(gone + "/sub");
+    WriteFile(gone + "/sub/1", "m");
+    mail_dialog_ok(nullptr, Code(1072), nullptr);
+    EXPECT_EQ(ReadFile(gone + "/sub/1"), "m");
+    EXPECT_TRUE(Managed(mail_widgets().zap_not_empty));
+    XtUnmanageChild(mail_widgets().zap_not_empty);
+
+    // Empty again: it goes, with the files of its own.
+    fs::remove_all(gone + "/sub");
+    mail_dialog_ok(nullptr, Code(1072), nullptr);
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_FALSE(Managed(mail_widgets().zap_not_empty));
+
+    // A folder that is a link to a directory elsewhere is not looked into.
+    fs::create_directories(Work("elsewhere"));
+    WriteFile(Work("elsewhere/.keep"), "k");
+    fs::create_directory_symlink(Work("elsewhere"), Home() + "/Mail/linkdir");
+    mail_state().selected_folder = "linkdir";
+    mail_dialog_ok(nullptr, Code(1072), nullptr);
+    EXPECT_EQ(ReadFile(Work("elsewhere/.keep")), "k");
+    EXPECT_TRUE(fs::is_symlink(Home() + "/Mail/linkdir"));
+    EXPECT_NE(err.Finish().find("cannot read folder linkdir"), std::string::npos);
+}
+
+// Saving a message to a file the user names: a new name is written at once
+// with the message's bytes; an existing one (a link, even a dangling one)
+// only after the question, and a link is then replaced, never written
+// through.
+TEST_F(Mail, SavingAMessageAsksBeforeReplacing)
+{
+    stubs_->output("scan", "  12+ x\n");
+    Message("inbox", 12, "Subject: s\n\nno final newline");
+    mail_open_folder("inbox");
+    Select({1});
+    const std::string message = "Subject: s\n\nno final newline";
+    auto question = [] { return Managed(mail_widgets().overwrite); };
+
+    mail_save_message(Work("new"));
+    EXPECT_FALSE(question());
+    EXPECT_EQ(ReadFile(Work("new")), message);
+
+    WriteFile(Work("old"), "old");
+    mail_save_message(Work("old"));
+    ASSERT_TRUE(question());
+    EXPECT_EQ(ReadFile(Work("old")), "old");
+    XtUnmanageChild(mail_widgets().overwrite);
+    mail_dialog_cancel(nullptr, Code(922), nullptr);
+    EXPECT_EQ(ReadFile(Work("old")), "old");
+    mail_dialog_ok(nullptr, Code(922), nullptr);  // no question pending
+    EXPECT_EQ(ReadFile(Work("old")), "old");
+    mail_save_message(Work("old"));
+    ASSERT_TRUE(question());
+    XtUnmanageChild(mail_widgets().overwrite);
+    mail_dialog_ok(nullptr, Code(922), nullptr);
+    EXPECT_EQ(ReadFile(Work("old")), message);
+
+    WriteFile(Work("victim"), "victim");
+    fs::create_symlink(Work("victim"), Work("link"));
+    fs::create_symlink(Work("nowhere"), Work("dangling"));
+    for (const char *name : {"link", "dangling"}) {
+        SCOPED_TRACE(name);
+        mail_save_message(Work(name));
+        ASSERT_TRUE(question());
+        XtUnmanageChild(mail_widgets().overwrite);
+        mail_dialog_ok(nullptr, Code(922), nullptr);
+        EXPECT_FALSE(fs::is_symlink(Work(name)));
+        EXPECT_EQ(ReadFile(Work(name)), message);
+    }
+    EXPECT_EQ(ReadFile(Work("victim")), "victim");
+    EXPECT_FALSE(fs::exists(Work("nowhere")));
+}
+
+// Runs `body` in a child process given `seconds` to return true; false
+// when it fails or never returns (the body must not touch X).
+template <typename F>
+bool ReturnsInTime(F body, unsigned seconds = 20)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(seconds);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A pipe (or a device) where a message or the signature is expected is not
+// read: reading it would wait for a writer, or forever.
+TEST_F(Mail, APipeIsNoMessage)
+{
+    // Held open for writing here, so that only the read would wait.
+    ASSERT_EQ(mkfifo(Work("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((Home() + "/.sig").c_str(), 0600), 0);
+    fs::create_directories(Home() + "/Mail/inbox");
+    ASSERT_EQ(mkfifo((Home() + "/Mail/inbox/7").c_str(), 0600), 0);
+    std::vector<int> held;
+    for (const std::string &f : {Work("fifo"), Home() + "/.sig", Home() + "/Mail/inbox/7"})
+        held.push_back(open(f.c_str(), O_RDWR | O_CLOEXEC));
+
+    EXPECT_TRUE(ReturnsInTime([this] {
+        std::string out = "x";
+        return !read_whole_file(Work("fifo"), out) && out.empty();
+    }));
+    EXPECT_TRUE(ReturnsInTime([] { return signature().empty(); }));
+    std::string plain;
+    WriteFile(Work("plain"), "abc");
+    EXPECT_TRUE(read_whole_file(Work("plain"), plain));
+    EXPECT_EQ(plain, "abc");
+
+    // Printed: the print program is not handed the pipe.
+    MailState &s = mail_state();
+    s.current_folder = "inbox";
+    s.messages = {"  7+ x", "", "", "", ""};
+    s.selected_positions = {1};
+    StreamCapture err(2);
+    mail_print_selected();
+    EXPECT_TRUE(Calls("qrx_lpr").empty());
+    EXPECT_NE(err.Finish().find("not a plain file"), std::string::npos);
+    // Replied to: nothing is written or sent.
+    s.selected_line = "  7+ x";
+    EXPECT_TRUE(ReturnsInTime([] { return mail_reply().empty(); }));
+    for (int fd : held) close(fd);
+}
+
 // ---------------------------------------------------------------------------
 // Composing, replying, forwarding
 // ---------------------------------------------------------------------------

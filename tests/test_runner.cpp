@@ -5,6 +5,8 @@
 #include "runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,6 +245,167 @@ TEST(Runner, ForegroundProgramSeesOnlyItsStreams)
     EXPECT_TRUE(calls[0].args.empty());
     EXPECT_TRUE(zvtest::zombie_children().empty());
     close(open_plain);
+}
+
+// Each way of running a program, for tests that must hold for all three.
+enum class How { wait, background, async };
+const How kAllWays[] = {How::wait, How::background, How::async};
+
+// Runs `argv` the given way; an async run is waited for (bounded) and its
+// status put in the result.
+zv::RunResult RunThe(How how, const std::vector<std::string> &argv, const zv::RunOptions &o = {})
+{
+    if (how == How::wait) return zv::run(argv, o);
+    if (how == How::background) return zv::run_background(argv, o);
+    zv::RunResult r = zv::run_async(argv, o);
+    if (!r.started) return r;
+    EXPECT_GT(r.pid, 0);
+    EXPECT_EQ(r.status, -1);
+    int status = -1;
+    bool done = false;
+    for (int i = 0; i < 4000 && !(done = zv::finished(r.pid, &status)); ++i) usleep(5000);
+    EXPECT_TRUE(done);
+    r.status = status;
+    return r;
+}
+
+// With every descriptor in use, the child cannot move its streams into
+// place: it would keep ours (our standard output instead of the capture
+// file).  The run fails and says why, and nothing runs.
+TEST(Runner, StreamsThatCannotBeAttachedFailTheRun)
+{
+    Stubs stubs;
+    stubs.add({"leak"});
+    for (How how : kAllWays) {
+        stubs.clear_calls();
+        zv::TempFile out("out");
+        ASSERT_TRUE(out.ok());
+        struct rlimit old;
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+        struct rlimit low = old;
+        low.rlim_cur = 64;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+        std::vector<int> filler;
+        for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
+        // Room for the runner's own /dev/null and report pipe, no more.
+        for (int i = 0; i < 3; ++i) {
+            close(filler.front());
+            filler.erase(filler.begin());
+        }
+        zv::RunOptions o;
+        o.out = out.fd();
+        const zv::RunResult r = RunThe(how, {"leak"}, o);
+        for (int fd : filler) close(fd);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+
+        EXPECT_FALSE(r.started) << static_cast<int>(how);
+        EXPECT_NE(r.error.find("cannot run leak: cannot attach its standard streams: "), std::string::npos) << r.error;
+        EXPECT_TRUE(stubs.calls().empty()) << static_cast<int>(how);
+        EXPECT_EQ(out.contents(), "");
+    }
+    EXPECT_TRUE(zvtest::zombie_children().empty());
+}
+
+// Dispositions of the signals a parent of ours may have left ignored.
+class IgnoredByOurParent {
+public:
+    explicit IgnoredByOurParent(int extra_flags = 0)
+    {
+        for (size_t i = 0; i < std::size(kSignals); ++i) {
+            struct sigaction ign {};
+            ign.sa_handler = SIG_IGN;
+            ign.sa_flags = kSignals[i] == SIGCHLD ? extra_flags : 0;
+            sigemptyset(&ign.sa_mask);
+            sigaction(kSignals[i], &ign, &saved_[i]);
+        }
+    }
+    ~IgnoredByOurParent()
+    {
+        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+    }
+    static constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGCHLD};
+
+private:
+    struct sigaction saved_[std::size(kSignals)];
+};
+
+// The ignored signals of a process, from its status in /proc.
+unsigned long long IgnoredIn(const std::string &status)
+{
+    const size_t at = status.find("SigIgn:");
+    return at == std::string::npos ? ~0ull : std::strtoull(status.c_str() + at + 7, nullptr, 16);
+}
+
+TEST(Runner, SignalsIgnoredByOurParentAreDefaultsInTheProgram)
+{
+    for (How how : {How::wait, How::async}) {
+        IgnoredByOurParent ignored;
+        zv::TempFile out("status");
+        zv::RunOptions o;
+        o.out = out.fd();
+        ASSERT_TRUE(RunThe(how, {"cat", "/proc/self/status"}, o).ok());
+        const unsigned long long mask = IgnoredIn(out.contents());
+        for (int sig : IgnoredByOurParent::kSignals)
+            EXPECT_FALSE(mask & (1ull << (sig - 1))) << "signal " << sig << " ignored in the program";
+    }
+}
+
+// With SIGCHLD ignored the kernel would reap the program itself and its
+// status would be lost: a success would read as a failure.
+TEST(Runner, StatusWhateverSigchldDisposition)
+{
+    for (int flags : {0, SA_NOCLDWAIT}) {
+        for (How how : {How::wait, How::async}) {
+            IgnoredByOurParent ignored(flags);
+            EXPECT_EQ(RunThe(how, {"true"}).status, 0) << flags << " " << static_cast<int>(how);
+            EXPECT_EQ(RunThe(how, {"false"}).status, 1) << flags << " " << static_cast<int>(how);
+            EXPECT_EQ(RunThe(how, {"sh", "-c", "exit 42"}).status, 42) << flags << " " << static_cast<int>(how);
+            // A background run still learns whether it started.
+            EXPECT_TRUE(zv::run_background({"true"}).started);
+            EXPECT_FALSE(zv::run_background({"zv-no-such-program"}).started);
+        }
+    }
+    EXPECT_TRUE(zvtest::zombie_children().empty());
+}
+
+// A program run without waiting: it is ours until it ends, asked about
+// without blocking, and reaped by the question that sees its end.
+TEST(Runner, AsyncRunIsAskedAboutUntilItEnds)
+{
+    Stubs stubs;
+    stubs.add({"job"});
+    stubs.waits("job");
+    stubs.status("job", 5);
+    int feed[2];
+    ASSERT_EQ(pipe2(feed, O_CLOEXEC), 0);
+    zv::RunOptions o;
+    o.in = feed[0];
+    zv::RunResult r = zv::run_async({"job", "one arg"}, o);
+    close(feed[0]);
+    ASSERT_TRUE(r.started) << r.error;
+    ASSERT_GT(r.pid, 0);
+    ASSERT_TRUE(stubs.wait_calls(1));
+    const auto c = stubs.calls().at(0);
+    EXPECT_EQ(c.args, std::vector<std::string>{"one arg"});
+    EXPECT_EQ(c.ppid, getpid());
+    EXPECT_EQ(c.fds, "0,1,2");
+    int status = -2;
+    // It reads its input to the end: it cannot end while we hold the pipe.
+    EXPECT_FALSE(zv::finished(r.pid, &status));
+    EXPECT_EQ(status, -2);
+    close(feed[1]);
+    bool done = false;
+    for (int i = 0; i < 4000 && !(done = zv::finished(r.pid, &status)); ++i) usleep(5000);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(status, 5);
+    EXPECT_TRUE(zvtest::zombie_children().empty());
+
+    // One that cannot start is known at once, with no process to ask about.
+    zv::RunResult bad = zv::run_async({"zv-no-such-program"});
+    EXPECT_FALSE(bad.started);
+    EXPECT_EQ(bad.pid, 0);
+    EXPECT_NE(bad.error.find("No such file or directory"), std::string::npos) << bad.error;
+    EXPECT_TRUE(zvtest::zombie_children().empty());
 }
 
 TEST(Runner, QuotingForShownCommands)

@@ -336,8 +336,10 @@ void Resize(Widget w) {
     int available = ListWidth(w);
     if (available <= 0) available = 1;
     // 2.
+    // Only more rows bring the top back to fill them: a width change (the
+    // scroll bar that a top near the end brings) keeps the top asked for.
     const int n = SetVizCount(w);
-    if (l.itemCount - l.topPosition < n) l.topPosition = std::max(0, l.itemCount - n);
+    if (n > l.visibleItemCount && l.itemCount - l.topPosition < n) l.topPosition = std::max(0, l.itemCount - n);
     l.visibleItemCount = n;
     SetVerticalScrollbar(w);
     // 3. The same correction in both directions.
@@ -402,12 +404,25 @@ void CreateScrollBars(Widget w) {
     XmScrolledWindowSetAreas(parent, l.hScrollBar, l.vScrollBar, w);
 }
 
+// The horizontal origin, kept inside the scroll bar's range.
+void SetHorizOrigin(Widget w, int position) {
+    XmListPart &l = L(w);
+    if (l.itemCount <= 0 || !l.hScrollBar) return;
+    if (position < l.hmin) position = l.hmin;
+    if (position + l.hExtent > l.hmax) position = l.hmax - l.hExtent;
+    if (position < 0) position = 0;
+    if (position == l.hOrigin) return;
+    l.hOrigin = l.xOrigin = position;
+    SetHorizontalScrollbar(w);
+    DrawList(w);
+}
+
 // ---- Horizontal keyboard actions: the same in both directions. ----
 
 namespace {
 void ScrollHoriz(Widget w, int origin) {
     if (!L(w).scrolledWindow) return;
-    XmListSetHorizPos(w, origin);
+    SetHorizOrigin(w, origin);
 }
 int Room(Widget w) {
     XmListPart &l = L(w);
@@ -444,14 +459,11 @@ extern "C" {
 XM_LIST_EXPORT void XmListSetHorizPos(Widget w, int position) {
     Guarded(w, "XmListSetHorizPos", [&] {
         XmListPart &l = L(w);
-        if (l.itemCount <= 0 || !l.hScrollBar) return;
-        if (position < l.hmin) position = l.hmin;
-        if (position + l.hExtent > l.hmax) position = l.hmax - l.hExtent;
-        if (position < 0) position = 0;
-        if (position == l.hOrigin) return;
-        l.hOrigin = l.xOrigin = position;
-        SetHorizontalScrollbar(w);
-        DrawList(w);
+        // The file selection box scrolls its lists to the far end so that
+        // the names at the ends of long paths show; in a right-to-left list
+        // the names are at the near end.
+        if (IsRightToLeft(w) && InFileSelectionBox(w)) position = l.hmax - l.hExtent - position;
+        SetHorizOrigin(w, position);
     });
 }
 

@@ -9,9 +9,11 @@
 #include <Xm/FileSB.h>
 #include <Xm/ManagerP.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "list_p.h"
 #include "toolkit.h"
@@ -38,6 +40,9 @@ XmImportOperator TopPositionImport(Widget w, int offset, XtArgVal *value);
 
 // ---- Resources. ----
 namespace {
+// selectedPositionCount not given (a count of -1 is given, and refused).
+constexpr int kNoCount = INT_MIN;
+
 #define LOFF(field) XtOffsetOf(XmListRec, list.field)
 #define POFF(field) XtOffsetOf(XmListRec, primitive.field)
 #define S(text) const_cast<char *>(text)
@@ -54,11 +59,14 @@ XtResource resources[] = {
     {S(XmNshadowThickness),        S(XmCShadowThickness),       S(XmRHorizontalDimension),    sizeof(Dimension),     POFF(shadow_thickness),        PROC(zvcommon::ThicknessDefault)},
     {S(XmNhighlightThickness),     S(XmCHighlightThickness),    S(XmRHorizontalDimension),    sizeof(Dimension),     POFF(highlight_thickness),     PROC(zvcommon::ThicknessDefault)},
     {S(XmNfontList),               S(XmCFontList),              S(XmRFontList),               sizeof(XmFontList),    LOFF(fontList),                IMM(0)},
+    {S(XmNrenderTable),            S(XmCRenderTable),           S(XmRRenderTable),            sizeof(XmRenderTable), LOFF(renderTableArg),          IMM(0)},
     {S(XmNstringDirection),        S(XmCStringDirection),       S(XmRStringDirection),        sizeof(unsigned char), LOFF(stringDirection),         IMM(XmSTRING_DIRECTION_DEFAULT)},
     {S(XmNitems),                  S(XmCItems),                 S(XmRXmStringTable),          sizeof(XmStringTable), LOFF(items),                   IMM(0)},
     {S(XmNitemCount),              S(XmCItemCount),             S(XmRInt),                    sizeof(int),           LOFF(itemCount),               IMM(0)},
     {S(XmNselectedItems),          S(XmCSelectedItems),         S(XmRXmStringTable),          sizeof(XmStringTable), LOFF(selectedItems),           IMM(0)},
     {S(XmNselectedItemCount),      S(XmCSelectedItemCount),     S(XmRInt),                    sizeof(int),           LOFF(selectedItemCount),       IMM(0)},
+    {S(XmNselectedPositions),      S(XmCSelectedPositions),     S(XmRPointer),                sizeof(int *),         LOFF(positionsArg),            IMM(0)},
+    {S(XmNselectedPositionCount),  S(XmCSelectedPositionCount), S(XmRInt),                    sizeof(int),           LOFF(positionCountArg),        IMM(kNoCount)},
     {S(XmNvisibleItemCount),       S(XmCVisibleItemCount),      S(XmRInt),                    sizeof(int),           LOFF(visibleItemCount),        IMM(0)},
     {S(XmNtopItemPosition),        S(XmCTopItemPosition),       S(XmRTopItemPosition),        sizeof(int),           LOFF(topPosition),             IMM(0)},
     {S(XmNselectionPolicy),        S(XmCSelectionPolicy),       S(XmRSelectionPolicy),        sizeof(unsigned char), LOFF(selectionPolicy),         IMM(XmBROWSE_SELECT)},
@@ -188,6 +196,11 @@ void Revalidate(Widget w) {
     clamp(l.topPosition);
 }
 
+bool InFileSelectionBox(Widget w) {
+    Widget sw = XtParent(w);
+    return sw && XmIsScrolledWindow(sw) && XtParent(sw) && XmIsFileSelectionBox(XtParent(sw));
+}
+
 bool IsRightToLeft(Widget w) {
     return L(w).stringDirection == XmSTRING_DIRECTION_R_TO_L || AraGetDirection() == ARA_DIR_RTL;
 }
@@ -217,10 +230,9 @@ void ClassPartInitialize(WidgetClass wc) {
 void DisplayPolicyDefault(Widget w, int, XrmValue *value) {
     static unsigned char policy;
     policy = XmAS_NEEDED;
-    Widget sw = XtParent(w);
-    if (sw && XmIsScrolledWindow(sw) && XtParent(sw) && XmIsFileSelectionBox(XtParent(sw))) {
+    if (InFileSelectionBox(w)) {
         unsigned char mode = XmPATH_MODE_FULL;
-        XtVaGetValues(XtParent(sw), XmNpathMode, &mode, nullptr);
+        XtVaGetValues(XtParent(XtParent(w)), XmNpathMode, &mode, nullptr);
         policy = mode == XmPATH_MODE_RELATIVE ? static_cast<unsigned char>(XmAS_NEEDED)
                                                : static_cast<unsigned char>(XmSTATIC);
     }
@@ -286,6 +298,51 @@ void InitializeItems(Widget w) {
     }
 }
 
+// The toolkit's current name of the font list: the later of fontList and
+// renderTable in the argument list holds (a resource file's renderTable
+// when no fontList is given).
+void TakeRenderTable(XmListPart &l, ArgList args, Cardinal num_args) {
+    XmFontList given = l.renderTableArg;
+    l.renderTableArg = nullptr;
+    if (!given) return;
+    bool renderTableLast = true;
+    for (Cardinal i = 0; i < num_args; ++i) {
+        if (std::strcmp(args[i].name, XmNfontList) == 0) renderTableLast = false;
+        else if (std::strcmp(args[i].name, XmNrenderTable) == 0) renderTableLast = true;
+    }
+    if (renderTableLast || !l.fontList) l.fontList = given;
+}
+
+// Selection by positions (1-based; those outside the items are passed
+// over): exactly the items at the given positions become selected.
+// `current` and `currentCount` stand where the caller gave no value.
+// True when the selection was taken.
+bool TakeSelectedPositions(Widget w, const int *current, int currentCount) {
+    XmListPart &l = L(w);
+    const int *given = l.positionsArg ? l.positionsArg : current;
+    const int count = l.positionCountArg != kNoCount ? l.positionCountArg : currentCount;
+    l.positionsArg = nullptr;
+    l.positionCountArg = kNoCount;
+    if (count < 0) {
+        Warn(w, "XmNselectedPositionCount must not be negative.");
+        return false;
+    }
+    if (count > 0 && !given) {
+        Warn(w, "Cannot set XmNselectedPositions to NULL when XmNselectedPositionCount is positive.");
+        return false;
+    }
+    std::vector<char> chosen(l.elementCount, 0);
+    for (int k = 0; k < count; ++k)
+        if (given[k] >= 1 && given[k] <= l.elementCount) chosen[given[k] - 1] = 1;
+    for (int i = 0; i < l.elementCount; ++i) {
+        Element e = l.elements[i];
+        e->selected = e->lastSelected = chosen[i] != 0;
+        DrawItem(w, i);
+    }
+    UpdateSelectedList(w);
+    return true;
+}
+
 // Step 1 of Initialize: the private state starts empty.
 void ClearPrivateState(XmListPart &l) {
     l.elementCount = l.elementCapacity = l.itemCapacity = 0;
@@ -317,7 +374,7 @@ void ClearPrivateState(XmListPart &l) {
     l.maxHeightCount = l.maxWidthCount = 0;
 }
 
-void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
+void Initialize(Widget request, Widget neww, ArgList args, Cardinal *num_args) {
     Guarded(neww, "Initialize", [&] {
         XmListPart &l = L(neww);
         // 1. Bookkeeping.
@@ -357,6 +414,7 @@ void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
         if (l.stringDirection != XmSTRING_DIRECTION_L_TO_R && l.stringDirection != XmSTRING_DIRECTION_R_TO_L)
             l.stringDirection = XmSTRING_DIRECTION_L_TO_R;
         // 8. Our own font list.
+        TakeRenderTable(l, args, num_args ? *num_args : 0);
         if (l.fontList == nullptr) l.fontList = XmeGetDefaultRenderTable(neww, XmTEXT_FONTLIST);
         l.fontList = XmFontListCopy(l.fontList);
         l.plain = PlainFont();
@@ -367,8 +425,12 @@ void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
         MakeGC(neww);
         MakeHighlightGC(neww, l.addMode);
         l.rowSpacing = l.effectiveHighlight + l.listSpacing;
-        // 11-13. Items.
+        // 11-13. Items; selected items, else selected positions.
         InitializeItems(neww);
+        if (l.selectedItemCount == 0 && (l.positionsArg || l.positionCountArg != kNoCount))
+            TakeSelectedPositions(neww, nullptr, 0);
+        l.positionsArg = nullptr;
+        l.positionCountArg = kNoCount;
         // 14. Visible rows.
         if (l.visibleItemCount < 0) {
             l.visibleItemCount = 1;
@@ -632,7 +694,8 @@ void SetValuesTop(ListChange &c) {
             if (l.topPosition >= l.itemCount) l.topPosition = l.itemCount > 0 ? l.itemCount - 1 : 0;
             DrawHighlight(neww, l.currentKbdItem, false);
             DrawList(neww);
-            SetVerticalScrollbar(neww);
+            // The scroll bar follows in step 17, once the new size is known.
+            if (l.settingSize) SetVerticalScrollbar(neww);
         }
     }
 }
@@ -665,13 +728,14 @@ void SetValuesLayout(ListChange &c) {
     if (!l.settingSize) SetVerticalScrollbar(neww);
 }
 
-Boolean SetValues(Widget oldw, Widget, Widget neww, ArgList, Cardinal *) {
+Boolean SetValues(Widget oldw, Widget, Widget neww, ArgList args, Cardinal *num_args) {
     Boolean redisplay = False;
     Guarded(neww, "SetValues", [&] {
         ListChange c(oldw, neww);
         SetValuesPolicies(c);
         SetValuesSpacing(c);
         SetValuesSensitivity(c);
+        TakeRenderTable(c.l, args, num_args ? *num_args : 0);
         SetValuesFonts(c);
         // 9, 10.
         SetValuesSelected(oldw, neww, c.reselect);
@@ -679,7 +743,16 @@ Boolean SetValues(Widget oldw, Widget, Widget neww, ArgList, Cardinal *) {
         SetValuesLook(c);
         SetValuesTop(c);
         // 14.
+        const bool selectedItemsSet = c.l.selectedItems != c.o.selectedItems ||
+                                      c.l.selectedItemCount != c.o.selectedItemCount;
         if (c.reselect) Reselect(neww, c.resize);
+        // Selected positions, unless selected items were given too.
+        if (c.l.positionsArg || c.l.positionCountArg != kNoCount) {
+            if (!selectedItemsSet && TakeSelectedPositions(neww, c.o.selectedPositions, c.o.selectedItemCount))
+                SetSelectionParams(neww);
+            c.l.positionsArg = nullptr;
+            c.l.positionCountArg = kNoCount;
+        }
         SetValuesLayout(c);
         redisplay = c.redisplay;
     });

@@ -123,6 +123,9 @@ typedef struct {
     int maxHeightCount;             /* elements as tall as maxItemHeight (not stale) */
     int maxWidthCount;              /* elements as wide as maxWidth (not stale) */
     PlainFont plain;                /* follows fontList */
+    XmFontList renderTableArg;      /* renderTable as given, until taken as the font list */
+    int *positionsArg;              /* selectedPositions as given, until taken */
+    int positionCountArg;           /* selectedPositionCount as given; INT_MIN none */
 } XmListPart;
 
 typedef struct _XmListRec {
@@ -159,6 +162,8 @@ void Revalidate(Widget w);
 
 // Direction: right to left by the list's own direction or the layer's.
 bool IsRightToLeft(Widget w);
+// The list is one of a file selection box's (in its scrolled window).
+bool InFileSelectionBox(Widget w);
 
 // Geometry of the inner area (draw.cpp).
 int InnerRight(Widget w);   // r, at least 1
@@ -218,6 +223,7 @@ void DrawHighlight(Widget w, int i, bool on);
 void SetClipRect(Widget w);
 void SetVerticalScrollbar(Widget w);
 void SetHorizontalScrollbar(Widget w);
+void SetHorizOrigin(Widget w, int position);  // XmListSetHorizPos without the dialog's mirror
 void CreateScrollBars(Widget w);
 void Redisplay(Widget w, XEvent *event, Region region);
 void Resize(Widget w);

@@ -46,42 +46,37 @@ int UniformAdvance(const XFontStruct *f) {
 }
 
 // The one font of a one-rendition table without colours or lines of its
-// own, or nullptr.
+// own, or nullptr.  The walk goes through the font-list context: font
+// lists made by XmFontListCreate or from entries of a loaded font have no
+// display, which the render-table tag and rendition lookups need.
 XFontStruct *PlainFontOf(XmFontList table, char **tag) {
     *tag = nullptr;
-    if (!table) return nullptr;
-    XmStringTag *tags = nullptr;
-    const int count = XmRenderTableGetTags(table, &tags);
-    XFontStruct *font = nullptr;
-    if (count == 1) {
-        XmRendition r = XmRenderTableGetRendition(table, tags[0]);
-        XmFontType type = XmFONT_IS_FONTSET;
-        XtPointer given = nullptr;
-        Pixel fg = 0, bg = 0;
-        unsigned char underline = 0, strike = 0;
-        Arg args[6];
-        Cardinal n = 0;
-        XtSetArg(args[n], XmNfontType, &type), ++n;
-        XtSetArg(args[n], XmNfont, &given), ++n;
-        XtSetArg(args[n], XmNrenditionForeground, &fg), ++n;
-        XtSetArg(args[n], XmNrenditionBackground, &bg), ++n;
-        XtSetArg(args[n], XmNunderlineType, &underline), ++n;
-        XtSetArg(args[n], XmNstrikethruType, &strike), ++n;
-        if (r) {
-            XmRenditionRetrieve(r, args, n);
-            XmRenditionFree(r);
-        }
-        if (r && type == XmFONT_IS_FONT && given && given != reinterpret_cast<XtPointer>(XmAS_IS) &&
-            fg == XmUNSPECIFIED_PIXEL && bg == XmUNSPECIFIED_PIXEL && IsNoLine(underline) && IsNoLine(strike)) {
-            font = static_cast<XFontStruct *>(given);
-            // Two-byte fonts are measured and drawn by the 16-bit calls.
-            if (font->min_byte1 != 0 || font->max_byte1 != 0) font = nullptr;
-        }
-        if (font) *tag = XtNewString(tags[0]);
-    }
-    for (int i = 0; i < count; ++i) XtFree(tags[i]);
-    XtFree(reinterpret_cast<char *>(tags));
-    return font;
+    XmFontContext context;
+    if (!table || !XmFontListInitFontContext(&context, table)) return nullptr;
+    XmFontListEntry only = XmFontListNextEntry(context);
+    const bool one = only && !XmFontListNextEntry(context);
+    XmFontListFreeFontContext(context);
+    if (!one) return nullptr;
+    XmFontType type = XmFONT_IS_FONTSET;
+    XtPointer given = XmFontListEntryGetFont(only, &type);
+    Pixel fg = 0, bg = 0;
+    unsigned char underline = 0, strike = 0;
+    Arg args[4];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNrenditionForeground, &fg), ++n;
+    XtSetArg(args[n], XmNrenditionBackground, &bg), ++n;
+    XtSetArg(args[n], XmNunderlineType, &underline), ++n;
+    XtSetArg(args[n], XmNstrikethruType, &strike), ++n;
+    // An entry is a rendition: its colours and lines are read from it.
+    XmRenditionRetrieve(static_cast<XmRendition>(only), args, n);
+    if (type != XmFONT_IS_FONT || !given || given == reinterpret_cast<XtPointer>(XmAS_IS) ||
+        fg != XmUNSPECIFIED_PIXEL || bg != XmUNSPECIFIED_PIXEL || !IsNoLine(underline) || !IsNoLine(strike))
+        return nullptr;
+    XFontStruct *font = static_cast<XFontStruct *>(given);
+    // Two-byte fonts are measured and drawn by the 16-bit calls.
+    if (font->min_byte1 != 0 || font->max_byte1 != 0) return nullptr;
+    *tag = XmFontListEntryGetTag(only);  // a copy of our own
+    return *tag ? font : nullptr;
 }
 
 // The text of a plain item, XtMalloc'd, and its length; false for any

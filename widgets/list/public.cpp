@@ -48,6 +48,25 @@ struct StringCopies {
     }
 };
 
+// Adds one item at index i, selected when it is on the selected list
+// (unless `unselected`); true when it was.  The single and browse
+// policies keep the newest selected item alone, as the toolkit's list
+// does; the caller rebuilds the selected list.
+bool AddSelectable(Widget w, XmString item, int i, bool unselected) {
+    XmListPart &l = L(w);
+    const bool selected = !unselected && OnSelectedList(w, item);
+    if (selected && (l.selectionPolicy == XmSINGLE_SELECT || Browse(l)))
+        for (int k = 0; k < l.elementCount; ++k) {
+            Element e = l.elements[k];
+            if (!e->selected && !e->lastSelected) continue;
+            e->selected = e->lastSelected = False;
+            DrawItem(w, k);
+        }
+    AddItem(w, item, i);
+    AddInternalElement(w, item, i + 1, selected, true);
+    return selected;
+}
+
 void AddOne(Widget w, XmString item, int p, bool unselected) {
     XmListPart &l = L(w);
     if (!item) return;
@@ -57,12 +76,12 @@ void AddOne(Widget w, XmString item, int p, bool unselected) {
     const bool above = !appended && i <= l.currentKbdItem;
     if (l.hasFocus && (unselected || above)) DrawHighlight(w, l.currentKbdItem, false);
     StringCopies copy(&item, 1);
-    AddItem(w, copy.s[0], i);
-    AddInternalElement(w, copy.s[0], i + 1, unselected ? false : OnSelectedList(w, copy.s[0]), true);
+    const bool selected = AddSelectable(w, copy.s[0], i, unselected);
     if (above && (!unselected || l.itemCount > 1)) {
         ++l.currentKbdItem;
         if (l.automaticSelection && (Extended(l) || Browse(l))) ++l.lastTouchedItem;
     }
+    if (selected) UpdateSelectedList(w);
     if (i < l.topPosition + l.visibleItemCount) DrawList(w);
     Refresh(w);
 }
@@ -77,12 +96,13 @@ void AddMany(Widget w, XmString *items, int n, int p, bool unselected) {
     if (l.hasFocus) DrawHighlight(w, l.currentKbdItem, false);
     StringCopies copy(items, n);
     int k = 0;
+    bool selected = false;
     for (XmString s : copy.s) {
         if (!s) continue;
-        AddItem(w, s, i + k);
-        AddInternalElement(w, s, i + k + 1, unselected ? false : OnSelectedList(w, s), true);
+        if (AddSelectable(w, s, i + k, unselected)) selected = true;
         ++k;
     }
+    if (selected) UpdateSelectedList(w);
     if (above && l.itemCount > 1) {
         l.currentKbdItem += k;
         if (l.automaticSelection && (Extended(l) || Browse(l))) l.lastTouchedItem += k;

@@ -367,56 +367,55 @@ void SetSelectionRun(Widget w, int first, int last) {
     }
 }
 
-bool HandleNewItem(Widget w, int i, XEvent *event) {
+// A selection made by entering an item (a drag, an auto-scroll tick, a
+// keyboard move) is reported without an event, as the toolkit's list does.
+bool HandleNewItem(Widget w, int i, XEvent *) {
     XmListPart &l = L(w);
     if (i == l.lastTouchedItem || !Valid(l, i)) return true;
     if (Browse(l)) {
-        if (l.automaticSelection && !l.didSelection) {
-            if (!ClickElement(w, event)) return false;
-        }
-        XmListPart &m = L(w);
-        m.didSelection = True;
-        if (!Valid(m, i)) return true;
-        const int old = m.lastTouchedItem;
-        if (Valid(m, old)) {
-            m.elements[old]->selected = False;
-            if (old != m.currentKbdItem) m.elements[old]->lastSelected = False;
+        // Each item entered is reported once, as it is entered: the item
+        // left was reported when it was entered or pressed.
+        l.didSelection = True;
+        const int old = l.lastTouchedItem;
+        if (Valid(l, old)) {
+            l.elements[old]->selected = False;
+            if (old != l.currentKbdItem) l.elements[old]->lastSelected = False;
             DrawItem(w, old);
         }
-        m.elements[i]->selected = True;
+        l.elements[i]->selected = True;
         DrawItem(w, i);
-        m.lastTouchedItem = m.startItem = m.endItem = i;
-        if (m.automaticSelection) {
-            DrawHighlight(w, m.currentKbdItem, false);
-            if (!ClickElement(w, event)) return false;
+        l.lastTouchedItem = l.startItem = l.endItem = i;
+        if (l.automaticSelection) {
+            DrawHighlight(w, l.currentKbdItem, false);
+            if (!ClickElement(w, nullptr)) return false;
             XmListPart &n = L(w);
             n.currentKbdItem = std::min(i, std::max(0, n.itemCount - 1));
             DrawHighlight(w, n.currentKbdItem, true);
         }
     } else if (Extended(l)) {
         if (l.automaticSelection && l.didSelection) {
-            if (!ClickElement(w, event)) return false;
+            if (!ClickElement(w, nullptr)) return false;
         }
         XmListPart &m = L(w);
         if (!Valid(m, i)) return true;
         ArrangeRange(w, i);
         m.lastTouchedItem = m.endItem = i;
         if (m.automaticSelection) {
-            if (!m.didSelection && !ClickElement(w, event)) return false;
+            if (!m.didSelection && !ClickElement(w, nullptr)) return false;
             L(w).didSelection = True;
         }
     }
     return true;
 }
 
-bool HandleExtendedItem(Widget w, int i, XEvent *event) {
+bool HandleExtendedItem(Widget w, int i, XEvent *) {
     XmListPart &l = L(w);
     if (i == l.lastTouchedItem || !Valid(l, i)) return true;
     if (l.addMode) {
         if (!(l.pressState & kShift)) return true;
         ArrangeRange(w, i);
         l.endItem = l.lastTouchedItem = i;
-        return ClickElement(w, event);
+        return ClickElement(w, nullptr);
     }
     if (l.pressState & kShift) {
         bool any = false;
@@ -428,13 +427,13 @@ bool HandleExtendedItem(Widget w, int i, XEvent *event) {
             if ((k < lo || k > hi) && l.elements[k]->selected) SetSelected(w, k, false);
         l.endItem = l.lastTouchedItem = i;
         SelectRange(w, l.startItem, i, a);
-        return ClickElement(w, event);
+        return ClickElement(w, nullptr);
     }
     l.startItem = l.endItem = l.lastTouchedItem = i;
     DeselectAll(w, true, i);
     l.elements[i]->selected = l.elements[i]->lastSelected = True;
     DrawItem(w, i);
-    return ClickElement(w, event);
+    return ClickElement(w, nullptr);
 }
 
 // ---- Pointer selection. ----
@@ -630,8 +629,15 @@ void Action(Widget w, const char *name, F &&f) {
     Guarded(w, name, f);
 }
 
+// Each press takes its kind from its own modifiers: a shifted or
+// controlled press that hit no item leaves nothing for the next one.
 void ListBeginSelectAction(Widget w, XEvent *event, String *, Cardinal *) {
-    Action(w, "ListBeginSelect", [&] { BeginSelect(w, event); });
+    Action(w, "ListBeginSelect", [&] {
+        XmListPart &l = L(w);
+        l.pressState &= ~(kShift | kControl);
+        l.appendInProgress = False;
+        BeginSelect(w, event);
+    });
 }
 
 void ListEndSelectAction(Widget w, XEvent *event, String *, Cardinal *) {
@@ -643,7 +649,7 @@ void ListBeginExtend(Widget w, XEvent *event, String *, Cardinal *) {
         XmListPart &l = L(w);
         if (!Extended(l)) return;
         l.appendInProgress = True;
-        l.pressState |= kShift;
+        l.pressState = (l.pressState & ~kControl) | kShift;
         BeginSelect(w, event);
     });
 }
@@ -662,6 +668,7 @@ void ListEndExtend(Widget w, XEvent *event, String *, Cardinal *) {
 void ListBeginToggle(Widget w, XEvent *event, String *, Cardinal *) {
     Action(w, "ListBeginToggle", [&] {
         if (!Extended(L(w))) return;
+        L(w).pressState &= ~kShift;
         BeginToggleSetup(w);
         BeginSelect(w, event);
     });
@@ -944,14 +951,19 @@ void ListKbdDeSelectAll(Widget w, XEvent *event, String *, Cardinal *) {
 }
 
 // Press dispatch for the button-1 transfer bindings: a press on a
-// selected item that is followed by a motion of more than 5 pixels drags.
+// selected item drags once the pointer moves more than 5 pixels from it
+// before the release.  A real pointer's first motions are often a pixel or
+// two: they decide nothing, the wait goes on to the release or to a motion
+// beyond the threshold.
 struct PeekTarget {
     Window window;
+    int x, y;  // the press
 };
-Bool ReleaseOrMotion(Display *, XEvent *e, XPointer arg) {
-    const Window win = reinterpret_cast<PeekTarget *>(arg)->window;
-    return (e->type == ButtonRelease && e->xbutton.window == win) ||
-           (e->type == MotionNotify && e->xmotion.window == win);
+Bool ReleaseOrFarMotion(Display *, XEvent *e, XPointer arg) {
+    const PeekTarget *t = reinterpret_cast<PeekTarget *>(arg);
+    if (e->type == ButtonRelease) return e->xbutton.window == t->window;
+    return e->type == MotionNotify && e->xmotion.window == t->window &&
+           (std::abs(e->xmotion.x - t->x) > 5 || std::abs(e->xmotion.y - t->y) > 5);
 }
 
 void ProcessPress(Widget w, XEvent *event, String *params, Cardinal *num_params) {
@@ -961,12 +973,10 @@ void ProcessPress(Widget w, XEvent *event, String *params, Cardinal *num_params)
         const int i = WhichItem(w, event->xbutton.y);
         String action = params[0];
         if (Valid(l, i) && l.elements[i]->selected) {
-            PeekTarget target = {XtWindow(w)};
+            PeekTarget target = {XtWindow(w), event->xbutton.x, event->xbutton.y};
             XEvent next;
-            XPeekIfEvent(XtDisplay(w), &next, ReleaseOrMotion, reinterpret_cast<XPointer>(&target));
-            if (next.type == MotionNotify && (std::abs(next.xmotion.x - event->xbutton.x) > 5 ||
-                                               std::abs(next.xmotion.y - event->xbutton.y) > 5))
-                action = params[1];
+            XPeekIfEvent(XtDisplay(w), &next, ReleaseOrFarMotion, reinterpret_cast<XPointer>(&target));
+            if (next.type == MotionNotify) action = params[1];
         }
         XtCallActionProc(w, action, event, params, *num_params);
     });
