@@ -38,8 +38,6 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
-extern "C" Boolean _XmIsFastSubclass(WidgetClass, unsigned int);
-
 namespace {
 
 // ---- Helpers. ----
@@ -92,7 +90,7 @@ TEST(TextClass, IsAPrimitiveWithTheToolkitLayout) {
     ASSERT_NE(t.w, nullptr);
     EXPECT_TRUE(XtIsSubclass(t.w, xmPrimitiveWidgetClass));
     EXPECT_TRUE(XmIsText(t.w));
-    EXPECT_TRUE(_XmIsFastSubclass(XtClass(t.w), ZvTEXT_BIT));
+    EXPECT_TRUE(_XmIsFastSubclass(XtClass(t.w), XmTEXT_BIT));
     EXPECT_STREQ(xmTextWidgetClass->core_class.class_name, "XmText");
     // Our text part starts where the toolkit's Primitive record ends.
     EXPECT_EQ(xmPrimitiveWidgetClass->core_class.widget_size, offsetof(XmTextRec, text));

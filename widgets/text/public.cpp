@@ -34,13 +34,10 @@ using zvtext::TW;
 using zvtext::W;
 
 extern "C" {
-Boolean _XmIsFastSubclass(WidgetClass, unsigned int);
 int XmTextGetBaseLine(Widget w);
 }
 
 namespace {
-
-constexpr unsigned int kTextFieldBit = 7;
 
 void WarnUnconvertible(Widget w) {
     zvtext::Warn(w, "Cannot convert the wide-character text to the text's encoding: text unchanged.");
@@ -337,7 +334,7 @@ bool InsertPasted(Widget w, XmTextSource source, const std::string &text) {
 namespace zvtext {
 
 bool IsTextField(Widget w) {
-    return w != nullptr && _XmIsFastSubclass(XtClass(w), kTextFieldBit);
+    return w != nullptr && _XmIsFastSubclass(XtClass(w), XmTEXT_FIELD_BIT);
 }
 
 }  // namespace zvtext
