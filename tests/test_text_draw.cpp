@@ -368,3 +368,54 @@ TEST(TextDraw, InsensitiveTextIsStippledWithASteadyCursor) {
 }
 
 }  // namespace
+
+// Every way a text can get shorter leaves the window as a full repaint
+// paints it: no line below the new end keeps its old pixels, also when the
+// text ends with a newline (an empty last line).
+TEST(TextDraw, ShrinkingTextClearsTheLinesBelowItsNewEnd) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    const std::string longer = "first line\nsecond\nthird line\nfourth\nfifth\n6\n7\n8\n9\n10 ten\n11\n";
+    struct Shrink {
+        const char *name;
+        void (*apply)(Widget);
+    };
+    const Shrink shrinks[] = {
+        {"XmTextSetString", [](Widget w) { XmTextSetString(w, const_cast<char *>("first\n")); }},
+        {"XtSetValues", [](Widget w) { XtVaSetValues(w, XmNvalue, "fi\nse", nullptr); }},
+        {"XmTextReplace", [](Widget w) { XmTextReplace(w, 8, XmTextGetLastPosition(w), const_cast<char *>("X\n")); }},
+        {"XmTextRemove of a selection",
+         [](Widget w) {
+             XmTextSetSelection(w, 3, XmTextGetLastPosition(w) - 1, CurrentTime);
+             XmTextRemove(w);
+         }},
+        {"delete-selection",
+         [](Widget w) {
+             XmTextSetSelection(w, 0, 25, CurrentTime);
+             XtCallActionProc(w, const_cast<char *>("delete-selection"), nullptr, nullptr, 0);
+         }},
+    };
+    for (int direction : {ARA_DIR_LTR, ARA_DIR_RTL}) {
+        for (bool wrap : {false, true}) for (bool in_window : {false, true}) {
+            AraSetDirection(direction);
+            ViewOptions o;
+            o.rows = 6;
+            o.word_wrap = wrap;
+            o.scrolled = in_window;
+            for (const Shrink &s : shrinks) for (bool scrolled : {false, true}) {
+                TextView v(longer, o);
+                if (scrolled) XmTextShowPosition(v.widget(), XmTextGetLastPosition(v.widget()));
+                v.Settle();
+                ASSERT_GT(zvtest::CountNot(v.Line(4), zvtest::Rgb(v.background())), 0);
+                s.apply(v.widget());
+                v.Settle();
+                const std::vector<uint32_t> shown = v.Band(0, 0, v.width(), v.height());
+                v.Uncover();
+                EXPECT_EQ(shown, v.Band(0, 0, v.width(), v.height()))
+                    << s.name << (wrap ? ", word wrap" : "") << (scrolled ? ", scrolled" : "")
+                    << (in_window ? ", in a scrolled window" : "") << ", direction " << direction;
+            }
+        }
+    }
+}
