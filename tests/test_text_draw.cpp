@@ -419,3 +419,43 @@ TEST(TextDraw, ShrinkingTextClearsTheLinesBelowItsNewEnd) {
         }
     }
 }
+
+// A code the font lacks is drawn by the server as the font's default
+// character, and measured so: the cursor places and the right-aligned
+// line agree with what is drawn, and the last character stays in view.
+TEST(TextDraw, MissingCharacterMeasuredAsTheDefaultCharacter) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    // 0x85 is missing from each of these fonts (default characters 32, 0, 32).
+    for (const char *font : {"12x24", "fixed", "ara0915_96"}) {
+        for (int direction : {ARA_DIR_LTR, ARA_DIR_RTL}) {
+            AraSetDirection(direction);
+            ViewOptions o;
+            o.font = font;
+            o.width = 300;
+            const std::string value = "ab\x85" "cd";
+            TextView v(value, o);
+            const std::string glyphs = GlyphsOf(value);
+            const int cell = v.cell();
+            const int width = static_cast<int>(glyphs.size()) * cell;
+            const int x = direction == ARA_DIR_RTL ? v.width() - v.data()->right_margin - width
+                                                   : v.data()->left_margin;
+            EXPECT_EQ(v.Line(0), ExpectedLine(v, 0, {{x, glyphs}})) << font << " direction " << direction;
+            if (direction == ARA_DIR_LTR) {
+                Position x0 = 0, x5 = 0, y = 0;
+                ASSERT_TRUE(XmTextPosToXY(v.widget(), 0, &x0, &y));
+                ASSERT_TRUE(XmTextPosToXY(v.widget(), 5, &x5, &y));
+                EXPECT_EQ(x5 - x0, 5 * cell) << font;
+                EXPECT_EQ(XmTextXYToPos(v.widget(), static_cast<Position>(x0 + 4 * cell + 1), y), 4) << font;
+            }
+        }
+    }
+    // A narrow text of a missing character and digits: the last digit is
+    // drawn, not pushed past the measured line end.
+    AraSetDirection(ARA_DIR_LTR);
+    ViewOptions o;
+    o.font = "12x24";
+    TextView v("\x85\x85 123", o);
+    EXPECT_EQ(v.Line(0), ExpectedLine(v, 0, {{v.data()->left_margin, GlyphsOf("\x85\x85 123")}}));
+}
