@@ -216,6 +216,31 @@ TEST_F(TextSelect, ShiftClickExtendsFromTheFartherEnd) {
     }
 }
 
+// After the text is replaced by a shorter one, no selection, cursor or
+// destination lies past its end: a Shift+click extends from within the text.
+TEST_F(TextSelect, ShiftClickAfterAShorterTextStaysInsideIt) {
+    XtSetMultiClickTime(zvtest::XDisplay(), 1);
+    const std::string longer = "0123456789abcdefghijklmnopq";
+    for (int how = 0; how < 3; ++how) {
+        TextBox box(longer, {}, 3, 40);
+        Click(box.text, At(box.text, 27));
+        ASSERT_EQ(box.tw()->text.dest_position, 27);
+        if (how == 0) XmTextSetString(box.text, const_cast<char *>("xy"));
+        if (how == 1) XtVaSetValues(box.text, XmNvalue, "xy", nullptr);
+        if (how == 2) XmTextReplace(box.text, 1, 27, const_cast<char *>("y"));
+        zvtest::ProcessPending();
+        ASSERT_EQ(XmTextGetLastPosition(box.text), 2) << how;
+        EXPECT_LE(box.tw()->text.dest_position, 2) << how;
+        EXPECT_LE(box.Cursor(), 2) << how;
+        Click(box.text, At(box.text, 1), Button1, ShiftMask);
+        XmTextPosition left = -1, right = -1;
+        XmTextGetSelectionPosition(box.text, &left, &right);
+        EXPECT_LE(right, 2) << how;
+        EXPECT_LE(left, right) << how;
+        EXPECT_LE(box.Cursor(), 2) << how;
+    }
+}
+
 TEST_F(TextSelect, CancelDuringAnExtensionRestoresTheSelection) {
     XtSetMultiClickTime(zvtest::XDisplay(), 1);
     TextBox box("0123456789abcdefghijklmnopqrstuvwxyz", {}, 3, 40);
