@@ -144,6 +144,19 @@ TEST_F(TextInput, LatinAndArabicKeysTypeTheirCodes) {
     EXPECT_EQ(ar.Cursor(), 4);
 }
 
+// A key whose text the font shows with no width is ignored (a glyph of
+// width 0: "-", ".", "0" and "1" in "olglyph-12"); one with a width is
+// typed, and a tab always is.
+TEST_F(TextInput, AKeyOfZeroWidthInTheFontIsIgnored) {
+    XmFontList glyphs = zvtest::FontList("olglyph-12");
+    TextBox box("", {{XmNfontList, reinterpret_cast<XtArgVal>(glyphs)}});
+    XmFontListFree(glyphs);
+    TypeEach(box.text, Keys("0a-2."));
+    TypeEach(box.text, {{XK_Tab, 0}});
+    EXPECT_EQ(box.Value(), "a2\t");
+    EXPECT_EQ(box.Cursor(), 3);
+}
+
 TEST_F(TextInput, CtrlTInABurstTogglesOncePerPress) {
     TextBox box("");
     // Two toggles queued with a letter: back to Latin, and the letter typed.
