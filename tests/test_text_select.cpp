@@ -355,6 +355,32 @@ TEST_F(TextSelect, AButton2PressInsideTheSelectionStartsADragOutsideASecondarySe
     EXPECT_TRUE(KeyboardFree());
 }
 
+// The display's button-1 transfer setting 1 also binds button 2 to
+// extending the selection; setting 2 leaves button 2 its own actions.
+TEST_F(TextSelect, ButtonOneTransferOneExtendsWithButton2) {
+    Widget display = XmGetXmDisplay(zvtest::XDisplay());
+    unsigned char old = 0;
+    XtVaGetValues(display, XmNenableBtn1Transfer, &old, nullptr);
+    for (unsigned char enable : {1, 2}) {
+        XtVaSetValues(display, XmNenableBtn1Transfer, enable, nullptr);
+        {
+            TextBox box("0123456789abcdefghijklmnopqrstuvwxyz", {}, 3, 40);
+            Widget w = box.text;
+            Drag(w, At(w, 10), {At(w, 20)});
+            ASSERT_EQ(Selection(w), std::make_pair(XmTextPosition(10), XmTextPosition(20))) << int(enable);
+            Dispatch(w, {Pointer(w, ButtonPress, At(w, 25), Button2, 0, Now()),
+                         Pointer(w, MotionNotify, At(w, 27), 0, Button2Mask, Now()),
+                         Pointer(w, ButtonRelease, At(w, 27), Button2, Button2Mask, Now())});
+            if (enable == 1)
+                EXPECT_EQ(Selection(w), std::make_pair(XmTextPosition(10), XmTextPosition(27)));
+            else
+                EXPECT_NE(Selection(w), std::make_pair(XmTextPosition(10), XmTextPosition(27)));
+            EXPECT_TRUE(KeyboardFree()) << int(enable);
+        }
+    }
+    XtVaSetValues(display, XmNenableBtn1Transfer, old, nullptr);
+}
+
 TEST_F(TextSelect, ASecondarySelectionIsOwnedHighlightedAndCancelled) {
     TextBox box("hello world");
     Widget w = box.text;
