@@ -158,6 +158,16 @@ static void CountScrolls(Widget text, int initial, int repeat) {
     EXPECT_LE(lines(markers.seen[1].second) - lines(top0), 5);
     EXPECT_GE(lines(markers.seen[2].second) - lines(top0), 1);
     EXPECT_LE(lines(markers.seen[2].second) - lines(top0), 1 + (1500 - initial) / repeat);
+    // The time-out re-arms itself: five more of its firings scroll five
+    // more lines (counted, with a deadline only against a timer gone).
+    bool deadline = false;
+    XtIntervalId guard = XtAppAddTimeOut(
+        app, 10000, [](XtPointer c, XtIntervalId *) { *static_cast<bool *>(c) = true; }, &deadline);
+    const XmTextPosition top1 = tw->text.top_character;
+    while (lines(tw->text.top_character) - lines(top1) < 5 && !deadline) XtAppProcessEvent(app, XtIMTimer);
+    if (!deadline) XtRemoveTimeOut(guard);
+    EXPECT_EQ(lines(tw->text.top_character) - lines(top1), 5) << "the scroll time-out stopped re-arming";
+    EXPECT_NE(tw->text.input->data->select_id, 0u);
     Dispatch(w, {Pointer(w, ButtonRelease, below, Button1, Button1Mask, Now())});
     EXPECT_EQ(tw->text.input->data->select_id, 0u) << "the release stops the timer";
     // The selection reaches the last line shown.
