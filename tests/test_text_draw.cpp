@@ -420,6 +420,30 @@ TEST(TextDraw, ShrinkingTextClearsTheLinesBelowItsNewEnd) {
     }
 }
 
+// Ctrl+L (redraw-display) repaints the rows below a text that ends with a
+// newline, whatever they held.
+TEST(TextDraw, RedrawDisplayClearsBelowAnEmptyLastLine) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    ViewOptions o;
+    o.rows = 6;
+    TextView v("one\ntwo\n", o);
+    Display *dpy = zvtest::XDisplay();
+    XGCValues gv;
+    gv.foreground = v.foreground();
+    GC gc = XCreateGC(dpy, XtWindow(v.widget()), GCForeground, &gv);
+    XFillRectangle(dpy, XtWindow(v.widget()), gc, v.data()->left_margin, v.top(3), 40, 20);
+    XFreeGC(dpy, gc);
+    v.Settle();
+    ASSERT_GT(zvtest::CountNot(v.Line(3), zvtest::Rgb(v.background())), 0);
+    XtCallActionProc(v.widget(), const_cast<char *>("redraw-display"), nullptr, nullptr, 0);
+    v.Settle();
+    EXPECT_EQ(zvtest::CountNot(v.Line(3), zvtest::Rgb(v.background())), 0);
+    EXPECT_EQ(zvtest::CountNot(v.Line(4), zvtest::Rgb(v.background())), 0);
+}
+
 // A code the font lacks is drawn by the server as the font's default
 // character, and measured so: the cursor places and the right-aligned
 // line agree with what is drawn, and the last character stays in view.
