@@ -378,9 +378,11 @@ TEST_F(TextSelect, ButtonOneTransferOneExtendsWithButton2) {
             Widget w = box.text;
             Drag(w, At(w, 10), {At(w, 20)});
             ASSERT_EQ(Selection(w), std::make_pair(XmTextPosition(10), XmTextPosition(20))) << int(enable);
+            // The release is stamped after the press was handled (a
+            // button-2 press may grab the keyboard).
             Dispatch(w, {Pointer(w, ButtonPress, At(w, 25), Button2, 0, Now()),
-                         Pointer(w, MotionNotify, At(w, 27), 0, Button2Mask, Now()),
-                         Pointer(w, ButtonRelease, At(w, 27), Button2, Button2Mask, Now())});
+                         Pointer(w, MotionNotify, At(w, 27), 0, Button2Mask, Now())});
+            Dispatch(w, {Pointer(w, ButtonRelease, At(w, 27), Button2, Button2Mask, Now())});
             if (enable == 1)
                 EXPECT_EQ(Selection(w), std::make_pair(XmTextPosition(10), XmTextPosition(27)));
             else
