@@ -231,13 +231,15 @@ TEST_F(TextSelect, ShiftClickExtendsFromTheFartherEnd) {
 TEST_F(TextSelect, ShiftClickAfterAShorterTextStaysInsideIt) {
     XtSetMultiClickTime(zvtest::XDisplay(), 1);
     const std::string longer = "0123456789abcdefghijklmnopq";
-    for (int how = 0; how < 3; ++how) {
+    for (int how = 0; how < 4; ++how) {
         TextBox box(longer, {}, 3, 40);
+        TextBox other("xy");
         Click(box.text, At(box.text, 27));
         ASSERT_EQ(box.tw()->text.dest_position, 27);
         if (how == 0) XmTextSetString(box.text, const_cast<char *>("xy"));
         if (how == 1) XtVaSetValues(box.text, XmNvalue, "xy", nullptr);
         if (how == 2) XmTextReplace(box.text, 1, 27, const_cast<char *>("y"));
+        if (how == 3) XmTextSetSource(box.text, XmTextGetSource(other.text), 0, 0);
         zvtest::ProcessPending();
         ASSERT_EQ(XmTextGetLastPosition(box.text), 2) << how;
         EXPECT_LE(box.tw()->text.dest_position, 2) << how;
