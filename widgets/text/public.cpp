@@ -35,13 +35,10 @@ using zvtext::TW;
 using zvtext::W;
 
 extern "C" {
-Boolean _XmIsFastSubclass(WidgetClass, unsigned int);
 int XmTextGetBaseLine(Widget w);
 }
 
 namespace {
-
-constexpr unsigned int kTextFieldBit = 7;
 
 void WarnUnconvertible(Widget w) {
     zvtext::Warn(w, "Cannot convert the wide-character text to the text's encoding: text unchanged.");
@@ -369,7 +366,7 @@ size_t VerifyCopyRoom(const char *block) {
 }
 
 bool IsTextField(Widget w) {
-    return w != nullptr && _XmIsFastSubclass(XtClass(w), kTextFieldBit);
+    return w != nullptr && _XmIsFastSubclass(XtClass(w), XmTEXT_FIELD_BIT);
 }
 
 }  // namespace zvtext
