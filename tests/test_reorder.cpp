@@ -589,3 +589,30 @@ TEST_F(Reorder, EngineFollowsTheModel)
         }
     }
 }
+
+/* A right-to-left line is classified eight characters at a time by code
+ * ranges where it can: every byte, alone or twice, at every place of such
+ * a group, among Arabic letters and Latin text, with and without a neutral
+ * list, is ordered and shaped as the model says. */
+TEST_F(Reorder, EveryByteInEveryPlaceOfAGroup)
+{
+    AraSetDirection(ARA_DIR_RTL);
+    const std::string backgrounds[] = {Ar("ABCDEFGHIJKLMNOPQRSTUVWX"), Ar("ab cdefg hijk lmnopq rstu"),
+                                       Ar("AB cd EF gh IJ kl MN op QR")};
+    for (const char *neutral : {"", " ()"}) {
+        AraSetNeutral(neutral);
+        const ara_model::Settings m = Model();
+        for (const std::string &background : backgrounds)
+            for (int b = 1; b < 256; ++b)
+                for (size_t at = 0; at < 32; ++at) {
+                    /* the byte alone, or twice (a number of two digits) */
+                    std::string s = background;
+                    s[at % 16] = static_cast<char>(b);
+                    if (at >= 16) s[at % 16 + 1] = static_cast<char>(b);
+                    std::vector<char> dst(s.size() + 1);
+                    ASSERT_EQ(AraLogicalToVisualN(dst.data(), s.data(), static_cast<int>(s.size())), 0);
+                    ASSERT_EQ(Hex(std::string(dst.data(), s.size())), Hex(ara_model::Convert(m, s)))
+                        << Notation(s) << " neutral \"" << neutral << "\"";
+                }
+    }
+}

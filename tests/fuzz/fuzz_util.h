@@ -39,15 +39,18 @@ inline void CleanEnvironment(const char *root)
 
 // A text from the rest of the input.  One flag byte chooses its length: as
 // it is (most values), one byte, or repeated to just past 512 (eight
-// values) or past 64K (one value).  A mutation keeps its parent's flag, so
-// a long text stays the exception in a run: each is slow under the
-// sanitizers.
+// values) or past 64K (one value, and then only for one body in sixteen).
+// A mutation keeps its parent's flag but mostly changes the body, so a
+// text past 64K (slow under the sanitizers: a second or more) stays rare
+// in a run however many of them the corpus holds.
 inline std::string TakeText(FuzzedDataProvider &in)
 {
     const unsigned flag = in.ConsumeIntegral<unsigned char>();
     const int extra = in.ConsumeIntegralInRange(0, 600);
     std::string body = in.ConsumeRemainingBytesAsString();
-    const bool page = flag >= 0x60 && flag < 0x68, huge = flag == 0x5A;
+    unsigned hash = 2166136261u;  // FNV-1a
+    for (unsigned char ch : body) hash = (hash ^ ch) * 16777619u;
+    const bool page = flag >= 0x60 && flag < 0x68, huge = flag == 0x5A && hash % 16 == 0;
     if (flag >= 0x01 && flag <= 0x04) return body.substr(0, 1);
     if (!page && !huge) return body;
     if (body.empty()) body = "\xC7 a";
