@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,11 +167,20 @@ int main(int argc, char **argv)
     double load_end[3] = {0, 0, 0};
     getloadavg(load_end, 3);
 
+    /* what the layer wrote, outside the timed rounds: equal hashes before
+     * and after a change of the layer mean equal output */
+    uint64_t hash = 14695981039346656037ull; /* FNV-1a */
+    for (const std::string &l : lines) {
+        AraLogicalToVisualN(out.data(), l.data(), static_cast<int>(l.size()));
+        for (size_t k = 0; k <= l.size(); ++k) hash = (hash ^ static_cast<unsigned char>(out[k])) * 1099511628211ull;
+    }
+
     const double ara = bytes / 1e6 / best_ara, fri = bytes / 1e6 / best_fri;
     std::printf("layer   AraLogicalToVisualN: %8.1f MB/s\n", ara);
     std::printf("fribidi log2vis:             %8.1f MB/s\n", fri);
     std::printf("ratio:                       %8.1f x   (best of %d alternating rounds; check %lu)\n", ara / fri, rounds,
                 check);
+    std::printf("layer output hash:           %016llx\n", static_cast<unsigned long long>(hash));
     std::printf("load average (1 min):        %8.2f at the start, %.2f at the end\n", load[0], load_end[0]);
     return 0;
 }

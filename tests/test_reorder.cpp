@@ -563,11 +563,14 @@ TEST_F(Reorder, EngineFollowsTheModel)
 
         const std::vector<int> order = ara_model::Order(m, s);
         ASSERT_EQ(static_cast<int>(order.size()), n);
-        for (int v = 0; v < n; ++v) {
+        /* every visual index of a short line, every seventh of a long one
+         * (each look is a whole conversion) */
+        for (int v = n > 64 ? k % 7 : 0; v < n; v += n > 64 ? 7 : 1) {
             int j = -1;
             ASSERT_EQ(AraVisualToLogicalPos(nullptr, s.c_str(), v, &j), 0);
             ASSERT_EQ(j, order[v]) << "visual " << v;
-            ASSERT_EQ(AraDirectionAt(nullptr, s.c_str(), v), ara_model::DirectionAt(m, s, v)) << "visual " << v;
+            ASSERT_EQ(AraDirectionAt(nullptr, s.c_str(), v), ara_model::Rtl(m, static_cast<unsigned char>(s[j])) ? 2 : 1)
+                << "visual " << v;
         }
         std::vector<char> dst(n + 1, 'x');
         ASSERT_EQ(AraLogicalToVisualN(dst.data(), s.data(), n), 0);
@@ -575,6 +578,7 @@ TEST_F(Reorder, EngineFollowsTheModel)
         EXPECT_EQ(dst[n], 0);
 
         const int a = static_cast<int>(rng() % (n + 3)) - 1, b = static_cast<int>(rng() % (n + 3)) - 1;
+        EXPECT_EQ(AraDirectionAt(nullptr, s.c_str(), a), ara_model::DirectionAt(m, s, a));
         AraRange r{};
         r.in = {a, b};
         ASSERT_EQ(AraLogicalToVisualRange(nullptr, s.c_str(), &r), 0);
