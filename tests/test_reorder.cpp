@@ -434,28 +434,6 @@ const std::vector<std::string> &Alphabet()
     return a;
 }
 
-/* Runs of a set of indexes (end exclusive), as the record would hold them. */
-Runs ExpectedRuns(const std::vector<bool> &sel, bool inclusive)
-{
-    Runs all;
-    const int n = static_cast<int>(sel.size());
-    for (int s = 0; s < n;) {
-        if (!sel[s]) {
-            ++s;
-            continue;
-        }
-        int t = s;
-        while (t < n && sel[t]) ++t;
-        all.emplace_back(s, inclusive ? t - 1 : t);
-        s = t;
-    }
-    if (all.size() > ARA_MAX_RANGES) {
-        all[ARA_MAX_RANGES - 1].second = all.back().second;
-        all.resize(ARA_MAX_RANGES);
-    }
-    return all;
-}
-
 }  // namespace
 
 TEST_F(Reorder, RandomStringInvariants)
@@ -503,7 +481,7 @@ TEST_F(Reorder, RandomStringInvariants)
         ASSERT_LE(r.nbrange, ARA_MAX_RANGES);
         std::vector<bool> sel(n, false);
         for (int j = std::max(0, std::min(a, b)); j < std::min(n, std::max(a, b)); ++j) sel[vis_of[j]] = true;
-        EXPECT_EQ(Collect(r), ExpectedRuns(sel, false));
+        EXPECT_EQ(Collect(r), ara_model::RunsOf(sel, false));
 
         /* a visual range covers exactly its logical cells */
         if (n > 0) {
@@ -512,7 +490,7 @@ TEST_F(Reorder, RandomStringInvariants)
             for (int v = std::min(va, vb); v <= std::max(va, vb); ++v) sel[log_of[v]] = true;
             r.in = {a, b};
             ASSERT_EQ(AraVisualToLogicalRange(nullptr, s.c_str(), &r), 0);
-            EXPECT_EQ(Collect(r), ExpectedRuns(sel, true));
+            EXPECT_EQ(Collect(r), ara_model::RunsOf(sel, true));
         }
 
         /* cursors stay inside the line */
