@@ -306,6 +306,37 @@ struct CellOutputs {
     }
 };
 
+/* Where the shaping of plain cells stands: the next cell, its output, its
+ * character and features, and the left-hand features of the cell before. */
+struct PlainRun {
+    const unsigned char *v;
+    unsigned char *out;
+    unsigned ch, nc, left;
+};
+
+/* Shapes two cells at a time while neither they nor the cell after them
+ * is special or a mark.  Kept apart from the rest of the shaping, so that
+ * everything it reads stays in registers. */
+__attribute__((noinline)) void AraShapePlainPairs(PlainRun &run, const unsigned char *end,
+                                                   const unsigned char *features, const unsigned char *output)
+{
+    const unsigned kFlags = CellTable::kMark | CellTable::kSpecial;
+    const unsigned char *v = run.v;
+    unsigned char *out = run.out;
+    unsigned ch = run.ch, nc = run.nc, left = run.left;
+    for (; v + 1 < end; v += 2, out += 2) {
+        const unsigned c1 = v[1], f1 = features[c1];
+        const unsigned c2 = v[2], f2 = features[c2];
+        if (__builtin_expect((nc | f1 | f2) & kFlags, 0)) break;
+        out[0] = output[(ch << 4) | (f1 & 12) | left];
+        out[1] = output[(c1 << 4) | (f2 & 12) | (nc & 3)];
+        left = f1 & 3;
+        nc = f2;
+        ch = c2;
+    }
+    run = {v, out, ch, nc, left};
+}
+
 const CellOutputs &Outputs(const Settings &s)
 {
     static CellOutputs outputs;
@@ -459,24 +490,19 @@ void AraShapeVisual(ArabCntx *c, const unsigned char *vis, int n, unsigned char 
     {
         const unsigned char *const features = t.neighbour;
         const unsigned char *const output = t.output[0];
-        const unsigned kFlags = CellTable::kMark | CellTable::kSpecial;
         unsigned left = features[0] & 3; /* the left-hand features of the cell before */
         unsigned ch = n > 0 ? vis[0] : 0;
         unsigned nc = features[ch];
         const unsigned char *v = vis, *const end = vis + n;
         unsigned char *out = dest;
         while (v < end) {
-            /* two plain cells at a time */
-            for (; v + 1 < end; v += 2, out += 2) {
-                const unsigned c1 = v[1], f1 = features[c1];
-                const unsigned c2 = v[2], f2 = features[c2];
-                if (__builtin_expect((nc | f1 | f2) & kFlags, 0)) break;
-                out[0] = output[(ch << 4) | (f1 & 12) | left];
-                out[1] = output[(c1 << 4) | (f2 & 12) | (nc & 3)];
-                left = f1 & 3;
-                nc = f2;
-                ch = c2;
-            }
+            PlainRun run{v, out, ch, nc, left};
+            AraShapePlainPairs(run, end, features, output);
+            v = run.v;
+            out = run.out;
+            ch = run.ch;
+            nc = run.nc;
+            left = run.left;
             if (v == end) break;
             /* one cell, special or next to one */
             const unsigned right = v[1];
