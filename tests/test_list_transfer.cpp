@@ -114,8 +114,9 @@ TEST(ListTransfer, DragOfTheSelectionOrOfThePressedItem) {
     v.Button(ButtonRelease, 4, Button2Mask, t + 1, false, 10, 2);
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.compound_text, "item3");  // alone, no newline
-    EXPECT_EQ(seen.targets, 3);
-    EXPECT_EQ(seen.target_names, (std::vector<std::string>{"TARGETS", "TIMESTAMP", "COMPOUND_TEXT"}));
+    EXPECT_EQ(seen.targets, 4);
+    EXPECT_EQ(seen.target_names,
+              (std::vector<std::string>{"TARGETS", "TIMESTAMP", "COMPOUND_TEXT", "UTF8_STRING"}));
     EXPECT_TRUE(seen.timestamp_refused);
     EXPECT_EQ(seen.operations, XmDROP_COPY);
 

@@ -198,9 +198,9 @@ TEST_F(TextTransfer, TargetsListWhatEachSelectionOffers) {
         const char *selection;
         L targets;
     } cases[] = {
-        {"SECONDARY", L{"STRING", "TARGETS", "MULTIPLE", "TIMESTAMP", "COMPOUND_TEXT", "TEXT", "STRING"}},
+        {"SECONDARY", L{"STRING", "TARGETS", "MULTIPLE", "TIMESTAMP", "UTF8_STRING", "COMPOUND_TEXT", "TEXT", "STRING"}},
         {"PRIMARY", L{"STRING", "TARGETS", "MULTIPLE", "TIMESTAMP", "INSERT_SELECTION",
-                      "COMPOUND_TEXT", "TEXT", "STRING", "DELETE"}},
+                      "UTF8_STRING", "COMPOUND_TEXT", "TEXT", "STRING", "DELETE"}},
         {"MOTIF_DESTINATION", L{"STRING", "TARGETS", "MULTIPLE", "TIMESTAMP", "INSERT_SELECTION"}},
     };
     for (const Case &c : cases) {

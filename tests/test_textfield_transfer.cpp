@@ -74,10 +74,11 @@ TEST(TextFieldTransfer, PeerPrimaryPastedByButtonTwo) {
         if (!Have(peer)) GTEST_SKIP() << peer << " is not installed";
         FieldView v("abcdef");
         Widget w = v.widget();
-        // The peer owns PRIMARY with Latin and Arabic bytes.
+        // The peer owns PRIMARY with Latin and Arabic text in UTF-8, its
+        // default target, which arrives as ISO 8859-6.
         Window before = XGetSelectionOwner(XtDisplay(w), XA_PRIMARY);
         Program owner(Owner(peer, "primary"));
-        owner.Send("xy\xC8\xC7");
+        owner.Send("xy\u0628\u0627");
         owner.CloseInput();
         ASSERT_TRUE(PeerOwns(w, XA_PRIMARY, before));
         Time t = ServerNow(w);
@@ -125,7 +126,7 @@ TEST(TextFieldTransfer, ClipboardBothWaysWithPeers) {
     Atom clipboard = XInternAtom(XtDisplay(w), "CLIPBOARD", False);
     Window before = XGetSelectionOwner(XtDisplay(w), clipboard);
     Program xsel(Owner("xsel", "clipboard"));
-    xsel.Send("PEER\xE4");
+    xsel.Send("PEER\u0644");  // UTF-8 lam
     xsel.CloseInput();
     ASSERT_TRUE(PeerOwns(w, clipboard, before));
     XmTextFieldSetInsertionPosition(w, 0);
@@ -144,7 +145,7 @@ TEST(TextFieldTransfer, SecondaryTargetsAndConversion) {
     unsigned long length = 0;
     int format = 0;
     ASSERT_TRUE(_XmTextFieldConvert(w, &selection, &target, &type, &value, &length, &format));
-    EXPECT_EQ(length, 7u);
+    EXPECT_EQ(length, 8u);
     EXPECT_EQ(format, 32);
     XtFree(static_cast<char *>(value));
     target = XA_STRING;
