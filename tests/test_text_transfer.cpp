@@ -3,6 +3,7 @@
 // between two, the answers to TARGETS, TIMESTAMP and DELETE, the clipboard
 // keys, and a raw Xlib client that sends well-formed and malformed
 // INSERT_SELECTION requests and vanishes in the middle of one.
+#include <memory>
 #include "text_peer.h"
 #include "text_pointer.h"
 
@@ -132,6 +133,19 @@ TEST_F(TextTransfer, NulBytesOfAPeersTextAreDropped) {
     Act(a.text, "copy-primary");
     ASSERT_TRUE(peer.PumpUntil([&] { return a.Value() != "ab"; }));
     EXPECT_EQ(a.Value(), "axyzb");
+}
+
+// An owner's reply is taken by the type it came with when that is a text
+// type, converted to the widget's ISO 8859-6.
+TEST_F(TextTransfer, RepliesOfEveryTextTypeAreTakenByTheirType) {
+    std::unique_ptr<TextBox> a;
+    ExpectRepliesTakenByTheirType(
+        [&] {
+            a.reset();
+            a.reset(new TextBox("ab"));
+            XmTextSetInsertionPosition(a->text, 1);
+        },
+        [&] { Act(a->text, "copy-primary"); }, [&] { return a->Value(); });
 }
 
 // ---- Secondary transfer. ----

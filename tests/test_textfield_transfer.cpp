@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <unistd.h>
 #include <string>
@@ -108,6 +109,14 @@ TEST(TextFieldTransfer, DoubleClickedArabicWordReadByPeer) {
     ASSERT_EQ(XGetSelectionOwner(XtDisplay(w), XA_PRIMARY), XtWindow(w));
     for (const char *target : {"STRING", "TEXT"})
         EXPECT_EQ(ara_test::Hex(PeerReads("primary", target)), ara_test::Hex(word)) << target;
+    // With their default target, xclip and xsel read the word in UTF-8.
+    const std::string utf8 = "\u0628\u0627\u0631";
+    Program xclip({"xclip", "-o", "-selection", "primary"});
+    EXPECT_EQ(xclip.Finish(), utf8);
+    if (Have("xsel")) {
+        Program xsel({"xsel", "-o", "--primary"});
+        EXPECT_EQ(xsel.Finish(), utf8);
+    }
 }
 
 // Copied and cut text read by xclip; text owned by xsel pasted here.
@@ -119,6 +128,7 @@ TEST(TextFieldTransfer, ClipboardBothWaysWithPeers) {
     XmTextFieldSetSelection(w, 5, 8, ServerNow(w));
     ASSERT_TRUE(XmTextFieldCopy(w, ServerNow(w)));
     EXPECT_EQ(ara_test::Hex(PeerReads("clipboard", "STRING")), ara_test::Hex("\xC8\xC7\xD1"));
+    EXPECT_EQ(PeerReads("clipboard", "UTF8_STRING"), "\u0628\u0627\u0631");
     XmTextFieldSetSelection(w, 0, 4, ServerNow(w));
     ASSERT_TRUE(XmTextFieldCut(w, ServerNow(w)));
     EXPECT_EQ(ara_test::Hex(Value(w)), ara_test::Hex(" \xC8\xC7\xD1 rest"));
@@ -132,6 +142,24 @@ TEST(TextFieldTransfer, ClipboardBothWaysWithPeers) {
     XmTextFieldSetInsertionPosition(w, 0);
     ASSERT_TRUE(XmTextFieldPaste(w));
     EXPECT_EQ(ara_test::Hex(Value(w)), ara_test::Hex("PEER\xE4 \xC8\xC7\xD1 rest"));
+}
+
+// An owner's reply is taken by the type it came with when that is a text
+// type, converted to the field's ISO 8859-6; another type inserts nothing.
+TEST(TextFieldTransfer, RepliesOfEveryTextTypeAreTakenByTheirType) {
+    ZV_REQUIRE_X();
+    std::unique_ptr<FieldView> v;
+    texttest::ExpectRepliesTakenByTheirType(
+        [&] {
+            v.reset();
+            v.reset(new FieldView("ab"));
+            XmTextFieldSetInsertionPosition(v->widget(), 1);
+        },
+        [&] {
+            XKeyEvent key = zvtest::KeyEvent(XtDisplay(v->widget()), XtWindow(v->widget()), XK_Insert, ControlMask);
+            XtCallActionProc(v->widget(), "copy-primary", reinterpret_cast<XEvent *>(&key), nullptr, 0);
+        },
+        [&] { return Value(v->widget()); });
 }
 
 TEST(TextFieldTransfer, SecondaryTargetsAndConversion) {

@@ -288,6 +288,72 @@ inline void InsertSelectionForAVanishedWindow() {
     }
 }
 
+// Replies of every text type, from an owner of PRIMARY that offers
+// `offered` and answers the first request for text with `reply_type` and
+// `bytes` (whatever was asked: xclip answers STRING with UTF8_STRING).
+struct ReplyTypeCase {
+    const char *what;
+    std::vector<const char *> offered;
+    const char *reply_type;
+    std::string bytes;
+    std::string inserted;     // what the widget takes in
+    const char *asked;        // the target it asks for
+};
+
+inline std::vector<ReplyTypeCase> ReplyTypeCases() {
+    const std::string salam_utf8 = "\u0627\u0644\u0633\u0644\u0627\u0645";
+    const std::string salam = "\xc7\xe4\xd3\xe4\xc7\xe5";
+    return {
+        {"UTF8_STRING asked first", {"STRING", "UTF8_STRING", "COMPOUND_TEXT"}, "UTF8_STRING", salam_utf8, salam,
+         "UTF8_STRING"},
+        {"STRING answered as UTF8_STRING", {"STRING"}, "UTF8_STRING", "XYZ" + salam_utf8, "XYZ" + salam, "STRING"},
+        {"STRING answered as COMPOUND_TEXT", {"STRING"}, "COMPOUND_TEXT", "\x1b-G" + salam, salam, "STRING"},
+        {"unlabelled compound text is Latin-1", {"COMPOUND_TEXT"}, "COMPOUND_TEXT", "x\xe9", "x?", "COMPOUND_TEXT"},
+        {"STRING byte for byte", {"STRING"}, "STRING", salam, salam, "STRING"},
+        {"TEXT byte for byte", {"STRING"}, "TEXT", salam, salam, "STRING"},
+        {"malformed UTF-8", {"UTF8_STRING"}, "UTF8_STRING", "a\xd8", "a?", "UTF8_STRING"},
+        {"another type inserts nothing", {"STRING"}, "INTEGER", "1234", "", "STRING"},
+    };
+}
+
+// Runs each case: `paste` asks for PRIMARY into a widget holding "ab"
+// with the cursor at 1 (made anew by `reset`); the text must become "a",
+// the inserted text, "b".
+inline void ExpectRepliesTakenByTheirType(const std::function<void()> &reset, const std::function<void()> &paste,
+                                          const std::function<std::string()> &value) {
+    for (const ReplyTypeCase &c : ReplyTypeCases()) {
+        SCOPED_TRACE(c.what);
+        reset();
+        RawClient peer;
+        ASSERT_NE(peer.dpy, nullptr);
+        std::string asked;
+        bool answered = false;
+        peer.serve = [&](XSelectionRequestEvent &r) {
+            if (r.target == peer.A("TARGETS")) {
+                std::vector<Atom> t;
+                for (const char *name : c.offered) t.push_back(peer.A(name));
+                peer.Answer(r, XA_ATOM, 32, t.data(), static_cast<int>(t.size()));
+                return;
+            }
+            char *name = XGetAtomName(peer.dpy, r.target);
+            if (asked.empty() && name) asked = name;
+            if (name) XFree(name);
+            peer.Answer(r, peer.A(c.reply_type), 8, c.bytes.data(), static_cast<int>(c.bytes.size()));
+            answered = true;
+        };
+        ASSERT_TRUE(peer.Own(XA_PRIMARY));
+        paste();
+        ASSERT_TRUE(peer.PumpUntil([&] { return answered; }));
+        // The answer is in the server: two round trips bring it in.
+        for (int i = 0; i < 2; ++i) {
+            XSync(zvtest::XDisplay(), False);
+            zvtest::ProcessPending();
+        }
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(value(), "a" + c.inserted + "b");
+    }
+}
+
 // The names of atoms, for messages and comparisons.
 inline std::vector<std::string> Names(Display *dpy, const std::vector<long> &atoms) {
     std::vector<std::string> out;
