@@ -69,6 +69,21 @@ TEST_F(TextTransfer, AButton2ClickPastesThePrimarySelectionAtThePointer) {
     EXPECT_TRUE(KeyboardFree());
 }
 
+// The server may stamp a click's release before it sees the grab the
+// press made: the release still lets the keyboard go (else the keys that
+// follow reach the text whatever has the focus).
+TEST_F(TextTransfer, AButton2ClickWhoseReleaseIsOlderThanItsGrabFreesTheKeyboard) {
+    TextBox a("abcdefgh"), b("XYZ");
+    XmTextSetSelection(b.text, 0, 3, Now());
+    for (int i = 0; i < 3; ++i) {
+        // Both events a moment old, queued at once: the grab comes later.
+        const Time then = Now() - 50;
+        Click(a.text, At(a.text, 4), Button2, 0, then);
+        EXPECT_TRUE(KeyboardFree()) << "click " << i;
+    }
+    ASSERT_TRUE(RunUntil([&] { return a.Value() == "abcdXYZXYZXYZefgh"; })) << a.Value();
+}
+
 TEST_F(TextTransfer, AShiftButton2ClickMovesThePrimarySelection) {
     TextBox a("abcdefgh"), b("--XYZ--");
     XmTextSetSelection(b.text, 2, 5, Now());
