@@ -306,6 +306,16 @@ TEST_F(TextTransfer, AWellFormedInsertSelectionInsertsThePeersSecondary) {
     // A text with NUL bytes arrives without them.
     EXPECT_EQ(InPeerProcess([&] { return InsertFromPeer(std::string("x\0y", 3), {pair, pair + 2}); }), 0);
     EXPECT_EQ(a.Value(), "aPEER#xyb");
+    // Offered UTF8_STRING, the destination takes it: asked for TEXT (it
+    // chooses among the offered) or for UTF8_STRING itself.
+    TextBox b("ab");
+    Destination(b.text, 1);
+    for (const char *target : {"TEXT", "UTF8_STRING"}) {
+        long utf8_pair[] = {static_cast<long>(XA_SECONDARY), static_cast<long>(XInternAtom(zvtest::XDisplay(), target, False))};
+        EXPECT_EQ(InPeerProcess([&] { return InsertFromPeer("WRONG", {utf8_pair, utf8_pair + 2}, "\u0644\u0627"); }), 0)
+            << target;
+    }
+    EXPECT_EQ(b.Value(), "a\xe4\xc7\xe4\xc7" "b");
 }
 
 TEST_F(TextTransfer, MalformedInsertSelectionRequestsAreRefused) {

@@ -264,6 +264,18 @@ TEST(TextFieldTransfer, InsertSelectionFromPeers) {
               0);
     EXPECT_EQ(Value(w), "axybcd");
     EXPECT_EQ(XmTextFieldGetCursorPosition(w), 3);
+    // Offered UTF8_STRING, the field takes it, asked for TEXT or for it.
+    for (const char *target : {"TEXT", "UTF8_STRING"}) {
+        const long utf8_pair[2] = {static_cast<long>(XA_SECONDARY),
+                                   static_cast<long>(XInternAtom(XtDisplay(w), target, False))};
+        EXPECT_EQ(texttest::InPeerProcess(
+                      [&] { return texttest::InsertFromPeer("WRONG", {utf8_pair, utf8_pair + 2}, "\u0644"); }),
+                  0)
+            << target;
+    }
+    EXPECT_EQ(Value(w), "axy\xe4\xe4" "bcd");
+    XmTextFieldReplace(w, 3, 5, const_cast<char *>(""));
+    XmTextFieldSetInsertionPosition(w, 3);
 
     texttest::ExpectMalformedInsertSelectionsRefused([&] { return Value(w); }, "axybcd");
 

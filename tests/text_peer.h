@@ -194,18 +194,27 @@ inline int InPeerProcess(const std::function<int()> &body, int ms = 15000) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// In a child: owns SECONDARY with `text` as STRING, asks the destination
-// to insert it with the pair written in `pair_count` atoms of `pair`, and
-// exits 0 when the destination took it, 1 when it refused, 2 on time-out.
-inline int InsertFromPeer(const std::string &text, const std::vector<long> &pair) {
+// In a child: owns SECONDARY with `text` as STRING (and, given `utf8`,
+// offers UTF8_STRING and STRING with that text in UTF8_STRING), asks the
+// destination to insert it with the pair written in `pair_count` atoms of
+// `pair`, and exits 0 when the destination took it, 1 when it refused, 2
+// on time-out.
+inline int InsertFromPeer(const std::string &text, const std::vector<long> &pair,
+                          const std::string &utf8 = "") {
     RawClient peer;
     if (peer.dpy == nullptr) return 3;
     std::string value = text;
     peer.serve = [&](XSelectionRequestEvent &r) {
-        if (r.target == XA_STRING)
+        if (r.target == XA_STRING) {
             peer.Answer(r, XA_STRING, 8, value.data(), static_cast<int>(value.size()));
-        else
+        } else if (!utf8.empty() && r.target == peer.A("UTF8_STRING")) {
+            peer.Answer(r, r.target, 8, utf8.data(), static_cast<int>(utf8.size()));
+        } else if (!utf8.empty() && r.target == peer.A("TARGETS")) {
+            Atom offered[] = {XA_STRING, peer.A("UTF8_STRING")};
+            peer.Answer(r, XA_ATOM, 32, offered, 2);
+        } else {
             peer.Answer(r, None, 0, nullptr, 0);
+        }
     };
     if (!peer.Own(XA_SECONDARY)) return 4;
     Atom prop = peer.A("ZV_IS_PROP");
