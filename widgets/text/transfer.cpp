@@ -209,7 +209,8 @@ void InsertPrimary(XmTextWidget tw, PrimaryTransfer *rec, Atom type, XtPointer v
         if (watch.Gone()) return;
     }
     std::string text;
-    ReceivedText(dpy, type, value, length, format, &text);
+    // A reply of another type than text inserts nothing.
+    if (!ReceivedText(dpy, type, value, length, format, &text)) return;
     tw->text.cursor_hold = True;
     LiftedLimit limit(Src(tw), rec->move);
     const Boolean pending_off = tw->text.pending_off;
