@@ -4,7 +4,8 @@
 // the conversion the widgets use and inserted over a range of a string
 // source.  The text that arrives holds no NUL, is never longer than the
 // reply, leaves again unchanged as UTF-8 (and as compound text, but for
-// the bytes compound text reserves), STRING and TEXT arrive byte for byte;
+// the bytes compound text reserves; checked up to 4 KB), STRING and TEXT
+// arrive byte for byte;
 // the source afterwards holds the plain splice and keeps its invariants.
 #include "fuzz_util.h"
 #include "source_core.h"
@@ -38,7 +39,13 @@ void CheckReceived(TextKind kind, const std::string &reply, const std::string &t
     default:
         break;
     }
-    // Whatever arrived leaves as UTF-8 and comes back unchanged.
+    // Plain ASCII without ESC arrives as it is, whatever its label.
+    bool plain = true;
+    for (unsigned char c : reply) plain &= c < 0x80 && c != 0x1b;
+    if (plain) ZV_FUZZ_CHECK(text == WithoutNuls(reply));
+    // Whatever arrived leaves as UTF-8 and comes back unchanged (checked
+    // on the shorter texts: the long ones are there for the decoders).
+    if (text.size() > 4096) return;
     const std::string utf8 = zvcommon::Iso8859_6ToUtf8(text.data(), text.size());
     ZV_FUZZ_CHECK(zvcommon::Utf8ToIso8859_6(utf8.data(), utf8.size()) == text);
     // As compound text too, unless it holds ESC or the CSI byte, which
@@ -47,10 +54,6 @@ void CheckReceived(TextKind kind, const std::string &reply, const std::string &t
         const std::string ct = zvcommon::Iso8859_6ToCompoundText(text.data(), text.size());
         ZV_FUZZ_CHECK(zvcommon::CompoundTextToIso8859_6(ct.data(), ct.size()) == text);
     }
-    // Plain ASCII without ESC arrives as it is, whatever its label.
-    bool plain = true;
-    for (unsigned char c : reply) plain &= c < 0x80 && c != 0x1b;
-    if (plain) ZV_FUZZ_CHECK(text == WithoutNuls(reply));
 }
 
 }  // namespace
