@@ -159,6 +159,7 @@ TEST_F(TextTransfer, RepliesOfEveryTextTypeAreTakenByTheirType) {
             a.reset();
             a.reset(new TextBox("ab"));
             XmTextSetInsertionPosition(a->text, 1);
+            return a->text;
         },
         [&] { Act(a->text, "copy-primary"); }, [&] { return a->Value(); });
 }

@@ -154,6 +154,7 @@ TEST(TextFieldTransfer, RepliesOfEveryTextTypeAreTakenByTheirType) {
             v.reset();
             v.reset(new FieldView("ab"));
             XmTextFieldSetInsertionPosition(v->widget(), 1);
+            return v->widget();
         },
         [&] {
             XKeyEvent key = zvtest::KeyEvent(XtDisplay(v->widget()), XtWindow(v->widget()), XK_Insert, ControlMask);

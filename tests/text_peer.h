@@ -326,13 +326,17 @@ inline std::vector<ReplyTypeCase> ReplyTypeCases() {
 }
 
 // Runs each case: `paste` asks for PRIMARY into a widget holding "ab"
-// with the cursor at 1 (made anew by `reset`); the text must become "a",
-// the inserted text, "b".
-inline void ExpectRepliesTakenByTheirType(const std::function<void()> &reset, const std::function<void()> &paste,
+// with the cursor at 1 (made anew by `reset`, which answers the widget);
+// the text must become "a", the inserted text, "b", and a reply that
+// brings nothing reports no change.
+inline void ExpectRepliesTakenByTheirType(const std::function<Widget()> &reset, const std::function<void()> &paste,
                                           const std::function<std::string()> &value) {
     for (const ReplyTypeCase &c : ReplyTypeCases()) {
         SCOPED_TRACE(c.what);
-        reset();
+        int changes = 0;
+        XtAddCallback(
+            reset(), XmNvalueChangedCallback, [](Widget, XtPointer count, XtPointer) { ++*static_cast<int *>(count); },
+            &changes);
         RawClient peer;
         ASSERT_NE(peer.dpy, nullptr);
         std::string asked;
@@ -360,6 +364,8 @@ inline void ExpectRepliesTakenByTheirType(const std::function<void()> &reset, co
         }
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(value(), "a" + c.inserted + "b");
+        if (c.inserted.empty()) EXPECT_EQ(changes, 0);
+        else EXPECT_GT(changes, 0);
     }
 }
 
