@@ -4,6 +4,7 @@
 #include "editor.h"
 
 #include "codeset.h"
+#include "text_block.h"
 
 #include <Xm/Form.h>
 #include <Xm/LabelG.h>
@@ -106,12 +107,19 @@ void codeset_command(int code)
         // With no document there is nothing to re-decode; setting the empty
         // text would only mark a document that does not exist as changed.
         if (document_loaded()) {
-            // Read once, converted where it lies, handed back whole.
-            std::string &text = document_buffer();
-            redecode(&text[0], text_read_into(text), j, k);
+            // Read once, converted where it lies, handed over whole: the
+            // widget keeps the block as its text instead of a copy of it.
+            const XmTextPosition last = XmTextGetLastPosition(main_text);
+            const long n = last > 0 ? static_cast<long>(last) : 0;
+            size_t room = 0;
+            char *text = zvtext::NewTextBlock(n, &room);
+            if (XmTextGetSubstring(main_text, 0, static_cast<int>(n), static_cast<int>(n + 1), text) !=
+                XmCOPY_SUCCEEDED)
+                text[0] = '\0';
+            redecode(text, std::strlen(text), j, k);
             {
                 DocumentRewrite rewrite;
-                XmTextSetString(main_text, &text[0]);
+                zvtext::SetStringTaking(main_text, text, room);
             }
         }
     }

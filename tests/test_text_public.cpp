@@ -25,6 +25,7 @@
 #include "input_p.h"
 #include "output_p.h"
 #include "source_p.h"
+#include "text_block.h"
 
 extern "C" int XmTextGetBaseLine(Widget w);
 
@@ -724,13 +725,28 @@ TEST(TextVerify, LargeWholeTextSetWithCallbacks) {
          // The verified range 0..4 lands in the text the callback left.
          big + ("inner" + big).substr(4)},
     };
-    for (const Change &c : changes) {
+    // Also refused: the text stays.
+    const Change refused = {"refused", [](Widget, XmTextVerifyCallbackStruct *cb) { cb->doit = False; }, "abcd"};
+    std::vector<const Change *> all;
+    for (const Change &c : changes) all.push_back(&c);
+    all.push_back(&refused);
+    for (bool handed : {false, true})
+    for (const Change *cp : all) {
+        const Change &c = *cp;
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(handed ? "handed over" : "XmTextSetString");
         Text t("abcd");
         VerifyFn fn = [&](Widget w, XmTextVerifyCallbackStruct *cb) { c.edit(w, cb); };
         AddVerify(t.w, XmNmodifyVerifyCallback, &fn);
         std::string value = big;
-        XmTextSetString(t.w, &value[0]);
+        if (handed) {
+            size_t room = 0;
+            char *block = zvtext::NewTextBlock(static_cast<long>(big.size()), &room);
+            std::memcpy(block, big.c_str(), big.size() + 1);
+            zvtext::SetStringTaking(t.w, block, room);
+        } else {
+            XmTextSetString(t.w, &value[0]);
+        }
         EXPECT_TRUE(value == big) << "the caller's text was changed";
         EXPECT_TRUE(t.value() == c.want) << t.value().size() << " bytes, " << c.want.size() << " wanted";
         XtRemoveAllCallbacks(t.w, XmNmodifyVerifyCallback);
@@ -743,6 +759,34 @@ TEST(TextVerify, LargeWholeTextSetWithCallbacks) {
         want += "end";
         EXPECT_TRUE(t.value() == want) << t.value().size() << " bytes, " << want.size() << " wanted";
     }
+}
+
+// A text handed over whole is taken in every case: by a text without
+// verify callbacks as its buffer, by a text field as a copy (the block is
+// freed; the sanitizer build checks it is freed once).
+TEST(TextVerify, TextHandedOverWhole) {
+    ZV_REQUIRE_X();
+    const std::string big(size_t(2) << 20, 'h');
+    for (const std::string &text : {std::string("small"), big}) {
+        Text t("abcd");
+        size_t room = 0;
+        char *block = zvtext::NewTextBlock(static_cast<long>(text.size()), &room);
+        std::memcpy(block, text.c_str(), text.size() + 1);
+        zvtext::SetStringTaking(t.w, block, room);
+        EXPECT_TRUE(t.value() == text);
+        XmTextInsert(t.w, 2, const_cast<char *>("in"));
+        EXPECT_TRUE(t.value() == text.substr(0, 2) + "in" + text.substr(2));
+    }
+    Widget shell = XtVaAppCreateShell("handed", "Handed", applicationShellWidgetClass, zvtest::XDisplay(), nullptr);
+    Widget field = XmCreateTextField(shell, const_cast<char *>("field"), nullptr, 0);
+    size_t room = 0;
+    char *block = zvtext::NewTextBlock(5, &room);
+    std::memcpy(block, "field", 6);
+    zvtext::SetStringTaking(field, block, room);
+    char *got = XmTextFieldGetString(field);
+    EXPECT_STREQ(got, "field");
+    XtFree(got);
+    XtDestroyWidget(shell);
 }
 
 TEST(TextVerify, WideListAndFailedConversions) {

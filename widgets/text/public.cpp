@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <new>
 #include <string>
 
 #include "callout.h"
@@ -27,6 +28,7 @@
 #include "output_p.h"
 #include "redisplay_p.h"
 #include "source_p.h"
+#include "text_block.h"
 #include "transfer_text.h"
 #include "wide.h"
 
@@ -72,11 +74,27 @@ struct {
     size_t room = 0;
 } verify_copy;
 
-char *CopyForVerify(const char *bytes, int count) {
+// A text handed over whole (SetStringTaking) serves as that copy as it is.
+struct {
+    char *ptr = nullptr;
+    size_t room = 0;
+} handed_over;
+
+size_t BlockRoomFor(long count) {
     using zvtext::StringSourceCore;
-    const size_t room = count >= StringSourceCore::kRoomFrom
-                            ? StringSourceCore::RoomFor(StringSourceCore::CapacityFor(count))
-                            : static_cast<size_t>(count) + 1;
+    return count >= StringSourceCore::kRoomFrom
+               ? StringSourceCore::RoomFor(StringSourceCore::CapacityFor(static_cast<int>(count)))
+               : static_cast<size_t>(count) + 1;
+}
+
+char *CopyForVerify(const char *bytes, int count) {
+    if (bytes != nullptr && bytes == handed_over.ptr) {
+        char *block = handed_over.ptr;
+        verify_copy = {block, handed_over.room};
+        handed_over = {};
+        return block;
+    }
+    const size_t room = BlockRoomFor(count);
     char *copy = XtMalloc(room);
     zvcommon::PreferHugePages(copy, room);
     if (count > 0) std::memcpy(copy, bytes, count);
@@ -327,6 +345,33 @@ namespace zvtext {
 
 size_t VerifyCopyRoom(const char *block) {
     return block != nullptr && block == verify_copy.ptr ? verify_copy.room : 0;
+}
+
+bool TakeHandedOver(const char *block, size_t *room) {
+    if (block == nullptr || block != handed_over.ptr) return false;
+    *room = handed_over.room;
+    verify_copy = {handed_over.ptr, handed_over.room};
+    handed_over = {};
+    return true;
+}
+
+void SetStringTaking(Widget w, char *block, size_t room) {
+    handed_over = {block, room};
+    XmTextSetString(w, block);
+    // Nothing took it (a text field, a text too long to hold, a set refused
+    // before its callbacks): it is still to be freed here.
+    if (handed_over.ptr == block) {
+        handed_over = {};
+        std::free(block);
+    }
+}
+
+char *NewTextBlock(long length, size_t *room) {
+    *room = BlockRoomFor(length);
+    char *block = static_cast<char *>(std::malloc(*room));
+    if (block == nullptr) throw std::bad_alloc();
+    zvcommon::PreferHugePages(block, *room);
+    return block;
 }
 
 bool IsTextField(Widget w) {
@@ -635,6 +680,7 @@ XM_TEXT_EXPORT void XmTextSetString(Widget w, char *value) {
         _XmTextSetString(w, value);
     });
 }
+
 
 XM_TEXT_EXPORT void XmTextSetStringWcs(Widget w, wchar_t *wc_value) {
     zvtext::Guarded(w, "XmTextSetStringWcs", [&] {

@@ -351,6 +351,8 @@ void _XmStringSourceSetValue(XmTextWidget tw, char *value) {
     if (allowed && !watch.Gone() && tw->text.source == source) {
         // Our own copy of the new text becomes the buffer as it is: a large
         // text is not copied once more.
+        size_t handed_room = 0;
+        if (!free_block && zvtext::TakeHandedOver(newblock.ptr, &handed_room)) free_block = True;
         const bool offered = free_block && newblock.ptr != nullptr;
         core.offered = offered ? newblock.ptr : nullptr;
         core.offered_room = offered ? zvtext::VerifyCopyRoom(newblock.ptr) : 0;

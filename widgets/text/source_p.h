@@ -93,6 +93,9 @@ inline bool NonEmptySelection(XmTextWidget tw, XmTextPosition *left, XmTextPosit
 // The room of the block when it is the copy of a new text the widget made
 // for its verify callbacks (public.cpp), else 0.
 size_t VerifyCopyRoom(const char *block);
+// Whether `block` is a text handed over whole (text_block.h) that no verify
+// callback has taken: then it is the edit's own from now on, with `*room`.
+bool TakeHandedOver(const char *block, size_t *room);
 
 }  // namespace zvtext
 
