@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ara.h"
 #include "text_p.h"
 
 namespace zvtext {
@@ -25,6 +26,25 @@ struct LineLayout {
     int total_width = 0;       // width of the visual string measured from x 0
     bool rtl = false;          // right-to-left base: right-aligned
 };
+
+// The visual order of a line, as the layer's reordering places it.
+// Invariant: visual_of and logical_of are inverse permutations of
+// 0..n-1 (n the line's length), both empty when `converted` is false.
+struct VisualOrder {
+    bool converted = false;          // contextual processing on: reordered
+    int direction = ARA_DIR_LTR;     // the base direction it was taken in
+    std::vector<int> visual_of;      // logical index -> visual index
+    std::vector<int> logical_of;     // visual index -> logical index
+};
+// Takes the order of `logical` (no NUL byte) in the layer's current
+// settings, in one pass.
+void OrderLine(const std::string &logical, VisualOrder *out);
+// The layer's cursor mapping answered from the order: the visual cursor
+// index of logical index p, and the logical index of visual cursor index
+// v (`visual` the line's visual glyph string), for keyboard `kbd`.
+int CursorToVisual(const VisualOrder &order, const std::string &logical, int p, int kbd);
+int CursorToLogical(const VisualOrder &order, const std::string &logical, const std::string &visual, int v,
+                    int kbd);
 
 // The positions visible line `line` shows: its start, the first position
 // not shown and the next line's start (PASTENDPOS below the text).
