@@ -118,6 +118,17 @@ __attribute__((noinline)) int PageThrough(Widget shell, Widget text) {
     return pages;
 }
 
+// kInserts characters typed one by one at `middle`, each drawn; a
+// function of its own for an instruction count (--toggle-collect).
+__attribute__((noinline)) void TypeInTheMiddle(Widget shell, Widget text, XmTextPosition middle) {
+    char one[2] = {0, 0};
+    for (int i = 0; i < kInserts; ++i) {
+        one[0] = static_cast<char>(i % 3 == 0 ? 'a' + i % 26 : 0xC8 + i % 20);
+        XmTextInsert(text, middle + i, one);
+        Show(shell);
+    }
+}
+
 // One action on the long line, drawn; functions of their own so that an
 // instruction count can be limited to each (--toggle-collect='*LineKey*').
 __attribute__((noinline)) void LineKey(Widget shell, Widget text) {
@@ -187,12 +198,7 @@ Times Measure(XtAppContext app, Display *dpy, size_t size) {
     XmTextSetInsertionPosition(text, middle);
     Show(shell);
     start = Clock::now();
-    char one[2] = {0, 0};
-    for (int i = 0; i < kInserts; ++i) {
-        one[0] = static_cast<char>(i % 3 == 0 ? 'a' + i % 26 : 0xC8 + i % 20);
-        XmTextInsert(text, middle + i, one);
-        Show(shell);
-    }
+    TypeInTheMiddle(shell, text, middle);
     t.insert = Seconds(start);
 
     XtDestroyWidget(shell);

@@ -396,12 +396,12 @@ int TextFindNewWidth(XmTextWidget tw) {
     for (int i = TopLineIndex(tw); i < total; ++i) {
         XmTextPosition end = tw->text.last_position;
         if (i + 1 < total) {
-            end = table[i + 1].start_pos;
+            end = zvtext::LineStart(tw, static_cast<unsigned int>(i + 1));
             if (!table[i + 1].virt_line && end > pos) --end;  // the newline
         }
         widest = std::max(widest, data->left_margin + MeasureRange(tw, pos, end, data->left_margin) +
                                       data->right_margin);
-        if (i + 1 < total) pos = table[i + 1].start_pos;
+        if (i + 1 < total) pos = zvtext::LineStart(tw, static_cast<unsigned int>(i + 1));
     }
     return widest;
 }
