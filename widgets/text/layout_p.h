@@ -63,7 +63,7 @@ int ScrollShift(XmTextWidget tw);
 struct PosToXYCacheRec {
     XmTextWidget widget;       // nullptr: empty
     XmTextPosition position;   // -1 never matches
-    Position x, y;
+    int x, y;                  // as computed; PosToXY clamps them to 16 bits
 };
 extern PosToXYCacheRec PosToXYCache;
 inline void EmptyPosToXYCache() { PosToXYCache.widget = nullptr; }
@@ -73,6 +73,9 @@ void Draw(XmTextWidget tw, int line, XmTextPosition start, XmTextPosition end,
           XmHighlightMode highlight);
 XmTextPosition XYToPos(XmTextWidget tw, Position x, Position y);
 Boolean PosToXY(XmTextWidget tw, XmTextPosition position, Position *x, Position *y);
+// PosToXY's answer before it is clamped to 16 bits: a long line's far
+// positions are reached in one step.
+bool PositionPoint(XmTextWidget tw, XmTextPosition position, int *x, int *y);
 void DrawInsertionPoint(XmTextWidget tw, XmTextPosition position, int off);
 // The position of visible line `line` nearest to window x.
 XmTextPosition XYToPosInLine(XmTextWidget tw, Position x, int line);

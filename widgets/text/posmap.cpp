@@ -333,18 +333,18 @@ XmTextPosition XYToPos(XmTextWidget tw, Position wx, Position wy) {
     return start + p;
 }
 
-Boolean PosToXY(XmTextWidget tw, XmTextPosition position, Position *out_x, Position *out_y) {
+bool PositionPoint(XmTextWidget tw, XmTextPosition position, int *out_x, int *out_y) {
     OutputData data = Data(tw);
     if (_XmTextSwitchingDirection == 0 && PosToXYCache.widget == tw &&
         PosToXYCache.position == position && position != -1) {
         *out_x = PosToXYCache.x;
         *out_y = PosToXYCache.y;
-        return True;
+        return true;
     }
     int line = _XmTextPosToLine(tw, position);
-    if (line == NOLINE || line >= data->number_lines) return False;
+    if (line == NOLINE || line >= data->number_lines) return false;
     XmTextPosition start, end, next;
-    if (!LineBounds(tw, line, &start, &end, &next)) return False;
+    if (!LineBounds(tw, line, &start, &end, &next)) return false;
 
     int y = data->top_margin + line * static_cast<int>(data->line_height) + data->font_ascent;
     int x = data->left_margin;
@@ -377,8 +377,18 @@ Boolean PosToXY(XmTextWidget tw, XmTextPosition position, Position *out_x, Posit
 
     PosToXYCache.widget = tw;
     PosToXYCache.position = position;
-    PosToXYCache.x = *out_x = ClampPosition(x);
-    PosToXYCache.y = *out_y = ClampPosition(y);
+    PosToXYCache.x = x;
+    PosToXYCache.y = y;
+    *out_x = x;
+    *out_y = y;
+    return true;
+}
+
+Boolean PosToXY(XmTextWidget tw, XmTextPosition position, Position *out_x, Position *out_y) {
+    int x, y;
+    if (!PositionPoint(tw, position, &x, &y)) return False;
+    *out_x = ClampPosition(x);
+    *out_y = ClampPosition(y);
     return True;
 }
 
