@@ -326,7 +326,7 @@ TEST(TextPosMap, PositionInALine) {
 // The widget answers cursor questions from a line's visual order taken
 // once; every answer must be the layer's own, for every index, in both
 // bases and keyboards, with neutral characters, Arabic-Indic numbers with
-// separators, on both sides of the layer's short-line fast path, and with
+// separators (Arabic and Latin ones), on both sides of the layer's short-line fast path, and with
 // contextual processing off.
 TEST(TextPosMap, VisualOrderAnswersAsTheLayer) {
     ara_test::UnsetArEnvironment();
@@ -342,7 +342,9 @@ TEST(TextPosMap, VisualOrderAnswersAsTheLayer) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) & 0x7fff;
     };
+    const int saved_separator = AraGetSeparator();
     int lines = 0;
+    for (int separator : {0xAC, int(',')})  // an Arabic one, and a Latin one
     for (int context : {1, 0})
         for (const char *neutral_list : {"", ".-"})
             for (int direction : {ARA_DIR_LTR, ARA_DIR_RTL})
@@ -350,11 +352,12 @@ TEST(TextPosMap, VisualOrderAnswersAsTheLayer) {
                     AraSetState(context ? (state | ARA_FLAG_CONTEXT) : (state & ~ARA_FLAG_CONTEXT));
                     AraSetNeutral(const_cast<char *>(neutral_list));
                     AraSetDirection(direction);
+                    AraSetSeparator(separator);
                     std::string logical;
                     // Runs, so that boundaries and numbers occur, and numbers
                     // with separators.
                     while (static_cast<int>(logical.size()) < length) {
-                        if (next() % 6 == 0) logical += "\xB1\xB2\xAC\xB3";
+                        if (next() % 6 == 0) logical += std::string("\xB1\xB2") + char(separator) + "\xB3";
                         const char ch = alphabet[next() % alphabet.size()];
                         for (unsigned k = 1 + next() % 4; k > 0 && static_cast<int>(logical.size()) < length; --k)
                             logical += ch;
@@ -382,8 +385,9 @@ TEST(TextPosMap, VisualOrderAnswersAsTheLayer) {
                         }
                     ++lines;
                 }
-    EXPECT_EQ(lines, 72);
+    EXPECT_EQ(lines, 144);
     AraSetState(state);
+    AraSetSeparator(saved_separator);
     AraSetNeutral(const_cast<char *>(saved_neutral.c_str()));
 }
 

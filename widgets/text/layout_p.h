@@ -27,17 +27,16 @@ struct LineLayout {
     bool rtl = false;          // right-to-left base: right-aligned
 };
 
-// The visual order of a line, as the layer's reordering places it.
-// Invariant: visual_of and logical_of are inverse permutations of
-// 0..n-1 (n the line's length), both empty when `converted` is false.
+// What the layer's reordering of a line depends on besides its bytes, so
+// that one index of it can be placed without converting the line.
 struct VisualOrder {
+    static constexpr unsigned char kNeutralBit = 0x01;  // a bit the property table leaves free
     bool converted = false;          // contextual processing on: reordered
-    int direction = ARA_DIR_LTR;     // the base direction it was taken in
-    std::vector<int> visual_of;      // logical index -> visual index
-    std::vector<int> logical_of;     // visual index -> logical index
+    int direction = ARA_DIR_LTR;     // the base direction
+    unsigned char separator = 0;     // kept inside numbers
+    unsigned char props[256] = {};   // the layer's character properties, kNeutralBit on neutrals
 };
-// Takes the order of `logical` (no NUL byte) in the layer's current
-// settings, in one pass.
+// Takes the layer's current settings for `logical` (no NUL byte).
 void OrderLine(const std::string &logical, VisualOrder *out);
 // The layer's cursor mapping answered from the order: the visual cursor
 // index of logical index p, and the logical index of visual cursor index

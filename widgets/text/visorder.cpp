@@ -1,10 +1,9 @@
 // The visual order of a line and the cursor mapping on it.  The layer
 // answers a cursor question by converting the whole line; a long line
-// would be converted again for every cursor paint, scroll and click.  The
-// line's order is taken here once, by the layer's own run rule, and every
-// later question on the unchanged line is answered from it, with the
-// layer's rules for the side of a direction boundary.  The tests compare
-// each answer with the layer's.
+// would be converted again for every cursor paint, scroll and click.
+// Here the layer's own run rule places one index from its neighbours, and
+// the layer's rules for the side of a direction boundary are applied to
+// it.  The tests compare each answer with the layer's.
 #include <cstring>
 
 #include "ara.h"
@@ -16,120 +15,103 @@ namespace {
 
 inline unsigned char Byte(const std::string &s, int i) { return static_cast<unsigned char>(s[static_cast<size_t>(i)]); }
 
-// The run rule of the layer's reordering, placing logical indexes in
-// visual order.  Arabic runs (Arabic-Indic digits included) are reversed
-// in a left-to-right base; in a right-to-left base everything is, except
-// runs of Latin text; a number of Arabic-Indic digits (single separators
-// between digits included) keeps its left-to-right order either way.
-class Orderer {
+// The run rule of the layer's reordering, answered for one index at a
+// time.  In a left-to-right base an Arabic run (Arabic-Indic digits
+// included) is shown reversed in its own place; in a right-to-left base
+// the whole line is, except runs of Latin text; a number of Arabic-Indic
+// digits (single separators between digits included) keeps its
+// left-to-right order either way.  So where an index goes depends only on
+// the run and the number around it, found by looking at its neighbours:
+// no pass over the line.
+class Runs {
    public:
-    Orderer(const std::string &s, VisualOrder *out)
-        : s_(reinterpret_cast<const unsigned char *>(s.data())),
-          n_(static_cast<int>(s.size())),
-          out_(out),
-          separator_(static_cast<unsigned char>(AraGetSeparator())) {
-        char neutral[96] = {0};
-        AraGetNeutral(neutral);
-        std::memcpy(props_, ara_char_props, sizeof props_);
-        // Neutral characters take the right-to-left side of the base.
-        for (size_t k = 0; k < sizeof neutral && neutral[k]; ++k) {
-            const unsigned char ch = static_cast<unsigned char>(neutral[k]);
-            if (!Arabic(ch)) props_[ch] |= kNeutralBit;
+    Runs(const VisualOrder &order, const std::string &s)
+        : o_(order), s_(reinterpret_cast<const unsigned char *>(s.data())), n_(static_cast<int>(s.size())) {}
+
+    int VisualOf(int j) const {
+        int lo, hi;
+        if (o_.direction != ARA_DIR_RTL) {
+            if (!Arabic(j)) return j;
+            Around(j, &Runs::Arabic, &lo, &hi);
+            int na, nb;
+            if (Number(j, lo, hi, &na, &nb)) return lo + (hi - 1 - nb) + (j - na);
+            return lo + (hi - 1 - j);
         }
+        int na, nb;
+        if (Number(j, 0, n_, &na, &nb)) return n_ - 1 - nb + (j - na);
+        if (RtlSide(j)) return n_ - 1 - j;
+        Around(j, &Runs::Latin, &lo, &hi);
+        return n_ - hi + (j - lo);
     }
 
-    void Run(bool rtl) {
-        // Every slot is written below (the order is a permutation): a
-        // line that only grew keeps its storage and nothing is cleared.
-        if (out_->visual_of.size() != static_cast<size_t>(n_)) {
-            out_->visual_of.resize(static_cast<size_t>(n_));
-            out_->logical_of.resize(static_cast<size_t>(n_));
+    int LogicalOf(int v) const {
+        // A run or number takes the same places in both orders (left-to-
+        // right base) or the mirrored ones (right-to-left base).
+        int lo, hi, na, nb;
+        if (o_.direction != ARA_DIR_RTL) {
+            if (!Arabic(v)) return v;
+            Around(v, &Runs::Arabic, &lo, &hi);
+            const int j = lo + (hi - 1 - v);
+            if (Number(j, lo, hi, &na, &nb)) return na + (v - (lo + (hi - 1 - nb)));
+            return j;
         }
-        visual_of_ = out_->visual_of.data();
-        logical_of_ = out_->logical_of.data();
-        count_ = 0;
-        if (rtl)
-            for (int i = n_ - 1; i >= 0;) i = RtlSide(At(i)) ? RtlArabic(i) : RtlLatin(i);
-        else
-            for (int i = 0; i < n_;) i = Arabic(At(i)) ? LtrArabic(i) : LtrLatin(i);
+        const int j = n_ - 1 - v;
+        if (Number(j, 0, n_, &na, &nb)) return na + (v - (n_ - 1 - nb));
+        if (RtlSide(j)) return j;
+        Around(j, &Runs::Latin, &lo, &hi);
+        return lo + (v - (n_ - hi));
     }
 
    private:
-    static constexpr unsigned kNeutralBit = 0x01;  // a bit the property table leaves free
+    static constexpr unsigned kNeutralBit = VisualOrder::kNeutralBit;
 
-    unsigned char At(int i) const { return s_[i]; }
-    static bool Arabic(unsigned char ch) { return ara_char_props[ch] & ARA_CP_ARABIC; }
-    static bool Hindi(unsigned char ch) { return ara_char_props[ch] & ARA_CP_HINDI; }
-    bool RtlSide(unsigned char ch) const { return props_[ch] & (ARA_CP_ARABIC | kNeutralBit); }
+    bool Arabic(int i) const { return ara_char_props[s_[i]] & ARA_CP_ARABIC; }
+    bool Hindi(int i) const { return ara_char_props[s_[i]] & ARA_CP_HINDI; }
+    bool RtlSide(int i) const { return o_.props[s_[i]] & (ARA_CP_ARABIC | kNeutralBit); }
+    bool Latin(int i) const { return !RtlSide(i); }
 
-    void Emit(int j) {
-        visual_of_[j] = count_;
-        logical_of_[count_] = j;
-        ++count_;
+    // The run lo..hi - 1 of indexes around i where `in` holds.
+    void Around(int i, bool (Runs::*in)(int) const, int *lo, int *hi) const {
+        int a = i, e = i + 1;
+        while (a > 0 && (this->*in)(a - 1)) --a;
+        while (e < n_ && (this->*in)(e)) ++e;
+        *lo = a;
+        *hi = e;
     }
 
-    // The number whose high end is v, reaching down to lo at most, in
-    // its own order; answers the index below it.
-    int Digits(int v, int lo) {
-        int i = v;
-        while (i >= lo) {
-            if (Hindi(At(i)))
-                --i;
-            else if (At(i) == separator_ && i > lo && Hindi(At(i - 1)))
-                i -= 2;
+    // A separator between two digits, inside lo..hi - 1.
+    bool Joins(int i, int lo, int hi) const {
+        return i > lo && i + 1 < hi && s_[i] == o_.separator && Hindi(i - 1) && Hindi(i + 1);
+    }
+
+    // The number na..nb around j, inside lo..hi - 1; false when j is in none.
+    bool Number(int j, int lo, int hi, int *na, int *nb) const {
+        if (!Hindi(j) && !Joins(j, lo, hi)) return false;
+        int a = j, b = j;
+        for (;;) {
+            if (a - 1 >= lo && Hindi(a - 1))
+                --a;
+            else if (Joins(a - 1, lo, hi))
+                a -= 2;
             else
                 break;
         }
-        for (int j = i + 1; j <= v; ++j) Emit(j);
-        return i;
-    }
-
-    int LtrArabic(int i) {
-        unsigned seen = ara_char_props[At(i)];
-        int e = i + 1;
-        for (unsigned p; e < n_ && ((p = ara_char_props[At(e)]) & ARA_CP_ARABIC); ++e) seen |= p;
-        if (seen & ARA_CP_HINDI) {
-            for (int v = e - 1; v >= i;) v = Hindi(At(v)) ? Digits(v, i) : (Emit(v), v - 1);
-        } else {
-            int c = count_;  // a local count: the stores below cannot touch it
-            for (int v = e - 1; v >= i; --v, ++c) {
-                visual_of_[v] = c;
-                logical_of_[c] = v;
-            }
-            count_ = c;
+        for (;;) {
+            if (b + 1 < hi && Hindi(b + 1))
+                ++b;
+            else if (Joins(b + 1, lo, hi))
+                b += 2;
+            else
+                break;
         }
-        return e;
+        *na = a;
+        *nb = b;
+        return true;
     }
 
-    int LtrLatin(int i) {
-        int c = count_;
-        for (; i < n_ && !Arabic(At(i)); ++i, ++c) {
-            visual_of_[i] = c;
-            logical_of_[c] = i;
-        }
-        count_ = c;
-        return i;
-    }
-
-    int RtlArabic(int i) {
-        while (i >= 0 && RtlSide(At(i))) i = Hindi(At(i)) ? Digits(i, 0) : (Emit(i), i - 1);
-        return i;
-    }
-
-    int RtlLatin(int i) {
-        int s = i;
-        while (s > 0 && !RtlSide(At(s - 1))) --s;
-        for (int j = s; j <= i; ++j) Emit(j);
-        return s - 1;
-    }
-
+    const VisualOrder &o_;
     const unsigned char *const s_;
     const int n_;
-    VisualOrder *out_;
-    int *visual_of_ = nullptr, *logical_of_ = nullptr;
-    const unsigned char separator_;
-    unsigned char props_[256];
-    int count_ = 0;
 };
 
 // 2 where a right-to-left character follows one that is not, 1 for the
@@ -148,16 +130,19 @@ int Boundary(const std::string &s, int p, bool glyphs) {
 
 }  // namespace
 
-void OrderLine(const std::string &logical, VisualOrder *out) {
+void OrderLine(const std::string &, VisualOrder *out) {
     AraSelectSlot(1);
     out->direction = AraGetDirection();
     // Without contextual processing the layer shows the line as it is.
     out->converted = (AraGetState() & ARA_FLAG_CONTEXT) != 0;
-    if (out->converted) {
-        Orderer(logical, out).Run(out->direction == ARA_DIR_RTL);
-    } else {
-        out->visual_of.clear();
-        out->logical_of.clear();
+    out->separator = static_cast<unsigned char>(AraGetSeparator());
+    char neutral[96] = {0};
+    AraGetNeutral(neutral);
+    std::memcpy(out->props, ara_char_props, sizeof out->props);
+    // Neutral characters take the right-to-left side of the base.
+    for (size_t k = 0; k < sizeof neutral && neutral[k]; ++k) {
+        const unsigned char ch = static_cast<unsigned char>(neutral[k]);
+        if (!(ara_char_props[ch] & ARA_CP_ARABIC)) out->props[ch] |= VisualOrder::kNeutralBit;
     }
 }
 
@@ -167,7 +152,7 @@ void OrderLine(const std::string &logical, VisualOrder *out) {
 int CursorToVisual(const VisualOrder &order, const std::string &logical, int p, int kbd) {
     if (!order.converted) return p < 0 ? 0 : p;
     AraSelectSlot(1);
-    const int len = static_cast<int>(order.visual_of.size());
+    const int len = static_cast<int>(logical.size());
     int back = 0, plus = 0;
     bool at_end = false;
     if (p < 0) {
@@ -184,7 +169,7 @@ int CursorToVisual(const VisualOrder &order, const std::string &logical, int p, 
     }
     int at = p - back;
     if (at < 0) at = 0;
-    const int mapped = at < len ? order.visual_of[static_cast<size_t>(at)] : at;
+    const int mapped = at < len ? Runs(order, logical).VisualOf(at) : at;
     int v = mapped + plus;
     if (v < 0) v = 0;
     if (at_end) v = order.direction == ARA_DIR_RTL ? 0 : len;
@@ -195,12 +180,13 @@ int CursorToLogical(const VisualOrder &order, const std::string &logical, const 
                     int kbd) {
     if (!order.converted) return v < 0 ? 0 : v;
     AraSelectSlot(1);
-    const int len = static_cast<int>(order.logical_of.size());
+    const int len = static_cast<int>(logical.size());
     if (len == 0) return 0;
+    const Runs runs(order, logical);
     // The direction of the character shown at visual index i.
     auto rtl_at = [&](int i) {
         i = i < 0 ? 0 : (i > len - 1 ? len - 1 : i);
-        return AraIsRtl(Byte(logical, order.logical_of[static_cast<size_t>(i)])) != 0;
+        return AraIsRtl(Byte(logical, runs.LogicalOf(i))) != 0;
     };
     int back = 0, plus = 0;
     if (v < len) {
@@ -214,7 +200,7 @@ int CursorToLogical(const VisualOrder &order, const std::string &logical, const 
     }
     int at = v - back;
     if (at < 0) at = 0;
-    const int mapped = at < len ? order.logical_of[static_cast<size_t>(at)] : at;
+    const int mapped = at < len ? runs.LogicalOf(at) : at;
     const int p = mapped + plus;
     return p < 0 ? 0 : p;
 }
