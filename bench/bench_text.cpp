@@ -16,7 +16,8 @@
 //   page    paging down (XmTextScroll by a page) through the first 1 MB,
 //           drawing after each page;
 //   insert  1,000 characters typed one by one (XmTextInsert) in the middle
-//           of the text, shown on screen, drawing after each;
+//           of the text, on a new line of their own, shown on screen,
+//           drawing after each;
 //   line    the same number of bytes as one line without a newline, the
 //           cursor in its middle: a typed key, Home and End (the actions
 //           self-insert, beginning-of-line and end-of-line), each drawn;
@@ -192,8 +193,12 @@ Times Measure(XtAppContext app, Display *dpy, size_t size) {
     t.pages = PageThrough(shell, text);
     t.page = Seconds(start);
 
-    // The middle of the text on screen, the cursor there.
-    XmTextPosition middle = static_cast<XmTextPosition>(size / 2);
+    // An empty line of its own at the first line start after the middle
+    // of the text, on screen, the cursor there: the typed line is the
+    // same at every size (where the cursor is drawn, and so how often the
+    // view scrolls sideways, depends on the text around it).
+    XmTextPosition middle = static_cast<XmTextPosition>(value.find('\n', size / 2) + 1);
+    XmTextInsert(text, middle, const_cast<char *>("\n"));
     XmTextSetTopCharacter(text, middle);
     XmTextSetInsertionPosition(text, middle);
     Show(shell);
