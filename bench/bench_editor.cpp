@@ -196,21 +196,7 @@ void BenchReplaceAll(const char *only_case)
     }
 }
 
-void Action(const char *name, KeySym key)
-{
-    Display *dpy = XtDisplay(main_text);
-    XKeyEvent e{};
-    e.type = KeyPress;
-    e.display = dpy;
-    e.window = XtWindow(main_text);
-    e.root = DefaultRootWindow(dpy);
-    e.time = CurrentTime;
-    e.same_screen = True;
-    e.keycode = XKeysymToKeycode(dpy, key);
-    static unsigned long serial = 1000;
-    e.serial = ++serial;
-    XtCallActionProc(main_text, const_cast<char *>(name), reinterpret_cast<XEvent *>(&e), nullptr, 0);
-}
+void Action(const char *name, KeySym key) { benchx::CallKeyAction(main_text, name, key); }
 
 void BenchLongLine()
 {

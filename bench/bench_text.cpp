@@ -16,12 +16,18 @@
 //   page    paging down (XmTextScroll by a page) through the first 1 MB,
 //           drawing after each page;
 //   insert  1,000 characters typed one by one (XmTextInsert) in the middle
-//           of the text, shown on screen, drawing after each.
+//           of the text, on a new line of their own, shown on screen,
+//           drawing after each;
+//   line    the same number of bytes as one line without a newline, the
+//           cursor in its middle: a typed key, Home and End (the actions
+//           self-insert, beginning-of-line and end-of-line), each drawn;
+//           the mean of kLineRounds rounds.
 // "Drawing" is XmUpdateDisplay then XSync: the server has painted.
 // The two sizes show which operations grow with the document.
 #include "bench_x.h"
 
 #include <X11/Intrinsic.h>
+#include <X11/keysym.h>
 #include <Xm/Text.h>
 
 #include <algorithm>
@@ -41,11 +47,12 @@ constexpr int kRows = 40;
 constexpr int kColumns = 80;
 constexpr long kPageThrough = 1L << 20;   // page down through this much
 constexpr int kInserts = 1000;
+constexpr int kLineRounds = 5;
 
 
 // Deterministic mixed text: lines of 30..76 bytes, Arabic words (letters
 // 0xC1..0xEA), Latin words and numbers, about one word in three Latin.
-std::string MixedText(size_t size) {
+std::string MixedText(size_t size, bool lines = true) {
     static const char *const kLatin[] = {"Motif", "text", "widget", "line", "X11", "editor",
                                          "shape", "order", "2024", "version", "ISO", "8859-6"};
     std::string s;
@@ -65,7 +72,7 @@ std::string MixedText(size_t size) {
             int letters = 2 + next() % 6;
             for (int i = 0; i < letters; ++i) s += static_cast<char>(0xC1 + next() % 42);
         }
-        if (s.size() - line_start >= line_len) {
+        if (lines && s.size() - line_start >= line_len) {
             s += '\n';
             line_start = s.size();
             line_len = 30 + next() % 47;
@@ -80,15 +87,19 @@ std::string MixedText(size_t size) {
 struct Times {
     double set = 0, page = 0, insert = 0;
     int pages = 0;
+    double key = 0, home = 0, end = 0;  // on one long line
 
     static bool Parse(const char *line, long *size, Times *t) {
-        return std::sscanf(line, "%ld %lf %lf %lf %d", size, &t->set, &t->page, &t->insert,
-                           &t->pages) == 5;
+        return std::sscanf(line, "%ld %lf %lf %lf %d %lf %lf %lf", size, &t->set, &t->page, &t->insert,
+                           &t->pages, &t->key, &t->home, &t->end) == 8;
     }
     void KeepBest(const Times &t) {
         set = std::min(set, t.set);
         page = std::min(page, t.page);
         insert = std::min(insert, t.insert);
+        key = std::min(key, t.key);
+        home = std::min(home, t.home);
+        end = std::min(end, t.end);
     }
 };
 
@@ -106,6 +117,62 @@ __attribute__((noinline)) int PageThrough(Widget shell, Widget text) {
         if (XmTextGetTopCharacter(text) == before) break;
     }
     return pages;
+}
+
+// kInserts characters typed one by one at `middle`, each drawn; a
+// function of its own for an instruction count (--toggle-collect).
+__attribute__((noinline)) void TypeInTheMiddle(Widget shell, Widget text, XmTextPosition middle) {
+    char one[2] = {0, 0};
+    for (int i = 0; i < kInserts; ++i) {
+        one[0] = static_cast<char>(i % 3 == 0 ? 'a' + i % 26 : 0xC8 + i % 20);
+        XmTextInsert(text, middle + i, one);
+        Show(shell);
+    }
+}
+
+// One action on the long line, drawn; functions of their own so that an
+// instruction count can be limited to each (--toggle-collect='*LineKey*').
+__attribute__((noinline)) void LineKey(Widget shell, Widget text) {
+    benchx::CallKeyAction(text, "self-insert", XK_a);
+    Show(shell);
+}
+__attribute__((noinline)) void LineHome(Widget shell, Widget text) {
+    benchx::CallKeyAction(text, "beginning-of-line", XK_Home);
+    Show(shell);
+}
+__attribute__((noinline)) void LineEnd(Widget shell, Widget text) {
+    benchx::CallKeyAction(text, "end-of-line", XK_End);
+    Show(shell);
+}
+
+// A key, Home and End on a line of `size` bytes without a newline, the
+// cursor in its middle before each round; mean times into `t`.
+void MeasureLongLine(XtAppContext app, Display *dpy, size_t size, Times *t) {
+    const benchx::TextWindow win =
+        benchx::MakeTextWindow(app, dpy, "BenchText", kRows, kColumns, "bench_text");
+    Widget shell = win.shell, text = win.text;
+    std::string value = MixedText(size, false);
+    XmTextSetString(text, &value[0]);
+    const XmTextPosition middle = static_cast<XmTextPosition>(size / 2);
+    for (int round = 0; round < kLineRounds; ++round) {
+        XmTextSetInsertionPosition(text, middle);
+        Show(shell);
+        while (XtAppPending(app)) XtAppProcessEvent(app, XtIMAll);
+        auto start = Clock::now();
+        LineKey(shell, text);
+        t->key += Seconds(start);
+        start = Clock::now();
+        LineHome(shell, text);
+        t->home += Seconds(start);
+        start = Clock::now();
+        LineEnd(shell, text);
+        t->end += Seconds(start);
+    }
+    t->key /= kLineRounds;
+    t->home /= kLineRounds;
+    t->end /= kLineRounds;
+    XtDestroyWidget(shell);
+    XSync(dpy, False);
 }
 
 // The three measurements on one text widget; the process's own toolkit
@@ -126,18 +193,17 @@ Times Measure(XtAppContext app, Display *dpy, size_t size) {
     t.pages = PageThrough(shell, text);
     t.page = Seconds(start);
 
-    // The middle of the text on screen, the cursor there.
-    XmTextPosition middle = static_cast<XmTextPosition>(size / 2);
+    // An empty line of its own at the first line start after the middle
+    // of the text, on screen, the cursor there: the typed line is the
+    // same at every size (where the cursor is drawn, and so how often the
+    // view scrolls sideways, depends on the text around it).
+    XmTextPosition middle = static_cast<XmTextPosition>(value.find('\n', size / 2) + 1);
+    XmTextInsert(text, middle, const_cast<char *>("\n"));
     XmTextSetTopCharacter(text, middle);
     XmTextSetInsertionPosition(text, middle);
     Show(shell);
     start = Clock::now();
-    char one[2] = {0, 0};
-    for (int i = 0; i < kInserts; ++i) {
-        one[0] = static_cast<char>(i % 3 == 0 ? 'a' + i % 26 : 0xC8 + i % 20);
-        XmTextInsert(text, middle + i, one);
-        Show(shell);
-    }
+    TypeInTheMiddle(shell, text, middle);
     t.insert = Seconds(start);
 
     XtDestroyWidget(shell);
@@ -145,17 +211,20 @@ Times Measure(XtAppContext app, Display *dpy, size_t size) {
     return t;
 }
 
-// ZV_BENCH_TEXT_MB=n measures an n MB text only (for a profiler's counts).
+// ZV_BENCH_TEXT_MB=n measures an n MB text only, ZV_BENCH_TEXT_LINE=1 the
+// long line only (for a profiler's counts).
 int RunMeasurements() {
+    const bool only_line = std::getenv("ZV_BENCH_TEXT_LINE") != nullptr;
     XtAppContext app;
     Display *dpy = benchx::OpenMeasuringDisplay(&app, "bench_text", "BenchText");
     std::vector<size_t> sizes = {size_t(1) << 20, size_t(10) << 20};
     if (const char *only = std::getenv("ZV_BENCH_TEXT_MB")) sizes = {static_cast<size_t>(std::atoi(only)) << 20};
     for (size_t size : sizes) {
         if (size == 0) return 2;
-        Times t = Measure(app, dpy, size);
-        std::printf("RESULT %ld %.4f %.4f %.4f %d\n", static_cast<long>(size), t.set, t.page, t.insert,
-                    t.pages);
+        Times t = only_line ? Times() : Measure(app, dpy, size);
+        MeasureLongLine(app, dpy, size, &t);
+        std::printf("RESULT %ld %.4f %.4f %.4f %d %.5f %.5f %.5f\n", static_cast<long>(size), t.set, t.page,
+                    t.insert, t.pages, t.key, t.home, t.end);
         std::fflush(stdout);
     }
     return 0;
@@ -186,9 +255,12 @@ int Drive(const char *self) {
             double ours, theirs;
         } rows[] = {{"set text + first screen", a.set, b.set},
                     {page, a.page, b.page},
-                    {"1,000 inserts in the middle", a.insert, b.insert}};
+                    {"1,000 inserts in the middle", a.insert, b.insert},
+                {"one line: a typed key", a.key, b.key},
+                {"one line: Home", a.home, b.home},
+                {"one line: End", a.end, b.end}};
         for (const Row &r : rows)
-            std::printf("%-6s %-34s %9.3f %9.3f %7.2f\n", size, r.name, r.ours, r.theirs,
+            std::printf("%-6s %-34s %9.4f %9.4f %7.2f\n", size, r.name, r.ours, r.theirs,
                         r.theirs > 0 ? r.ours / r.theirs : 0.0);
     }
     if (ours.size() == 2) {
@@ -201,6 +273,12 @@ int Drive(const char *self) {
                     b10.page / b1.page);
         std::printf("  %-34s ours %5.2f  toolkit %5.2f\n", "1,000 inserts", a10.insert / a1.insert,
                     b10.insert / b1.insert);
+        std::printf("  %-34s ours %5.2f  toolkit %5.2f\n", "one line: a typed key", a10.key / a1.key,
+                    b10.key / b1.key);
+        std::printf("  %-34s ours %5.2f  toolkit %5.2f\n", "one line: Home", a10.home / a1.home,
+                    b10.home / b1.home);
+        std::printf("  %-34s ours %5.2f  toolkit %5.2f\n", "one line: End", a10.end / a1.end,
+                    b10.end / b1.end);
     }
     return 0;
 }

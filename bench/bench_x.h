@@ -58,6 +58,24 @@ inline void Show(Widget shell)
     XSync(XtDisplay(shell), False);
 }
 
+// Calls the text widget's action `name` as if key `key` had been pressed
+// in its window (the toolkit's and our self-insert read the key's text).
+inline void CallKeyAction(Widget text, const char *name, KeySym key)
+{
+    Display *dpy = XtDisplay(text);
+    XKeyEvent e{};
+    e.type = KeyPress;
+    e.display = dpy;
+    e.window = XtWindow(text);
+    e.root = DefaultRootWindow(dpy);
+    e.time = CurrentTime;
+    e.same_screen = True;
+    e.keycode = XKeysymToKeycode(dpy, key);
+    static unsigned long serial = 1000;
+    e.serial = ++serial;
+    XtCallActionProc(text, const_cast<char *>(name), reinterpret_cast<XEvent *>(&e), nullptr, 0);
+}
+
 struct TextWindow {
     Widget shell, text;
 };

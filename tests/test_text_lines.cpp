@@ -57,11 +57,14 @@ struct Text {
     // The table as "start" or "start+" (a wrapped continuation) entries.
     std::string Table() const {
         std::string out;
-        for (int i = 0; i < tw()->text.total_lines; ++i) {
+        int n = 0;
+        XmTextLineTable table = _XmTextGetLineTable(w, &n);
+        for (int i = 0; i < n; ++i) {
             if (i) out += ' ';
-            out += std::to_string(tw()->text.line_table[i].start_pos);
-            if (tw()->text.line_table[i].virt_line) out += '+';
+            out += std::to_string(table[i].start_pos);
+            if (table[i].virt_line) out += '+';
         }
+        XtFree(reinterpret_cast<char *>(table));
         return out;
     }
     // A full rebuild of the table into a work copy.

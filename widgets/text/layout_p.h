@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ara.h"
 #include "text_p.h"
 
 namespace zvtext {
@@ -25,6 +26,24 @@ struct LineLayout {
     int total_width = 0;       // width of the visual string measured from x 0
     bool rtl = false;          // right-to-left base: right-aligned
 };
+
+// What the layer's reordering of a line depends on besides its bytes, so
+// that one index of it can be placed without converting the line.
+struct VisualOrder {
+    static constexpr unsigned char kNeutralBit = 0x01;  // a bit the property table leaves free
+    bool converted = false;          // contextual processing on: reordered
+    int direction = ARA_DIR_LTR;     // the base direction
+    unsigned char separator = 0;     // kept inside numbers
+    unsigned char props[256] = {};   // the layer's character properties, kNeutralBit on neutrals
+};
+// Takes the layer's current settings for `logical` (no NUL byte).
+void OrderLine(const std::string &logical, VisualOrder *out);
+// The layer's cursor mapping answered from the order: the visual cursor
+// index of logical index p, and the logical index of visual cursor index
+// v (`visual` the line's visual glyph string), for keyboard `kbd`.
+int CursorToVisual(const VisualOrder &order, const std::string &logical, int p, int kbd);
+int CursorToLogical(const VisualOrder &order, const std::string &logical, const std::string &visual, int v,
+                    int kbd);
 
 // The positions visible line `line` shows: its start, the first position
 // not shown and the next line's start (PASTENDPOS below the text).
@@ -43,7 +62,7 @@ int ScrollShift(XmTextWidget tw);
 struct PosToXYCacheRec {
     XmTextWidget widget;       // nullptr: empty
     XmTextPosition position;   // -1 never matches
-    Position x, y;
+    int x, y;                  // as computed; PosToXY clamps them to 16 bits
 };
 extern PosToXYCacheRec PosToXYCache;
 inline void EmptyPosToXYCache() { PosToXYCache.widget = nullptr; }
@@ -53,6 +72,9 @@ void Draw(XmTextWidget tw, int line, XmTextPosition start, XmTextPosition end,
           XmHighlightMode highlight);
 XmTextPosition XYToPos(XmTextWidget tw, Position x, Position y);
 Boolean PosToXY(XmTextWidget tw, XmTextPosition position, Position *x, Position *y);
+// PosToXY's answer before it is clamped to 16 bits: a long line's far
+// positions are reached in one step.
+bool PositionPoint(XmTextWidget tw, XmTextPosition position, int *x, int *y);
 void DrawInsertionPoint(XmTextWidget tw, XmTextPosition position, int off);
 // The position of visible line `line` nearest to window x.
 XmTextPosition XYToPosInLine(XmTextWidget tw, Position x, int line);

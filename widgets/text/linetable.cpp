@@ -17,7 +17,7 @@ using zvtext::W;
 
 namespace {
 
-XmTextPosition StartOf(XmTextWidget tw, unsigned int i) { return tw->text.line_table[i].start_pos; }
+XmTextPosition StartOf(XmTextWidget tw, unsigned int i) { return zvtext::LineStart(tw, i); }
 
 // The line holding `pos`: the last entry starting at or before it (the
 // first line for a position before the text).  Line starts ascend, so a
@@ -57,9 +57,25 @@ void ShrinkTable(XmTextWidget tw) {
     }
 }
 
-// Opens `count` entries at `index`, copying `entries` in when given.
+void Settle(XmTextWidget tw);
+
+// A pending shift whose entries are gone (the table was emptied or cut)
+// is dropped.
+void ForgetDeadStep(XmTextWidget tw) {
+    if (tw->text.table_step >= static_cast<unsigned int>(tw->text.total_lines)) tw->text.table_step_delta = 0;
+}
+
+// Opens `count` entries at `index`, copying `entries` (real starts) in
+// when given.
 void AddLines(XmTextWidget tw, const XmTextLineTableRec *entries, unsigned int count,
               unsigned int index) {
+    ForgetDeadStep(tw);
+    if (tw->text.table_step_delta != 0) {
+        if (tw->text.table_step >= index)
+            tw->text.table_step += count;  // the entries moved up keep their shift
+        else
+            Settle(tw);
+    }
     unsigned int total = tw->text.total_lines;
     if (total + count > tw->text.table_size) {
         tw->text.table_size = GrownSize(tw->text.table_size, total + count);
@@ -74,6 +90,13 @@ void AddLines(XmTextWidget tw, const XmTextLineTableRec *entries, unsigned int c
 // Removes the `count` entries just before `index`.
 void RemoveLines(XmTextWidget tw, unsigned int count, unsigned int index) {
     if (count == 0) return;
+    ForgetDeadStep(tw);
+    if (tw->text.table_step_delta != 0) {
+        if (tw->text.table_step >= index)
+            tw->text.table_step -= count;
+        else if (tw->text.table_step > index - count)
+            tw->text.table_step = index - count;
+    }
     XmTextLineTable t = tw->text.line_table;
     unsigned int total = tw->text.total_lines;
     std::memmove(t + index - count, t + index, (total - index) * sizeof(XmTextLineTableRec));
@@ -97,12 +120,12 @@ bool EntryIsPlainWord() {
     return plain;
 }
 
-// Every edit shifts all the lines after it: done word-wise, so the
-// compiler can vectorise it, when the layout allows.
-void ShiftEntries(XmTextWidget tw, unsigned int from, long delta) {
+// Adds delta to the stored starts of entries from..to - 1: word-wise, so
+// the compiler can vectorise it, when the layout allows.
+void AddTo(XmTextWidget tw, unsigned int from, unsigned int to, long delta) {
     static_assert(sizeof(XmTextLineTableRec) == sizeof(uint32_t), "one word per line");
     XmTextLineTable t = tw->text.line_table;
-    const unsigned int n = static_cast<unsigned int>(tw->text.total_lines);
+    const unsigned int n = to;
     if (EntryIsPlainWord()) {
         const uint32_t d = static_cast<uint32_t>(delta);
         unsigned int k = from;
@@ -123,8 +146,34 @@ void ShiftEntries(XmTextWidget tw, unsigned int from, long delta) {
         return;
     }
     for (unsigned int k = from; k < n; ++k)
-        t[k].start_pos = static_cast<unsigned int>(t[k].start_pos + delta);
+        t[k].start_pos = static_cast<unsigned int>(t[k].start_pos + delta) & 0x7FFFFFFFu;
 }
+
+// Moves the point of the pending shift to `from`: the entries before it
+// then hold their real starts.  Costs the distance moved, so a run of
+// edits at one place costs nothing per edit however long the text
+// (Scintilla's partitioning does the same).
+void MoveStep(XmTextWidget tw, unsigned int from) {
+    XmTextPart &t = tw->text;
+    ForgetDeadStep(tw);
+    const unsigned int n = static_cast<unsigned int>(t.total_lines);
+    if (t.table_step_delta != 0) {
+        if (from > t.table_step)
+            AddTo(tw, t.table_step, from < n ? from : n, t.table_step_delta);
+        else if (from < t.table_step)
+            AddTo(tw, from, t.table_step, -t.table_step_delta);
+    }
+    t.table_step = from;
+}
+
+// Every entry from `from` on moves by delta.
+void ShiftEntries(XmTextWidget tw, unsigned int from, long delta) {
+    MoveStep(tw, from);
+    tw->text.table_step_delta += delta;
+}
+
+// No shift pending: every entry holds its real start.
+void Settle(XmTextWidget tw) { MoveStep(tw, static_cast<unsigned int>(tw->text.total_lines)); }
 
 // While a wrapping widget inside a scrolled window is not realized its
 // width is not final: the table is built at its first resize.
@@ -148,6 +197,8 @@ void InitializeLineTable(XmTextWidget tw, int size) {
         reinterpret_cast<XmTextLineTable>(XtCalloc(size, sizeof(XmTextLineTableRec)));
     tw->text.table_size = size;
     tw->text.table_index = 0;
+    tw->text.table_step = 0;
+    tw->text.table_step_delta = 0;
 }
 
 }  // namespace zvtext
@@ -171,6 +222,7 @@ void _XmTextRealignLineTable(XmTextWidget tw, XmTextLineTable *temp_table, int *
                              unsigned int cur_index, XmTextPosition cur_start,
                              XmTextPosition cur_end) {
     XmTextSource source = tw->text.source;
+    if (!temp_table) Settle(tw);  // the entries are written directly
     XmTextLineTable table = temp_table ? *temp_table : tw->text.line_table;
     unsigned int size = temp_table ? *temp_table_size : tw->text.table_size;
     if (size <= cur_index) {
@@ -268,6 +320,7 @@ void UpdateUnwrapped(XmTextWidget tw, XmTextPosition start, XmTextBlock block, l
 // character): the lines s..j are wrapped again from the start of the
 // logical line to the next line that follows a newline.
 void Rewrap(XmTextWidget tw, unsigned int s, unsigned int j, long delta) {
+    Settle(tw);  // the entries are written directly
     const unsigned int last = tw->text.total_lines - 1;
     while (s > 0 && tw->text.line_table[s].virt_line) --s;
     XmTextPosition from = StartOf(tw, s);
@@ -361,6 +414,7 @@ XmTextLineTable _XmTextGetLineTable(Widget w, int *total_lines) {
     XmTextLineTable copy = reinterpret_cast<XmTextLineTable>(
         XtMalloc(tw->text.total_lines * sizeof(XmTextLineTableRec)));
     std::memcpy(copy, tw->text.line_table, tw->text.total_lines * sizeof(XmTextLineTableRec));
+    for (int i = 0; i < tw->text.total_lines; ++i) copy[i].start_pos = zvtext::LineStart(tw, i);
     return copy;
 }
 

@@ -8,6 +8,14 @@
 #include "text_p.h"
 
 namespace zvtext {
+// The start of line-table entry `i` (< total_lines).  Every reader goes
+// through it: the entries after an edit are shifted lazily.
+inline XmTextPosition LineStart(XmTextWidget tw, unsigned int i) {
+    const XmTextPart &t = tw->text;
+    unsigned int p = t.line_table[i].start_pos;
+    if (i >= t.table_step) p = (p + static_cast<unsigned int>(t.table_step_delta)) & 0x7FFFFFFFu;
+    return p;
+}
 // A zeroed line table of `size` entries.
 void InitializeLineTable(XmTextWidget tw, int size);
 // Where a replacement of start..end by `length` characters moves the

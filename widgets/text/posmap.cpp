@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <map>
+#include <algorithm>
 #include <utility>
 
 #include "ara.h"
@@ -121,8 +121,9 @@ struct LayoutCache {
     bool valid = false;
     LayoutKey key;
     LineLayout layout;
-    // Cursor indices already mapped on it, by (index, keyboard).
-    std::map<std::pair<int, int>, int> to_visual, to_logical;
+    // The line's visual order, taken at the first cursor question on it.
+    bool ordered = false;
+    zvtext::VisualOrder order;
     // When it was last asked for (short lines).
     unsigned long used = 0;
 };
@@ -130,50 +131,48 @@ LayoutCache layout_cache;
 LayoutCache short_layouts[kShortLayouts];
 unsigned long layout_clock = 0;
 
-// The cache when `layout` is a cached one and still current.
-LayoutCache *CacheFor(XmTextWidget tw, const LineLayout &layout) {
+// The visual order of `layout` when it is a cached one and still current.
+const zvtext::VisualOrder *OrderFor(XmTextWidget tw, const LineLayout &layout) {
     LayoutCache *cache = &layout == &layout_cache.layout ? &layout_cache : nullptr;
     for (LayoutCache &c : short_layouts)
         if (&layout == &c.layout) cache = &c;
     if (!cache || !cache->valid) return nullptr;
     if (!(KeyFor(tw, cache->key.start, cache->key.end) == cache->key)) return nullptr;
-    return cache;
+    if (!cache->ordered) {
+        zvtext::OrderLine(cache->layout.logical, &cache->order);
+        cache->ordered = true;
+    }
+    return &cache->order;
 }
 
 // The visual cursor index of logical index `index` of the line.
 int VisualCursor(XmTextWidget tw, const LineLayout &layout, int index) {
     const int kbd = AraGetKbdLang();
-    LayoutCache *cache = CacheFor(tw, layout);
-    if (cache) {
-        auto it = cache->to_visual.find({index, kbd});
-        if (it != cache->to_visual.end()) return it->second;
-    }
-    std::string scratch(layout.logical.size() + 1, '\0');
     int v = index;
-    AraSelectSlot(1);
-    AraCursorLogicalToVisual(&scratch[0], layout.logical.c_str(), index, &v, kbd);
+    if (const zvtext::VisualOrder *order = OrderFor(tw, layout)) {
+        v = zvtext::CursorToVisual(*order, layout.logical, index, kbd);
+    } else {
+        std::string scratch(layout.logical.size() + 1, '\0');
+        AraSelectSlot(1);
+        AraCursorLogicalToVisual(&scratch[0], layout.logical.c_str(), index, &v, kbd);
+    }
     int len = static_cast<int>(layout.visual.size());
-    v = v < 0 ? 0 : (v > len ? len : v);
-    if (cache) cache->to_visual[{index, kbd}] = v;
-    return v;
+    return v < 0 ? 0 : (v > len ? len : v);
 }
 
 // The logical index of visual cursor index `index` of the line.
 int LogicalCursor(XmTextWidget tw, const LineLayout &layout, int index) {
     const int kbd = AraGetKbdLang();
-    LayoutCache *cache = CacheFor(tw, layout);
-    if (cache) {
-        auto it = cache->to_logical.find({index, kbd});
-        if (it != cache->to_logical.end()) return it->second;
-    }
-    std::string scratch(layout.logical.size() + 1, '\0');
     int p = index;
-    AraSelectSlot(1);
-    AraCursorVisualToLogical(&scratch[0], layout.logical.c_str(), index, &p, kbd);
+    if (const zvtext::VisualOrder *order = OrderFor(tw, layout)) {
+        p = zvtext::CursorToLogical(*order, layout.logical, layout.visual, index, kbd);
+    } else {
+        std::string scratch(layout.logical.size() + 1, '\0');
+        AraSelectSlot(1);
+        AraCursorVisualToLogical(&scratch[0], layout.logical.c_str(), index, &p, kbd);
+    }
     int len = static_cast<int>(layout.logical.size());
-    p = p < 0 ? 0 : (p > len ? len : p);
-    if (cache) cache->to_logical[{index, kbd}] = p;
-    return p;
+    return p < 0 ? 0 : (p > len ? len : p);
 }
 
 }  // namespace
@@ -259,8 +258,7 @@ void Fill(LayoutCache *cache, XmTextWidget tw, XmTextPosition start, XmTextPosit
     cache->valid = false;
     LayoutAfresh(tw, start, end, &cache->layout);
     cache->key = std::move(key);
-    cache->to_visual.clear();
-    cache->to_logical.clear();
+    cache->ordered = false;
     cache->valid = true;
 }
 
@@ -323,13 +321,10 @@ XmTextPosition XYToPos(XmTextWidget tw, Position wx, Position wy) {
     }
     // Walk the cells from the left until the point is passed, then take
     // the nearer of the two edges of the last cell (a tie goes right).
+    // x is non-decreasing: the cell is found by halving.
     const int length = static_cast<int>(layout.visual.size());
-    int i = 0, cur = layout.x[0], prev = cur;
-    while (i < length && cur < x) {
-        prev = cur;
-        cur = layout.x[i + 1];
-        ++i;
-    }
+    int i = static_cast<int>(std::lower_bound(layout.x.begin(), layout.x.begin() + length, x) - layout.x.begin());
+    const int cur = layout.x[static_cast<size_t>(i)], prev = i > 0 ? layout.x[static_cast<size_t>(i - 1)] : cur;
     if (std::abs(prev - x) < std::abs(cur - x)) --i;
     XmTextPosition c = source->Scan(source, start, XmSELECT_POSITION, XmsdRight, i, True) - start;
     int p = LogicalCursor(tw, layout, static_cast<int>(c));
@@ -338,18 +333,18 @@ XmTextPosition XYToPos(XmTextWidget tw, Position wx, Position wy) {
     return start + p;
 }
 
-Boolean PosToXY(XmTextWidget tw, XmTextPosition position, Position *out_x, Position *out_y) {
+bool PositionPoint(XmTextWidget tw, XmTextPosition position, int *out_x, int *out_y) {
     OutputData data = Data(tw);
     if (_XmTextSwitchingDirection == 0 && PosToXYCache.widget == tw &&
         PosToXYCache.position == position && position != -1) {
         *out_x = PosToXYCache.x;
         *out_y = PosToXYCache.y;
-        return True;
+        return true;
     }
     int line = _XmTextPosToLine(tw, position);
-    if (line == NOLINE || line >= data->number_lines) return False;
+    if (line == NOLINE || line >= data->number_lines) return false;
     XmTextPosition start, end, next;
-    if (!LineBounds(tw, line, &start, &end, &next)) return False;
+    if (!LineBounds(tw, line, &start, &end, &next)) return false;
 
     int y = data->top_margin + line * static_cast<int>(data->line_height) + data->font_ascent;
     int x = data->left_margin;
@@ -382,8 +377,18 @@ Boolean PosToXY(XmTextWidget tw, XmTextPosition position, Position *out_x, Posit
 
     PosToXYCache.widget = tw;
     PosToXYCache.position = position;
-    PosToXYCache.x = *out_x = ClampPosition(x);
-    PosToXYCache.y = *out_y = ClampPosition(y);
+    PosToXYCache.x = x;
+    PosToXYCache.y = y;
+    *out_x = x;
+    *out_y = y;
+    return true;
+}
+
+Boolean PosToXY(XmTextWidget tw, XmTextPosition position, Position *out_x, Position *out_y) {
+    int x, y;
+    if (!PositionPoint(tw, position, &x, &y)) return False;
+    *out_x = ClampPosition(x);
+    *out_y = ClampPosition(y);
     return True;
 }
 

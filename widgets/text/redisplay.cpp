@@ -180,7 +180,7 @@ void SetTopLine(XmTextWidget tw) {
 bool ApplyForcedPosition(XmTextWidget tw, XmTextPosition position) {
     XmTextPart &t = tw->text;
     if (position < t.top_character) {
-        t.new_top = t.line_table[_XmTextGetTableIndex(tw, position)].start_pos;
+        t.new_top = zvtext::LineStart(tw, _XmTextGetTableIndex(tw, position));
         return true;
     }
     bool below = position > t.bottom_position ||
@@ -191,7 +191,7 @@ bool ApplyForcedPosition(XmTextWidget tw, XmTextPosition position) {
     long index = _XmTextGetTableIndex(tw, position);
     long top = index - (zvtext::RowsShown(tw) - 1);
     if (top < 0) top = 0;
-    t.new_top = t.line_table[top].start_pos;
+    t.new_top = zvtext::LineStart(tw, static_cast<unsigned int>(top));
     t.pending_scroll = 0;
     return true;
 }
@@ -500,7 +500,7 @@ void InvalidateWhole(XmTextWidget tw, XmTextPosition position, XmTextPosition to
             int top = t.top_line - (rows - below);
             if (top < 0) top = 0;
             t.top_line = top;
-            t.top_character = t.new_top = t.line_table[top].start_pos;
+            t.top_character = t.new_top = zvtext::LineStart(tw, static_cast<unsigned int>(top));
         }
     }
     if (position < t.redraw_from) t.redraw_from = position;
@@ -699,7 +699,7 @@ void _XmTextLineInfo(XmTextWidget tw, int line, XmTextPosition *startpos, LineTa
         if (shown != PASTENDPOS) {
             unsigned int index = _XmTextGetTableIndex(tw, shown);
             if (index + 1 < static_cast<unsigned int>(t.total_lines))
-                start = t.line_table[index + 1].start_pos;
+                start = zvtext::LineStart(tw, index + 1);
         }
     }
     if (startpos) *startpos = start;
@@ -763,7 +763,7 @@ void _XmTextSetTopCharacter(Widget w, XmTextPosition top_character) {
     XmTextWidget tw = TW(w);
     XmTextPart &t = tw->text;
     if (t.edit_mode != XmSINGLE_LINE_EDIT && t.line_table)
-        top_character = t.line_table[_XmTextGetTableIndex(tw, top_character)].start_pos;
+        top_character = zvtext::LineStart(tw, _XmTextGetTableIndex(tw, top_character));
     if (top_character == t.new_top) return;
     zvtext::CursorOff(tw);
     t.new_top = top_character;

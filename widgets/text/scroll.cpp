@@ -201,29 +201,23 @@ void MakePositionVisible(XmTextWidget tw, XmTextPosition position) {
     OutputData data = Data(tw);
     if (XtIsRealized(W(tw))) TakeGCs(tw);
     if (_XmTextShouldWordWrap(tw)) return;
-    // PosToXY answers 16-bit coordinates: a position further away than
-    // that is reached in several steps, each moving it onto the screen's
-    // side of the limit.
-    for (int step = 0; step < 8; ++step) {
-        Position px, py;
-        if (!tw->text.output->PosToXY(tw, position, &px, &py)) return;
-        const int x = px, width = tw->core.width;
-        const int before = data->h_offset;
-        if (RightToLeft()) {
-            int u = x - data->h_offset;
-            if (x < data->left_margin)
-                ChangeHOffset(tw, data->left_margin - u, True);
-            else if (x > width - data->right_margin)
-                ChangeHOffset(tw, width - data->right_margin - u, True);
-        } else {
-            int u = x + data->h_offset;
-            if (x < data->left_margin)
-                ChangeHOffset(tw, u - data->left_margin, True);
-            else if (x > width - data->right_margin)
-                ChangeHOffset(tw, u - width + data->right_margin, True);
-        }
-        bool clipped = x <= -32768 || x >= 32767;
-        if (!clipped || data->h_offset == before) return;
+    // The x before PosToXY clamps it to 16 bits: a position however far
+    // away is reached in one move.
+    int x, y;
+    if (!PositionPoint(tw, position, &x, &y)) return;
+    const int width = tw->core.width;
+    if (RightToLeft()) {
+        int u = x - data->h_offset;
+        if (x < data->left_margin)
+            ChangeHOffset(tw, data->left_margin - u, True);
+        else if (x > width - data->right_margin)
+            ChangeHOffset(tw, width - data->right_margin - u, True);
+    } else {
+        int u = x + data->h_offset;
+        if (x < data->left_margin)
+            ChangeHOffset(tw, u - data->left_margin, True);
+        else if (x > width - data->right_margin)
+            ChangeHOffset(tw, u - width + data->right_margin, True);
     }
 }
 
@@ -396,12 +390,12 @@ int TextFindNewWidth(XmTextWidget tw) {
     for (int i = TopLineIndex(tw); i < total; ++i) {
         XmTextPosition end = tw->text.last_position;
         if (i + 1 < total) {
-            end = table[i + 1].start_pos;
+            end = zvtext::LineStart(tw, static_cast<unsigned int>(i + 1));
             if (!table[i + 1].virt_line && end > pos) --end;  // the newline
         }
         widest = std::max(widest, data->left_margin + MeasureRange(tw, pos, end, data->left_margin) +
                                       data->right_margin);
-        if (i + 1 < total) pos = table[i + 1].start_pos;
+        if (i + 1 < total) pos = zvtext::LineStart(tw, static_cast<unsigned int>(i + 1));
     }
     return widest;
 }

@@ -162,6 +162,8 @@ typedef struct {
     XmTextLineTable line_table;
     unsigned int table_size;    /* entries allocated, >= total_lines */
     unsigned int table_index;   /* where the last search ended */
+    unsigned int table_step;    /* entries from here on lack table_step_delta */
+    long table_step_delta;      /* the edits' shift not yet applied (0: none) */
 } XmTextPart;
 
 typedef struct _XmTextRec {
