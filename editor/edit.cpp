@@ -111,12 +111,68 @@ XmTextPosition paragraph_end(const char *text, XmTextPosition p)
     return q < last ? q : last;
 }
 
+namespace {
+
+// paragraph_start and paragraph_end on the widget's text read a piece at a
+// time: a boundary near the position costs a piece, not a copy of the
+// whole document.  Both look for two newlines in a row, the second at q,
+// and read the text's end as a NUL, as in a C string.
+constexpr XmTextPosition kPiece = XmTextPosition(1) << 16;
+
+// text[from, from + n) into `piece`; false when it cannot be read.
+bool read_piece(XmTextPosition from, XmTextPosition n, std::string &piece)
+{
+    piece.resize(static_cast<size_t>(n) + 1);
+    const bool read = XmTextGetSubstring(main_text, from, static_cast<int>(n), static_cast<int>(n + 1), &piece[0]) ==
+                      XmCOPY_SUCCEEDED;
+    piece.resize(static_cast<size_t>(n));
+    return read;
+}
+
+// The first q in max(p, 1) .. last - 1 with a newline at q and at q - 1,
+// else last.
+XmTextPosition newline_pair_after(XmTextPosition p, XmTextPosition last)
+{
+    std::string piece;
+    for (XmTextPosition from = std::max<XmTextPosition>(p, 1) - 1; from + 1 < last; from += kPiece - 1) {
+        // Each piece starts with the byte before its first candidate.
+        const XmTextPosition n = std::min(kPiece, last - from);
+        if (!read_piece(from, n, piece)) return last;
+        for (const char *c = piece.data() + 1, *end = piece.data() + n;
+             (c = static_cast<const char *>(std::memchr(c, '\n', static_cast<size_t>(end - c)))) != nullptr; ++c)
+            if (c[-1] == '\n') return from + (c - piece.data());
+    }
+    return last;
+}
+
+// The last q in 2 .. p with a newline at q and at q - 1, else 0.
+XmTextPosition newline_pair_before(XmTextPosition p, XmTextPosition size)
+{
+    std::string piece;
+    // Position `size` reads as the NUL after the text: never a newline.
+    for (XmTextPosition to = std::min(p, size - 1); to >= 2;) {
+        // text[from .. to], with the byte before `from + 1` in the piece.
+        const XmTextPosition from = std::max<XmTextPosition>(to - kPiece + 1, 1);
+        const XmTextPosition n = to - from + 1;
+        if (!read_piece(from, n, piece)) return 0;
+        for (const char *c = piece.data() + n;
+             c > piece.data() + 1 &&
+             (c = static_cast<const char *>(memrchr(piece.data() + 1, '\n', static_cast<size_t>(c - piece.data() - 1)))) !=
+                 nullptr;)
+            if (c[-1] == '\n') return from + (c - piece.data());
+        to = from;
+    }
+    return 0;
+}
+
+}  // namespace
+
 XmTextPosition paragraph_boundary(XmTextPosition position, int direction)
 {
-    std::string &text = document_buffer();
-    const XmTextPosition size = static_cast<XmTextPosition>(text_read_into(text));
-    const XmTextPosition p = std::clamp<XmTextPosition>(position, 0, size);
-    return direction < 0 ? paragraph_start(text.c_str(), p) : paragraph_end(text.c_str(), p);
+    const XmTextPosition last = XmTextGetLastPosition(main_text);
+    const XmTextPosition p = std::clamp<XmTextPosition>(position, 0, last);
+    if (direction < 0) return p == 0 ? 0 : newline_pair_before(p, last);
+    return newline_pair_after(p, last);
 }
 
 namespace {

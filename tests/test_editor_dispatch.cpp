@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <random>
 #include <string>
 
 using zvtest::ReadFile;
@@ -347,6 +348,35 @@ TEST_F(EditorInProcess, ParagraphBoundaryOfTheDocument)
     // Of the document as it stands.
     XmTextReplace(main_text, 5, 5, const_cast<char *>("x\n\n"));
     EXPECT_EQ(paragraph_boundary(9, -1), 7);
+}
+
+// The boundaries are found in the widget's text a piece at a time (64 KB,
+// counted from the position): they agree with the scans over the whole
+// text, also where a pair of newlines falls on a piece's edge, either way.
+TEST_F(EditorInProcess, ParagraphBoundariesOfALargeText)
+{
+    std::mt19937 rng(7);
+    std::string text(300000, 'a');
+    for (size_t i = 0; i < text.size(); i += 1000 + rng() % 5000) text[i] = rng() % 2 ? ' ' : '\n';
+    for (size_t i = 1; i < text.size(); ++i)
+        if (text[i] == '\n' && text[i - 1] == '\n') text[i] = ' ';
+    // Two pairs far from any other, and one at each end of the text.
+    const std::vector<XmTextPosition> pairs = {1, 100000, 200000, 299999};
+    for (XmTextPosition q : pairs) text[q] = text[q - 1] = '\n';
+    Load(text);
+    const std::string shown = text_copy();
+    ASSERT_EQ(shown, text);
+    std::vector<XmTextPosition> positions = {0, 1, 2, 3, 299998, 299999, 300000};
+    for (XmTextPosition q : pairs)
+        for (XmTextPosition d = -3; d <= 3; ++d)
+            for (XmTextPosition edge : {XmTextPosition(0), XmTextPosition(65535), XmTextPosition(-65535)})
+                positions.push_back(q + edge + d);
+    for (int i = 0; i < 200; ++i) positions.push_back(static_cast<XmTextPosition>(rng() % 300001));
+    for (XmTextPosition p : positions) {
+        if (p < 0 || p > 300000) continue;
+        EXPECT_EQ(paragraph_boundary(p, -1), paragraph_start(shown.c_str(), p)) << p;
+        EXPECT_EQ(paragraph_boundary(p, 1), paragraph_end(shown.c_str(), p)) << p;
+    }
 }
 
 TEST_F(EditorInProcess, ReformatWritesTheseBytes)
