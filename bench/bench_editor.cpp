@@ -240,10 +240,11 @@ void BenchLongLine()
 struct Memory {
     double resident = 0, peak = 0;
 };
-Memory ReadMemory()
+// Resident and peak memory from a process's status file.
+Memory ReadMemoryFrom(const std::string &status)
 {
     Memory m;
-    std::FILE *f = std::fopen("/proc/self/status", "r");
+    std::FILE *f = std::fopen(status.c_str(), "r");
     if (!f) return m;
     char line[256];
     while (std::fgets(line, sizeof line, f)) {
@@ -254,6 +255,7 @@ Memory ReadMemory()
     std::fclose(f);
     return m;
 }
+Memory ReadMemory() { return ReadMemoryFrom("/proc/self/status"); }
 // The peak starts again from what is resident now.
 void ResetPeak()
 {
@@ -357,20 +359,7 @@ unsigned long long RunTimeOf(pid_t pid)
     return ns;
 }
 
-Memory ReadMemoryOf(pid_t pid)
-{
-    Memory m;
-    std::FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (!f) return m;
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-        long kb = 0;
-        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) m.resident = kb / 1024.0;
-        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) m.peak = kb / 1024.0;
-    }
-    std::fclose(f);
-    return m;
-}
+Memory ReadMemoryOf(pid_t pid) { return ReadMemoryFrom("/proc/" + std::to_string(pid) + "/status"); }
 
 // The largest window without children below `w`: the text area.
 Window LargestLeaf(Display *dpy, Window w, long *area)
