@@ -11,9 +11,14 @@
 //               each with its drawing;
 //   big         a 50 MB document: switching the input codeset (re-decoding
 //               the whole text) and Reformat of it as one paragraph.
-// Run it by hand: bench_editor [--no-server] [GROUP [CASE]] (with
-// --no-server it uses $DISPLAY; GROUP is open, replace, line or big; CASE
-// picks one Replace All case as MB/matches, e.g. 1/10000, for a profiler).
+//   process     the editor and bench_hold started in turn on 10, 30 and
+//               50 MB, each timed from the fork to its first screen of
+//               text and until it has gone idle.
+// Run it by hand: bench_editor [--no-server] [--shots=DIR] [GROUP [CASE]]
+// (with --no-server it uses $DISPLAY; GROUP is open, replace, line, big,
+// memory or process; CASE picks one Replace All case as MB/matches, e.g.
+// 1/10000, for a profiler, or one size in MB for process; --shots writes
+// each first screen the process group saw into DIR as a PPM).
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
 #include <X11/keysym.h>
@@ -26,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -300,8 +306,33 @@ void BenchMemory()
 // its text window shows a screen of text; then its memory is read.
 
 struct OpenFigures {
-    double seconds = 0, idle = 0, resident = 0, peak = 0;
+    double seconds = 0, idle = 0, cpu = 0, resident = 0, peak = 0;
 };
+
+// Where --shots asks the text windows' first screens to be written.
+std::string shots_dir;
+
+// The window as a binary PPM, to see what "shown" saw.
+void WriteShot(Display *dpy, Window w, const std::string &path)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a)) return;
+    XImage *image = XGetImage(dpy, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image) return;
+    if (std::FILE *f = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(f, "P6\n%d %d\n255\n", image->width, image->height);
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                const unsigned char rgb[3] = {static_cast<unsigned char>((p & image->red_mask) >> 16),
+                                              static_cast<unsigned char>((p & image->green_mask) >> 8),
+                                              static_cast<unsigned char>(p & image->blue_mask)};
+                std::fwrite(rgb, 1, 3, f);
+            }
+        std::fclose(f);
+    }
+    XDestroyImage(image);
+}
 
 // The CPU time the process has run, in ns (0 when it is gone).
 unsigned long long RunTimeOf(pid_t pid)
@@ -383,7 +414,8 @@ bool ShowsText(Display *dpy, Window w)
     return count > 200;
 }
 
-OpenFigures TimeOpening(Display *dpy, const std::vector<std::string> &command, const char *res_class)
+OpenFigures TimeOpening(Display *dpy, const std::vector<std::string> &command, const char *res_class,
+                        const std::string &shot)
 {
     OpenFigures r;
     const auto start = Clock::now();
@@ -417,6 +449,7 @@ OpenFigures TimeOpening(Display *dpy, const std::vector<std::string> &command, c
         }
     }
     r.seconds = Seconds(start);
+    if (!shot.empty() && text != None) WriteShot(dpy, text, shot);
     // Then until it has not run for 100 ms: the work after the first screen.
     r.idle = r.seconds;
     unsigned long long ran = RunTimeOf(pid);
@@ -429,6 +462,7 @@ OpenFigures TimeOpening(Display *dpy, const std::vector<std::string> &command, c
             r.idle = Seconds(start);
         }
     }
+    r.cpu = RunTimeOf(pid) / 1e9;
     const Memory m = ReadMemoryOf(std::to_string(pid));
     r.resident = m.resident;
     r.peak = m.peak;
@@ -438,25 +472,78 @@ OpenFigures TimeOpening(Display *dpy, const std::vector<std::string> &command, c
     return r;
 }
 
-void BenchProcessOpen(Display *dpy)
+double Median(std::vector<double> v)
 {
-    std::printf("opening from the process start to the first screen of text, best of 3 taken in turn\n");
-    std::printf("  %8s | %-6s %7s %7s %9s %9s | %-7s %7s %7s %9s %9s | %s\n", "file", "editor", "shown", "idle",
-                "resident", "peak", "toolkit", "shown", "idle", "resident", "peak", "ratios shown/idle");
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double LoadAverage()
+{
+    double load[1];
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// Each size: the two programs started in turn, kOpenRounds times.  Shown,
+// idle and cpu (the process's own run time until idle, which the load
+// moves least) are the best and the median of the rounds; memory is the
+// median round's.
+void BenchProcessOpen(Display *dpy, const char *only_size)
+{
+    constexpr int kOpenRounds = 5;
+    std::printf("opening from the process start to the first screen of text, %d rounds taken in turn\n", kOpenRounds);
+    std::printf("  best and median (s), cpu = the process's run time until idle; memory of the median round\n");
+    std::printf("  %6s %-7s | %13s %13s %13s | %17s\n", "file", "program", "shown", "idle", "cpu",
+                "resident / peak");
     setenv("XAPPLRESDIR", ZV_APPDEFAULTS_DIR, 1);
-    for (size_t mb : {size_t(10), size_t(50)}) {
+    for (size_t mb : {size_t(10), size_t(30), size_t(50)}) {
+        if (*only_size && std::strtoul(only_size, nullptr, 10) != mb) continue;
         WriteDocumentFile(MixedText(mb << 20));
-        OpenFigures ours, theirs;
-        for (int round = 0; round < 3; ++round) {
-            const OpenFigures a = TimeOpening(dpy, {ZV_ZARVEX_PATH, temp_path}, "ZARvex");
-            const OpenFigures b = TimeOpening(dpy, {ZV_BENCH_HOLD_PATH, temp_path}, "BenchHold");
-            if (round == 0 || (a.seconds > 0 && a.seconds < ours.seconds)) ours = a;
-            if (round == 0 || (b.seconds > 0 && b.seconds < theirs.seconds)) theirs = b;
+        const double load_before = LoadAverage();
+        std::vector<OpenFigures> runs[2];
+        for (int round = 0; round < kOpenRounds; ++round) {
+            const auto shot = [&](const char *who) {
+                return shots_dir.empty() ? std::string()
+                                         : shots_dir + "/" + who + "-" + std::to_string(mb) + "MB-" +
+                                               std::to_string(round) + ".ppm";
+            };
+            runs[0].push_back(TimeOpening(dpy, {ZV_ZARVEX_PATH, temp_path}, "ZARvex", shot("editor")));
+            runs[1].push_back(TimeOpening(dpy, {ZV_BENCH_HOLD_PATH, temp_path}, "BenchHold", shot("toolkit")));
         }
-        std::printf("  %5zu MB | %-6s %7.3f %7.3f %6.1f MB %6.1f MB | %-7s %7.3f %7.3f %6.1f MB %6.1f MB | %.2f / %.2f\n",
-                    mb, "", ours.seconds, ours.idle, ours.resident, ours.peak, "", theirs.seconds, theirs.idle,
-                    theirs.resident, theirs.peak, theirs.seconds > 0 ? ours.seconds / theirs.seconds : 0.0,
-                    theirs.idle > 0 ? ours.idle / theirs.idle : 0.0);
+        struct Summary {
+            double best[3], median[3], resident, peak;
+        } sum[2];
+        for (int p = 0; p < 2; ++p) {
+            std::vector<double> v[3];
+            for (const OpenFigures &r : runs[p]) {
+                if (r.seconds <= 0) continue;
+                v[0].push_back(r.seconds);
+                v[1].push_back(r.idle);
+                v[2].push_back(r.cpu);
+            }
+            for (int k = 0; k < 3; ++k) {
+                sum[p].best[k] = v[k].empty() ? 0 : *std::min_element(v[k].begin(), v[k].end());
+                sum[p].median[k] = Median(v[k]);
+            }
+            // The memory of the round whose idle time is the median.
+            sum[p].resident = sum[p].peak = 0;
+            for (const OpenFigures &r : runs[p])
+                if (r.seconds > 0 && r.idle == sum[p].median[1]) {
+                    sum[p].resident = r.resident;
+                    sum[p].peak = r.peak;
+                }
+        }
+        const char *names[2] = {"editor", "toolkit"};
+        for (int p = 0; p < 2; ++p)
+            std::printf("  %3zu MB %-7s | %6.3f %6.3f %6.3f %6.3f %6.3f %6.3f | %6.1f / %6.1f MB\n", mb, names[p],
+                        sum[p].best[0], sum[p].median[0], sum[p].best[1], sum[p].median[1], sum[p].best[2],
+                        sum[p].median[2], sum[p].resident, sum[p].peak);
+        const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        std::printf("  %3zu MB ratios  | %6.2f %6.2f %6.2f %6.2f %6.2f %6.2f | load %.1f -> %.1f\n", mb,
+                    ratio(sum[0].best[0], sum[1].best[0]), ratio(sum[0].median[0], sum[1].median[0]),
+                    ratio(sum[0].best[1], sum[1].best[1]), ratio(sum[0].median[1], sum[1].median[1]),
+                    ratio(sum[0].best[2], sum[1].best[2]), ratio(sum[0].median[2], sum[1].median[2]), load_before,
+                    LoadAverage());
         std::fflush(stdout);
     }
 }
@@ -515,7 +602,8 @@ int main(int argc, char **argv)
                     (AraGetState() & ARA_FLAG_CONTEXT) ? "on" : "off", kRows, kColumns);
         // The group and the case follow the options.
         int first = 1;
-        while (first < argc && argv[first][0] == '-') ++first;
+        for (; first < argc && argv[first][0] == '-'; ++first)
+            if (std::strncmp(argv[first], "--shots=", 8) == 0) shots_dir = argv[first] + 8;
         const char *only = first < argc ? argv[first] : "";
         const char *only_case = first + 1 < argc ? argv[first + 1] : "";
         if (!*only || !std::strcmp(only, "open")) {
@@ -526,7 +614,7 @@ int main(int argc, char **argv)
         if (!*only || !std::strcmp(only, "line")) BenchLongLine();
         if (!*only || !std::strcmp(only, "big")) BenchBig();
         if (!*only || !std::strcmp(only, "memory")) BenchMemory();
-        if (!*only || !std::strcmp(only, "process")) BenchProcessOpen(dpy);
+        if (!*only || !std::strcmp(only, "process")) BenchProcessOpen(dpy, only_case);
         if (document_loaded()) {
             text_saved = 1;
             close_file();

@@ -20,8 +20,10 @@ int wrap_in_progress = 0;
 
 size_t text_read_into(std::string &buffer, size_t spare)
 {
-    buffer.clear();
-    if (!main_text) return 0;
+    if (!main_text) {
+        buffer.clear();
+        return 0;
+    }
     const XmTextPosition last = XmTextGetLastPosition(main_text);
     const size_t n = last > 0 ? static_cast<size_t>(last) : 0;
     if (buffer.capacity() < n + spare) {
@@ -32,6 +34,8 @@ size_t text_read_into(std::string &buffer, size_t spare)
         zvcommon::PreferHugePages(&fresh[0], fresh.capacity());
         buffer.swap(fresh);
     }
+    // The copy below overwrites what the block held: blanking it first
+    // would be one more pass over a whole document.
     buffer.resize(n + spare);
     // Straight out of the widget into the buffer, its terminator included.
     if (XmTextGetSubstring(main_text, 0, static_cast<int>(n), static_cast<int>(n + 1), &buffer[0]) !=
@@ -39,6 +43,7 @@ size_t text_read_into(std::string &buffer, size_t spare)
         buffer.assign(spare, '\0');
         return 0;
     }
+    if (spare > 1) std::fill(buffer.begin() + static_cast<long>(n) + 1, buffer.end(), '\0');
     return n;
 }
 

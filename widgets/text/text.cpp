@@ -9,6 +9,7 @@
 #include <Xm/RepType.h>
 #include <Xm/ScrolledW.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -777,20 +778,16 @@ bool EnsureCutBuffers(Display *dpy, Window root) {
     static const Atom kBuffers[] = {XA_CUT_BUFFER0, XA_CUT_BUFFER1, XA_CUT_BUFFER2,
                                     XA_CUT_BUFFER3, XA_CUT_BUFFER4, XA_CUT_BUFFER5,
                                     XA_CUT_BUFFER6, XA_CUT_BUFFER7};
+    // One request lists what the root holds, where a request per buffer
+    // would wait on the server eight times.
+    int count = 0;
+    Atom *present = XListProperties(dpy, root, &count);
     for (Atom buffer : kBuffers) {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(dpy, root, buffer, 0, 0, False, AnyPropertyType, &type, &format,
-                               &items, &after, &data) == Success &&
-            data)
-            XFree(data);
-        if (type == None) {
-            static unsigned char nothing[1];
-            XChangeProperty(dpy, root, buffer, XA_STRING, 8, PropModeAppend, nothing, 0);
-        }
+        if (present && std::find(present, present + count, buffer) != present + count) continue;
+        static unsigned char nothing[1];
+        XChangeProperty(dpy, root, buffer, XA_STRING, 8, PropModeAppend, nothing, 0);
     }
+    if (present) XFree(present);
     XSync(dpy, False);
     XSetErrorHandler(previous);
     return !cut_buffer_error;
