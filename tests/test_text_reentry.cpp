@@ -12,8 +12,12 @@
 
 #include <X11/Shell.h>
 #include <X11/keysym.h>
+#include <Xm/Form.h>
+#include <Xm/PushB.h>
 #include <Xm/Xm.h>
 #include <Xm/Text.h>
+
+#include <malloc.h>
 
 #include <functional>
 #include <string>
@@ -33,13 +37,23 @@ using texttest::Key;
 using texttest::Press;
 
 // A realized text in a shell of its own; the callbacks may destroy both.
+// With `button`, the text sits in a form whose default and cancel button
+// answers the text's activation and cancel, before another text that a
+// traversal reaches.
 struct Box {
-    Widget shell = nullptr, text = nullptr;
+    Widget shell = nullptr, form = nullptr, text = nullptr, button = nullptr, other = nullptr;
     bool destroyed = false;
-    explicit Box(const std::string &value) {
+    explicit Box(const std::string &value, bool with_button = false) {
         zvtest::TopLevel();
         shell = XtAppCreateShell("reentry", "ZvTest", topLevelShellWidgetClass,
                                  zvtest::XDisplay(), nullptr, 0);
+        Widget parent = shell;
+        if (with_button) {
+            parent = form = XtVaCreateManagedWidget("form", xmFormWidgetClass, shell, nullptr);
+            button = XtVaCreateManagedWidget("ok", xmPushButtonWidgetClass, form,
+                                             XmNtopAttachment, XmATTACH_FORM, nullptr);
+            XtVaSetValues(form, XmNdefaultButton, button, XmNcancelButton, button, nullptr);
+        }
         static XmFontList fonts = zvtest::FontList("fixed");
         Arg args[6];
         Cardinal n = 0;
@@ -49,11 +63,18 @@ struct Box {
         XtSetArg(args[n], XmNrows, 4); ++n;
         XtSetArg(args[n], XmNcolumns, 20); ++n;
         XtSetArg(args[n], XmNblinkRate, 0); ++n;
-        text = XmCreateText(shell, const_cast<char *>("text"), args, n);
+        text = XmCreateText(parent, const_cast<char *>("text"), args, n);
+        if (with_button) {
+            XtVaSetValues(text, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, button, nullptr);
+            other = XtVaCreateManagedWidget("other", xmTextWidgetClass, form, XmNtopAttachment,
+                                            XmATTACH_WIDGET, XmNtopWidget, text, nullptr);
+        }
         XtAddCallback(text, XmNdestroyCallback, Gone, this);
         XtManageChild(text);
         XtRealizeWidget(shell);
         zvtest::ProcessPending();
+        // The shell holds the server's focus, so that a traversal moves it.
+        if (with_button) XSetInputFocus(XtDisplay(shell), XtWindow(shell), RevertToParent, CurrentTime);
         XmProcessTraversal(text, XmTRAVERSE_CURRENT);
         zvtest::ProcessPending();
     }
@@ -85,8 +106,9 @@ struct Hook {
     bool done = false;
 };
 
-void Act(Widget w, XtPointer closure, XtPointer) {
+void Act(Widget, XtPointer closure, XtPointer) {
     Hook *h = static_cast<Hook *>(closure);
+    Widget w = h->box->text;
     if (h->done) return;
     h->done = true;
     switch (h->deed) {
@@ -104,11 +126,13 @@ void Act(Widget w, XtPointer closure, XtPointer) {
     }
 }
 
-// A call-out: the callback list the hook joins, and what sets it off.
+// A call-out: the callback list the hook joins (of the text, or another
+// widget of the box), and what sets it off.
 struct CallOut {
     const char *name;
     const char *list;
     std::function<void(Box &)> trigger;
+    Widget Box::*owner = &Box::text;
 };
 
 void Type(Box &b, std::vector<Key> keys) {
@@ -138,16 +162,18 @@ void SetValue(Box &b) {
 // Runs each call-out with a callback that destroys the widget, one that
 // swaps its source and one that changes its text; the widget must carry
 // on or leave.  `swap_checked` says for which call-outs an edit verified
-// for the old text must not land in the swapped-in one.
+// for the old text must not land in the swapped-in one; with `in_form` the
+// text sits in a form with a default and cancel button.
 template <size_t N>
-void RunTable(const CallOut (&callouts)[N], bool (*swap_checked)(const CallOut &)) {
+void RunTable(const CallOut (&callouts)[N], bool (*swap_checked)(const CallOut &),
+              bool in_form = false) {
     for (const CallOut &c : callouts) {
         for (Deed deed : {kDestroy, kSwapSource, kChangeText}) {
             SCOPED_TRACE(std::string(c.name) + ": the callback " + DeedName(deed));
             Box keeper_box("fresh source");
-            Box box("abcdef\nghijkl\nmnopqr");
+            Box box("abcdef\nghijkl\nmnopqr", in_form);
             Hook hook{&box, deed, keeper_box.text};
-            XtAddCallback(box.text, const_cast<char *>(c.list), Act, &hook);
+            XtAddCallback(box.*c.owner, const_cast<char *>(c.list), Act, &hook);
             c.trigger(box);
             zvtest::ProcessPending();
             EXPECT_TRUE(hook.done) << "the call-out never came";
@@ -175,6 +201,7 @@ void RunTable(const CallOut (&callouts)[N], bool (*swap_checked)(const CallOut &
 
 TEST(TextCallOuts, EachCallbackMayDestroySwapTheSourceOrChangeTheText) {
     ZV_REQUIRE_X();
+    mallopt(M_PERTURB, 0xa5);
     const CallOut callouts[] = {
         {"modify-verify in XmTextInsert", XmNmodifyVerifyCallback,
          [](Box &b) { XmTextInsert(b.text, 1, const_cast<char *>("XY")); }},
@@ -267,6 +294,7 @@ int DropOnto(Box &b) {
 
 TEST(TextCallOuts, TransferCallbacksMayDestroySwapTheSourceOrChangeTheText) {
     ZV_REQUIRE_X();
+    mallopt(M_PERTURB, 0xa5);
     const CallOut callouts[] = {
         {"gain-primary in select-all", XmNgainPrimaryCallback,
          [](Box &b) { CallAction(b, "select-all"); }},
@@ -319,11 +347,67 @@ TEST(TextCallOuts, TransferCallbacksMayDestroySwapTheSourceOrChangeTheText) {
     RunTable(callouts, [](const CallOut &c) { return std::string(c.list) == XmNmodifyVerifyCallback; });
 }
 
+// A focus event of the text, dispatched as the server's would be.
+void SendFocus(Box &b, int type) {
+    XEvent e = Press(b.text, {XK_F12, 0});
+    e.xfocus.type = type;
+    e.xfocus.send_event = True;
+    e.xfocus.window = XtWindow(b.text);
+    e.xfocus.mode = NotifyNormal;
+    e.xfocus.detail = NotifyAncestor;
+    XPutBackEvent(XtDisplay(b.text), &e);
+    zvtest::ProcessPending();
+}
+
+// The text hands the activate and cancel keys to its parent, which presses
+// its default or cancel button, and traverses after the losing-focus
+// callbacks.  The cancel button runs inside a dispatch only, as every key
+// arrives: the toolkit's form reads its cancel button again after the
+// button's callbacks, and a destroy outside any dispatch frees both at once
+// (the toolkit's own text fails there alike; its default button does not).
+TEST(TextCallOuts, HandOffsToTheParentMayDestroySwapTheSourceOrChangeTheText) {
+    ZV_REQUIRE_X();
+    mallopt(M_PERTURB, 0xa5);
+    const CallOut callouts[] = {
+        {"activate called by a program", XmNactivateCallback,
+         [](Box &b) { CallAction(b, "activate"); }},
+        {"activate of a key", XmNactivateCallback,
+         [](Box &b) { DuringDispatch(b, [](Box &box) { CallAction(box, "activate"); }); }},
+        {"the default button of activate called by a program", XmNactivateCallback,
+         [](Box &b) { CallAction(b, "activate"); }, &Box::button},
+        {"the default button of the activate key", XmNactivateCallback,
+         [](Box &b) { DuringDispatch(b, [](Box &box) { CallAction(box, "activate"); }); },
+         &Box::button},
+        {"the cancel button of the cancel key", XmNactivateCallback,
+         [](Box &b) { DuringDispatch(b, [](Box &box) { CallAction(box, "process-cancel"); }); },
+         &Box::button},
+        {"losing-focus of next-tab-group called by a program", XmNlosingFocusCallback,
+         [](Box &b) { CallAction(b, "next-tab-group"); }},
+        {"losing-focus of the next-tab-group key", XmNlosingFocusCallback,
+         [](Box &b) { DuringDispatch(b, [](Box &box) { CallAction(box, "next-tab-group"); }); }},
+        // Inside a dispatch only: the toolkit sends the focus events of a
+        // traversal straight to the widgets, and reads them again after
+        // their callbacks (the toolkit's own text fails there alike).
+        {"focus of the text the next-tab-group key reaches", XmNfocusCallback,
+         [](Box &b) { DuringDispatch(b, [](Box &box) { CallAction(box, "next-tab-group"); }); },
+         &Box::other},
+        {"losing-focus of a focus-out", XmNlosingFocusCallback,
+         [](Box &b) { SendFocus(b, FocusOut); }},
+        {"focus of a focus-in after a focus-out", XmNfocusCallback,
+         [](Box &b) {
+             SendFocus(b, FocusOut);
+             if (!b.destroyed) SendFocus(b, FocusIn);
+         }},
+    };
+    RunTable(callouts, [](const CallOut &) { return false; }, true);
+}
+
 // A burst of typed keys holds redisplay off; destroying the text from the
 // program while the burst is open (and a scroll waits to be drawn) must
 // not draw from a text that is already gone.
 TEST(TextCallOuts, DestroyingTheTextWhileABurstIsOpenAfterAScroll) {
     ZV_REQUIRE_X();
+    mallopt(M_PERTURB, 0xa5);
     std::string lines;
     for (int i = 0; i < 40; ++i) lines += "line " + std::to_string(i) + "\n";
     auto *box = new Box(lines);
