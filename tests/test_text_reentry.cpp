@@ -363,12 +363,31 @@ void SendFocus(Box &b, int type) {
     zvtest::ProcessPending();
 }
 
+// Runs the focus action `name` with a focus or crossing event of `type`
+// outside any dispatch.
+void CallFocusAction(Box &b, const char *name, int type) {
+    XEvent e = Press(b.text, {XK_F12, 0});
+    e.type = type;
+    if (type == FocusIn || type == FocusOut) {
+        e.xfocus.send_event = True;
+        e.xfocus.window = XtWindow(b.text);
+        e.xfocus.mode = NotifyNormal;
+        e.xfocus.detail = NotifyAncestor;
+    } else {
+        e.xcrossing.window = XtWindow(b.text);
+        e.xcrossing.focus = True;
+        e.xcrossing.detail = NotifyAncestor;
+        e.xcrossing.mode = NotifyNormal;
+    }
+    XtCallActionProc(b.text, const_cast<char *>(name), &e, nullptr, 0);
+}
+
 // The text hands the activate and cancel keys to its parent, which presses
 // its default or cancel button, and traverses after the losing-focus
-// callbacks.  The cancel button runs inside a dispatch only, as every key
-// arrives: the toolkit's form reads its cancel button again after the
-// button's callbacks, and a destroy outside any dispatch frees both at once
-// (the toolkit's own text fails there alike; its default button does not).
+// callbacks.  The buttons run inside a dispatch only, as every key arrives:
+// the toolkit's form reads itself and its button again after the button's
+// callbacks, and a destroy outside any dispatch frees both at once (the
+// toolkit's own text reads them there alike).
 TEST(TextCallOuts, HandOffsToTheParentMayDestroySwapTheSourceOrChangeTheText) {
     ZV_REQUIRE_X();
     mallopt(M_PERTURB, 0xa5);
@@ -377,8 +396,6 @@ TEST(TextCallOuts, HandOffsToTheParentMayDestroySwapTheSourceOrChangeTheText) {
          [](Box &b) { CallAction(b, "activate"); }},
         {"activate of a key", XmNactivateCallback,
          [](Box &b) { DuringDispatch(b, [](Box &box) { CallAction(box, "activate"); }); }},
-        {"the default button of activate called by a program", XmNactivateCallback,
-         [](Box &b) { CallAction(b, "activate"); }, &Box::button},
         {"the default button of the activate key", XmNactivateCallback,
          [](Box &b) { DuringDispatch(b, [](Box &box) { CallAction(box, "activate"); }); },
          &Box::button},
@@ -397,6 +414,13 @@ TEST(TextCallOuts, HandOffsToTheParentMayDestroySwapTheSourceOrChangeTheText) {
          &Box::other},
         {"losing-focus of a focus-out", XmNlosingFocusCallback,
          [](Box &b) { SendFocus(b, FocusOut); }},
+        {"losing-focus of the focus-out action called by a program", XmNlosingFocusCallback,
+         [](Box &b) { CallFocusAction(b, "focusOut", FocusOut); }},
+        {"losing-focus of the leave action called by a program", XmNlosingFocusCallback,
+         [](Box &b) {
+             XtVaSetValues(b.shell, XmNkeyboardFocusPolicy, XmPOINTER, nullptr);
+             CallFocusAction(b, "leave", LeaveNotify);
+         }},
         {"focus of a focus-in after a focus-out", XmNfocusCallback,
          [](Box &b) {
              SendFocus(b, FocusOut);

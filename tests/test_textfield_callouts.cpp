@@ -328,12 +328,12 @@ TEST(TextFieldCallOuts, EachMotionSelectionAndFocusCallbackMayDestroyOrChangeThe
 
 // The field hands Return and the cancel key to its parent, which presses
 // its default or cancel button, and a traversal gives the focus to the next
-// field.  The cancel button and the next field's focus run inside a
-// dispatch only, as every key arrives: the toolkit's form reads its cancel
+// field.  The buttons and the next field's focus run inside a dispatch
+// only, as every key arrives: the toolkit's form reads itself and its
 // button again after the button's callbacks, and the toolkit sends the
 // focus events of a traversal straight to the widgets and reads them after
 // their callbacks; a destroy outside any dispatch frees them at once (the
-// toolkit's own field fails there alike).
+// toolkit's own field reads them there alike).
 TEST(TextFieldCallOuts, TheParentsButtonsAndTheNextFieldMayDestroyOrChangeTheField) {
     ZV_REQUIRE_X();
     mallopt(M_PERTURB, 0xa5);
@@ -341,7 +341,7 @@ TEST(TextFieldCallOuts, TheParentsButtonsAndTheNextFieldMayDestroyOrChangeTheFie
         {"the default button of Return", XmNactivateCallback, [](Box &b) { Type(b, {{XK_Return, 0}}); }, kAsIs,
          &Box::button},
         {"the default button of the activate key", XmNactivateCallback,
-         [](Box &b) { CallAction(b, "activate"); }, kBoth, &Box::button},
+         [](Box &b) { CallAction(b, "activate"); }, kInside, &Box::button},
         {"the cancel button of the cancel key", XmNactivateCallback,
          [](Box &b) {
              XmTextFieldClearSelection(b.field, Now());
