@@ -292,18 +292,6 @@ int DropOnto(Box &b) {
     return source.deletes;
 }
 
-// A drop whose callbacks destroy the text never asks the source to delete:
-// what it would delete went with the text (or never came in), and the
-// toolkit would ask with the text's shell, freed at once when the drop
-// runs outside any dispatch (a drag within the process, served from a
-// time-out).
-void DropKeepingTheSource(Box &b) {
-    int deletes = DropOnto(b);
-    if (b.destroyed) {
-        EXPECT_EQ(deletes, 0);
-    }
-}
-
 TEST(TextCallOuts, TransferCallbacksMayDestroySwapTheSourceOrChangeTheText) {
     ZV_REQUIRE_X();
     mallopt(M_PERTURB, 0xa5);
@@ -345,8 +333,16 @@ TEST(TextCallOuts, TransferCallbacksMayDestroySwapTheSourceOrChangeTheText) {
                                        static_cast<long>(XA_STRING)};
              texttest::InPeerProcess([&] { return texttest::InsertFromPeer("PEER", pair); });
          }},
-        {"modify-verify of a drop", XmNmodifyVerifyCallback, DropKeepingTheSource},
-        {"value-changed of a drop", XmNvalueChangedCallback, DropKeepingTheSource},
+        {"modify-verify of a drop", XmNmodifyVerifyCallback,
+         [](Box &b) {
+             int deletes = DropOnto(b);
+             // The source never deletes what the text did not take.
+             if (b.destroyed) {
+                 EXPECT_EQ(deletes, 0);
+             }
+         }},
+        {"value-changed of a drop", XmNvalueChangedCallback,
+         [](Box &b) { DropOnto(b); }},
     };
     RunTable(callouts, [](const CallOut &c) { return std::string(c.list) == XmNmodifyVerifyCallback; });
 }

@@ -395,17 +395,7 @@ TEST_F(FieldDnd, CallbacksDuringADropMayDestroyTheFieldOrChangeItsText) {
             zvtest::ProcessPending();
             if (destroyed) a->view.Forget();
             ASSERT_TRUE(dropped);
-            // A field gone in the callbacks of the insertion asks no
-            // DELETE: what it would delete went with the field, and the
-            // toolkit would ask with the field's shell, freed at once when
-            // the drop runs outside a dispatch.  (Motion-verify comes after
-            // the DELETE.)
-            if (destroyed) {
-                if (std::strcmp(c.list, XmNmotionVerifyCallback) != 0) {
-                    EXPECT_EQ(source.deletes, 0);
-                }
-                continue;
-            }
+            if (destroyed) continue;
             EXPECT_LE(XmTextFieldGetCursorPosition(w), XmTextFieldGetLastPosition(w));
             XmTextPosition l = 0, r = 0;
             if (XmTextFieldGetSelectionPosition(w, &l, &r)) {

@@ -757,21 +757,13 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
         } else if (!rec->move && !tw->text.add_mode && count > 0) {
             InData(tw)->anchor = from;
         }
-        // Before the move's DELETE is queued: a text destroyed by the
-        // callbacks asks nothing more (the toolkit would ask with its
-        // shell, freed at once outside a dispatch), and the source keeps
-        // the text that went with it.
-        _XmTextValueChanged(tw, nullptr);
-        if (watch.Gone()) {
-            FailTransfer(transfer);
-            return;
-        }
         if (rec->move) {
             XmDropTransferEntryRec entry;
             entry.client_data = reinterpret_cast<XtPointer>(rec);
             entry.target = Intern(dpy, "DELETE");
             XmDropTransferAdd(transfer, &entry, 1);
         }
+        _XmTextValueChanged(tw, nullptr);
     });
     XtFree(static_cast<char *>(value));
 }

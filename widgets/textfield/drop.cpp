@@ -155,20 +155,13 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
             } else if (!rec->move && rec->num_chars > 0 && !t.add_mode) {
                 t.prim_anchor = from;
             }
-            // Before the move's DELETE is queued: a field destroyed by the
-            // callbacks asks nothing more (the toolkit would ask with its
-            // shell, freed at once outside a dispatch), and the source
-            // keeps the text that went with it.
-            ValueChanged(tf, nullptr);
-            if (watch.Gone()) {
-                FailTransfer(transfer);
-                return;
-            }
             if (rec->move) {
                 XmDropTransferEntryRec entry = {reinterpret_cast<XtPointer>(rec),
                                                 XInternAtom(dpy, "DELETE", False)};
                 XmDropTransferAdd(transfer, &entry, 1);
             }
+            ValueChanged(tf, nullptr);
+            if (watch.Gone()) return;
         }
         _XmTextFieldDrawInsertionPoint(tf, True);
     });
