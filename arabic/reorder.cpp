@@ -6,8 +6,11 @@
  * both ways; a plain conversion needs only the bytes. */
 #include "ara.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 /* Allocation of the cell array; a test may swap it to provoke failure. */
@@ -84,6 +87,110 @@ struct CellSink {
         cells[v].log_index = j;
     }
 };
+
+/* Classes of the right-to-left rule as bits: Latin, and Arabic-Indic digit. */
+const unsigned kLatin = 1, kHindi = 2;
+
+/* The classes by ara_char_props, for a context without neutral
+ * characters. */
+const unsigned char *RtlClasses()
+{
+    static const struct Table {
+        unsigned char cls[256];
+        Table()
+        {
+            for (int ch = 0; ch < 256; ++ch)
+                cls[ch] = static_cast<unsigned char>(((ara_char_props[ch] & ARA_CP_ARABIC) ? 0 : kLatin) |
+                                                     ((ara_char_props[ch] & ARA_CP_HINDI) ? kHindi : 0));
+        }
+    } table;
+    return table.cls;
+}
+
+/* The Latin bits of eight characters by the character table's ranges
+ * (Arabic from 0xA0 up), or -1 when one of them needs the table itself: an
+ * Arabic-Indic digit 0xB0-0xB9, or a byte from 0xF3 up, where Latin and
+ * Arabic codes mix.  Each byte is compared on its own (no carry crosses a
+ * byte), and the eight top bits are gathered by one multiplication. */
+inline int LatinBits8(uint64_t w)
+{
+    const uint64_t hi = 0x8080808080808080ull, top = w & hi, low = w & ~hi;
+    const uint64_t from_f3 = top & (low + 0x0D0D0D0D0D0D0D0Dull);
+    const uint64_t hindi = top & (low + 0x5050505050505050ull) & ~(low + 0x4646464646464646ull);
+    if ((from_f3 | hindi) & hi) return -1;
+    const uint64_t arabic = top & (low + 0x6060606060606060ull);
+    return ~static_cast<int>(((arabic >> 7) * 0x0102040810204080ull) >> 56) & 0xFF;
+}
+
+/* The right-to-left rule for a plain conversion (only the visual bytes)
+ * of a short line without Arabic-Indic digits: the line reversed whole,
+ * eight bytes at a time, then each run of two or more Latin characters put
+ * back in its own order (a single one is in place already).  The runs are
+ * found in a bit mask of the Latin characters, built without a branch per
+ * character: eight at a time by code ranges where the classes allow it
+ * (by_ranges: no neutral characters), else one table look-up each.
+ * Returns false, with vis unspecified, when the line has Arabic-Indic
+ * digits. */
+bool AraReverseRtlPlain(const unsigned char *cls, bool by_ranges, const unsigned char *text, int len,
+                        unsigned char *vis)
+{
+    const int kWords = kLocalCells / 64 + 1;
+    uint64_t latin[kWords] = {}; /* bit j: character j is Latin */
+    unsigned seen = 0;
+    for (int base = 0; base < len; base += 64) {
+        const unsigned char *const t = text + base;
+        const int end = len - base < 64 ? len - base : 64;
+        uint64_t m = 0;
+        int k = 0;
+        if (by_ranges) {
+            for (; k + 8 <= end; k += 8) {
+                uint64_t w;
+                std::memcpy(&w, t + k, 8);
+                const int bits = LatinBits8(w);
+                if (bits < 0) break;
+                m |= static_cast<uint64_t>(bits) << k;
+            }
+        }
+        uint64_t rest = 0;
+        for (int q = end - 1; q >= k; --q) {
+            const unsigned c = cls[t[q]];
+            seen |= c;
+            rest = (rest << 1) | (c & kLatin);
+        }
+        latin[base >> 6] = m | (k < 64 ? rest << k : 0);
+    }
+    if (seen & kHindi) return false;
+
+    int j = 0;
+    for (; j + 8 <= len; j += 8) {
+        uint64_t w;
+        std::memcpy(&w, text + j, 8);
+        w = __builtin_bswap64(w);
+        std::memcpy(vis + len - 8 - j, &w, 8);
+    }
+    for (; j < len; ++j) vis[len - 1 - j] = text[j];
+
+    /* bit j: characters j and j + 1 are both Latin; the first such bit of a
+     * run is its start */
+    uint64_t pairs[kWords];
+    const int words = (len + 63) / 64;
+    for (int w = 0; w < words; ++w)
+        pairs[w] = latin[w] & ((latin[w] >> 1) | (w + 1 < words ? latin[w + 1] << 63 : 0));
+    auto next = [&](const uint64_t *bits, int from, bool set) {
+        while (from < len) {
+            const uint64_t word = (set ? bits[from >> 6] : ~bits[from >> 6]) >> (from & 63);
+            if (word) return std::min(len, from + __builtin_ctzll(word));
+            from = (from | 63) + 1;
+        }
+        return len;
+    };
+    for (int start = next(pairs, 0, true); start < len; start = next(pairs, start, true)) {
+        const int end = next(latin, start, false); /* exclusive */
+        std::memcpy(vis + len - end, text + start, static_cast<size_t>(end - start));
+        start = end;
+    }
+    return true;
+}
 
 template <class Sink>
 struct Reorderer {
@@ -188,11 +295,15 @@ struct Reorderer {
      * unspecified, when the line has Arabic-Indic digits. */
     bool AraReorderRtlReversed(const unsigned char *props)
     {
+        /* The byte stores may alias everything: the loop works on locals. */
+        const Sink out = sink;
+        const unsigned char *const text = src;
+        const int len = n;
         int bounds[kLocalCells + 1]; /* start, end, start, end, ... */
         int nbounds = 0;
         unsigned seen = 0, latin_before = 0, in_run = 0;
-        for (int j = 0; j < n; ++j) {
-            const unsigned char ch = src[j];
+        for (int j = 0; j < len; ++j) {
+            const unsigned char ch = text[j];
             const unsigned p = props[ch];
             seen |= p;
             const unsigned latin = (p & (ARA_CP_ARABIC | kNeutralBit)) == 0;
@@ -201,21 +312,27 @@ struct Reorderer {
             nbounds += static_cast<int>(run ^ in_run);
             in_run = run;
             latin_before = latin;
-            sink.Place(j, n - 1 - j, ch);
+            out.Place(j, len - 1 - j, ch);
         }
         if (seen & ARA_CP_HINDI) return false;
-        bounds[nbounds] = n - 1;
+        bounds[nbounds] = len - 1;
         nbounds += static_cast<int>(in_run);
         for (int k = 0; k < nbounds; k += 2) {
             const int start = bounds[k], end = bounds[k + 1];
-            for (int j = start, v = n - 1 - end; j <= end; ++j, ++v) sink.Place(j, v, src[j]);
+            for (int j = start, v = len - 1 - end; j <= end; ++j, ++v) out.Place(j, v, text[j]);
         }
-        count = n;
+        count = len;
         return true;
     }
 
-    void AraReorderRtl(const unsigned char *props)
+    void AraReorderRtl(const unsigned char *props, const unsigned char *classes)
     {
+        if constexpr (std::is_same_v<Sink, VisualSink>) {
+            if (n <= kLocalCells && AraReverseRtlPlain(classes, classes == RtlClasses(), src, n, sink.vis)) {
+                count = n;
+                return;
+            }
+        }
         if (n <= kLocalCells && AraReorderRtlReversed(props)) return;
         AraReorderRtlRuns(props);
     }
@@ -228,16 +345,19 @@ void AraReorder(ArabCntx *c, Sink sink, const unsigned char *src, int n)
     if (c->direction == ARA_DIR_LTR) {
         r.AraReorderLtr();
     } else if (r.cls.nneutral == 0) {
-        r.AraReorderRtl(ara_char_props);
+        r.AraReorderRtl(ara_char_props, RtlClasses());
     } else {
-        /* the neutral list folded into the property table once per call */
-        unsigned char props[256];
+        /* the neutral list folded into the tables once per call */
+        unsigned char props[256], classes[256];
         std::memcpy(props, ara_char_props, sizeof props);
+        std::memcpy(classes, RtlClasses(), sizeof classes);
         for (size_t k = 0; k < r.cls.nneutral; ++k) {
             const unsigned char ch = static_cast<unsigned char>(r.cls.neutral[k]);
-            if (r.cls.Neutral(ch)) props[ch] |= kNeutralBit;
+            if (!r.cls.Neutral(ch)) continue;
+            props[ch] |= kNeutralBit;
+            classes[ch] &= static_cast<unsigned char>(~kLatin);
         }
-        r.AraReorderRtl(props);
+        r.AraReorderRtl(props, classes);
     }
     c->count = r.count;
 }

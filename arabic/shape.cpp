@@ -229,18 +229,45 @@ const CellTable &Cells()
     return table;
 }
 
-/* For one call: the font map followed by the outputs of the fixed cells
- * (digits by the Hindi and data-processing flags, neutral brackets mirrored
- * in a right-to-left base), and the neighbour features with this call's
- * special characters. */
+/* The output byte of every cell that ShapeCell need not see, for one group
+ * of settings: [character][right * 4 + left] features, the font map and
+ * the fixed cells (digits by the Hindi and data-processing flags, neutral
+ * brackets mirrored in a right-to-left base) already applied, and the
+ * neighbour features with the settings' special characters.  Lines come in
+ * long series under the same settings, so the table is kept and built
+ * again only when a setting it depends on (the font map's contents
+ * included) has changed. */
 struct CellOutputs {
-    unsigned char out[CellTable::kFixed + 256];
-    unsigned char neighbour[256];
-    const unsigned short (*source)[16];
+    /* what the table was built from */
+    unsigned char omap[ARA_MAP_SIZE];
+    char neutral[ARA_NEUTRAL_MAX + 1];
+    bool tashkil, hindi, data, rtl;
+    int separator, blank;
+    bool built = false;
 
-    CellOutputs(const Settings &s, const CellTable &table)
-        : source(table.source[(s.c->state & ARA_FLAG_TASHKIL) ? 1 : 0])
+    unsigned char neighbour[256];
+    unsigned char output[256][16];
+
+    bool Matches(const Settings &s) const
     {
+        return built && tashkil == ((s.c->state & ARA_FLAG_TASHKIL) != 0) && hindi == s.hindi && data == s.data &&
+               rtl == s.rtl && separator == s.separator && blank == s.blank &&
+               std::memcmp(omap, s.omap, sizeof omap) == 0 &&
+               (!rtl || std::strncmp(neutral, s.c->neutral, sizeof neutral) == 0);
+    }
+
+    void Build(const Settings &s, const CellTable &table)
+    {
+        std::memcpy(omap, s.omap, sizeof omap);
+        std::strncpy(neutral, s.c->neutral, sizeof neutral);
+        tashkil = (s.c->state & ARA_FLAG_TASHKIL) != 0;
+        hindi = s.hindi;
+        data = s.data;
+        rtl = s.rtl;
+        separator = s.separator;
+        blank = s.blank;
+
+        unsigned char out[CellTable::kFixed + 256];
         std::memcpy(out, s.omap, CellTable::kFixed);
         unsigned char *fixed = out + CellTable::kFixed;
         for (int ch = 0; ch < 256; ++ch) fixed[ch] = static_cast<unsigned char>(ch);
@@ -255,6 +282,10 @@ struct CellOutputs {
                 if (AraIsNeutral(const_cast<ArabCntx *>(s.c), *b))
                     fixed[static_cast<unsigned char>(*b)] = static_cast<unsigned char>(AraMirrorChar(*b));
         }
+        const unsigned short(*source)[16] = table.source[tashkil ? 1 : 0];
+        for (int ch = 0; ch < 256; ++ch)
+            for (int k = 0; k < 16; ++k) output[ch][k] = out[source[ch][k]];
+
         std::memcpy(neighbour, table.neighbour, sizeof neighbour);
         neighbour[s.separator & 0xFF] |= CellTable::kSpecial;
         neighbour[static_cast<unsigned char>('.')] |= CellTable::kSpecial;
@@ -264,15 +295,54 @@ struct CellOutputs {
             const int b = s.blank & 0xFF;
             neighbour[b] = static_cast<unsigned char>((neighbour[b] & ~3) | (neighbour[0x20] & 3) | CellTable::kSpecial);
         }
+        built = true;
     }
 
     /* ch between left and right, whose neighbour features are nl and nr */
     unsigned char Cell(const Settings &s, int left, int ch, int right, unsigned nr, unsigned nl) const
     {
         if (__builtin_expect(neighbour[ch] & CellTable::kSpecial, 0)) return ShapeCell(s, left, ch, right);
-        return out[source[ch][(nr & 12) | (nl & 3)]];
+        return output[ch][(nr & 12) | (nl & 3)];
     }
 };
+
+/* Where the shaping of plain cells stands: the next cell, its output, its
+ * character and features, and the left-hand features of the cell before. */
+struct PlainRun {
+    const unsigned char *v;
+    unsigned char *out;
+    unsigned ch, nc, left;
+};
+
+/* Shapes two cells at a time while neither they nor the cell after them
+ * is special or a mark.  Kept apart from the rest of the shaping, so that
+ * everything it reads stays in registers. */
+__attribute__((noinline)) void AraShapePlainPairs(PlainRun &run, const unsigned char *end,
+                                                   const unsigned char *features, const unsigned char *output)
+{
+    const unsigned kFlags = CellTable::kMark | CellTable::kSpecial;
+    const unsigned char *v = run.v;
+    unsigned char *out = run.out;
+    unsigned ch = run.ch, nc = run.nc, left = run.left;
+    for (; v + 1 < end; v += 2, out += 2) {
+        const unsigned c1 = v[1], f1 = features[c1];
+        const unsigned c2 = v[2], f2 = features[c2];
+        if (__builtin_expect((nc | f1 | f2) & kFlags, 0)) break;
+        out[0] = output[(ch << 4) | (f1 & 12) | left];
+        out[1] = output[(c1 << 4) | (f2 & 12) | (nc & 3)];
+        left = f1 & 3;
+        nc = f2;
+        ch = c2;
+    }
+    run = {v, out, ch, nc, left};
+}
+
+const CellOutputs &Outputs(const Settings &s)
+{
+    static CellOutputs outputs;
+    if (!outputs.Matches(s)) outputs.Build(s, Cells());
+    return outputs;
+}
 
 }  // namespace
 
@@ -411,24 +481,42 @@ void AraShapeChar(unsigned char *out, ArabCntx *c, int left, int ch, int right)
 void AraShapeVisual(ArabCntx *c, const unsigned char *vis, int n, unsigned char *dest)
 {
     const Settings s(c, Letters());
-    const CellOutputs t(s, Cells());
+    const CellOutputs &t = Outputs(s);
     int i = 0;
-    /* Up to the first haraka the neighbours are the next cells: the left
-     * one is the cell before, so only its features are carried along. */
+    /* Up to the first haraka the neighbours are the next cells: each cell's
+     * character and features are carried over as the next one's left-hand
+     * neighbour and the previous one's right-hand one.  The byte stores may
+     * alias everything, so what the loop reads stays in locals. */
     {
         const unsigned char *const features = t.neighbour;
-        unsigned nl = features[0];
-        for (; i < n; ++i) {
-            const int ch = vis[i], right = vis[i + 1];
-            const unsigned nc = features[ch], nr = features[right];
-            if (__builtin_expect(((nc | nr) & CellTable::kMark) | (nc & CellTable::kSpecial), 0)) {
-                if ((nc | nr) & CellTable::kMark) break;
-                dest[i] = ShapeCell(s, i > 0 ? vis[i - 1] : 0, ch, right);
-            } else {
-                dest[i] = t.out[t.source[ch][(nr & 12) | (nl & 3)]];
-            }
-            nl = nc;
+        const unsigned char *const output = t.output[0];
+        unsigned left = features[0] & 3; /* the left-hand features of the cell before */
+        unsigned ch = n > 0 ? vis[0] : 0;
+        unsigned nc = features[ch];
+        const unsigned char *v = vis, *const end = vis + n;
+        unsigned char *out = dest;
+        while (v < end) {
+            PlainRun run{v, out, ch, nc, left};
+            AraShapePlainPairs(run, end, features, output);
+            v = run.v;
+            out = run.out;
+            ch = run.ch;
+            nc = run.nc;
+            left = run.left;
+            if (v == end) break;
+            /* one cell, special or next to one */
+            const unsigned right = v[1];
+            const unsigned nr = features[right];
+            if ((nc | nr) & CellTable::kMark) break;
+            *out = (nc & CellTable::kSpecial) ? ShapeCell(s, v > vis ? v[-1] : 0, ch, right)
+                                              : output[(ch << 4) | (nr & 12) | left];
+            left = nc & 3;
+            nc = nr;
+            ch = right;
+            ++v;
+            ++out;
         }
+        i = static_cast<int>(v - vis);
     }
     int left = i > 0 ? vis[i - 1] : 0;
     int above = 0; /* the first non-haraka cell above i, once past i */

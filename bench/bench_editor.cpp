@@ -230,14 +230,15 @@ void BenchLongLine()
                 home / kRounds, end / kRounds);
 }
 
-// Resident and peak memory of this process, in MB, from /proc.
+// Resident and peak memory of a process ("self" or a process id), in MB,
+// from /proc.
 struct Memory {
     double resident = 0, peak = 0;
 };
-Memory ReadMemory()
+Memory ReadMemoryOf(const std::string &process)
 {
     Memory m;
-    std::FILE *f = std::fopen("/proc/self/status", "r");
+    std::FILE *f = std::fopen(("/proc/" + process + "/status").c_str(), "r");
     if (!f) return m;
     char line[256];
     while (std::fgets(line, sizeof line, f)) {
@@ -248,6 +249,7 @@ Memory ReadMemory()
     std::fclose(f);
     return m;
 }
+Memory ReadMemory() { return ReadMemoryOf("self"); }
 // The peak starts again from what is resident now.
 void ResetPeak()
 {
@@ -324,21 +326,6 @@ unsigned long long RunTimeOf(pid_t pid)
         std::fclose(f);
     }
     return ns;
-}
-
-Memory ReadMemoryOf(pid_t pid)
-{
-    Memory m;
-    std::FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (!f) return m;
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-        long kb = 0;
-        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) m.resident = kb / 1024.0;
-        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) m.peak = kb / 1024.0;
-    }
-    std::fclose(f);
-    return m;
 }
 
 // The largest window without children below `w`: the text area.
@@ -456,7 +443,7 @@ OpenFigures TimeOpening(Display *dpy, const std::vector<std::string> &command, c
             r.idle = Seconds(start);
         }
     }
-    const Memory m = ReadMemoryOf(pid);
+    const Memory m = ReadMemoryOf(std::to_string(pid));
     r.resident = m.resident;
     r.peak = m.peak;
     kill(pid, SIGTERM);

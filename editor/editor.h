@@ -104,7 +104,12 @@ extern int word_wrap;
 extern int line_length;
 extern int tab_width;
 extern std::string help_file;
+// The help file when no resource names one: below the layer's root.
+extern const char default_help_file[];
 extern XtTranslations default_translations;
+// The text of the key bindings laid over the document's (with "progtab"
+// on, or not), as parsed into the two tables.
+std::string editor_translation_text(bool progtab);
 extern XtTranslations progtab_translations;
 
 // The menu items other parts enable, disable or relabel.
@@ -317,6 +322,8 @@ void dump_print_state(std::FILE *f);
 // no window), and of a list's item.
 void dump_box(std::FILE *f, const char *name, Widget w);
 void dump_item_box(std::FILE *f, const char *name, Widget list, int position);
+// The name of the first font of a widget's font list ("" without one).
+std::string font_of(Widget w);
 
 // ---------------------------------------------------------------------------
 // Test hook (testhook.cpp): off unless ZARVEX_TEST_DUMP names a file

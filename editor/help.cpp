@@ -38,6 +38,21 @@ bool read_whole_file(const std::string &path, std::string &bytes)
     return ok;
 }
 
+// The help file installed with this program (empty in a build tree,
+// where no such file lies beside the program).
+std::string installed_copy()
+{
+#ifdef ZV_HELP_FROM_BINDIR
+    std::string program(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", &program[0], program.size());
+    if (n <= 0 || static_cast<size_t>(n) >= program.size()) return std::string();
+    program.resize(static_cast<size_t>(n));
+    return installed_help_file(program, ZV_HELP_FROM_BINDIR);
+#else
+    return std::string();
+#endif
+}
+
 std::string layer_root()
 {
     char root[256] = {0};
@@ -66,10 +81,18 @@ extern "C" void help_topic_selected(Widget, XtPointer, XtPointer call_data)
 
 Widget build_help_dialog(Widget parent, const char *name, const std::string &path, ArgList args, Cardinal n)
 {
+    // Below an empty root nothing can be opened.
     const std::string full = help_file_path(path, layer_root());
     std::string bytes;
-    if (!read_whole_file(full, bytes)) {
-        std::fprintf(stderr, "Cannot open Help file %s\n", full.c_str());
+    bool read = !full.empty() && read_whole_file(full, bytes);
+    // Without a help file of the user's own, the default is the one
+    // installed with the program.
+    if (!read && path == default_help_file) {
+        const std::string installed = installed_copy();
+        read = !installed.empty() && read_whole_file(installed, bytes);
+    }
+    if (!read) {
+        std::fprintf(stderr, "Cannot open Help file %s\n", full.empty() ? path.c_str() : full.c_str());
         return nullptr;
     }
     topics = parse_help_file(bytes);
@@ -144,6 +167,7 @@ void dump_help_state(std::FILE *f)
     std::string body = text ? text : "";
     XtFree(text);
     std::fprintf(f, "help_text_length=%zu\n", body.size());
+    std::fprintf(f, "font_help_text=%s\nfont_help_list=%s\n", font_of(help_text).c_str(), font_of(help_list).c_str());
     std::string head;
     for (char c : body.substr(0, 200)) head += c == '\n' ? std::string("\\n") : std::string(1, c);
     std::fprintf(f, "help_text_head=%s\n", head.c_str());

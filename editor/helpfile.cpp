@@ -39,5 +39,16 @@ std::vector<HelpTopic> parse_help_file(const std::string &bytes)
 std::string help_file_path(const std::string &path, const std::string &root)
 {
     if (!path.empty() && path[0] == '/') return path;
+    // An empty root names no directory: "/" + path would be a file at
+    // the top of the file system, not the layer's.
+    if (root.empty()) return std::string();
     return root + "/" + path;
+}
+
+std::string installed_help_file(const std::string &program, const std::string &from_bindir)
+{
+    const size_t slash = program.rfind('/');
+    if (slash == std::string::npos || from_bindir.empty()) return std::string();
+    if (from_bindir[0] == '/') return from_bindir;
+    return program.substr(0, slash + 1) + from_bindir;
 }

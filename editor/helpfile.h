@@ -18,7 +18,13 @@ struct HelpTopic {
 std::vector<HelpTopic> parse_help_file(const std::string &bytes);
 
 // Where a help file is looked for: a relative path below `root` (the
-// layer's root directory), an absolute one as it stands.
+// layer's root directory), an absolute one as it stands.  An empty root
+// names nothing: a relative path then gives "".
 std::string help_file_path(const std::string &path, const std::string &root);
+
+// The help file installed with the program whose absolute path is
+// `program`: `from_bindir` taken from the program's directory (or as it
+// stands when absolute); "" when the program's path has no directory.
+std::string installed_help_file(const std::string &program, const std::string &from_bindir);
 
 #endif

@@ -29,7 +29,8 @@ int programming_tab = 0;
 int word_wrap = 0;
 int line_length = 78;
 int tab_width = 4;
-std::string help_file = "./help/ZARvexHelpFile";
+const char default_help_file[] = "./help/ZARvexHelpFile";
+std::string help_file = default_help_file;
 XtTranslations default_translations = nullptr;
 XtTranslations progtab_translations = nullptr;
 
@@ -120,7 +121,7 @@ void read_resources()
     // A tab width of 0 would make the Tab action divide by zero.
     if (tab_width == 0) tab_width = 4;
     v = XGetDefault(dpy, "ZARvex", "ZARvexHELPFILE");
-    help_file = v ? v : "./help/ZARvexHelpFile";
+    help_file = v ? v : default_help_file;
 }
 
 void handle_command_line(int argc, char **argv)
@@ -178,6 +179,11 @@ void set_wm_hints()
 }
 
 }  // namespace
+
+std::string editor_translation_text(bool progtab)
+{
+    return std::string(progtab ? progtab_translation_text : default_translation_text) + common_translation_text;
+}
 
 XmString make_string(const char *text)
 {
@@ -239,10 +245,8 @@ void reuse_freed_memory()
 void create_main_window(int argc, char **argv)
 {
     XtAppAddActions(XtWidgetToApplicationContext(top_level_shell), editor_actions, editor_action_count);
-    progtab_translations =
-        XtParseTranslationTable((std::string(progtab_translation_text) + common_translation_text).c_str());
-    default_translations =
-        XtParseTranslationTable((std::string(default_translation_text) + common_translation_text).c_str());
+    progtab_translations = XtParseTranslationTable(editor_translation_text(true).c_str());
+    default_translations = XtParseTranslationTable(editor_translation_text(false).c_str());
 
     main_window = XmCreateMainWindow(top_level_shell, const_cast<char *>("zarvex"), nullptr, 0);
     XtManageChild(main_window);

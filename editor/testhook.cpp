@@ -72,6 +72,8 @@ void print_box(std::FILE *f, const char *name, Widget w, Position x, Position y,
     std::fprintf(f, "%s=%d %d %d %d\n", name, rx, ry, width, height);
 }
 
+}  // namespace
+
 // The name of the first font of a widget's font list ("" without one).
 std::string font_of(Widget w)
 {
@@ -95,6 +97,8 @@ std::string font_of(Widget w)
     XmFontListFreeFontContext(context);
     return name;
 }
+
+namespace {
 
 // name:label of every labelled child of a dialog.
 std::string child_labels(Widget d)

@@ -109,14 +109,18 @@ struct Program {
 
 // A peer built only on the installed toolkit (tests/peers), in a shell at
 // root x `x`, with drags between processes on (both protocol styles
-// dynamic); its commands and reports are described in its source.
+// dynamic); its commands and reports are described in its source.  With
+// `locale`, it runs in that locale (LC_ALL and LANG).
 struct ToolkitPeer {
     Program program;
     size_t seen = 0;
-    ToolkitPeer(const char *path, int x, const std::string &text, bool refuse_delete)
-        : program(Args(path, x, text, refuse_delete)) {}
-    static std::vector<std::string> Args(const char *path, int x, const std::string &text, bool refuse) {
-        std::vector<std::string> a = {path, std::to_string(x), "0", text};
+    ToolkitPeer(const char *path, int x, const std::string &text, bool refuse_delete, const char *locale = nullptr)
+        : program(Args(path, x, text, refuse_delete, locale)) {}
+    static std::vector<std::string> Args(const char *path, int x, const std::string &text, bool refuse,
+                                         const char *locale) {
+        std::vector<std::string> a;
+        if (locale) a = {"env", std::string("LC_ALL=") + locale, std::string("LANG=") + locale};
+        for (const std::string &arg : {std::string(path), std::to_string(x), std::string("0"), text}) a.push_back(arg);
         if (refuse) a.push_back("refuse-delete");
         for (const char *r : {"*dragInitiatorProtocolStyle: drag_dynamic",
                               "*dragReceiverProtocolStyle: drag_dynamic"}) {
@@ -161,6 +165,13 @@ struct ToolkitPeer {
     void Select(long left, long right) {
         program.Send("select " + std::to_string(left) + " " + std::to_string(right) + "\n");
         Value();  // answered once the selection is made
+    }
+    void Command(const std::string &line) { program.Send(line + "\n"); }
+    // SEL's compound text as the peer's Xlib decodes it ("none" when not).
+    std::string Compound(const char *selection) {
+        program.Send(std::string("ct ") + selection + "\n");
+        std::string line = program.WaitLine("ct ", &seen);
+        return line.empty() ? "<no answer>" : line.substr(3);
     }
     // For the drag driver's receiver step: marks where the reports stand;
     // then whether a drag motion message has reached the peer since.

@@ -686,3 +686,35 @@ TEST_F(EditorInProcess, AFileTooLargeForTheTextIsReportedNotRead)
 }
 
 }  // namespace
+
+// Undoing typed lines shortens the document: the window shows what a full
+// repaint shows, without the undone lines below the text.
+TEST_F(EditorInProcess, UndoOfTypedLinesClearsThemFromTheWindow)
+{
+    Display *dpy = XtDisplay(main_text);
+    const Window win = XtWindow(main_text);
+    short rows = 0, columns = 0;
+    XtVaGetValues(main_text, XmNrows, &rows, XmNcolumns, &columns, nullptr);
+    XtVaSetValues(main_text, XmNrows, 8, XmNcolumns, 30, nullptr);
+    XWindowAttributes wa;
+    Load("one\ntwo\n");
+    auto shown = [&] {
+        zvtest::ProcessPending();
+        XSync(dpy, False);
+        zvtest::ProcessPending();
+        XGetWindowAttributes(dpy, win, &wa);
+        return zvtest::Pixels(dpy, win, 0, 0, static_cast<unsigned>(wa.width), static_cast<unsigned>(wa.height));
+    };
+    const std::vector<uint32_t> loaded = shown();
+    SetCursor(8);
+    XmTextInsert(main_text, 8, const_cast<char *>("typed 1\ntyped 2\ntyped 3\ntyped 4\n"));
+    const std::vector<uint32_t> typed = shown();
+    EXPECT_NE(typed, loaded);
+    Menu(CMD_UNDO);
+    ASSERT_EQ(text_copy(), "one\ntwo\n");
+    const std::vector<uint32_t> after = shown();
+    XClearArea(dpy, win, 0, 0, 0, 0, True);
+    EXPECT_EQ(after, shown());
+    EXPECT_EQ(after, loaded);
+    XtVaSetValues(main_text, XmNrows, rows, XmNcolumns, columns, nullptr);
+}

@@ -109,6 +109,21 @@ TEST(EditorHelp, MissingFileSaysSoShowsNothingAndIsTriedAgain)
     EXPECT_EQ(st["help_text_head"], "at last\\n");
 }
 
+// A home directory too long for the layer's root leaves the root empty:
+// the default help file is then below nothing, never "/./help/..." at the
+// top of the file system.
+TEST(EditorHelp, AnEmptyRootNamesNoHelpFile)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    unsetenv("AR_ROOT");
+    const std::string home = "/nonexistent/" + std::string(300, 'h');
+    ASSERT_TRUE(ed.Start({}, {{"HOME", home}})) << ed.Stderr();
+    HelpWithoutFile(ed);
+    EXPECT_EQ(ed.Stderr(), "Cannot open Help file ./help/ZARvexHelpFile\n");
+    EXPECT_EQ(ed.FindWindow("About_popup"), 0u);
+}
+
 // An absolute help file from the resource is used as it stands: a
 // directory cannot be read, an empty file gives an empty window.
 TEST(EditorHelp, AbsoluteResourcePathUnreadableAndEmptyFiles)

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "xvfb_launch.h"
 
@@ -102,9 +104,11 @@ struct ScriptRun {
     bool left_running = false;  // a process of the script outlived it
 };
 
-// run.sh on `display` with `build` as its built tree, xlsfonts in the
-// editor's place.
-ScriptRun RunScript(const std::string &display, const std::string &build, const std::string &dir)
+// run.sh on `display` with `build` as its built tree, `program` (with
+// `args`) in the editor's place, started from the directory `cwd`.
+ScriptRun RunScript(const std::string &display, const std::string &build, const std::string &dir,
+                    const std::string &program = "xlsfonts",
+                    const std::vector<std::string> &args = {"-fn", "ara0915f8X"}, const std::string &cwd = "")
 {
     ScriptRun run;
     const std::string out = dir + "/out", err = dir + "/err";
@@ -119,11 +123,15 @@ ScriptRun RunScript(const std::string &display, const std::string &build, const 
         dup2(e, 2);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("ZV_RUN_BUILD_DIR", build.c_str(), 1);
-        setenv("ZV_RUN_PROGRAM", "xlsfonts", 1);
+        setenv("ZV_RUN_PROGRAM", program.c_str(), 1);
         setenv("AR_ROOT", dir.c_str(), 1);
         setenv("HOME", dir.c_str(), 1);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         const std::string script = std::string(ZV_SOURCE_DIR) + "/tools/run.sh";
-        execlp("bash", "bash", script.c_str(), "-fn", "ara0915f8X", static_cast<char *>(nullptr));
+        std::vector<char *> argv = {const_cast<char *>("bash"), const_cast<char *>(script.c_str())};
+        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp("bash", argv.data());
         _exit(127);
     }
     if (pid < 0) return run;
@@ -175,5 +183,33 @@ TEST(RunScript, TheArabicFontIsThereWhenTheEditorStarts)
                 << run.err;
         }
     }
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// The editor starts where the user stands: a relative file name, and the
+// options before it, reach it as typed and name the user's files, not the
+// source tree's.
+TEST(RunScript, RelativeNamesAreTheUsersOwn)
+{
+    for (const char *tool : {"Xvfb", "xset", "xprop", "xlsfonts", "bash"})
+        if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    const std::string dir = TempDir();
+    ASSERT_FALSE(dir.empty());
+    const std::string docs = dir + "/docs";
+    ASSERT_EQ(mkdir(docs.c_str(), 0755), 0);
+    // In the editor's place: a program that writes where it runs and what
+    // it was given.
+    const std::string probe = dir + "/probe";
+    {
+        std::ofstream out(probe);
+        out << "#!/bin/sh\n{ pwd; for a; do echo \"$a\"; done; } > \"$HOME/seen\"\n";
+    }
+    ASSERT_EQ(chmod(probe.c_str(), 0755), 0);
+    FreshServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    const ScriptRun run =
+        RunScript(server.display(), ZV_BUILD_DIR, dir, probe, {"+3", "notes.txt", "-xrm", "x: y"}, docs);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Slurp(dir + "/seen"), docs + "\n+3\nnotes.txt\n-xrm\nx: y\n") << run.err;
     std::system(("rm -rf '" + dir + "'").c_str());
 }

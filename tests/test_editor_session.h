@@ -116,7 +116,8 @@ class EditorSession {
 public:
     using Env = std::vector<std::pair<std::string, std::string>>;
 
-    EditorSession() : dir_(TempDir()) {}
+    // `program`: another build of the editor (an installed one).
+    explicit EditorSession(std::string program = ZV_ZARVEX_PATH) : program_(std::move(program)), dir_(TempDir()) {}
     // The files stay for a look when the test has failed.
     ~EditorSession()
     {
@@ -146,10 +147,10 @@ public:
             for (const auto &[k, v] : env) setenv(k.c_str(), v.c_str(), 1);
             for (int sig : ignored_signals) signal(sig, SIG_IGN);
             std::vector<char *> argv;
-            argv.push_back(const_cast<char *>(ZV_ZARVEX_PATH));
+            argv.push_back(const_cast<char *>(program_.c_str()));
             for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
             argv.push_back(nullptr);
-            execv(ZV_ZARVEX_PATH, argv.data());
+            execv(program_.c_str(), argv.data());
             _exit(127);
         }
         // A big file under the sanitizers on a busy machine takes a while.
@@ -349,6 +350,7 @@ public:
     }
 
 private:
+    std::string program_;
     std::string dir_;
     pid_t pid_ = -1;
     bool exited_ = false;

@@ -245,15 +245,20 @@ TEST(EditorStartup, ApplicationDefaultsGiveSizeFontsAndReadableLabels)
         zvtest::WriteFile(ed.Path("doc.txt"), "hello\n");
         EditorSession::Env env;
         if (with_file) env.push_back({"XAPPLRESDIR", ZV_APPDEFAULTS_DIR});
-        ASSERT_TRUE(ed.Start({"doc.txt"}, env)) << ed.Stderr();
+        ASSERT_TRUE(ed.Start({"-xrm", std::string("ZARvex.ZARvexHELPFILE: ") + ZV_HELP_FILE, "doc.txt"}, env))
+            << ed.Stderr();
         EditorState st = ed.Dump();
         const std::string fonts = visit(ed, [] { EditorSession::Keys("shift+F3"); }, "find dialog")["font_find_field"];
         const std::string jump = visit(ed, [] { EditorSession::Keys("shift+F2"); }, "jump dialog")["label_jump"];
         const std::string format = visit(ed, [&ed] { ed.Menu('u', "f"); }, "format_options_dialog")["labels_format"];
+        const EditorState help = visit(ed, [&ed] { ed.Menu('h', ""); }, "About");
         if (with_file) {
             EXPECT_EQ(st["text_size"], "30 80");
             EXPECT_NE(st["font_text"].find("-iso8859-6"), std::string::npos) << st["font_text"];
             EXPECT_EQ(fonts, st["font_text"]);
+            // The help window's topics and body, in the Arabic font alike.
+            EXPECT_EQ(help["font_help_text"], st["font_text"]);
+            EXPECT_EQ(help["font_help_list"], st["font_text"]);
             EXPECT_EQ(jump, "Enter the line number to go to:");
             EXPECT_EQ(format, "fod_ok:OK,fod_cancel:Cancel,fod_progtab:Programming tab,fod_wrapper:Word wrap,"
                               "fod_tab_label:Tab width,fod_linelen_label:Line length,"

@@ -81,6 +81,22 @@ TEST(HelpFile, PathBelowTheRootUnlessAbsolute)
     const std::string deep = "/" + std::string(600, 'd') + "/h";
     EXPECT_EQ(help_file_path(deep, "/r"), deep);
     EXPECT_EQ(help_file_path(std::string(600, 'x'), "/r"), "/r/" + std::string(600, 'x'));
+    // An empty root (a home directory too long for the layer) names no
+    // directory: nothing below it, not the top of the file system.
+    EXPECT_EQ(help_file_path("./help/ZARvexHelpFile", ""), "");
+    EXPECT_EQ(help_file_path("h.txt", ""), "");
+    EXPECT_EQ(help_file_path("/abs/h.txt", ""), "/abs/h.txt");
+}
+
+TEST(HelpFile, InstalledBesideTheProgram)
+{
+    EXPECT_EQ(installed_help_file("/opt/z/bin/zarvex", "../share/zarvex/ZARvexHelpFile"),
+              "/opt/z/bin/../share/zarvex/ZARvexHelpFile");
+    EXPECT_EQ(installed_help_file("/usr/bin/zarvex", "/usr/share/zarvex/ZARvexHelpFile"),
+              "/usr/share/zarvex/ZARvexHelpFile");
+    EXPECT_EQ(installed_help_file("", "../share/zarvex/ZARvexHelpFile"), "");
+    EXPECT_EQ(installed_help_file("zarvex", "../share/zarvex/ZARvexHelpFile"), "");
+    EXPECT_EQ(installed_help_file("/usr/bin/zarvex", ""), "");
 }
 
 }  // namespace

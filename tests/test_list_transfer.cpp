@@ -102,6 +102,31 @@ TEST(ListTransfer, CopyToClipboard) {
     EXPECT_EQ(std::string(buf, got), std::string("a\nb\nc\n", 7));
 }
 
+// Arabic items leave in compound text labelled ISO 8859-6 and in UTF-8.
+TEST(ListTransfer, ArabicItemsCopiedForEveryProgram) {
+    ZV_REQUIRE_X();
+    ListOptions o;
+    o.texts = {"\xc7\xe4\xd3\xe4\xc7\xe5", "x"};
+    o.policy = XmMULTIPLE_SELECT;
+    ListView v(o);
+    for (int p : {1, 2}) XmListSelectPos(v.w(), p, False);
+    v.Focus();
+    v.Key(XK_Insert, ControlMask);
+    ProcessPending();
+    Display *dpy = XtDisplay(v.w());
+    Window win = XtWindow(v.w());
+    auto retrieve = [&](const char *format) {
+        char buf[64] = {0};
+        unsigned long got = 0;
+        long id = 0;
+        EXPECT_EQ(XmClipboardRetrieve(dpy, win, const_cast<char *>(format), buf, sizeof buf, &got, &id),
+                  ClipboardSuccess);
+        return std::string(buf, got);
+    };
+    EXPECT_EQ(retrieve("COMPOUND_TEXT"), std::string("\x1b-G\xc7\xe4\xd3\xe4\xc7\xe5\nx\n", 13));
+    EXPECT_EQ(retrieve("UTF8_STRING"), "\u0627\u0644\u0633\u0644\u0627\u0645\nx\n");
+}
+
 TEST(ListTransfer, DragOfTheSelectionOrOfThePressedItem) {
     ZV_REQUIRE_X();
     ListOptions o;
@@ -114,8 +139,9 @@ TEST(ListTransfer, DragOfTheSelectionOrOfThePressedItem) {
     v.Button(ButtonRelease, 4, Button2Mask, t + 1, false, 10, 2);
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.compound_text, "item3");  // alone, no newline
-    EXPECT_EQ(seen.targets, 3);
-    EXPECT_EQ(seen.target_names, (std::vector<std::string>{"TARGETS", "TIMESTAMP", "COMPOUND_TEXT"}));
+    EXPECT_EQ(seen.targets, 4);
+    EXPECT_EQ(seen.target_names,
+              (std::vector<std::string>{"TARGETS", "TIMESTAMP", "COMPOUND_TEXT", "UTF8_STRING"}));
     EXPECT_TRUE(seen.timestamp_refused);
     EXPECT_EQ(seen.operations, XmDROP_COPY);
 

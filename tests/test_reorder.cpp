@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ara.h"
+#include "ara_model.h"
 #include "ara_notation.h"
 
 using ara_test::Ar;
@@ -50,8 +51,12 @@ protected:
         AraRange r{};
         r.in = {start, end};
         EXPECT_EQ(AraLogicalToVisualRange(nullptr, logical.c_str(), &r), 0);
+        EXPECT_EQ(Collect(r), ara_model::LogicalRangeToVisual(Model(), logical, start, end)) << "model";
         return Collect(r);
     }
+
+    /* The model of the rules under the context's settings. */
+    static ara_model::Settings Model() { return ara_model::Settings::Of(ara_cntx); }
 
     static Runs Collect(const AraRange &r)
     {
@@ -119,6 +124,7 @@ TEST_F(Reorder, VisualOrder)
         AraSetDirection(c.direction);
         AraSetNeutral(c.neutral);
         EXPECT_EQ(Order(Ar(c.logical)), c.visual);
+        EXPECT_EQ(Notation(ara_model::VisualChars(Model(), Ar(c.logical))), c.visual) << "model";
     }
 }
 
@@ -283,6 +289,7 @@ TEST_F(Reorder, CursorLogicalToVisual)
         SCOPED_TRACE(std::string(c.logical) + " p=" + std::to_string(c.p) + " kbd=" + std::to_string(c.kbd));
         AraSetDirection(c.direction);
         EXPECT_EQ(CursorToVisual(Ar(c.logical), c.p, c.kbd), c.v);
+        EXPECT_EQ(ara_model::CursorToVisual(Model(), Ar(c.logical), c.p, c.kbd), c.v) << "model";
     }
 }
 
@@ -427,28 +434,6 @@ const std::vector<std::string> &Alphabet()
     return a;
 }
 
-/* Runs of a set of indexes (end exclusive), as the record would hold them. */
-Runs ExpectedRuns(const std::vector<bool> &sel, bool inclusive)
-{
-    Runs all;
-    const int n = static_cast<int>(sel.size());
-    for (int s = 0; s < n;) {
-        if (!sel[s]) {
-            ++s;
-            continue;
-        }
-        int t = s;
-        while (t < n && sel[t]) ++t;
-        all.emplace_back(s, inclusive ? t - 1 : t);
-        s = t;
-    }
-    if (all.size() > ARA_MAX_RANGES) {
-        all[ARA_MAX_RANGES - 1].second = all.back().second;
-        all.resize(ARA_MAX_RANGES);
-    }
-    return all;
-}
-
 }  // namespace
 
 TEST_F(Reorder, RandomStringInvariants)
@@ -496,7 +481,7 @@ TEST_F(Reorder, RandomStringInvariants)
         ASSERT_LE(r.nbrange, ARA_MAX_RANGES);
         std::vector<bool> sel(n, false);
         for (int j = std::max(0, std::min(a, b)); j < std::min(n, std::max(a, b)); ++j) sel[vis_of[j]] = true;
-        EXPECT_EQ(Collect(r), ExpectedRuns(sel, false));
+        EXPECT_EQ(Collect(r), ara_model::RunsOf(sel, false));
 
         /* a visual range covers exactly its logical cells */
         if (n > 0) {
@@ -505,7 +490,7 @@ TEST_F(Reorder, RandomStringInvariants)
             for (int v = std::min(va, vb); v <= std::max(va, vb); ++v) sel[log_of[v]] = true;
             r.in = {a, b};
             ASSERT_EQ(AraVisualToLogicalRange(nullptr, s.c_str(), &r), 0);
-            EXPECT_EQ(Collect(r), ExpectedRuns(sel, true));
+            EXPECT_EQ(Collect(r), ara_model::RunsOf(sel, true));
         }
 
         /* cursors stay inside the line */
@@ -521,106 +506,12 @@ TEST_F(Reorder, RandomStringInvariants)
     }
 }
 
-/* ---- the engine against the rules written out plainly ---- */
-
-namespace {
-
-/* The visual order by the run rule of the base direction, walked run by
- * run as the rule is stated. */
-std::vector<int> RuleOrder(const std::string &s, bool rtl, const std::string &neutral, unsigned char sep)
-{
-    const int n = static_cast<int>(s.size());
-    auto at = [&](int j) { return static_cast<unsigned char>(s[j]); };
-    auto arabic = [&](int j) { return (ara_char_props[at(j)] & ARA_CP_ARABIC) != 0; };
-    auto hindi = [&](int j) { return (ara_char_props[at(j)] & ARA_CP_HINDI) != 0; };
-    auto rtl_side = [&](int j) { return arabic(j) || (at(j) && neutral.find(static_cast<char>(at(j))) != std::string::npos); };
-    std::vector<int> order;
-    auto digits = [&](int v, int lo) {
-        int i = v;
-        while (i >= lo) {
-            if (hindi(i))
-                --i;
-            else if (at(i) == sep && i > lo && hindi(i - 1))
-                i -= 2;
-            else
-                break;
-        }
-        for (int j = i + 1; j <= v; ++j) order.push_back(j);
-        return i;
-    };
-    if (!rtl) {
-        for (int i = 0; i < n;) {
-            if (!arabic(i)) {
-                order.push_back(i++);
-                continue;
-            }
-            int e = i;
-            while (e < n && arabic(e)) ++e;
-            for (int v = e - 1; v >= i;) v = hindi(v) ? digits(v, i) : (order.push_back(v), v - 1);
-            i = e;
-        }
-    } else {
-        for (int i = n - 1; i >= 0;) {
-            if (rtl_side(i)) {
-                i = hindi(i) ? digits(i, 0) : (order.push_back(i), i - 1);
-                continue;
-            }
-            int st = i;
-            while (st > 0 && !rtl_side(st - 1)) --st;
-            for (int j = st; j <= i; ++j) order.push_back(j);
-            i = st - 1;
-        }
-    }
-    return order;
-}
-
-/* The shaped visual string: each cell by AraShapeChar with its nearest
- * non-haraka neighbours (a space: the very next cell on its right), a
- * shadda followed by a haraka as the two halves of the combined mark. */
-std::string RuleShape(const std::string &vis)
-{
-    const int n = static_cast<int>(vis.size());
-    auto at = [&](int j) { return static_cast<unsigned char>(vis[j]); };
-    auto haraka = [&](int j) { return (ara_char_props[at(j)] & ARA_CP_HARAKA) != 0; };
-    std::string out(n, '\0');
-    for (int i = 0; i < n;) {
-        int left = 0, right = 0;
-        for (int k = i - 1; k >= 0; --k)
-            if (!haraka(k)) {
-                left = at(k);
-                break;
-            }
-        if (ara_char_props[at(i)] & (ARA_CP_SPACE | ARA_CP_NBSP)) {
-            right = i + 1 < n ? at(i + 1) : 0;
-        } else {
-            for (int k = i + 1; k < n; ++k)
-                if (!haraka(k)) {
-                    right = at(k);
-                    break;
-                }
-        }
-        unsigned char b = 0;
-        if (at(i) == 0xF1 && i + 1 < n && AraShaddaHaraka(at(i + 1)) != 0xF1) {
-            AraShapeChar(&b, &ara_cntx, left, 0xF9, right);
-            out[i] = static_cast<char>(b);
-            AraShapeChar(&b, &ara_cntx, left, AraShaddaHaraka(at(i + 1)), right);
-            out[i + 1] = static_cast<char>(b);
-            i += 2;
-            continue;
-        }
-        AraShapeChar(&b, &ara_cntx, left, at(i), right);
-        out[i] = static_cast<char>(b);
-        ++i;
-    }
-    return out;
-}
-
-}  // namespace
+/* ---- the layer against the plain model of its rules ---- */
 
 /* Lines short enough for the stack and long ones on the heap, with every
- * setting the conversion reads: the engine's order is the run rule's and
- * its output the cell-by-cell shaping of that order. */
-TEST_F(Reorder, EngineFollowsTheRules)
+ * setting the conversion reads: the engine's order, output, positions,
+ * ranges, directions and cursors are the model's. */
+TEST_F(Reorder, EngineFollowsTheModel)
 {
     std::mt19937 rng(4711);
     const char *neutrals[] = {"", " ", " ()-", "(`,1"};
@@ -646,19 +537,64 @@ TEST_F(Reorder, EngineFollowsTheRules)
         }
         const int n = static_cast<int>(s.size());
         SCOPED_TRACE(Notation(s) + (rtl ? " rtl" : " ltr") + " neutral \"" + Notation(neutral) + "\"");
+        const ara_model::Settings m = ara_model::Settings::Of(ara_cntx);
 
-        const std::vector<int> order = RuleOrder(s, rtl, neutral, static_cast<unsigned char>(AraGetSeparator()));
+        const std::vector<int> order = ara_model::Order(m, s);
         ASSERT_EQ(static_cast<int>(order.size()), n);
-        std::string vis;
-        for (int v = 0; v < n; ++v) {
+        /* every visual index of a short line, every seventh of a long one
+         * (each look is a whole conversion) */
+        for (int v = n > 64 ? k % 7 : 0; v < n; v += n > 64 ? 7 : 1) {
             int j = -1;
             ASSERT_EQ(AraVisualToLogicalPos(nullptr, s.c_str(), v, &j), 0);
             ASSERT_EQ(j, order[v]) << "visual " << v;
-            vis += s[j];
+            ASSERT_EQ(AraDirectionAt(nullptr, s.c_str(), v), ara_model::Rtl(m, static_cast<unsigned char>(s[j])) ? 2 : 1)
+                << "visual " << v;
         }
         std::vector<char> dst(n + 1, 'x');
         ASSERT_EQ(AraLogicalToVisualN(dst.data(), s.data(), n), 0);
-        EXPECT_EQ(Hex(std::string(dst.data(), n)), Hex(RuleShape(vis)));
+        EXPECT_EQ(Hex(std::string(dst.data(), n)), Hex(ara_model::Convert(m, s)));
         EXPECT_EQ(dst[n], 0);
+
+        const int a = static_cast<int>(rng() % (n + 3)) - 1, b = static_cast<int>(rng() % (n + 3)) - 1;
+        EXPECT_EQ(AraDirectionAt(nullptr, s.c_str(), a), ara_model::DirectionAt(m, s, a));
+        AraRange r{};
+        r.in = {a, b};
+        ASSERT_EQ(AraLogicalToVisualRange(nullptr, s.c_str(), &r), 0);
+        EXPECT_EQ(Collect(r), ara_model::LogicalRangeToVisual(m, s, a, b));
+        r.in = {a, b};
+        ASSERT_EQ(AraVisualToLogicalRange(nullptr, s.c_str(), &r), 0);
+        EXPECT_EQ(Collect(r), ara_model::VisualRangeToLogical(m, s, a, b));
+        for (int kbd : {ARA_KBD_LATIN, ARA_KBD_ARABIC}) {
+            const int p = static_cast<int>(rng() % (n + 3)) - 1;
+            EXPECT_EQ(CursorToVisual(s, p, kbd), ara_model::CursorToVisual(m, s, p, kbd)) << "p " << p;
+            EXPECT_EQ(CursorToLogical(s, p, kbd), ara_model::CursorToLogical(m, s, p, kbd)) << "v " << p;
+        }
+    }
+}
+
+/* A right-to-left line is classified eight characters at a time by code
+ * ranges where it can: every byte, alone or twice, at every place of such
+ * a group, among Arabic letters and Latin text, with and without a neutral
+ * list, is ordered and shaped as the model says. */
+TEST_F(Reorder, EveryByteInEveryPlaceOfAGroup)
+{
+    AraSetDirection(ARA_DIR_RTL);
+    const std::string backgrounds[] = {Ar("ABCDEFGHIJKLMNOPQRSTUVWX"), Ar("ab cdefg hijk lmnopq rstu"),
+                                       Ar("AB cd EF gh IJ kl MN op QR")};
+    for (const char *neutral : {"", " ()"}) {
+        AraSetNeutral(neutral);
+        const ara_model::Settings m = Model();
+        for (const std::string &background : backgrounds)
+            for (int b = 1; b < 256; ++b)
+                for (size_t at = 0; at < 32; ++at) {
+                    /* the byte alone, or twice (a number of two digits) */
+                    std::string s = background;
+                    s[at % 16] = static_cast<char>(b);
+                    if (at >= 16) s[at % 16 + 1] = static_cast<char>(b);
+                    std::vector<char> dst(s.size() + 1);
+                    ASSERT_EQ(AraLogicalToVisualN(dst.data(), s.data(), static_cast<int>(s.size())), 0);
+                    ASSERT_EQ(Hex(std::string(dst.data(), s.size())), Hex(ara_model::Convert(m, s)))
+                        << Notation(s) << " neutral \"" << neutral << "\"";
+                }
     }
 }

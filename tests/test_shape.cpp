@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ara.h"
+#include "ara_model.h"
 #include "ara_notation.h"
 
 using ara_test::Ar;
@@ -106,6 +107,8 @@ TEST_F(Shape, Cases)
         AraSetState(c.state);
         AraSetNeutral(c.neutral);
         EXPECT_EQ(Hex(Visual(Ar(c.logical))), c.shaped) << c.logical;
+        EXPECT_EQ(Hex(ara_model::Convert(ara_model::Settings::Of(ara_cntx), Ar(c.logical))), c.shaped)
+            << c.logical << " (model)";
     }
 }
 

@@ -362,6 +362,32 @@ TEST(TextCursor, KeyboardChangeMovesTheCursorAtTheNextBlink) {
     EXPECT_NE(pic, SolidIBeam16());
 }
 
+// A keyboard change that moves the cursor out of the window (to the far
+// side of a long Arabic run) scrolls it back into view at that blink.
+TEST(TextCursor, KeyboardChangeScrollsTheMovedCursorIntoView) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    KbdReset reset;
+    AraSetDirection(ARA_DIR_LTR);
+    AraSetKbdLang(ARA_KBD_LATIN);
+    _XmTextLastKbdLang = ARA_KBD_LATIN;
+    TextView v(Ar("ab" + std::string(40, 'B')), WithCursor("ara0915f8X", 20));
+    XmTextSetCursorPosition(v.widget(), 2);
+    v.Settle();
+    OutputData d = v.data();
+    ASSERT_EQ(d->h_offset, 0);
+    ASSERT_EQ(d->insert_x, d->left_margin + 2 * v.cell());
+    Focus(v, true);
+    AraSetKbdLang(ARA_KBD_ARABIC);
+    ASSERT_TRUE(RunUntil(v, [&] { return _XmTextLastKbdLang == ARA_KBD_ARABIC; }));
+    EXPECT_GT(d->h_offset, 0);
+    Position x = 0, y = 0;
+    ASSERT_TRUE(XmTextPosToXY(v.widget(), 2, &x, &y));
+    EXPECT_GE(x, d->left_margin);
+    EXPECT_LE(x, v.width() - d->right_margin);
+}
+
 // The focus callbacks run once when a synthetic FocusIn gives the text the
 // focus, with their reason; a real one or a second one does not call them.
 void NoteFocus(Widget, XtPointer closure, XtPointer call) {

@@ -368,3 +368,118 @@ TEST(TextDraw, InsensitiveTextIsStippledWithASteadyCursor) {
 }
 
 }  // namespace
+
+// Every way a text can get shorter leaves the window as a full repaint
+// paints it: no line below the new end keeps its old pixels, also when the
+// text ends with a newline (an empty last line).
+TEST(TextDraw, ShrinkingTextClearsTheLinesBelowItsNewEnd) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    const std::string longer = "first line\nsecond\nthird line\nfourth\nfifth\n6\n7\n8\n9\n10 ten\n11\n";
+    struct Shrink {
+        const char *name;
+        void (*apply)(Widget);
+    };
+    const Shrink shrinks[] = {
+        {"XmTextSetString", [](Widget w) { XmTextSetString(w, const_cast<char *>("first\n")); }},
+        {"XtSetValues", [](Widget w) { XtVaSetValues(w, XmNvalue, "fi\nse", nullptr); }},
+        {"XmTextReplace", [](Widget w) { XmTextReplace(w, 8, XmTextGetLastPosition(w), const_cast<char *>("X\n")); }},
+        {"XmTextRemove of a selection",
+         [](Widget w) {
+             XmTextSetSelection(w, 3, XmTextGetLastPosition(w) - 1, CurrentTime);
+             XmTextRemove(w);
+         }},
+        {"delete-selection",
+         [](Widget w) {
+             XmTextSetSelection(w, 0, 25, CurrentTime);
+             XtCallActionProc(w, const_cast<char *>("delete-selection"), nullptr, nullptr, 0);
+         }},
+    };
+    for (int direction : {ARA_DIR_LTR, ARA_DIR_RTL}) {
+        for (bool wrap : {false, true}) for (bool in_window : {false, true}) {
+            AraSetDirection(direction);
+            ViewOptions o;
+            o.rows = 6;
+            o.word_wrap = wrap;
+            o.scrolled = in_window;
+            for (const Shrink &s : shrinks) for (bool scrolled : {false, true}) {
+                TextView v(longer, o);
+                if (scrolled) XmTextShowPosition(v.widget(), XmTextGetLastPosition(v.widget()));
+                v.Settle();
+                ASSERT_GT(zvtest::CountNot(v.Line(4), zvtest::Rgb(v.background())), 0);
+                s.apply(v.widget());
+                v.Settle();
+                const std::vector<uint32_t> shown = v.Band(0, 0, v.width(), v.height());
+                v.Uncover();
+                EXPECT_EQ(shown, v.Band(0, 0, v.width(), v.height()))
+                    << s.name << (wrap ? ", word wrap" : "") << (scrolled ? ", scrolled" : "")
+                    << (in_window ? ", in a scrolled window" : "") << ", direction " << direction;
+            }
+        }
+    }
+}
+
+// Ctrl+L (redraw-display) repaints the rows below a text that ends with a
+// newline, whatever they held.
+TEST(TextDraw, RedrawDisplayClearsBelowAnEmptyLastLine) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    ViewOptions o;
+    o.rows = 6;
+    TextView v("one\ntwo\n", o);
+    Display *dpy = zvtest::XDisplay();
+    XGCValues gv;
+    gv.foreground = v.foreground();
+    GC gc = XCreateGC(dpy, XtWindow(v.widget()), GCForeground, &gv);
+    XFillRectangle(dpy, XtWindow(v.widget()), gc, v.data()->left_margin, v.top(3), 40, 20);
+    XFreeGC(dpy, gc);
+    v.Settle();
+    ASSERT_GT(zvtest::CountNot(v.Line(3), zvtest::Rgb(v.background())), 0);
+    XtCallActionProc(v.widget(), const_cast<char *>("redraw-display"), nullptr, nullptr, 0);
+    v.Settle();
+    EXPECT_EQ(zvtest::CountNot(v.Line(3), zvtest::Rgb(v.background())), 0);
+    EXPECT_EQ(zvtest::CountNot(v.Line(4), zvtest::Rgb(v.background())), 0);
+}
+
+// A code the font lacks is drawn by the server as the font's default
+// character, and measured so: the cursor places and the right-aligned
+// line agree with what is drawn, and the last character stays in view.
+TEST(TextDraw, MissingCharacterMeasuredAsTheDefaultCharacter) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    // 0x85 is missing from each of these fonts (default characters 32, 0, 32).
+    for (const char *font : {"12x24", "fixed", "ara0915_96"}) {
+        for (int direction : {ARA_DIR_LTR, ARA_DIR_RTL}) {
+            AraSetDirection(direction);
+            ViewOptions o;
+            o.font = font;
+            o.width = 300;
+            const std::string value = "ab\x85" "cd";
+            TextView v(value, o);
+            const std::string glyphs = GlyphsOf(value);
+            const int cell = v.cell();
+            const int width = static_cast<int>(glyphs.size()) * cell;
+            const int x = direction == ARA_DIR_RTL ? v.width() - v.data()->right_margin - width
+                                                   : v.data()->left_margin;
+            EXPECT_EQ(v.Line(0), ExpectedLine(v, 0, {{x, glyphs}})) << font << " direction " << direction;
+            if (direction == ARA_DIR_LTR) {
+                Position x0 = 0, x5 = 0, y = 0;
+                ASSERT_TRUE(XmTextPosToXY(v.widget(), 0, &x0, &y));
+                ASSERT_TRUE(XmTextPosToXY(v.widget(), 5, &x5, &y));
+                EXPECT_EQ(x5 - x0, 5 * cell) << font;
+                EXPECT_EQ(XmTextXYToPos(v.widget(), static_cast<Position>(x0 + 4 * cell + 1), y), 4) << font;
+            }
+        }
+    }
+    // A narrow text of a missing character and digits: the last digit is
+    // drawn, not pushed past the measured line end.
+    AraSetDirection(ARA_DIR_LTR);
+    ViewOptions o;
+    o.font = "12x24";
+    TextView v("\x85\x85 123", o);
+    EXPECT_EQ(v.Line(0), ExpectedLine(v, 0, {{v.data()->left_margin, GlyphsOf("\x85\x85 123")}}));
+}

@@ -144,6 +144,19 @@ TEST_F(TextInput, LatinAndArabicKeysTypeTheirCodes) {
     EXPECT_EQ(ar.Cursor(), 4);
 }
 
+// A key whose text the font shows with no width is ignored (a glyph of
+// width 0: "-", ".", "0" and "1" in "olglyph-12"); one with a width is
+// typed, and a tab always is.
+TEST_F(TextInput, AKeyOfZeroWidthInTheFontIsIgnored) {
+    XmFontList glyphs = zvtest::FontList("olglyph-12");
+    TextBox box("", {{XmNfontList, reinterpret_cast<XtArgVal>(glyphs)}});
+    XmFontListFree(glyphs);
+    TypeEach(box.text, Keys("0a-2."));
+    TypeEach(box.text, {{XK_Tab, 0}});
+    EXPECT_EQ(box.Value(), "a2\t");
+    EXPECT_EQ(box.Cursor(), 3);
+}
+
 TEST_F(TextInput, CtrlTInABurstTogglesOncePerPress) {
     TextBox box("");
     // Two toggles queued with a letter: back to Latin, and the letter typed.
@@ -329,34 +342,54 @@ TEST_F(TextInput, OverstrikeReplacesCharactersButKeepsTheNewline) {
     }
 }
 
+// Typing over a selection holding the cursor replaces it under pending
+// delete; otherwise the text goes in at the cursor and the selection stays
+// as the toolkit's text keeps it: moved by an insertion before it, where it
+// was for one inside it or at its end.  Also in add mode, and for Return.
 TEST_F(TextInput, PendingDeleteReplacesASelectionHoldingTheCursorOnly) {
     struct Case {
         Boolean pending_delete;
+        bool add_mode;
+        KeySym key;
         XmTextPosition cursor;
         const char *result;
-        int selection_stays;  // -1: the source's own clipping decides
+        XmTextPosition left, right;  // the selection after; 0, 0: none or empty
     } cases[] = {
-        {True, 3, "aXef", 0},    // cursor inside [1,4]
-        {True, 4, "aXef", 0},    // cursor at its end
-        {True, 5, "abcdeXf", 1}, // cursor outside: inserted, selection stays
-        {False, 5, "abcdeXf", 1},
-        {False, 3, "abcXdef", -1},
+        {True, false, XK_X, 3, "aXef", 0, 0},    // cursor inside [1,4]
+        {True, false, XK_X, 4, "aXef", 0, 0},    // cursor at its end
+        {True, false, XK_X, 5, "abcdeXf", 1, 4}, // cursor outside: inserted, selection stays
+        {False, false, XK_X, 5, "abcdeXf", 1, 4},
+        {False, false, XK_X, 3, "abcXdef", 1, 4},
+        {False, false, XK_X, 2, "abXcdef", 1, 4},
+        {False, false, XK_X, 1, "aXbcdef", 2, 5},
+        {False, false, XK_X, 4, "abcdXef", 1, 4},
+        {False, false, XK_Return, 3, "abc\ndef", 1, 4},
+        {False, true, XK_X, 3, "abcXdef", 1, 4},
+        {False, true, XK_Return, 2, "ab\ncdef", 1, 4},
+        {True, true, XK_X, 3, "aXef", 0, 0},
     };
     for (const Case &c : cases) {
         TextBox box("abcdef", {{XmNpendingDelete, static_cast<XtArgVal>(c.pending_delete)}});
         // Selected with the pointer, then the cursor put elsewhere by a
         // program: the selection stays.
         DragSelect(box.text, 1, 4);
+        XmTextSetAddMode(box.text, c.add_mode);
         XmTextSetInsertionPosition(box.text, c.cursor);
         ASSERT_EQ(Selection(box.text), std::make_pair(XmTextPosition(1), XmTextPosition(4)));
         ASSERT_EQ(box.Cursor(), c.cursor);
-        TypeEach(box.text, {{XK_X, 0}});
-        EXPECT_EQ(box.Value(), c.result) << "pendingDelete " << int(c.pending_delete)
-                                         << ", cursor " << c.cursor;
+        TypeEach(box.text, {{c.key, 0}});
+        const std::string where = "pendingDelete " + std::to_string(c.pending_delete) + ", add mode " +
+                                  std::to_string(c.add_mode) + ", cursor " + std::to_string(c.cursor) +
+                                  (c.key == XK_Return ? ", Return" : "");
+        EXPECT_EQ(box.Value(), c.result) << where;
         XmTextPosition left = 0, right = 0;
-        bool has = XmTextGetSelectionPosition(box.text, &left, &right) && left < right;
-        if (c.selection_stays >= 0) {
-            EXPECT_EQ(has, c.selection_stays == 1) << "pendingDelete " << int(c.pending_delete) << ", cursor " << c.cursor << " sel " << left << "-" << right;
+        if (!XmTextGetSelectionPosition(box.text, &left, &right) || left == right) left = right = 0;
+        EXPECT_EQ(std::make_pair(left, right), std::make_pair(c.left, c.right)) << where;
+        // The kept selection is what Copy acts on.
+        if (c.left < c.right) {
+            char *sel = XmTextGetSelection(box.text);
+            EXPECT_EQ(std::string(sel ? sel : ""), std::string(c.result + c.left, c.right - c.left)) << where;
+            XtFree(sel);
         }
     }
 }

@@ -170,9 +170,9 @@ TEST(TextMeasure, FontSetsMeasureTheBytesGiven) {
 }
 
 // The measuring loops read a width per byte kept with the font: after
-// every change of the font list the widths are the new font's (its
-// per-character widths, its maximum width outside its range), never the
-// old font's.  Fixed, proportional and fixed again, with Arabic bytes, a
+// every change of the font list the widths are the new font's as the
+// server draws them (a code the font lacks takes the default character's
+// width), never the old font's.  Fixed, proportional and fixed again, with Arabic bytes, a
 // tab and bytes outside every font's range.
 TEST(TextMeasure, WidthsFollowEveryChangeOfFont) {
     ZV_REQUIRE_X();
@@ -189,9 +189,18 @@ TEST(TextMeasure, WidthsFollowEveryChangeOfFont) {
         XmFontListFree(list);
         XFontStruct *fs = static_cast<XFontStruct *>(data->font);
         ASSERT_NE(fs, nullptr) << name;
-        auto width = [fs](unsigned char c) {
-            bool in = fs->per_char && c >= fs->min_char_or_byte2 && c <= fs->max_char_or_byte2;
-            return in ? fs->per_char[c - fs->min_char_or_byte2].width : fs->max_bounds.width;
+        // As the server draws: a code without a glyph (outside the range,
+        // or all-zero metrics) shows the default character, or nothing.
+        auto glyph = [fs](unsigned c) -> const XCharStruct * {
+            if (c < fs->min_char_or_byte2 || c > fs->max_char_or_byte2) return nullptr;
+            if (!fs->per_char) return &fs->max_bounds;
+            const XCharStruct &cs = fs->per_char[c - fs->min_char_or_byte2];
+            return cs.width || cs.ascent || cs.descent || cs.lbearing || cs.rbearing ? &cs : nullptr;
+        };
+        auto width = [fs, &glyph](unsigned char c) {
+            const XCharStruct *cs = glyph(c);
+            if (!cs) cs = glyph(fs->default_char);
+            return cs ? static_cast<int>(cs->width) : 0;
         };
         for (const std::string &text : texts) {
             const int n = static_cast<int>(text.size());

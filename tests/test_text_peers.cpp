@@ -95,6 +95,58 @@ TEST_F(TextPeers, TheClipboardGoesBothWaysWithAnotherProgram) {
     ASSERT_TRUE(RunUntil([&] { return a.Value() == "PEERcopy  rest"; }, 3000)) << a.Value();
 }
 
+// xclip and xsel with their default target (UTF8_STRING) both ways:
+// Arabic in UTF-8 arrives as its ISO 8859-6 bytes, and leaves as UTF-8.
+TEST_F(TextPeers, ArabicInUtf8WithXclipAndXselBothWays) {
+    if (!Have("xclip") || !Have("xsel")) GTEST_SKIP() << "xclip or xsel is not installed";
+    const std::string utf8 = "\u0627\u0644\u0633\u0644\u0627\u0645", iso = "\xc7\xe4\xd3\xe4\xc7\xe5";
+    Display *dpy = zvtest::XDisplay();
+    Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False);
+    auto owned_elsewhere = [&](Atom selection) {
+        return RunUntil([&] {
+            Window owner = XGetSelectionOwner(dpy, selection);
+            return owner != None && XtWindowToWidget(dpy, owner) == nullptr;
+        });
+    };
+    for (const char *peer : {"xclip", "xsel"}) {
+        SCOPED_TRACE(peer);
+        for (Atom selection : {XA_PRIMARY, clipboard}) {
+            const char *name = selection == XA_PRIMARY ? "primary" : "clipboard";
+            SCOPED_TRACE(name);
+            // In: the peer owns the selection with UTF-8 text.
+            TextBox a("ab");
+            std::vector<std::string> argv =
+                std::string(peer) == "xsel"
+                    ? std::vector<std::string>{"xsel", "--nodetach", std::string("--") + name, "--input"}
+                    : std::vector<std::string>{"sh", "-c", std::string("exec xclip -quiet -i -selection ") + name +
+                                                               " 2>/dev/null"};
+            XSetSelectionOwner(dpy, selection, None, CurrentTime);
+            Program owner(argv);
+            owner.Send(utf8 + " XYZ");
+            owner.CloseInput();
+            ASSERT_TRUE(owned_elsewhere(selection));
+            if (selection == XA_PRIMARY) {
+                Click(a.text, At(a.text, 1), Button2);
+            } else {
+                // Pasted by its key: the request carries the key's time,
+                // which xsel checks against its own.
+                XmTextSetInsertionPosition(a.text, 1);
+                TypeEach(a.text, {{XK_Insert, ShiftMask}});
+            }
+            EXPECT_TRUE(RunUntil([&] { return a.Value() == "a" + iso + " XYZb"; }, 3000)) << a.Value();
+            // Out: the peer reads our Arabic as UTF-8.
+            TextBox b(iso + " abc");
+            XmTextSetSelection(b.text, 0, 6, Now());
+            if (selection == clipboard) Act(b.text, "copy-clipboard");
+            std::vector<std::string> reader =
+                std::string(peer) == "xsel" ? std::vector<std::string>{"xsel", "-o", std::string("--") + name}
+                                            : std::vector<std::string>{"xclip", "-o", "-selection", name};
+            Program read(reader);
+            EXPECT_EQ(read.Finish(), utf8);
+        }
+    }
+}
+
 // ---- A peer built on the installed toolkit: drag and drop. ----
 
 namespace {
@@ -118,7 +170,7 @@ TEST_F(TextPeers, TheInstalledToolkitReadsOurTargets) {
     ASSERT_TRUE(peer.Ready());
     XmTextSetSelection(a.text, 0, 5, Now());
     EXPECT_EQ(peer.Targets("PRIMARY"),
-              "targets STRING TARGETS MULTIPLE TIMESTAMP INSERT_SELECTION COMPOUND_TEXT TEXT "
+              "targets STRING TARGETS MULTIPLE TIMESTAMP INSERT_SELECTION UTF8_STRING COMPOUND_TEXT TEXT "
               "STRING DELETE");
     _XmTextSetDestinationSelection(a.text, 1, False, Now());
     EXPECT_EQ(peer.Targets("MOTIF_DESTINATION"),
@@ -177,7 +229,7 @@ TEST_F(TextPeers, DragAndDropWithTheInstalledToolkitsText) {
         std::string targets;
         for (const std::string &t : drag_targets) targets += t + " ";
         if (c.from_us) {
-            EXPECT_EQ(targets, "STRING TARGETS MULTIPLE TIMESTAMP COMPOUND_TEXT TEXT STRING DELETE ");
+            EXPECT_EQ(targets, "STRING TARGETS MULTIPLE TIMESTAMP UTF8_STRING COMPOUND_TEXT TEXT STRING DELETE ");
         } else {
             for (const char *t : {"TARGETS ", "COMPOUND_TEXT ", "TEXT ", "STRING ", "DELETE "})
                 EXPECT_NE(targets.find(t), std::string::npos) << targets;

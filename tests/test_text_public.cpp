@@ -859,6 +859,27 @@ TEST(TextClipboard, CopyCutAndPasteBetweenTwoWidgets) {
     EXPECT_EQ(to.value(), before);
 }
 
+// A cut without the destination ends add mode in the widget that cut,
+// also when it is not the first of the widgets sharing its source (the
+// emptied selection ends only the first one's).
+TEST(TextClipboard, CutWithoutTheDestinationEndsAddMode) {
+    ZV_REQUIRE_X();
+    Text first("one two three");
+    Text second("");
+    XmTextSetSource(second.w, XmTextGetSource(first.w), 0, 0);
+    for (Widget cutter : {first.w, second.w}) {
+        XmTextSetSelection(cutter, 0, 4, Now());
+        XmTextSetAddMode(cutter, True);
+        Widget other = cutter == first.w ? second.w : first.w;
+        _XmTextSetDestinationSelection(other, 0, False, Now());  // the other takes it
+        zvtest::ProcessPending();
+        ASSERT_FALSE(_XmTextHasDestination(cutter));
+        ASSERT_TRUE(XmTextCut(cutter, Now()));
+        EXPECT_FALSE(XmTextGetAddMode(cutter)) << (cutter == first.w ? "first" : "second");
+    }
+    EXPECT_EQ(first.value(), "three");
+}
+
 TEST(TextClipboard, PasteBeyondMaxLengthRingsWithVerifyBell) {
     ZV_REQUIRE_X();
     Text from("0123456789");

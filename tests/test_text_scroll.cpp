@@ -566,15 +566,15 @@ TEST(Geometry, RowsColumnsBaselinesAndDisplayRect) {
     EXPECT_EQ(r.height, 5 * kLine);
 
     // A new margin height through the toolkit's margins hook.
-    ZvBaselineMargins m{};
-    m.get_or_set = ZvBASELINE_SET;
+    XmBaselineMargins m{};
+    m.get_or_set = XmBASELINE_SET;
     m.margin_top = 10;
     m.margin_bottom = 1;
     _XmTextMarginsProc(win.w, &m);
     EXPECT_EQ(win.out()->top_margin, 14);
     EXPECT_EQ(win.out()->bottom_margin, 5);
-    ZvBaselineMargins got{};
-    got.get_or_set = ZvBASELINE_GET;
+    XmBaselineMargins got{};
+    got.get_or_set = XmBASELINE_GET;
     _XmTextMarginsProc(win.w, &got);
     EXPECT_EQ(got.margin_top, 10);
     EXPECT_EQ(got.margin_bottom, 1);

@@ -158,6 +158,16 @@ static void CountScrolls(Widget text, int initial, int repeat) {
     EXPECT_LE(lines(markers.seen[1].second) - lines(top0), 5);
     EXPECT_GE(lines(markers.seen[2].second) - lines(top0), 1);
     EXPECT_LE(lines(markers.seen[2].second) - lines(top0), 1 + (1500 - initial) / repeat);
+    // The time-out re-arms itself: five more of its firings scroll five
+    // more lines (counted, with a deadline only against a timer gone).
+    bool deadline = false;
+    XtIntervalId guard = XtAppAddTimeOut(
+        app, 10000, [](XtPointer c, XtIntervalId *) { *static_cast<bool *>(c) = true; }, &deadline);
+    const XmTextPosition top1 = tw->text.top_character;
+    while (lines(tw->text.top_character) - lines(top1) < 5 && !deadline) XtAppProcessEvent(app, XtIMTimer);
+    if (!deadline) XtRemoveTimeOut(guard);
+    EXPECT_EQ(lines(tw->text.top_character) - lines(top1), 5) << "the scroll time-out stopped re-arming";
+    EXPECT_NE(tw->text.input->data->select_id, 0u);
     Dispatch(w, {Pointer(w, ButtonRelease, below, Button1, Button1Mask, Now())});
     EXPECT_EQ(tw->text.input->data->select_id, 0u) << "the release stops the timer";
     // The selection reaches the last line shown.
@@ -213,6 +223,33 @@ TEST_F(TextSelect, ShiftClickExtendsFromTheFartherEnd) {
         ASSERT_EQ(Selection(box.text), std::make_pair(XmTextPosition(10), XmTextPosition(20)));
         Click(box.text, At(box.text, c.click), Button1, ShiftMask);
         EXPECT_EQ(Selection(box.text), std::make_pair(c.left, c.right)) << "click at " << c.click;
+    }
+}
+
+// After the text is replaced by a shorter one, no selection, cursor or
+// destination lies past its end: a Shift+click extends from within the text.
+TEST_F(TextSelect, ShiftClickAfterAShorterTextStaysInsideIt) {
+    XtSetMultiClickTime(zvtest::XDisplay(), 1);
+    const std::string longer = "0123456789abcdefghijklmnopq";
+    for (int how = 0; how < 4; ++how) {
+        TextBox box(longer, {}, 3, 40);
+        TextBox other("xy");
+        Click(box.text, At(box.text, 27));
+        ASSERT_EQ(box.tw()->text.dest_position, 27);
+        if (how == 0) XmTextSetString(box.text, const_cast<char *>("xy"));
+        if (how == 1) XtVaSetValues(box.text, XmNvalue, "xy", nullptr);
+        if (how == 2) XmTextReplace(box.text, 1, 27, const_cast<char *>("y"));
+        if (how == 3) XmTextSetSource(box.text, XmTextGetSource(other.text), 0, 0);
+        zvtest::ProcessPending();
+        ASSERT_EQ(XmTextGetLastPosition(box.text), 2) << how;
+        EXPECT_LE(box.tw()->text.dest_position, 2) << how;
+        EXPECT_LE(box.Cursor(), 2) << how;
+        Click(box.text, At(box.text, 1), Button1, ShiftMask);
+        XmTextPosition left = -1, right = -1;
+        XmTextGetSelectionPosition(box.text, &left, &right);
+        EXPECT_LE(right, 2) << how;
+        EXPECT_LE(left, right) << how;
+        EXPECT_LE(box.Cursor(), 2) << how;
     }
 }
 
@@ -328,6 +365,34 @@ TEST_F(TextSelect, AButton2PressInsideTheSelectionStartsADragOutsideASecondarySe
     EXPECT_FALSE(KeyboardFree()) << "a secondary selection grabs the keyboard";
     Dispatch(w, {Pointer(w, ButtonRelease, {end.x - 1, end.y}, Button2, Button2Mask, Now())});
     EXPECT_TRUE(KeyboardFree());
+}
+
+// The display's button-1 transfer setting 1 also binds button 2 to
+// extending the selection; setting 2 leaves button 2 its own actions.
+TEST_F(TextSelect, ButtonOneTransferOneExtendsWithButton2) {
+    Widget display = XmGetXmDisplay(zvtest::XDisplay());
+    unsigned char old = 0;
+    XtVaGetValues(display, XmNenableBtn1Transfer, &old, nullptr);
+    for (unsigned char enable : {1, 2}) {
+        XtVaSetValues(display, XmNenableBtn1Transfer, enable, nullptr);
+        {
+            TextBox box("0123456789abcdefghijklmnopqrstuvwxyz", {}, 3, 40);
+            Widget w = box.text;
+            Drag(w, At(w, 10), {At(w, 20)});
+            ASSERT_EQ(Selection(w), std::make_pair(XmTextPosition(10), XmTextPosition(20))) << int(enable);
+            // The release is stamped after the press was handled (a
+            // button-2 press may grab the keyboard).
+            Dispatch(w, {Pointer(w, ButtonPress, At(w, 25), Button2, 0, Now()),
+                         Pointer(w, MotionNotify, At(w, 27), 0, Button2Mask, Now())});
+            Dispatch(w, {Pointer(w, ButtonRelease, At(w, 27), Button2, Button2Mask, Now())});
+            if (enable == 1)
+                EXPECT_EQ(Selection(w), std::make_pair(XmTextPosition(10), XmTextPosition(27)));
+            else
+                EXPECT_NE(Selection(w), std::make_pair(XmTextPosition(10), XmTextPosition(27)));
+            EXPECT_TRUE(KeyboardFree()) << int(enable);
+        }
+    }
+    XtVaSetValues(display, XmNenableBtn1Transfer, old, nullptr);
 }
 
 TEST_F(TextSelect, ASecondarySelectionIsOwnedHighlightedAndCancelled) {

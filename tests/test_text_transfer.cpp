@@ -3,6 +3,7 @@
 // between two, the answers to TARGETS, TIMESTAMP and DELETE, the clipboard
 // keys, and a raw Xlib client that sends well-formed and malformed
 // INSERT_SELECTION requests and vanishes in the middle of one.
+#include <memory>
 #include "text_peer.h"
 #include "text_pointer.h"
 
@@ -66,6 +67,21 @@ TEST_F(TextTransfer, AButton2ClickPastesThePrimarySelectionAtThePointer) {
     EXPECT_TRUE(Data(a)->has_destination);
     EXPECT_EQ(b.Value(), "--XYZ--");
     EXPECT_TRUE(KeyboardFree());
+}
+
+// The server may stamp a click's release before it sees the grab the
+// press made: the release still lets the keyboard go (else the keys that
+// follow reach the text whatever has the focus).
+TEST_F(TextTransfer, AButton2ClickWhoseReleaseIsOlderThanItsGrabFreesTheKeyboard) {
+    TextBox a("abcdefgh"), b("XYZ");
+    XmTextSetSelection(b.text, 0, 3, Now());
+    for (int i = 0; i < 3; ++i) {
+        // Both events a moment old, queued at once: the grab comes later.
+        const Time then = Now() - 50;
+        Click(a.text, At(a.text, 4), Button2, 0, then);
+        EXPECT_TRUE(KeyboardFree()) << "click " << i;
+    }
+    ASSERT_TRUE(RunUntil([&] { return a.Value() == "abcdXYZXYZXYZefgh"; })) << a.Value();
 }
 
 TEST_F(TextTransfer, AShiftButton2ClickMovesThePrimarySelection) {
@@ -134,6 +150,20 @@ TEST_F(TextTransfer, NulBytesOfAPeersTextAreDropped) {
     EXPECT_EQ(a.Value(), "axyzb");
 }
 
+// An owner's reply is taken by the type it came with when that is a text
+// type, converted to the widget's ISO 8859-6.
+TEST_F(TextTransfer, RepliesOfEveryTextTypeAreTakenByTheirType) {
+    std::unique_ptr<TextBox> a;
+    ExpectRepliesTakenByTheirType(
+        [&] {
+            a.reset();
+            a.reset(new TextBox("ab"));
+            XmTextSetInsertionPosition(a->text, 1);
+            return a->text;
+        },
+        [&] { Act(a->text, "copy-primary"); }, [&] { return a->Value(); });
+}
+
 // ---- Secondary transfer. ----
 
 TEST_F(TextTransfer, ASecondarySelectionIsCopiedAndMovedToTheDestination) {
@@ -198,9 +228,9 @@ TEST_F(TextTransfer, TargetsListWhatEachSelectionOffers) {
         const char *selection;
         L targets;
     } cases[] = {
-        {"SECONDARY", L{"STRING", "TARGETS", "MULTIPLE", "TIMESTAMP", "COMPOUND_TEXT", "TEXT", "STRING"}},
+        {"SECONDARY", L{"STRING", "TARGETS", "MULTIPLE", "TIMESTAMP", "UTF8_STRING", "COMPOUND_TEXT", "TEXT", "STRING"}},
         {"PRIMARY", L{"STRING", "TARGETS", "MULTIPLE", "TIMESTAMP", "INSERT_SELECTION",
-                      "COMPOUND_TEXT", "TEXT", "STRING", "DELETE"}},
+                      "UTF8_STRING", "COMPOUND_TEXT", "TEXT", "STRING", "DELETE"}},
         {"MOTIF_DESTINATION", L{"STRING", "TARGETS", "MULTIPLE", "TIMESTAMP", "INSERT_SELECTION"}},
     };
     for (const Case &c : cases) {
@@ -277,6 +307,16 @@ TEST_F(TextTransfer, AWellFormedInsertSelectionInsertsThePeersSecondary) {
     // A text with NUL bytes arrives without them.
     EXPECT_EQ(InPeerProcess([&] { return InsertFromPeer(std::string("x\0y", 3), {pair, pair + 2}); }), 0);
     EXPECT_EQ(a.Value(), "aPEER#xyb");
+    // Offered UTF8_STRING, the destination takes it: asked for TEXT (it
+    // chooses among the offered) or for UTF8_STRING itself.
+    TextBox b("ab");
+    Destination(b.text, 1);
+    for (const char *target : {"TEXT", "UTF8_STRING"}) {
+        long utf8_pair[] = {static_cast<long>(XA_SECONDARY), static_cast<long>(XInternAtom(zvtest::XDisplay(), target, False))};
+        EXPECT_EQ(InPeerProcess([&] { return InsertFromPeer("WRONG", {utf8_pair, utf8_pair + 2}, "\u0644\u0627"); }), 0)
+            << target;
+    }
+    EXPECT_EQ(b.Value(), "a\xe4\xc7\xe4\xc7" "b");
 }
 
 TEST_F(TextTransfer, MalformedInsertSelectionRequestsAreRefused) {

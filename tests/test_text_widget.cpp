@@ -38,8 +38,6 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
-extern "C" Boolean _XmIsFastSubclass(WidgetClass, unsigned int);
-
 namespace {
 
 // ---- Helpers. ----
@@ -92,7 +90,7 @@ TEST(TextClass, IsAPrimitiveWithTheToolkitLayout) {
     ASSERT_NE(t.w, nullptr);
     EXPECT_TRUE(XtIsSubclass(t.w, xmPrimitiveWidgetClass));
     EXPECT_TRUE(XmIsText(t.w));
-    EXPECT_TRUE(_XmIsFastSubclass(XtClass(t.w), ZvTEXT_BIT));
+    EXPECT_TRUE(_XmIsFastSubclass(XtClass(t.w), XmTEXT_BIT));
     EXPECT_STREQ(xmTextWidgetClass->core_class.class_name, "XmText");
     // Our text part starts where the toolkit's Primitive record ends.
     EXPECT_EQ(xmPrimitiveWidgetClass->core_class.widget_size, offsetof(XmTextRec, text));
@@ -350,6 +348,42 @@ TEST(TextCreate, FontListWalkPrefersFontSets) {
         EXPECT_EQ(out->average_char_width, c.average) << c.name;
         EXPECT_EQ(out->tab_stop_width, 8 * c.average) << c.name;
     }
+}
+
+// The average width of a font struct: its QUAD_WIDTH, else the width of
+// its "0", else its maximum width.  Copies of "fixed" with the property or
+// the "0" taken away (and a maximum of its own, to tell them apart).
+TEST(TextCreate, AverageWidthFallsBackToTheZeroThenTheMaximum) {
+    ZV_REQUIRE_X();
+    zvtest::TopLevel();
+    XFontStruct *fixed = XLoadQueryFont(zvtest::XDisplay(), "fixed");
+    ASSERT_NE(fixed, nullptr);
+    ASSERT_EQ(fixed->min_char_or_byte2, 0u);
+    struct Case {
+        const char *name;
+        bool quad;
+        unsigned first;  // first code kept
+        int average;
+    } cases[] = {{"with QUAD_WIDTH", true, 0, 6}, {"with a 0", false, 0, 6}, {"neither", false, 'A', 11}};
+    for (const Case &c : cases) {
+        XFontStruct copy = *fixed;
+        std::vector<XFontProp> props;
+        for (int i = 0; i < fixed->n_properties; ++i)
+            if (c.quad || fixed->properties[i].name != XA_QUAD_WIDTH) props.push_back(fixed->properties[i]);
+        copy.properties = props.data();
+        copy.n_properties = static_cast<int>(props.size());
+        copy.min_char_or_byte2 = c.first;
+        copy.per_char = fixed->per_char + c.first;
+        copy.max_bounds.width = 11;
+        XmFontListEntry e = XmFontListEntryCreate(const_cast<char *>(XmFONTLIST_DEFAULT_TAG), XmFONT_IS_FONT, &copy);
+        XmFontList list = XmFontListAppendEntry(nullptr, e);
+        XmFontListEntryFree(&e);
+        Owned t;
+        t.w = MakeText(zvtest::TopLevel(), "average", {A(XmNfontList, (XtArgVal)list)});
+        XmFontListFree(list);
+        EXPECT_EQ(T(t.w)->text.output->data->average_char_width, c.average) << c.name;
+    }
+    XFreeFont(zvtest::XDisplay(), fixed);
 }
 
 // A render table without any font the widget can draw with falls back to

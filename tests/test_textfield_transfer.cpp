@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <unistd.h>
 #include <string>
@@ -74,10 +75,11 @@ TEST(TextFieldTransfer, PeerPrimaryPastedByButtonTwo) {
         if (!Have(peer)) GTEST_SKIP() << peer << " is not installed";
         FieldView v("abcdef");
         Widget w = v.widget();
-        // The peer owns PRIMARY with Latin and Arabic bytes.
+        // The peer owns PRIMARY with Latin and Arabic text in UTF-8, its
+        // default target, which arrives as ISO 8859-6.
         Window before = XGetSelectionOwner(XtDisplay(w), XA_PRIMARY);
         Program owner(Owner(peer, "primary"));
-        owner.Send("xy\xC8\xC7");
+        owner.Send("xy\u0628\u0627");
         owner.CloseInput();
         ASSERT_TRUE(PeerOwns(w, XA_PRIMARY, before));
         Time t = ServerNow(w);
@@ -107,6 +109,14 @@ TEST(TextFieldTransfer, DoubleClickedArabicWordReadByPeer) {
     ASSERT_EQ(XGetSelectionOwner(XtDisplay(w), XA_PRIMARY), XtWindow(w));
     for (const char *target : {"STRING", "TEXT"})
         EXPECT_EQ(ara_test::Hex(PeerReads("primary", target)), ara_test::Hex(word)) << target;
+    // With their default target, xclip and xsel read the word in UTF-8.
+    const std::string utf8 = "\u0628\u0627\u0631";
+    Program xclip({"xclip", "-o", "-selection", "primary"});
+    EXPECT_EQ(xclip.Finish(), utf8);
+    if (Have("xsel")) {
+        Program xsel({"xsel", "-o", "--primary"});
+        EXPECT_EQ(xsel.Finish(), utf8);
+    }
 }
 
 // Copied and cut text read by xclip; text owned by xsel pasted here.
@@ -118,6 +128,7 @@ TEST(TextFieldTransfer, ClipboardBothWaysWithPeers) {
     XmTextFieldSetSelection(w, 5, 8, ServerNow(w));
     ASSERT_TRUE(XmTextFieldCopy(w, ServerNow(w)));
     EXPECT_EQ(ara_test::Hex(PeerReads("clipboard", "STRING")), ara_test::Hex("\xC8\xC7\xD1"));
+    EXPECT_EQ(PeerReads("clipboard", "UTF8_STRING"), "\u0628\u0627\u0631");
     XmTextFieldSetSelection(w, 0, 4, ServerNow(w));
     ASSERT_TRUE(XmTextFieldCut(w, ServerNow(w)));
     EXPECT_EQ(ara_test::Hex(Value(w)), ara_test::Hex(" \xC8\xC7\xD1 rest"));
@@ -125,12 +136,31 @@ TEST(TextFieldTransfer, ClipboardBothWaysWithPeers) {
     Atom clipboard = XInternAtom(XtDisplay(w), "CLIPBOARD", False);
     Window before = XGetSelectionOwner(XtDisplay(w), clipboard);
     Program xsel(Owner("xsel", "clipboard"));
-    xsel.Send("PEER\xE4");
+    xsel.Send("PEER\u0644");  // UTF-8 lam
     xsel.CloseInput();
     ASSERT_TRUE(PeerOwns(w, clipboard, before));
     XmTextFieldSetInsertionPosition(w, 0);
     ASSERT_TRUE(XmTextFieldPaste(w));
     EXPECT_EQ(ara_test::Hex(Value(w)), ara_test::Hex("PEER\xE4 \xC8\xC7\xD1 rest"));
+}
+
+// An owner's reply is taken by the type it came with when that is a text
+// type, converted to the field's ISO 8859-6; another type inserts nothing.
+TEST(TextFieldTransfer, RepliesOfEveryTextTypeAreTakenByTheirType) {
+    ZV_REQUIRE_X();
+    std::unique_ptr<FieldView> v;
+    texttest::ExpectRepliesTakenByTheirType(
+        [&] {
+            v.reset();
+            v.reset(new FieldView("ab"));
+            XmTextFieldSetInsertionPosition(v->widget(), 1);
+            return v->widget();
+        },
+        [&] {
+            XKeyEvent key = zvtest::KeyEvent(XtDisplay(v->widget()), XtWindow(v->widget()), XK_Insert, ControlMask);
+            XtCallActionProc(v->widget(), "copy-primary", reinterpret_cast<XEvent *>(&key), nullptr, 0);
+        },
+        [&] { return Value(v->widget()); });
 }
 
 TEST(TextFieldTransfer, SecondaryTargetsAndConversion) {
@@ -144,7 +174,7 @@ TEST(TextFieldTransfer, SecondaryTargetsAndConversion) {
     unsigned long length = 0;
     int format = 0;
     ASSERT_TRUE(_XmTextFieldConvert(w, &selection, &target, &type, &value, &length, &format));
-    EXPECT_EQ(length, 7u);
+    EXPECT_EQ(length, 8u);
     EXPECT_EQ(format, 32);
     XtFree(static_cast<char *>(value));
     target = XA_STRING;
@@ -235,6 +265,18 @@ TEST(TextFieldTransfer, InsertSelectionFromPeers) {
               0);
     EXPECT_EQ(Value(w), "axybcd");
     EXPECT_EQ(XmTextFieldGetCursorPosition(w), 3);
+    // Offered UTF8_STRING, the field takes it, asked for TEXT or for it.
+    for (const char *target : {"TEXT", "UTF8_STRING"}) {
+        const long utf8_pair[2] = {static_cast<long>(XA_SECONDARY),
+                                   static_cast<long>(XInternAtom(XtDisplay(w), target, False))};
+        EXPECT_EQ(texttest::InPeerProcess(
+                      [&] { return texttest::InsertFromPeer("WRONG", {utf8_pair, utf8_pair + 2}, "\u0644"); }),
+                  0)
+            << target;
+    }
+    EXPECT_EQ(Value(w), "axy\xe4\xe4" "bcd");
+    XmTextFieldReplace(w, 3, 5, const_cast<char *>(""));
+    XmTextFieldSetInsertionPosition(w, 3);
 
     texttest::ExpectMalformedInsertSelectionsRefused([&] { return Value(w); }, "axybcd");
 

@@ -194,18 +194,27 @@ inline int InPeerProcess(const std::function<int()> &body, int ms = 15000) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// In a child: owns SECONDARY with `text` as STRING, asks the destination
-// to insert it with the pair written in `pair_count` atoms of `pair`, and
-// exits 0 when the destination took it, 1 when it refused, 2 on time-out.
-inline int InsertFromPeer(const std::string &text, const std::vector<long> &pair) {
+// In a child: owns SECONDARY with `text` as STRING (and, given `utf8`,
+// offers UTF8_STRING and STRING with that text in UTF8_STRING), asks the
+// destination to insert it with the pair written in `pair_count` atoms of
+// `pair`, and exits 0 when the destination took it, 1 when it refused, 2
+// on time-out.
+inline int InsertFromPeer(const std::string &text, const std::vector<long> &pair,
+                          const std::string &utf8 = "") {
     RawClient peer;
     if (peer.dpy == nullptr) return 3;
     std::string value = text;
     peer.serve = [&](XSelectionRequestEvent &r) {
-        if (r.target == XA_STRING)
+        if (r.target == XA_STRING) {
             peer.Answer(r, XA_STRING, 8, value.data(), static_cast<int>(value.size()));
-        else
+        } else if (!utf8.empty() && r.target == peer.A("UTF8_STRING")) {
+            peer.Answer(r, r.target, 8, utf8.data(), static_cast<int>(utf8.size()));
+        } else if (!utf8.empty() && r.target == peer.A("TARGETS")) {
+            Atom offered[] = {XA_STRING, peer.A("UTF8_STRING")};
+            peer.Answer(r, XA_ATOM, 32, offered, 2);
+        } else {
             peer.Answer(r, None, 0, nullptr, 0);
+        }
     };
     if (!peer.Own(XA_SECONDARY)) return 4;
     Atom prop = peer.A("ZV_IS_PROP");
@@ -285,6 +294,78 @@ inline void InsertSelectionForAVanishedWindow() {
     for (int round = 0; round < 4; ++round) {
         XSync(zvtest::XDisplay(), False);
         zvtest::ProcessPending();
+    }
+}
+
+// Replies of every text type, from an owner of PRIMARY that offers
+// `offered` and answers the first request for text with `reply_type` and
+// `bytes` (whatever was asked: xclip answers STRING with UTF8_STRING).
+struct ReplyTypeCase {
+    const char *what;
+    std::vector<const char *> offered;
+    const char *reply_type;
+    std::string bytes;
+    std::string inserted;     // what the widget takes in
+    const char *asked;        // the target it asks for
+};
+
+inline std::vector<ReplyTypeCase> ReplyTypeCases() {
+    const std::string salam_utf8 = "\u0627\u0644\u0633\u0644\u0627\u0645";
+    const std::string salam = "\xc7\xe4\xd3\xe4\xc7\xe5";
+    return {
+        {"UTF8_STRING asked first", {"STRING", "UTF8_STRING", "COMPOUND_TEXT"}, "UTF8_STRING", salam_utf8, salam,
+         "UTF8_STRING"},
+        {"STRING answered as UTF8_STRING", {"STRING"}, "UTF8_STRING", "XYZ" + salam_utf8, "XYZ" + salam, "STRING"},
+        {"STRING answered as COMPOUND_TEXT", {"STRING"}, "COMPOUND_TEXT", "\x1b-G" + salam, salam, "STRING"},
+        {"unlabelled compound text is Latin-1", {"COMPOUND_TEXT"}, "COMPOUND_TEXT", "x\xe9", "x?", "COMPOUND_TEXT"},
+        {"STRING byte for byte", {"STRING"}, "STRING", salam, salam, "STRING"},
+        {"TEXT byte for byte", {"STRING"}, "TEXT", salam, salam, "STRING"},
+        {"malformed UTF-8", {"UTF8_STRING"}, "UTF8_STRING", "a\xd8", "a?", "UTF8_STRING"},
+        {"another type inserts nothing", {"STRING"}, "INTEGER", "1234", "", "STRING"},
+    };
+}
+
+// Runs each case: `paste` asks for PRIMARY into a widget holding "ab"
+// with the cursor at 1 (made anew by `reset`, which answers the widget);
+// the text must become "a", the inserted text, "b", and a reply that
+// brings nothing reports no change.
+inline void ExpectRepliesTakenByTheirType(const std::function<Widget()> &reset, const std::function<void()> &paste,
+                                          const std::function<std::string()> &value) {
+    for (const ReplyTypeCase &c : ReplyTypeCases()) {
+        SCOPED_TRACE(c.what);
+        int changes = 0;
+        XtAddCallback(
+            reset(), XmNvalueChangedCallback, [](Widget, XtPointer count, XtPointer) { ++*static_cast<int *>(count); },
+            &changes);
+        RawClient peer;
+        ASSERT_NE(peer.dpy, nullptr);
+        std::string asked;
+        bool answered = false;
+        peer.serve = [&](XSelectionRequestEvent &r) {
+            if (r.target == peer.A("TARGETS")) {
+                std::vector<Atom> t;
+                for (const char *name : c.offered) t.push_back(peer.A(name));
+                peer.Answer(r, XA_ATOM, 32, t.data(), static_cast<int>(t.size()));
+                return;
+            }
+            char *name = XGetAtomName(peer.dpy, r.target);
+            if (asked.empty() && name) asked = name;
+            if (name) XFree(name);
+            peer.Answer(r, peer.A(c.reply_type), 8, c.bytes.data(), static_cast<int>(c.bytes.size()));
+            answered = true;
+        };
+        ASSERT_TRUE(peer.Own(XA_PRIMARY));
+        paste();
+        ASSERT_TRUE(peer.PumpUntil([&] { return answered; }));
+        // The answer is in the server: two round trips bring it in.
+        for (int i = 0; i < 2; ++i) {
+            XSync(zvtest::XDisplay(), False);
+            zvtest::ProcessPending();
+        }
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(value(), "a" + c.inserted + "b");
+        if (c.inserted.empty()) EXPECT_EQ(changes, 0);
+        else EXPECT_GT(changes, 0);
     }
 }
 

@@ -60,6 +60,7 @@ struct ViewOptions {
     bool word_wrap = false;
     bool cursor = false;  // cursor painted (off by default: it covers glyphs)
     int blink_rate = 0;
+    bool scrolled = false;  // XmCreateScrolledText
 };
 
 class TextView {
@@ -80,7 +81,8 @@ class TextView {
         XtSetArg(args[n], XmNwordWrap, o.word_wrap); ++n;
         XtSetArg(args[n], XmNcursorPositionVisible, o.cursor); ++n;
         XtSetArg(args[n], XmNblinkRate, o.blink_rate); ++n;
-        text_ = XmCreateText(shell_, const_cast<char *>("text"), args, n);
+        text_ = o.scrolled ? XmCreateScrolledText(shell_, const_cast<char *>("text"), args, n)
+                           : XmCreateText(shell_, const_cast<char *>("text"), args, n);
         XmFontListFree(fonts);
         XtManageChild(text_);
         XtRealizeWidget(shell_);

@@ -27,6 +27,7 @@ packages=(
   libdmalloc-dev        # the editor's allocator, tuned by DMALLOC_OPTIONS
   xclip                 # selection peers of the text widget tests
   xsel
+  groff-base            # formats the manual page in its tests
   libxfixes-dev         # cursor changes: when a driven drag holds the pointer
   clang                 # fuzz targets (tools/fuzz.sh)
   libclang-rt-14-dev    # libFuzzer and the sanitizers' runtimes for clang

@@ -2,10 +2,11 @@
 # Builds the editor (Release) and starts it on the user's display, on an
 # optional file.  Installs what is missing first: the Debian packages, the
 # generated Arabic font on the X server's font path, and the help file
-# where the editor looks for it.
+# where the editor looks for it.  The editor starts in the directory the
+# script was started from, so that relative names on its command line
+# (the file, a toolkit option's file) are the user's own.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-cd "$top"
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "run.sh: DISPLAY is not set: the editor needs an X display." >&2
@@ -17,9 +18,9 @@ fi
 # editor's place.
 build="${ZV_RUN_BUILD_DIR:-$top/build-release}"
 if [ -z "${ZV_RUN_BUILD_DIR:-}" ]; then
-  bash tools/install-deps.sh
-  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF >/dev/null
-  cmake --build build-release -j "$(nproc)"
+  bash "$top/tools/install-deps.sh"
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF >/dev/null
+  cmake --build "$build" -j "$(nproc)"
 fi
 
 # A server whose last client leaves resets and forgets the font path just
@@ -45,7 +46,7 @@ fi
 # The default help file "./help/ZARvexHelpFile" is looked for below the
 # Arabic layer's root directory: $AR_ROOT, else ~/.xtalvek-ara.
 root="${AR_ROOT:-$HOME/.xtalvek-ara}"
-install -D -m 644 help/ZARvexHelpFile "$root/help/ZARvexHelpFile"
+install -D -m 644 "$top/help/ZARvexHelpFile" "$root/help/ZARvexHelpFile"
 
 # The window's size, fonts and dialog labels come from the application
 # defaults file in the tree.

@@ -1,7 +1,9 @@
 // The layer's conversions under any settings and text: the counted form
 // writes exactly n bytes and a terminator, every form agrees with it, the
-// same call twice gives the same answer, and the visual order is a
-// permutation whose two position maps are inverse.
+// same call twice gives the same answer, the visual order is a permutation
+// whose two position maps are inverse, and the output, the order, the
+// directions and the range runs are those of the plain model of the rules.
+#include "ara_model.h"
 #include "fuzz_layer.h"
 
 #include <algorithm>
@@ -12,6 +14,8 @@ namespace {
 // at all of them (with the permutation) for a short one.
 void CheckPositions(const std::vector<unsigned> &picks, const std::string &s, bool on)
 {
+    const ara_model::Settings model = ara_model::Settings::Of(ara_cntx);
+    const std::vector<int> order = on ? ara_model::Order(model, s) : std::vector<int>();
     const int n = static_cast<int>(s.size());
     std::vector<int> sample;
     if (n <= 300) {
@@ -27,6 +31,7 @@ void CheckPositions(const std::vector<unsigned> &picks, const std::string &s, bo
         ZV_FUZZ_CHECK(AraVisualToLogicalPos(nullptr, s.c_str(), v, &l) == 0);
         ZV_FUZZ_CHECK(l >= 0 && l < n);
         if (!on) ZV_FUZZ_CHECK(l == v);
+        if (on) ZV_FUZZ_CHECK(l == order[static_cast<size_t>(v)]);
         if (n <= 300) {
             ZV_FUZZ_CHECK(!seen[static_cast<size_t>(l)]);
             seen[static_cast<size_t>(l)] = 1;
@@ -35,8 +40,9 @@ void CheckPositions(const std::vector<unsigned> &picks, const std::string &s, bo
         ZV_FUZZ_CHECK(back == v);
         const int dir = AraDirectionAt(nullptr, s.c_str(), v);
         if (on)
-            ZV_FUZZ_CHECK(dir == (AraIsRtl(static_cast<unsigned char>(s[static_cast<size_t>(l)])) ? ARA_DIR_RTL
-                                                                                                   : ARA_DIR_LTR));
+            ZV_FUZZ_CHECK(dir == (ara_model::Rtl(model, static_cast<unsigned char>(s[static_cast<size_t>(l)]))
+                                      ? ARA_DIR_RTL
+                                      : ARA_DIR_LTR));
         else
             ZV_FUZZ_CHECK(dir == ARA_DIR_LTR);
     }
@@ -106,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ZV_FUZZ_CHECK(AraLogicalToVisualN(out.get(), src.get(), n) == 0);
     ZV_FUZZ_CHECK(out[text.size()] == '\0');
     if (!on) ZV_FUZZ_CHECK(std::memcmp(out.get(), src.get(), text.size()) == 0);
+    const ara_model::Settings model = ara_model::Settings::Of(ara_cntx);
+    if (on) ZV_FUZZ_CHECK(std::string(out.get(), text.size()) == ara_model::Convert(model, text));
     // Every further form is a whole conversion again: a long text (slow
     // under the sanitizers) goes through the ones that differ most.
     const bool all = n <= 4096;
@@ -119,6 +127,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ZV_FUZZ_CHECK(AraLogicalToVisualRangeN(again.get(), src.get(), &r, n) == 0);
     ZV_FUZZ_CHECK(std::memcmp(out.get(), again.get(), text.size() + 1) == 0);
     ZV_FUZZ_CHECK(r.nbrange >= 0 && r.nbrange <= ARA_MAX_RANGES);
+    if (on) {
+        const ara_model::Runs runs = ara_model::LogicalRangeToVisual(model, text, r.in.start, r.in.end);
+        ZV_FUZZ_CHECK(static_cast<int>(runs.size()) == r.nbrange);
+        for (size_t k = 0; k < runs.size(); ++k)
+            ZV_FUZZ_CHECK(runs[k].first == r.range[k].start && runs[k].second == r.range[k].end);
+    }
 
     // The string forms on the text up to its first NUL agree with it.
     const std::string cs(text.c_str());

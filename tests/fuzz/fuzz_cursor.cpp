@@ -1,7 +1,9 @@
 // Cursor, position, range and direction mappings with indexes anywhere in
 // the int range: the answers stay inside the line (or follow the rule for
 // positions past it), ranges keep to three ascending runs inside the line,
-// and each mapping writes the same visual string as the plain conversion.
+// each mapping writes the same visual string as the plain conversion, and
+// every answer is the plain model's of the rules.
+#include "ara_model.h"
 #include "fuzz_layer.h"
 
 #include <algorithm>
@@ -128,6 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ZV_FUZZ_CHECK(AraLogicalToVisual(visual.get(), src.get()) == 0);
     std::unique_ptr<char[]> dest(new char[cs.size() + 1]);
     auto sameVisual = [&] { ZV_FUZZ_CHECK(std::memcmp(dest.get(), visual.get(), cs.size() + 1) == 0); };
+    const ara_model::Settings model = ara_model::Settings::Of(ara_cntx);
+    if (on) ZV_FUZZ_CHECK(std::string(visual.get(), cs.size()) == ara_model::Convert(model, cs));
 
     for (const Query &q : queries) {
         const int a = q.a.Resolve(n), b = q.b.Resolve(n);
@@ -137,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             ZV_FUZZ_CHECK(AraCursorLogicalToVisual(dest.get(), src.get(), a, &got, q.kbd) == 0);
             sameVisual();
             if (on)
-                ZV_FUZZ_CHECK(got >= 0 && got <= n);
+                ZV_FUZZ_CHECK(got >= 0 && got <= n && got == ara_model::CursorToVisual(model, cs, a, q.kbd));
             else
                 ZV_FUZZ_CHECK(got == (a < 0 ? 0 : a));
             break;
@@ -145,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             ZV_FUZZ_CHECK(AraCursorVisualToLogical(dest.get(), src.get(), a, &got, q.kbd) == 0);
             sameVisual();
             if (on)
-                ZV_FUZZ_CHECK(got >= 0 && got <= n);
+                ZV_FUZZ_CHECK(got >= 0 && got <= n && got == ara_model::CursorToLogical(model, cs, a, q.kbd));
             else
                 ZV_FUZZ_CHECK(got == (a < 0 ? 0 : a));
             break;
@@ -159,6 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 ZV_FUZZ_CHECK(got == a);
             else
                 ZV_FUZZ_CHECK(got >= 0 && got < n);
+            if (on)
+                ZV_FUZZ_CHECK(got == (toVisual ? ara_model::LogicalToVisual(model, cs, a)
+                                               : ara_model::VisualToLogical(model, cs, a)));
             break;
         }
         case 4:  // ranges: logical to visual runs, visual to logical runs
@@ -172,6 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (on) {
                 CheckRuns(r, n, !toVisual);
                 CheckCoverage(cs, r, a, b, toVisual);
+                const ara_model::Runs runs = toVisual ? ara_model::LogicalRangeToVisual(model, cs, a, b)
+                                                      : ara_model::VisualRangeToLogical(model, cs, a, b);
+                ZV_FUZZ_CHECK(static_cast<int>(runs.size()) == r.nbrange);
+                for (size_t k = 0; k < runs.size(); ++k)
+                    ZV_FUZZ_CHECK(runs[k].first == r.range[k].start && runs[k].second == r.range[k].end);
             } else {
                 ZV_FUZZ_CHECK(r.nbrange == 1 && r.range[0].start == a && r.range[0].end == b);
             }
@@ -181,12 +193,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const int d = AraDirectionAt(dest.get(), src.get(), a);
             sameVisual();
             ZV_FUZZ_CHECK(d == ARA_DIR_LTR || d == ARA_DIR_RTL);
+            ZV_FUZZ_CHECK(d == (on ? ara_model::DirectionAt(model, cs, a) : ARA_DIR_LTR));
             break;
         }
         default: {  // direction boundary, logical and visual
             const int d = AraCntxDirBoundary(&ara_cntx, src.get(), a, q.kbd & 1);
             ZV_FUZZ_CHECK(d >= 0 && d <= 2);
             if (a <= 0 || a > n) ZV_FUZZ_CHECK(d == 0);
+            ZV_FUZZ_CHECK(d == ara_model::Boundary(model, cs, a, q.kbd & 1));
             break;
         }
         }

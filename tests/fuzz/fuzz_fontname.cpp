@@ -2,7 +2,8 @@
 // fits the 256-character name buffers, a replaced field leaves the rest of
 // the name as it was, a forced name carries the Arabic charset (or is the
 // fallback font), and the fuller rewrite stays inside the caller's buffer
-// and writes the pixel size by the snapping table, any other number whole.
+// and writes every field by its rule (the name as a plain model rewrites it
+// step by step, each step only when its result fits).
 #include "fuzz_layer.h"
 
 #include <algorithm>
@@ -73,6 +74,43 @@ std::string Lower(std::string s)
     return s;
 }
 
+bool Begins(const std::string &s, const char *prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
+
+// The fuller rewrite of a name into a buffer of `size` bytes: the name cut
+// to the buffer and lower-cased; with forcing on and another charset,
+// "fixed" becomes the default name (or the fallback) when it fits, any
+// other name has its fields set in order, each only when the result fits
+// the buffer and the 256-character names.
+std::string Rewrite(const std::string &name, int size, bool force, const char *defaultName)
+{
+    std::string buf = Lower(name.substr(0, static_cast<size_t>(size - 1)));
+    const size_t room = std::min(static_cast<size_t>(size - 1), kNameMax);
+    const size_t charset = FieldAt(buf, 12);
+    if (!force || (charset != std::string::npos && buf.substr(charset) == "iso8859-6")) return buf;
+    if (buf == "fixed") {
+        if (defaultName && std::strlen(defaultName) <= static_cast<size_t>(size - 1)) return defaultName;
+        return std::strlen("ara0915_96") <= static_cast<size_t>(size - 1) ? "ara0915_96" : buf;
+    }
+    auto set = [&](int k, const std::string &text) {
+        std::string r;
+        if (Replaced(buf, k, text, &r) && r.size() <= room) buf = r;
+    };
+    set(0, "tvk");
+    set(1, "*");
+    if (Begins(Field(buf, 3), "o") && Begins(Field(buf, 2), "bold")) set(3, "r");
+    set(4, "*");
+    set(5, "*");
+    if (FieldAt(buf, 6) != std::string::npos && !Begins(Field(buf, 6), "*")) set(6, PixelSize(Field(buf, 6)));
+    set(7, "*");
+    set(8, "*");
+    set(9, "*");
+    if (Begins(Field(buf, 10), "c")) set(10, "m");
+    set(11, "*");
+    set(12, "iso8859");
+    set(13, "6");
+    return buf;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -89,6 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int k = in.ConsumeIntegralInRange(-2, 16);
     const int bufSize = in.ConsumeIntegralInRange(1, 300);
     const std::string text(in.ConsumeRandomLengthString(300).c_str());
+    const int defaultKind = in.ConsumeIntegralInRange(0, 3);
+    const std::string defaultName(in.ConsumeRandomLengthString(300).c_str());
     const std::string name(in.ConsumeRemainingBytesAsString().c_str());
     auto cname = zvfuzz::Exact(name, true);
     ara_cntx.forcefont = force ? 1 : 0;
@@ -134,19 +174,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ZV_FUZZ_CHECK(std::string(forced) == "ara0915f8X");
     }
 
-    // The fuller rewrite, into a buffer of exactly the size given.
+    // The fuller rewrite, into a buffer of exactly the size given, with or
+    // without a default name for "fixed".
+    if (defaultKind == 0)
+        setenv("AR_DEFAULTFONTNAME", defaultName.c_str(), 1);
+    else
+        unsetenv("AR_DEFAULTFONTNAME");
     std::unique_ptr<char[]> buf(new char[static_cast<size_t>(bufSize)]);
     AraRewriteFontName(cname.get(), buf.get(), bufSize);
     const std::string got(buf.get());  // terminated inside the buffer, or the sanitizer stops here
     ZV_FUZZ_CHECK(got.size() < static_cast<size_t>(bufSize));
-    const std::string cut = Lower(name.substr(0, static_cast<size_t>(bufSize - 1)));
-    const size_t charsetAt = FieldAt(cut, 12);
-    if (!force || (charsetAt != std::string::npos && cut.substr(charsetAt) == "iso8859-6")) {
-        if (!force) ZV_FUZZ_CHECK(got == cut);
-    } else if (cut != "fixed" && FieldAt(cut, 6) != std::string::npos && Field(cut, 6).compare(0, 1, "*") != 0 &&
-               FieldAt(got, 6) != std::string::npos) {
-        const std::string px = Field(got, 6), before = Field(cut, 6);
-        ZV_FUZZ_CHECK(px == PixelSize(before) || px == before);
-    }
+    ZV_FUZZ_CHECK(got == Rewrite(name, bufSize, force, defaultKind == 0 ? defaultName.c_str() : nullptr));
     return 0;
 }

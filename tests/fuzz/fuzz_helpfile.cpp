@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string root = in.ConsumeRandomLengthString(64);
     const std::string path = in.ConsumeRandomLengthString(64);
     const std::string joined = help_file_path(path, root);
-    ZV_FUZZ_CHECK(!path.empty() && path[0] == '/' ? joined == path : joined == root + "/" + path);
+    ZV_FUZZ_CHECK(!path.empty() && path[0] == '/' ? joined == path
+                                                  : joined == (root.empty() ? std::string() : root + "/" + path));
 
     if (!built) {
         const std::string bytes = zvfuzz::TakeText(in);

@@ -37,28 +37,29 @@ inline void CleanEnvironment(const char *root)
     setenv("LC_ALL", "C", 1);
 }
 
-// A text from the rest of the input: mostly as it is, sometimes one byte,
-// or repeated to just past 512 or (rarely: such a text is slow under the
-// sanitizers) just past 64K bytes.
+// A text from the rest of the input.  One flag byte chooses its length: as
+// it is (most values), one byte, or repeated to just past 512 (eight
+// values) or past 64K (one value, and then only for one body in sixteen).
+// A mutation keeps its parent's flag but mostly changes the body, so a
+// text past 64K (slow under the sanitizers: a second or more) stays rare
+// in a run however many of them the corpus holds.
 inline std::string TakeText(FuzzedDataProvider &in)
 {
-    const int mode = in.ConsumeIntegralInRange(0, 31);
+    const unsigned flag = in.ConsumeIntegral<unsigned char>();
     const int extra = in.ConsumeIntegralInRange(0, 600);
     std::string body = in.ConsumeRemainingBytesAsString();
-    switch (mode) {
-    case 29: return body.substr(0, 1);
-    case 30:
-    case 31: {
-        if (body.empty()) body = "\xC7 a";
-        const size_t want = (mode == 30 ? 513 : 65537) + static_cast<size_t>(extra);
-        std::string s;
-        s.reserve(want);
-        while (s.size() < want) s += body;
-        s.resize(want);
-        return s;
-    }
-    default: return body;
-    }
+    unsigned hash = 2166136261u;  // FNV-1a
+    for (unsigned char ch : body) hash = (hash ^ ch) * 16777619u;
+    const bool page = flag >= 0x60 && flag < 0x68, huge = flag == 0x5A && hash % 16 == 0;
+    if (flag >= 0x01 && flag <= 0x04) return body.substr(0, 1);
+    if (!page && !huge) return body;
+    if (body.empty()) body = "\xC7 a";
+    const size_t want = (huge ? 65537 : 513) + static_cast<size_t>(extra);
+    std::string s;
+    s.reserve(want);
+    while (s.size() < want) s += body;
+    s.resize(want);
+    return s;
 }
 
 // A copy in a block of exactly its size (plus the terminator when asked),

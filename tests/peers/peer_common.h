@@ -11,17 +11,27 @@
  *             xy P          answer "xy RX RY": the root point of position P
  *             value         answer "value TEXT"
  *             targets SEL   answer "targets A B ...": what SEL's owner offers
+ *             cursor P      put the insertion cursor at position P
+ *             copy          copy the selection to the clipboard (XmTextCopy)
+ *             paste         paste the clipboard (XmTextPaste)
+ *             copy-primary  insert PRIMARY at the cursor (the widget's action)
+ *             ct SEL        answer "ct TEXT": SEL's COMPOUND_TEXT decoded by
+ *                           Xlib in the peer's locale, or "ct none"
  *             quit
  * Reports:    "ready"       once the window is mapped
  *             "value TEXT"  after every change of the text
  *             "dnd R"       a drag message received (see dnd_report.h)
  * With refuse-delete, the modify-verify callback refuses every deletion.
+ * The peer runs in the locale its environment names (LANG=C.UTF-8: its
+ * text and Xlib's conversions are UTF-8).
  */
 #ifndef ZARVEX_TESTS_PEERS_PEER_COMMON_H
 #define ZARVEX_TESTS_PEERS_PEER_COMMON_H
 
 #include <X11/Intrinsic.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <Xm/Text.h>
 #include <Xm/Xm.h>
 
 #include <stdio.h>
@@ -51,7 +61,9 @@ static void ZvSay(const char *fmt, const char *arg) {
     fflush(stdout);
 }
 
-/* A server time stamp: an empty append comes back as PropertyNotify. */
+/* A server time stamp: an empty append comes back as PropertyNotify,
+ * which goes through Xt so that its last processed time is as fresh as a
+ * user's event would leave it (the toolkit's transfers ask with it). */
 static Time ZvServerTime(void) {
     Display *dpy = XtDisplay(zv_peer_widget);
     Window win = XtWindow(XtParent(zv_peer_widget));
@@ -60,7 +72,10 @@ static Time ZvServerTime(void) {
     XChangeProperty(dpy, win, prop, XA_STRING, 8, PropModeAppend, (unsigned char *)"", 0);
     for (;;) {
         XWindowEvent(dpy, win, PropertyChangeMask, &ev);
-        if (ev.xproperty.atom == prop) return ev.xproperty.time;
+        if (ev.xproperty.atom == prop) {
+            XtDispatchEvent(&ev);
+            return ev.xproperty.time;
+        }
     }
 }
 
@@ -99,6 +114,34 @@ static void ZvTargetsReply(Widget w, XtPointer c, Atom *sel, Atom *type, XtPoint
     ZvSay("%s\n", out);
 }
 
+/* Compound text decoded by Xlib in the peer's locale. */
+static void ZvCompoundReply(Widget w, XtPointer c, Atom *sel, Atom *type, XtPointer value,
+                            unsigned long *length, int *format) {
+    XTextProperty prop;
+    char **list = NULL;
+    int count = 0, i;
+    char out[4096] = "ct ";
+    (void)c;
+    (void)sel;
+    if (value != NULL && *format == 8 && *type == XInternAtom(XtDisplay(w), "COMPOUND_TEXT", False)) {
+        prop.value = (unsigned char *)value;
+        prop.encoding = *type;
+        prop.format = 8;
+        prop.nitems = *length;
+        if (XmbTextPropertyToTextList(XtDisplay(w), &prop, &list, &count) == Success) {
+            for (i = 0; i < count; ++i)
+                if (strlen(out) + strlen(list[i]) + 1 < sizeof out) strcat(out, list[i]);
+        } else {
+            strcat(out, "none");
+        }
+        if (list) XFreeStringList(list);
+    } else {
+        strcat(out, "none");
+    }
+    XtFree((char *)value);
+    ZvSay("%s\n", out);
+}
+
 static void ZvSayValue(void) {
     char *v = zv_peer_kind->get_string(zv_peer_widget);
     ZvSay("value %s\n", v ? v : "");
@@ -131,6 +174,26 @@ static void ZvCommand(char *cmd) {
         XtGetSelectionValue(zv_peer_widget, XInternAtom(dpy, name, False),
                             XInternAtom(dpy, "TARGETS", False), ZvTargetsReply, NULL,
                             ZvServerTime());
+    } else if (sscanf(cmd, "cursor %ld", &a) == 1) {
+        XmTextSetInsertionPosition(zv_peer_widget, a);
+    } else if (strcmp(cmd, "copy") == 0) {
+        XmTextCopy(zv_peer_widget, ZvServerTime());
+    } else if (strcmp(cmd, "paste") == 0) {
+        ZvServerTime();  /* the paste asks with the last processed time */
+        XmTextPaste(zv_peer_widget);
+    } else if (strcmp(cmd, "copy-primary") == 0) {
+        XEvent ev;
+        memset(&ev, 0, sizeof ev);
+        ev.xkey.type = KeyPress;
+        ev.xkey.display = XtDisplay(zv_peer_widget);
+        ev.xkey.window = XtWindow(zv_peer_widget);
+        ev.xkey.time = ZvServerTime();
+        XtCallActionProc(zv_peer_widget, "copy-primary", &ev, NULL, 0);
+    } else if (sscanf(cmd, "ct %255s", name) == 1) {
+        Display *dpy = XtDisplay(zv_peer_widget);
+        XtGetSelectionValue(zv_peer_widget, XInternAtom(dpy, name, False),
+                            XInternAtom(dpy, "COMPOUND_TEXT", False), ZvCompoundReply, NULL,
+                            ZvServerTime());
     } else if (strcmp(cmd, "quit") == 0) {
         exit(0);
     }
@@ -160,6 +223,7 @@ static Widget ZvCreatePeer(const ZvPeerKind *kind, int *argc, char **argv, Widge
     int i;
     Boolean refuse = False;
     zv_peer_kind = kind;
+    XtSetLanguageProc(NULL, NULL, NULL);
     *shell = XtVaOpenApplication(&zv_app, "ZvPeer", NULL, 0, argc, argv, NULL,
                                  applicationShellWidgetClass, NULL);
     if (*argc < 4) {

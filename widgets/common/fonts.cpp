@@ -102,4 +102,17 @@ FontMetrics MeasureFont(XtPointer font, bool fontset) {
     return {ascent, descent, average > 0 ? average : 1};
 }
 
+int DrawnAdvance(const XFontStruct *f, unsigned code) {
+    auto glyph = [f](unsigned c) -> const XCharStruct * {
+        if (c < f->min_char_or_byte2 || c > f->max_char_or_byte2) return nullptr;
+        if (!f->per_char) return &f->min_bounds;
+        const XCharStruct *cs = &f->per_char[c - f->min_char_or_byte2];
+        const bool missing = cs->width == 0 && (cs->rbearing | cs->lbearing | cs->ascent | cs->descent) == 0;
+        return missing ? nullptr : cs;
+    };
+    const XCharStruct *cs = glyph(code);
+    if (!cs) cs = glyph(f->default_char);
+    return cs ? cs->width : -1;
+}
+
 }  // namespace zvcommon

@@ -36,6 +36,11 @@ struct FontMetrics {
 // the maximal width.
 FontMetrics MeasureFont(XtPointer font, bool fontset);
 
+// The advance of one code of a one-byte font as the server draws it: the
+// code's glyph, or the font's default glyph for a code it lacks; -1 when
+// nothing is drawn for it.
+int DrawnAdvance(const XFontStruct *font, unsigned code);
+
 }  // namespace zvcommon
 
 #endif

@@ -34,4 +34,10 @@ void Trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace zvcommon
 
+extern "C" {
+// Destroys the parent of a scrolled widget with it (the toolkit's header
+// declares this one without C linkage).
+void ZvDestroyParentCallback(Widget, XtPointer, XtPointer) __asm__("_XmDestroyParentCallback");
+}
+
 #endif

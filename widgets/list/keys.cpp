@@ -16,6 +16,7 @@
 #include <string>
 
 #include "list_p.h"
+#include "transfer_text.h"
 
 namespace zvlist {
 
@@ -158,20 +159,23 @@ void DataExtend(Widget w, XEvent *event, bool end) {
     L(w).pressState = 0;
 }
 
-// The selected items as compound text, each followed by a newline (a
-// single one alone when `bare_single`).
-std::string SelectedAsCompoundText(XmString *strings, int count, bool bare_single, bool *any) {
-    std::string out;
+// The selected items' text in the given kind (compound text or UTF-8),
+// each item followed by a newline (a single one alone when
+// `bare_single`): the items' bytes are ISO 8859-6 like the text widgets'.
+std::string SelectedAsText(XmString *strings, int count, bool bare_single, zvcommon::TextKind kind,
+                           bool *any) {
+    std::string bytes;
     *any = false;
     for (int i = 0; i < count; ++i) {
-        char *ct = XmCvtXmStringToCT(strings[i]);
-        if (!ct) continue;
-        out += ct;
-        XtFree(ct);
+        char *text = static_cast<char *>(
+            XmStringUnparse(strings[i], nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+        if (!text) continue;
+        bytes += text;
+        XtFree(text);
         *any = true;
-        if (!(bare_single && count == 1)) out += '\n';
+        if (!(bare_single && count == 1)) bytes += '\n';
     }
-    return out;
+    return zvcommon::OutgoingText(kind, bytes.data(), bytes.size());
 }
 
 // ---- Drag. ----
@@ -199,24 +203,28 @@ Boolean DragConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPoint
     if (!rec) return False;
     const Atom targets = XInternAtom(dpy, "TARGETS", False);
     const Atom ct = XInternAtom(dpy, "COMPOUND_TEXT", False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
     if (*target == targets) {
         Atom *list = reinterpret_cast<Atom *>(XtMalloc(sizeof(Atom) * 10));
         list[0] = targets;
         list[1] = XInternAtom(dpy, "TIMESTAMP", False);
         list[2] = ct;
+        list[3] = utf8;
         *type = XA_ATOM;
         *value = list;
-        *length = 3;
+        *length = 4;
         *format = 32;
         return True;
     }
-    if (*target == ct) {
+    if (*target == ct || *target == utf8) {
         bool any = false;
-        std::string text = SelectedAsCompoundText(rec->strings, rec->count, true, &any);
+        std::string text = SelectedAsText(rec->strings, rec->count, true,
+                                          *target == ct ? zvcommon::TextKind::kCompound : zvcommon::TextKind::kUtf8,
+                                          &any);
         if (!any) return False;
         char *bytes = XtMalloc(text.size() + 1);
         std::memcpy(bytes, text.data(), text.size() + 1);
-        *type = ct;
+        *type = *target;
         *value = bytes;
         *length = text.size();
         *format = 8;
@@ -383,8 +391,11 @@ void ListCopyToClipboard(Widget w, XEvent *event, String *, Cardinal *) {
         XmListPart &l = L(w);
         if (l.itemCount <= 0 || l.selectedItemCount <= 0 || !l.selectedItems || !XtIsRealized(w)) return;
         bool any = false;
-        std::string buffer = SelectedAsCompoundText(l.selectedItems, l.selectedItemCount, false, &any);
+        std::string buffer =
+            SelectedAsText(l.selectedItems, l.selectedItemCount, false, zvcommon::TextKind::kCompound, &any);
         if (!any) return;
+        std::string utf8 =
+            SelectedAsText(l.selectedItems, l.selectedItemCount, false, zvcommon::TextKind::kUtf8, &any);
         Display *dpy = XtDisplay(w);
         Window win = XtWindow(w);
         XmString label = XmStringCreateLtoR(const_cast<char *>("XM_LIST"),
@@ -395,10 +406,13 @@ void ListCopyToClipboard(Widget w, XEvent *event, String *, Cardinal *) {
         long item = 0;
         if (XmClipboardStartCopy(dpy, win, label, time, w, nullptr, &item) == ClipboardSuccess) {
             long data = 0;
-            // The length counts the terminating NUL.
+            // The compound text's length counts the terminating NUL; the
+            // UTF-8 copy is for programs that read only UTF8_STRING.
             if (XmClipboardCopy(dpy, win, item, const_cast<char *>("COMPOUND_TEXT"),
                                 const_cast<char *>(buffer.c_str()), buffer.size() + 1, 0,
-                                &data) == ClipboardSuccess)
+                                &data) == ClipboardSuccess &&
+                XmClipboardCopy(dpy, win, item, const_cast<char *>("UTF8_STRING"),
+                                const_cast<char *>(utf8.data()), utf8.size(), 0, &data) == ClipboardSuccess)
                 XmClipboardEndCopy(dpy, win, item);
             else
                 XmClipboardCancelCopy(dpy, win, item);
@@ -426,7 +440,9 @@ void ListProcessDrag(Widget w, XEvent *event, String *, Cardinal *) {
             rec->strings = reinterpret_cast<XmString *>(XtMalloc(sizeof(XmString)));
             rec->strings[0] = XmStringCopy(l.items[i]);
         }
-        Atom target = XInternAtom(XtDisplay(w), "COMPOUND_TEXT", False);
+        static Atom targets[2];
+        targets[0] = XInternAtom(XtDisplay(w), "COMPOUND_TEXT", False);
+        targets[1] = XInternAtom(XtDisplay(w), "UTF8_STRING", False);
         static XtCallbackRec finish[2];
         finish[0].callback = DragFinished;
         finish[0].closure = rec;
@@ -437,8 +453,8 @@ void ListProcessDrag(Widget w, XEvent *event, String *, Cardinal *) {
         XtSetArg(args[n], XmNcursorForeground, LW(w)->primitive.foreground); ++n;
         XtSetArg(args[n], XmNcursorBackground, w->core.background_pixel); ++n;
         XtSetArg(args[n], XmNsourceCursorIcon, XmeGetTextualDragIcon(w)); ++n;
-        XtSetArg(args[n], XmNexportTargets, &target); ++n;
-        XtSetArg(args[n], XmNnumExportTargets, 1); ++n;
+        XtSetArg(args[n], XmNexportTargets, targets); ++n;
+        XtSetArg(args[n], XmNnumExportTargets, 2); ++n;
         XtSetArg(args[n], XmNconvertProc, DragConvert); ++n;
         XtSetArg(args[n], XmNclientData, rec); ++n;
         XtSetArg(args[n], XmNdragDropFinishCallback, finish); ++n;

@@ -136,8 +136,6 @@ typedef struct _XmListRec {
 
 extern "C" {
 extern XM_LIST_EXPORT XmListClassRec xmListClassRec;
-/* The toolkit's header declares this one without C linkage. */
-void ZvDestroyParentCallback(Widget, XtPointer, XtPointer) __asm__("_XmDestroyParentCallback");
 }
 
 /* ------------------------------------------------------------------ */

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fonts.h"
 #include "list_p.h"
 
 namespace zvlist {
@@ -23,18 +24,7 @@ bool IsNoLine(unsigned char type) { return type == XmAS_IS || type == XmNO_LINE;
 // The advance of one code as the X library's measuring calls take it: the
 // glyph, or the default glyph for a code the font lacks; -1 when nothing is
 // drawn for it.
-int Advance(const XFontStruct *f, unsigned code) {
-    auto glyph = [f](unsigned c) -> const XCharStruct * {
-        if (c < f->min_char_or_byte2 || c > f->max_char_or_byte2) return nullptr;
-        if (!f->per_char) return &f->min_bounds;
-        const XCharStruct *cs = &f->per_char[c - f->min_char_or_byte2];
-        const bool missing = cs->width == 0 && (cs->rbearing | cs->lbearing | cs->ascent | cs->descent) == 0;
-        return missing ? nullptr : cs;
-    };
-    const XCharStruct *cs = glyph(code);
-    if (!cs) cs = glyph(f->default_char);
-    return cs ? cs->width : -1;
-}
+int Advance(const XFontStruct *f, unsigned code) { return zvcommon::DrawnAdvance(f, code); }
 
 // The width every code advances by, or 0 when they differ.
 int UniformAdvance(const XFontStruct *f) {

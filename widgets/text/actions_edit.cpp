@@ -216,6 +216,7 @@ bool InsertNewLine(XmTextWidget tw, XEvent *event, bool cursor_after, XmTextPosi
     XmTextPosition left, right;
     bool pending = zvtext::NeedsPendingDelete(tw, &left, &right, False);
     if (!pending) left = right = tw->text.cursor_position;
+    const zvtext::SelectionAround around(tw, pending ? -1 : left);
     Boolean free_block = False;
     XmTextPosition new_insert;
     zvcommon::CallOutWatch watch(w);
@@ -233,6 +234,8 @@ bool InsertNewLine(XmTextWidget tw, XEvent *event, bool cursor_after, XmTextPosi
             zvtext::RingBell(tw);
         } else {
             if (pending) *replaced = left;
+            around.Restore(tw, time);
+            if (watch.Gone()) return false;
             _XmTextSetCursorPosition(w, cursor_after ? new_insert : left);
             if (watch.Gone()) return false;
             zvtext::CheckDisjointSelection(tw, tw->text.cursor_position, time);

@@ -17,6 +17,16 @@ ActionProc SelfInsert, InsertString;
 // are the cursor.
 Boolean NeedsPendingDelete(XmTextWidget tw, XmTextPosition *left, XmTextPosition *right,
                            Boolean check_add_mode);
+// A non-empty primary selection strictly around an insertion point stays
+// where it was when typing inserts there without replacing it (the
+// source's clipping would empty it): noted before the insertion, put back
+// after it succeeded.
+struct SelectionAround {
+    SelectionAround(XmTextWidget tw, XmTextPosition at);
+    void Restore(XmTextWidget tw, Time time) const;
+    bool held = false;
+    XmTextPosition left = 0, right = 0;
+};
 
 // Movement and scrolling (actions_move.cpp).
 ActionProc SetInsertionPoint, ForwardChar, BackwardChar, ForwardWord, BackwardWord,

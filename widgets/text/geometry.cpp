@@ -221,7 +221,7 @@ void TakeColoursAndFont(OutputChange &c) {
     }
     if (data->font_list != c.before.font_list) {
         XmFontList fresh = data->font_list ? data->font_list
-                                           : XmeGetDefaultRenderTable(W(tw), ZvTEXT_FONTLIST);
+                                           : XmeGetDefaultRenderTable(W(tw), XmTEXT_FONTLIST);
         data->font_list = fresh ? XmFontListCopy(fresh) : nullptr;
         if (c.before.font_list) XmFontListFree(c.before.font_list);
         LoadFontMetrics(tw);
@@ -439,11 +439,11 @@ Boolean _XmTextGetDisplayRect(Widget w, XRectangle *rect) {
     return True;
 }
 
-void _XmTextMarginsProc(Widget w, ZvBaselineMargins *m) {
+void _XmTextMarginsProc(Widget w, XmBaselineMargins *m) {
     XmTextWidget tw = TW(w);
     OutputData data = Data(tw);
     int border = tw->primitive.shadow_thickness + tw->primitive.highlight_thickness;
-    if (m->get_or_set == ZvBASELINE_SET) {
+    if (m->get_or_set == XmBASELINE_SET) {
         data->top_margin = m->margin_top + border;
         data->bottom_margin = m->margin_bottom + border;
         zvtext::EmptyPosToXYCache();

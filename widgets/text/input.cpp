@@ -84,14 +84,20 @@ XmTextScanType *CopySelectionArray(const XmTextScanType *array, int count) {
 // past the replaced range move with it, ends inside it fall back to its
 // start (the deleted text cannot hold them).
 void InputInvalidate(XmTextWidget tw, XmTextPosition position, XmTextPosition topos, long delta) {
-    if (delta == NODELTA) return;
     InputData data = tw->text.input->data;
     auto follow = [&](XmTextPosition &end) {
         end = end >= topos ? end + delta : position;
         if (end < 0) end = 0;
     };
-    if (data->orig_left > position) follow(data->orig_left);
-    if (data->orig_right >= position) follow(data->orig_right);
+    if (delta != NODELTA) {
+        if (data->orig_left > position) follow(data->orig_left);
+        if (data->orig_right >= position) follow(data->orig_right);
+    }
+    // A shorter text (also a new source) leaves no place an extension
+    // starts from past its end.
+    const XmTextPosition last = tw->text.last_position;
+    for (XmTextPosition *p : {&data->orig_left, &data->orig_right, &data->anchor, &tw->text.dest_position})
+        if (*p > last) *p = last;
 }
 
 void InputGetValues(Widget w, ArgList args, Cardinal num_args) {

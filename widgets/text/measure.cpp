@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "ara.h"
+#include "fonts.h"
 #include "layout_p.h"
 #include "output_p.h"
 #include "source_p.h"
@@ -28,26 +29,6 @@ namespace {
 int TabWidth(OutputData data, int x, int counted) {
     return data->tab_stop_width - ((x + counted - data->left_margin) % data->tab_stop_width);
 }
-
-// A font struct's character widths: from its per-character table when it
-// has one and the byte lies in its range, else its maximum width.
-class CharWidths {
-   public:
-    explicit CharWidths(const XFontStruct *fs)
-        : table_(fs->per_char),
-          first_(fs->min_char_or_byte2),
-          span_(fs->max_char_or_byte2 - fs->min_char_or_byte2),
-          other_(fs->max_bounds.width) {}
-    int operator()(unsigned char c) const {
-        const unsigned k = c - first_;
-        return table_ && c >= first_ && k <= span_ ? table_[k].width : other_;
-    }
-
-   private:
-    const XCharStruct *table_;
-    unsigned first_, span_;
-    int other_;
-};
 
 int FindFontStructWidth(XmTextWidget tw, int x, XmTextBlock block, int from, int to) {
     OutputData data = Data(tw);
@@ -147,8 +128,11 @@ void FillCharWidths(XmTextWidget tw) {
         std::fill(std::begin(data->char_width), std::end(data->char_width), 0);
         return;
     }
-    const CharWidths width(static_cast<const XFontStruct *>(data->font));
-    for (int c = 0; c < 256; ++c) data->char_width[c] = static_cast<short>(width(static_cast<unsigned char>(c)));
+    // As the server draws: a code the font lacks takes the default
+    // character's width (nothing drawn: 0).
+    const XFontStruct *font = static_cast<const XFontStruct *>(data->font);
+    for (unsigned c = 0; c < 256; ++c)
+        data->char_width[c] = static_cast<short>(std::max(0, zvcommon::DrawnAdvance(font, c)));
 }
 
 Boolean MeasureLine(XmTextWidget tw, int line, XmTextPosition position, XmTextPosition *next,

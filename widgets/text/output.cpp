@@ -3,6 +3,7 @@
 // XmText of a screen shares, the clip and colour set-ups, and the size
 // the widget asks for.
 #include <X11/Xatom.h>
+#include <Xm/DrawP.h>
 #include <Xm/ScrolledW.h>
 
 #include <cstdint>
@@ -330,7 +331,7 @@ void TextDrawShadow(XmTextWidget tw) {
                        tw->primitive.top_shadow_GC, static_cast<Position>(ht),
                        static_cast<Position>(ht), static_cast<Dimension>(wd > 0 ? wd : 0),
                        static_cast<Dimension>(hg > 0 ? hg : 0), tw->primitive.shadow_thickness,
-                       ZvSHADOW_OUT);
+                       XmSHADOW_OUT);
     }
     XmTextClassRec *wc = reinterpret_cast<XmTextClassRec *>(XtClass(w));
     if (tw->primitive.highlighted) {
@@ -393,7 +394,7 @@ void _XmTextOutputCreate(Widget w, ArgList args, Cardinal num_args) {
     data->font = nullptr;
 
     XmFontList list = data->font_list ? data->font_list
-                                      : XmeGetDefaultRenderTable(w, ZvTEXT_FONTLIST);
+                                      : XmeGetDefaultRenderTable(w, XmTEXT_FONTLIST);
     data->font_list = list ? XmFontListCopy(list) : nullptr;
     LoadFontMetrics(tw);
 

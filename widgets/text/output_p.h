@@ -190,7 +190,7 @@ XmTextPosition _XmTextFindLineEnd(XmTextWidget tw, XmTextPosition position,
                                   LineTableExtra *extra);
 Boolean _XmTextGetBaselines(Widget w, Dimension **baselines, int *line_count);
 Boolean _XmTextGetDisplayRect(Widget w, XRectangle *display_rect);
-void _XmTextMarginsProc(Widget w, ZvBaselineMargins *margins);
+void _XmTextMarginsProc(Widget w, XmBaselineMargins *margins);
 /* Scrolling (scroll.cpp). */
 void _XmTextChangeHOffset(XmTextWidget tw, int delta);
 Boolean _XmTextScrollable(XmTextWidget tw);

@@ -27,6 +27,7 @@
 #include "output_p.h"
 #include "redisplay_p.h"
 #include "source_p.h"
+#include "transfer_text.h"
 #include "wide.h"
 
 using zvtext::LastPosition;
@@ -35,13 +36,10 @@ using zvtext::TW;
 using zvtext::W;
 
 extern "C" {
-Boolean _XmIsFastSubclass(WidgetClass, unsigned int);
 int XmTextGetBaseLine(Widget w);
 }
 
 namespace {
-
-constexpr unsigned int kTextFieldBit = 7;
 
 void WarnUnconvertible(Widget w) {
     zvtext::Warn(w, "Cannot convert the wide-character text to the text's encoding: text unchanged.");
@@ -264,48 +262,11 @@ bool ClipboardWindow(Widget w, Window *window) {
     return true;
 }
 
-// The clipboard's text, STRING or else COMPOUND_TEXT, in the locale's
-// encoding: inquired and retrieved under one retrieve lock.  False when
-// it holds none.
+// The clipboard's text, by the first of UTF8_STRING, STRING and
+// COMPOUND_TEXT it holds, converted to the widget's text.  False when it
+// holds none.
 bool ReadClipboard(Widget w, Window window, std::string *text) {
-    Display *dpy = XtDisplay(w);
-    if (XmClipboardStartRetrieve(dpy, window, LastTime(w)) != ClipboardSuccess) return false;
-    const char *format = "STRING";
-    unsigned long length = 0;
-    int status = XmClipboardInquireLength(dpy, window, const_cast<char *>(format), &length);
-    if (status == ClipboardNoData || length == 0) {
-        format = "COMPOUND_TEXT";
-        length = 0;
-        status = XmClipboardInquireLength(dpy, window, const_cast<char *>(format), &length);
-    }
-    if (status != ClipboardSuccess || length == 0) {
-        XmClipboardEndRetrieve(dpy, window);
-        return false;
-    }
-    char *buffer = XtMalloc(length);
-    unsigned long got = 0;
-    long private_id = 0;
-    status = XmClipboardRetrieve(dpy, window, const_cast<char *>(format), buffer, length, &got,
-                                 &private_id);
-    XmClipboardEndRetrieve(dpy, window);
-    if (status != ClipboardSuccess) {
-        XtFree(buffer);
-        return false;
-    }
-    XTextProperty prop;
-    prop.value = reinterpret_cast<unsigned char *>(buffer);
-    prop.encoding =
-        std::strcmp(format, "STRING") == 0 ? XA_STRING : XInternAtom(dpy, "COMPOUND_TEXT", False);
-    prop.format = 8;
-    prop.nitems = got;
-    char **list = nullptr;
-    int count = 0;
-    if (XmbTextPropertyToTextList(dpy, &prop, &list, &count) >= 0 && list) {
-        for (int i = 0; i < count; ++i) *text += list[i];
-        XFreeStringList(list);
-    }
-    XtFree(buffer);
-    return true;
+    return zvcommon::ReadClipboardText(XtDisplay(w), window, LastTime(w), text);
 }
 
 // Pasted text goes in at the cursor, over the selection when the cursor
@@ -369,7 +330,7 @@ size_t VerifyCopyRoom(const char *block) {
 }
 
 bool IsTextField(Widget w) {
-    return w != nullptr && _XmIsFastSubclass(XtClass(w), kTextFieldBit);
+    return w != nullptr && _XmIsFastSubclass(XtClass(w), XmTEXT_FIELD_BIT);
 }
 
 }  // namespace zvtext
@@ -850,23 +811,11 @@ XM_TEXT_EXPORT Boolean XmTextCopy(Widget w, Time copy_time) {
         bool ok = false;
         if (XmClipboardStartCopy(dpy, window, label, copy_time, w, nullptr, &item_id) ==
             ClipboardSuccess) {
-            XTextProperty prop;
-            char *list[1] = {text};
-            if (XmbTextListToTextProperty(dpy, list, 1, XStdICCTextStyle, &prop) < 0) {
+            // Every program finds the text in a format it reads.
+            if (zvcommon::CopyToClipboard(dpy, window, item_id, text, std::strlen(text)))
+                ok = XmClipboardEndCopy(dpy, window, item_id) == ClipboardSuccess;
+            else
                 XmClipboardCancelCopy(dpy, window, item_id);
-            } else {
-                char *encoding = XGetAtomName(dpy, prop.encoding);
-                long data_id = 0;
-                if (encoding &&
-                    XmClipboardCopy(dpy, window, item_id, encoding,
-                                    reinterpret_cast<XtPointer>(prop.value), prop.nitems, 0,
-                                    &data_id) == ClipboardSuccess)
-                    ok = XmClipboardEndCopy(dpy, window, item_id) == ClipboardSuccess;
-                else
-                    XmClipboardCancelCopy(dpy, window, item_id);
-                if (encoding) XFree(encoding);
-                XFree(prop.value);
-            }
         }
         XmStringFree(label);
         XtFree(text);

@@ -420,8 +420,12 @@ void RefigureLines(XmTextWidget tw) {
 void DrawLines(XmTextWidget tw, XmTextPosition from, XmTextPosition to, XmHighlightMode mode) {
     XmTextPart &t = tw->text;
     int line = _XmTextPosToLine(tw, from);
-    for (bool first = true; (from < to || (first && from == to)) && line != NOLINE &&
-                            line < static_cast<int>(t.number_lines);
+    // An empty range draws its line once.  A range ending where the empty
+    // last line starts draws that line too: its drawing clears the rows
+    // below the text, which a shorter text no longer covers.
+    for (bool first = true;
+         (from < to || (from == to && (first || from == t.last_position))) && line != NOLINE &&
+         line < static_cast<int>(t.number_lines);
          first = false) {
         XmTextPosition next = t.line[line + 1].start;
         t.output->Draw(tw, line, from, next < to ? next : to, mode);

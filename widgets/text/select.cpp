@@ -606,7 +606,11 @@ void SecondaryStart(Widget w, XEvent *event, String *, Cardinal *) {
         data->sec_hint_y = y;
         data->selection_move = False;
         data->cancel = False;
-        if (XtGrabKeyboard(w, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess)
+        // At the press's time, not the server's: the release can be stamped
+        // before the server sees this grab, and an ungrab older than its
+        // grab is ignored, which would leave the keyboard with the text
+        // (a menu's mnemonic key then reaches the document too).
+        if (XtGrabKeyboard(w, False, GrabModeAsync, GrabModeAsync, time) != GrabSuccess)
             Warn(w, "XtGrabKeyboard failed");
     });
 }

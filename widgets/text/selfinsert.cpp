@@ -108,6 +108,7 @@ void DoSelfInsert(Widget w, XEvent *event) {
     Boolean free_block = False;
     XmTextPosition new_insert = begin;
     Time time = event->xkey.time;
+    const zvtext::SelectionAround around(tw, pending || begin != end ? -1 : begin);
     zvcommon::CallOutWatch watch(w);
     if (!_XmTextModifyVerify(tw, event, &begin, &end, &new_insert, &block, &newblock,
                              &free_block)) {
@@ -122,6 +123,8 @@ void DoSelfInsert(Widget w, XEvent *event) {
         if (!done) {
             zvtext::RingBell(tw);
         } else {
+            around.Restore(tw, time);
+            if (watch.Gone()) return;
             _XmTextSetCursorPosition(w, new_insert);
             if (watch.Gone()) return;
             zvtext::CheckDisjointSelection(tw, tw->text.cursor_position, time);
@@ -141,6 +144,7 @@ void DoInsertString(Widget w, XEvent *event, String *params, Cardinal num_params
     XmTextPosition begin, end;
     bool pending = zvtext::NeedsPendingDelete(tw, &begin, &end, False);
     if (!pending) begin = end = started_at;
+    const zvtext::SelectionAround around(tw, pending ? -1 : started_at);
     bool inserted = false;
     XmTextPosition new_insert = begin;
     zvcommon::CallOutWatch watch(w);
@@ -171,6 +175,8 @@ void DoInsertString(Widget w, XEvent *event, String *params, Cardinal num_params
         begin = end = new_insert;
     }
     if (inserted) {
+        around.Restore(tw, time);
+        if (watch.Gone()) return;
         _XmTextSetCursorPosition(w, new_insert);
         if (watch.Gone()) return;
         zvtext::CheckDisjointSelection(tw, tw->text.cursor_position, time);
@@ -195,6 +201,22 @@ Boolean NeedsPendingDelete(XmTextWidget tw, XmTextPosition *left, XmTextPosition
     if (check_add_mode && !tw->text.add_mode) return *left != *right;
     return tw->text.input->data->pending_delete && *left != *right && *left <= cursor &&
            cursor <= *right;
+}
+
+SelectionAround::SelectionAround(XmTextWidget tw, XmTextPosition at) {
+    XmTextSource source = tw->text.source;
+    held = source->GetSelection(source, &left, &right) && left < at && at < right;
+}
+
+void SelectionAround::Restore(XmTextWidget tw, Time time) const {
+    if (!held) return;
+    // Only the selection the insertion emptied: a callback may have set
+    // another one, or shortened the text.
+    XmTextSource source = tw->text.source;
+    XmTextPosition l, r;
+    if (!source->GetSelection(source, &l, &r) || l != left || r != left) return;
+    if (right <= source->Scan(source, 0, XmSELECT_ALL, XmsdRight, 1, True))
+        source->SetSelection(source, left, right, time);
 }
 
 void SelfInsert(Widget w, XEvent *event, String *, Cardinal *) {

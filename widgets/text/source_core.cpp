@@ -72,13 +72,17 @@ bool StringSourceCore::TakeBlock(char *block, size_t size, long count) {
     const int capacity = CapacityFor(static_cast<int>(count));
     char *grown = size >= RoomFor(capacity) ? block : static_cast<char *>(std::realloc(block, RoomFor(capacity)));
     if (grown == nullptr) return false;
+    UseBlock(grown, capacity, count);
+    return true;
+}
+
+void StringSourceCore::UseBlock(char *block, int capacity, long count) {
     std::free(ptr);
-    ptr = grown;
+    ptr = block;
     room = RoomFor(capacity);
     maxlength = capacity;
     gap_start = ptr + count;
     gap_end = ptr + maxlength - 1;
-    return true;
 }
 
 unsigned long StringSourceCore::changes = 0;
@@ -212,12 +216,7 @@ void StringSourceCore::CopyInReplacement(long start, long end, const char *bytes
         char *out = fresh + CopyOut(0, start, fresh);
         if (count > 0) std::memcpy(out, bytes, count);
         CopyOut(end, length, out + count);
-        std::free(ptr);
-        ptr = fresh;
-        room = RoomFor(shrunk);
-        maxlength = shrunk;
-        gap_start = ptr + newLength;
-        gap_end = ptr + maxlength - 1;
+        UseBlock(fresh, shrunk, newLength);
     } else {
         // Open the gap over the replaced range from whichever side moves
         // fewer bytes; grow only then, so that only the text that stays is

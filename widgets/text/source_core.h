@@ -184,6 +184,9 @@ class StringSourceCore {
     // changing nothing, when it cannot be given the room a buffer of that
     // capacity has.
     bool TakeBlock(char *block, size_t size, long count);
+    // `block` (RoomFor(capacity) bytes, `count` bytes of text at its start)
+    // replaces the buffer, with the gap at the end of the text.
+    void UseBlock(char *block, int capacity, long count);
     // The replacement's bytes copied into the buffer, which grows, or is
     // built anew when the shrink that would follow copies it anyway.
     void CopyInReplacement(long start, long end, const char *bytes, int count, long newLength);

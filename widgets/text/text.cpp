@@ -112,7 +112,7 @@ XtResource resources[] = {
 };
 
 // Margins follow the widget's unit type.
-ZvSyntheticResource syn_resources[] = {
+XmSyntheticResource syn_resources[] = {
     {S("marginWidth"), sizeof(Dimension), TOFF(margin_width), XmeFromHorizontalPixels, XmeToHorizontalPixels},
     {S("marginHeight"), sizeof(Dimension), TOFF(margin_height), XmeFromVerticalPixels, XmeToVerticalPixels},
 };
@@ -121,37 +121,37 @@ ZvSyntheticResource syn_resources[] = {
 #undef POFF
 #undef TOFF
 
-ZvBaseClassExtRec base_class_ext = {
+XmBaseClassExtRec base_class_ext = {
     nullptr,                                          /* next_extension */
     NULLQUARK,                                        /* record_type: set at class initialisation */
-    ZvBaseClassExtVersion,                            /* version */
-    sizeof(ZvBaseClassExtRec),                        /* record_size */
-    reinterpret_cast<XtInitProc>(_XtInherit),         /* initializePrehook */
-    reinterpret_cast<XtSetValuesFunc>(_XtInherit),    /* setValuesPrehook */
-    reinterpret_cast<XtInitProc>(_XtInherit),         /* initializePosthook */
-    reinterpret_cast<XtSetValuesFunc>(_XtInherit),    /* setValuesPosthook */
-    reinterpret_cast<WidgetClass>(_XtInherit),        /* secondaryObjectClass */
-    reinterpret_cast<XtInitProc>(_XtInherit),         /* secondaryObjectCreate */
+    XmBaseClassExtVersion,                            /* version */
+    sizeof(XmBaseClassExtRec),                        /* record_size */
+    XmInheritInitializePrehook,                       /* initializePrehook */
+    XmInheritSetValuesPrehook,                        /* setValuesPrehook */
+    XmInheritInitializePosthook,                      /* initializePosthook */
+    XmInheritSetValuesPosthook,                       /* setValuesPosthook */
+    XmInheritClass,                                   /* secondaryObjectClass */
+    XmInheritSecObjectCreate,                         /* secondaryObjectCreate */
     GetSecResData,                                    /* getSecResData */
     {0},                                              /* fast-subclass flags */
-    reinterpret_cast<XtArgsProc>(_XtInherit),         /* getValuesPrehook */
-    reinterpret_cast<XtArgsProc>(_XtInherit),         /* getValuesPosthook */
-    reinterpret_cast<XtWidgetClassProc>(_XtInherit),  /* classPartInitPrehook */
-    reinterpret_cast<XtWidgetClassProc>(_XtInherit),  /* classPartInitPosthook */
+    XmInheritGetValuesPrehook,                        /* getValuesPrehook */
+    XmInheritGetValuesPosthook,                       /* getValuesPosthook */
+    XmInheritClassPartInitPrehook,                    /* classPartInitPrehook */
+    XmInheritClassPartInitPosthook,                   /* classPartInitPosthook */
     nullptr,                                          /* ext_resources */
     nullptr,                                          /* compiled_ext_resources */
     0,                                                /* num_ext_resources */
     False,                                            /* use_sub_resources */
-    reinterpret_cast<XtPointer>(_XtInherit),          /* widgetNavigable */
-    reinterpret_cast<XtPointer>(_XtInherit),          /* focusChange */
+    XmInheritWidgetNavigable,                         /* widgetNavigable */
+    XmInheritFocusChange,                             /* focusChange */
     nullptr,                                          /* wrapperData */
 };
 
-ZvPrimitiveClassExtRec primitive_class_ext = {
+XmPrimitiveClassExtRec primitive_class_ext = {
     nullptr,                    /* next_extension */
     NULLQUARK,                  /* record_type */
-    ZvPrimitiveClassExtVersion, /* version */
-    sizeof(ZvPrimitiveClassExtRec), /* record_size */
+    XmPrimitiveClassExtVersion, /* version */
+    sizeof(XmPrimitiveClassExtRec), /* record_size */
     _XmTextGetBaselines,        /* widget_baseline */
     _XmTextGetDisplayRect,      /* widget_display_rect */
     _XmTextMarginsProc,         /* widget_margins */
@@ -159,7 +159,6 @@ ZvPrimitiveClassExtRec primitive_class_ext = {
 }  // namespace
 
 extern "C" {
-extern WidgetClassRec xmPrimitiveClassRec;
 
 XM_TEXT_EXPORT XmTextClassRec xmTextClassRec = {
     {
@@ -199,8 +198,8 @@ XM_TEXT_EXPORT XmTextClassRec xmTextClassRec = {
     },
     {
         /* primitive_class */
-        reinterpret_cast<XtWidgetProc>(_XtInherit), /* border_highlight */
-        reinterpret_cast<XtWidgetProc>(_XtInherit), /* border_unhighlight */
+        XmInheritBorderHighlight,            /* border_highlight */
+        XmInheritBorderUnhighlight,          /* border_unhighlight */
         XtInheritTranslations,               /* translations */
         nullptr,                             /* arm_and_activate */
         syn_resources,                       /* syn_resources */
@@ -245,17 +244,17 @@ void ClassPartInitialize(WidgetClass wc) {
     XmTextClassRec *super = reinterpret_cast<XmTextClassRec *>(wc->core_class.superclass);
     // A baseline or display-rectangle procedure asking to be inherited
     // takes the superclass's.
-    ZvPrimitiveClassExtRec *ext =
-        reinterpret_cast<ZvPrimitiveClassExtRec *>(tc->primitive_class.extension);
-    ZvPrimitiveClassExtRec *sext =
-        reinterpret_cast<ZvPrimitiveClassExtRec *>(super->primitive_class.extension);
+    XmPrimitiveClassExtRec *ext =
+        reinterpret_cast<XmPrimitiveClassExtRec *>(tc->primitive_class.extension);
+    XmPrimitiveClassExtRec *sext =
+        reinterpret_cast<XmPrimitiveClassExtRec *>(super->primitive_class.extension);
     if (ext && sext) {
-        if (ext->widget_baseline == reinterpret_cast<ZvWidgetBaselineProc>(_XtInherit))
+        if (ext->widget_baseline == XmInheritBaselineProc)
             ext->widget_baseline = sext->widget_baseline;
-        if (ext->widget_display_rect == reinterpret_cast<ZvWidgetDisplayRectProc>(_XtInherit))
+        if (ext->widget_display_rect == XmInheritDisplayRectProc)
             ext->widget_display_rect = sext->widget_display_rect;
     }
-    _XmFastSubclassInit(wc, ZvTEXT_BIT);
+    _XmFastSubclassInit(wc, XmTEXT_BIT);
 }
 
 using zvcommon::AudibleWarning;
@@ -851,7 +850,7 @@ XM_TEXT_EXPORT Widget XmCreateScrolledText(Widget parent, char *name, ArgList ar
     Widget sw = XtCreateManagedWidget(sw_name.c_str(), xmScrolledWindowWidgetClass, parent,
                                       args.data(), args.size());
     Widget text = XtCreateWidget(name, xmTextWidgetClass, sw, arglist, argcount);
-    XtAddCallback(text, XmNdestroyCallback, _XmDestroyParentCallback, nullptr);
+    XtAddCallback(text, XmNdestroyCallback, ZvDestroyParentCallback, nullptr);
     return text;
 }
 

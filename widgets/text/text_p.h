@@ -6,17 +6,16 @@
  * layout_p.h (drawing, mapping, cursor), linetable_p.h, input_p.h,
  * actions_p.h and redisplay_p.h.
  *
- * The toolkit's private headers are never included (their records of the
- * same names have other layouts); the few toolkit structures a Primitive
- * subclass needs are declared below with the layout of the installed
- * toolkit (Motif 2.3, x86_64), under names of our own.
+ * The toolkit's private headers of its own text classes are never included
+ * (their records of the same names have other layouts); the Primitive
+ * records come from the toolkit's Primitive header.
  */
 #ifndef ZARVEX_WIDGETS_TEXT_TEXT_P_H
 #define ZARVEX_WIDGETS_TEXT_TEXT_P_H
 
-#include <X11/IntrinsicP.h>
+#include <Xm/PrimitiveP.h>
+#include <Xm/XmP.h>
 #include <X11/Xutil.h>
-#include <X11/CoreP.h>
 #include "text.h"
 
 #include <Xm/ScrolledW.h>
@@ -24,149 +23,6 @@
 #include "../common/actions.h"
 #include "../common/guard.h"
 #include "../common/toolkit.h"
-
-/* ------------------------------------------------------------------ */
-/* The toolkit's Primitive records and extensions (installed layout).  */
-/* ------------------------------------------------------------------ */
-
-typedef enum { ZvSYNTHETIC_NONE, ZvSYNTHETIC_LOAD } ZvImportOperator;
-typedef void (*ZvExportProc)(Widget, int, XtArgVal *);
-typedef ZvImportOperator (*ZvImportProc)(Widget, int, XtArgVal *);
-
-typedef struct {
-    String resource_name;
-    Cardinal resource_size;
-    Cardinal resource_offset;
-    ZvExportProc export_proc;
-    ZvImportProc import_proc;
-} ZvSyntheticResource;
-
-typedef struct {
-    XtWidgetProc border_highlight;
-    XtWidgetProc border_unhighlight;
-    String translations;
-    XtActionProc arm_and_activate;
-    ZvSyntheticResource *syn_resources;
-    int num_syn_resources;
-    XtPointer extension;
-} ZvPrimitiveClassPart;
-
-typedef struct {
-    Pixel foreground;
-    Dimension shadow_thickness;
-    Pixel top_shadow_color;
-    Pixmap top_shadow_pixmap;
-    Pixel bottom_shadow_color;
-    Pixmap bottom_shadow_pixmap;
-    Dimension highlight_thickness;
-    Pixel highlight_color;
-    Pixmap highlight_pixmap;
-    XtCallbackList help_callback;
-    XtPointer user_data;
-    Boolean traversal_on;
-    Boolean highlight_on_enter;
-    Boolean have_traversal;
-    unsigned char unit_type;
-    XmNavigationType navigation_type;
-    Boolean highlight_drawn;
-    Boolean highlighted;
-    GC highlight_GC;
-    GC top_shadow_GC;
-    GC bottom_shadow_GC;
-    XtCallbackList convert_callback;
-    XtCallbackList popup_handler_callback;
-    XmDirection layout_direction;
-    XmString tool_tip_string;  /* the installed toolkit is built with it */
-} ZvPrimitivePart;
-
-typedef struct {
-    unsigned char get_or_set;
-    Dimension margin_top;
-    Dimension margin_bottom;
-    Dimension shadow;
-    Dimension highlight;
-    Dimension text_height;
-    Dimension margin_height;
-} ZvBaselineMargins;
-enum { ZvBASELINE_GET, ZvBASELINE_SET };
-
-typedef Boolean (*ZvWidgetBaselineProc)(Widget, Dimension **, int *);
-typedef Boolean (*ZvWidgetDisplayRectProc)(Widget, XRectangle *);
-typedef void (*ZvWidgetMarginsProc)(Widget, ZvBaselineMargins *);
-
-typedef struct {
-    XtPointer next_extension;
-    XrmQuark record_type;
-    long version;
-    Cardinal record_size;
-    ZvWidgetBaselineProc widget_baseline;
-    ZvWidgetDisplayRectProc widget_display_rect;
-    ZvWidgetMarginsProc widget_margins;
-} ZvPrimitiveClassExtRec;
-#define ZvPrimitiveClassExtVersion 1L
-
-typedef Cardinal (*ZvGetSecResDataFunc)(WidgetClass, XmSecondaryResourceData **);
-
-typedef struct {
-    XtPointer next_extension;
-    XrmQuark record_type;
-    long version;
-    Cardinal record_size;
-    XtInitProc initializePrehook;
-    XtSetValuesFunc setValuesPrehook;
-    XtInitProc initializePosthook;
-    XtSetValuesFunc setValuesPosthook;
-    WidgetClass secondaryObjectClass;
-    XtInitProc secondaryObjectCreate;
-    ZvGetSecResDataFunc getSecResData;
-    unsigned char flags[32];
-    XtArgsProc getValuesPrehook;
-    XtArgsProc getValuesPosthook;
-    XtWidgetClassProc classPartInitPrehook;
-    XtWidgetClassProc classPartInitPosthook;
-    XtResourceList ext_resources;
-    XtResourceList compiled_ext_resources;
-    Cardinal num_ext_resources;
-    Boolean use_sub_resources;
-    XtPointer widgetNavigable;
-    XtPointer focusChange;
-    XtPointer wrapperData;
-} ZvBaseClassExtRec;
-#define ZvBaseClassExtVersion 2L
-#define ZvTEXT_BIT 24
-#define ZvTEXT_FONTLIST 3
-#define ZvSHADOW_OUT 8
-
-/* Highlight records, in ascending position order; the first is at 0. */
-typedef struct {
-    XmTextPosition position;
-    XmHighlightMode mode;
-} _XmHighlightRec;
-
-typedef struct {
-    Cardinal number;
-    Cardinal maximum;
-    _XmHighlightRec *list;
-} _XmHighlightData;
-
-typedef enum { XmsdLeft, XmsdRight } XmTextScanDirection;
-
-/* Toolkit routines declared only in its private headers. */
-extern "C" {
-extern WidgetClass xmPrimitiveWidgetClass;
-extern XrmQuark XmQmotif;
-void _XmFastSubclassInit(WidgetClass, unsigned int);
-void _XmDestroyParentCallback(Widget, XtPointer, XtPointer);
-void XmeWarning(Widget, char *);
-XmFontList XmeGetDefaultRenderTable(Widget, unsigned char);
-void XmeDrawShadows(Display *, Drawable, GC, GC, Position, Position, Dimension, Dimension,
-                    Dimension, unsigned int);
-XtGeometryResult XmeReplyToQueryGeometry(Widget, XtWidgetGeometry *, XtWidgetGeometry *);
-ZvImportOperator XmeToHorizontalPixels(Widget, int, XtArgVal *);
-ZvImportOperator XmeToVerticalPixels(Widget, int, XtArgVal *);
-void XmeFromHorizontalPixels(Widget, int, XtArgVal *);
-void XmeFromVerticalPixels(Widget, int, XtArgVal *);
-}
 
 /* ------------------------------------------------------------------ */
 /* Constants.                                                           */
@@ -239,7 +95,7 @@ typedef struct {
 
 typedef struct _XmTextClassRec {
     CoreClassPart core_class;
-    ZvPrimitiveClassPart primitive_class;
+    XmPrimitiveClassPart primitive_class;
     XmTextClassPart text_class;
 } XmTextClassRec;
 
@@ -310,7 +166,7 @@ typedef struct {
 
 typedef struct _XmTextRec {
     CorePart core;
-    ZvPrimitivePart primitive;
+    XmPrimitivePart primitive;
     XmTextPart text;
 } XmTextRec;
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "callout.h"
+#include "transfer_text.h"
 #include "actions_p.h"
 #include "input_p.h"
 #include "layout_p.h"
@@ -43,6 +44,10 @@ using zvtext::SourceHold;
 
 Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
 
+// The text targets of drops and drags: the locale's encoding, UTF8_STRING,
+// COMPOUND_TEXT, STRING and TEXT.
+constexpr int kNumTextTargets = 5;
+
 // The atom of the locale's text encoding; STRING when it cannot be found,
 // so that no made-up number reaches a peer.
 Atom LocaleEncoding(Display *dpy) {
@@ -57,37 +62,13 @@ Atom LocaleEncoding(Display *dpy) {
     return encoding;
 }
 
-void WithoutNuls(const char *bytes, unsigned long length, std::string *out) {
-    out->clear();
-    out->reserve(length);
-    for (unsigned long i = 0; i < length; ++i)
-        if (bytes[i] != '\0') out->push_back(bytes[i]);
-}
-
-// The text of a received value.  A value in the locale's encoding is taken
-// as it is (less NULs); STRING and COMPOUND_TEXT are converted to the
-// locale's text and the pieces joined.  False for another type or a
-// conversion that fails or gives nothing.
+// The text of a received value, taken by the type it came with (an owner
+// may answer a request for STRING with UTF8_STRING): UTF8_STRING and
+// COMPOUND_TEXT converted, STRING, TEXT and the locale's encoding byte
+// for byte, NULs left out.  False for a value that is not text.
 bool ReceivedText(Display *dpy, Atom type, XtPointer value, unsigned long length, int format,
                   std::string *out) {
-    out->clear();
-    if (value == nullptr || format != 8) return false;
-    if (type == LocaleEncoding(dpy)) {
-        WithoutNuls(static_cast<const char *>(value), length, out);
-        return true;
-    }
-    if (type != XA_STRING && type != Intern(dpy, "COMPOUND_TEXT")) return false;
-    XTextProperty prop;
-    prop.value = static_cast<unsigned char *>(value);
-    prop.encoding = type;
-    prop.format = 8;
-    prop.nitems = length;
-    char **list = nullptr;
-    int count = 0;
-    if (XmbTextPropertyToTextList(dpy, &prop, &list, &count) < 0 || list == nullptr) return false;
-    for (int i = 0; i < count; ++i) *out += list[i];
-    XFreeStringList(list);
-    return count > 0;
+    return zvcommon::ReceivedValue(dpy, type, value, length, format, out);
 }
 
 // Inserts `text` over [from, to) the way every transfer does: the
@@ -228,7 +209,8 @@ void InsertPrimary(XmTextWidget tw, PrimaryTransfer *rec, Atom type, XtPointer v
         if (watch.Gone()) return;
     }
     std::string text;
-    ReceivedText(dpy, type, value, length, format, &text);
+    // A reply of another type than text inserts nothing.
+    if (!ReceivedText(dpy, type, value, length, format, &text)) return;
     tw->text.cursor_hold = True;
     LiftedLimit limit(Src(tw), rec->move);
     const Boolean pending_off = tw->text.pending_off;
@@ -301,18 +283,10 @@ void StuffTargetsCallback(Widget, XtPointer closure, Atom *, Atom *type, XtPoint
         Widget w = W(tw);
         zvtext::Guarded(w, "stuff", [&] {
             Display *dpy = XtDisplay(w);
-            Atom encoding = LocaleEncoding(dpy), compound = Intern(dpy, "COMPOUND_TEXT");
-            bool has_encoding = false, has_compound = false;
-            if (value && *type == XA_ATOM && *format == 32) {
-                const Atom *atoms = static_cast<const Atom *>(value);
-                for (unsigned long i = 0; i < *length; ++i) {
-                    if (atoms[i] == encoding) {
-                        has_encoding = true;
-                        break;
-                    }
-                    if (atoms[i] == compound) has_compound = true;
-                }
-            }
+            Atom target = None;
+            if (value && *type == XA_ATOM && *format == 32)
+                target = zvcommon::PreferredTextTarget(dpy, static_cast<const Atom *>(value), *length,
+                                                       LocaleEncoding(dpy), false);
             XmTextPosition position = tw->text.cursor_position;
             if (req->event.type == ButtonRelease)
                 position = tw->text.output->XYToPos(tw, req->event.xbutton.x, req->event.xbutton.y);
@@ -323,7 +297,7 @@ void StuffTargetsCallback(Widget, XtPointer closure, Atom *, Atom *type, XtPoint
             rec->position = position;
             rec->time = zvtext::EventTime(w, &req->event);
             rec->move = InData(tw)->selection_move;
-            RequestPrimary(rec, has_encoding ? encoding : has_compound ? compound : XA_STRING);
+            RequestPrimary(rec, target != None ? target : XA_STRING);
         });
     }
     XtFree(static_cast<char *>(value));
@@ -576,17 +550,11 @@ void HandleInsertTargets(Widget w, XtPointer closure, Atom *selection, Atom *typ
         return;
     }
     Display *dpy = XtDisplay(w);
-    Atom target = Intern(dpy, "TEXT"), compound = Intern(dpy, "COMPOUND_TEXT");
-    if (value && *type == XA_ATOM && *format == 32) {
-        const Atom *atoms = static_cast<const Atom *>(value);
-        for (unsigned long i = 0; i < *length; ++i) {
-            if (atoms[i] == XA_STRING) target = XA_STRING;
-            if (atoms[i] == compound) {
-                target = compound;
-                break;
-            }
-        }
-    }
+    Atom target = None;
+    if (value && *type == XA_ATOM && *format == 32)
+        target = zvcommon::PreferredTextTarget(dpy, static_cast<const Atom *>(value), *length,
+                                               LocaleEncoding(dpy), true);
+    if (target == None) target = Intern(dpy, "TEXT");
     XtFree(static_cast<char *>(value));
     XtGetSelectionValue(w, *selection, target, InsertSelection, c, c->request->time);
 }
@@ -627,7 +595,7 @@ Boolean ConvertInsertSelection(Widget w, Atom *selection, Atom *type, XtPointer 
     Atom target = static_cast<Atom>(pair[1]);
     XFree(prop);
 
-    if (target == encoding)
+    if (target == encoding || target == Intern(dpy, "UTF8_STRING"))
         XtGetSelectionValue(w, source_selection, target, InsertSelection, &c, c.request->time);
     else
         XtGetSelectionValue(w, source_selection, Intern(dpy, "TARGETS"), HandleInsertTargets, &c,
@@ -646,11 +614,12 @@ Boolean ConvertInsertSelection(Widget w, Atom *selection, Atom *type, XtPointer 
 
 // ---- Drag and drop. ----
 
-void ImportTargets(Display *dpy, Atom targets[4]) {
+void ImportTargets(Display *dpy, Atom targets[kNumTextTargets]) {
     targets[0] = LocaleEncoding(dpy);
-    targets[1] = Intern(dpy, "COMPOUND_TEXT");
-    targets[2] = XA_STRING;
-    targets[3] = Intern(dpy, "TEXT");
+    targets[1] = Intern(dpy, "UTF8_STRING");
+    targets[2] = Intern(dpy, "COMPOUND_TEXT");
+    targets[3] = XA_STRING;
+    targets[4] = Intern(dpy, "TEXT");
 }
 
 XContext DropContext() {
@@ -706,18 +675,16 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
     XmTextWidget tw = TW(w);
     Display *dpy = XtDisplay(w);
     zvtext::Guarded(w, "drop", [&] {
-        Atom compound = Intern(dpy, "COMPOUND_TEXT"), encoding = LocaleEncoding(dpy);
         if (*type == Intern(dpy, "NULL")) {
             if (rec->move && rec->num_chars > 0)
                 FinishMove(tw, rec->position, rec->num_chars, rec->time);
             return;
         }
-        if (*type != compound && *type != encoding && *type != XA_STRING) {
+        std::string text;
+        if (!ReceivedText(dpy, *type, value, *length, *format, &text)) {
             FailTransfer(transfer);
             return;
         }
-        std::string text;
-        if (!ReceivedText(dpy, *type, value, *length, *format, &text)) return;
         XmTextPosition left, right;
         XmTextPosition from = rec->position, to = rec->position;
         if (InData(tw)->pending_delete && NonEmptySelection(tw, &left, &right) &&
@@ -794,21 +761,7 @@ void HandleDrop(Widget w, XmDropProcCallbackStruct *cb) {
     rec->position = position;
     rec->time = cb->timeStamp;
     rec->move = move;
-    Atom encoding = LocaleEncoding(dpy), compound = Intern(dpy, "COMPOUND_TEXT"),
-         text = Intern(dpy, "TEXT");
-    Atom target = None;
-    bool has_compound = false, has_string = false, has_text = false;
-    for (Cardinal i = 0; exports && i < num_exports; ++i) {
-        if (exports[i] == encoding) {
-            target = encoding;
-            break;
-        }
-        has_compound |= exports[i] == compound;
-        has_string |= exports[i] == XA_STRING;
-        has_text |= exports[i] == text;
-    }
-    if (target == None)
-        target = has_compound ? compound : has_string ? XA_STRING : has_text ? text : None;
+    Atom target = zvcommon::PreferredTextTarget(dpy, exports, num_exports, LocaleEncoding(dpy), true);
     static XmDropTransferEntryRec entry;
     static XtCallbackRec destroy[2];
     destroy[0].callback = DropDestroyCB;
@@ -849,10 +802,10 @@ void DragProcCallback(Widget w, XtPointer, XtPointer call_data) {
         case XmCR_OPERATION_CHANGED:
             break;
         case XmCR_DROP_SITE_ENTER_MESSAGE: {
-            Atom imports[4];
+            Atom imports[kNumTextTargets];
             ImportTargets(XtDisplay(w), imports);
             cb->dropSiteStatus =
-                XmTargetsAreCompatible(XtDisplay(w), exports, num_exports, imports, 4)
+                XmTargetsAreCompatible(XtDisplay(w), exports, num_exports, imports, kNumTextTargets)
                     ? XmVALID_DROP_SITE
                     : XmINVALID_DROP_SITE;
             break;
@@ -879,12 +832,12 @@ void DropProcCallback(Widget w, XtPointer, XtPointer call_data) {
 }
 
 void RegisterDropSite(Widget w) {
-    Atom targets[4];
+    Atom targets[kNumTextTargets];
     ImportTargets(XtDisplay(w), targets);
     Arg args[6];
     Cardinal n = 0;
     XtSetArg(args[n], XmNimportTargets, targets); ++n;
-    XtSetArg(args[n], XmNnumImportTargets, 4); ++n;
+    XtSetArg(args[n], XmNnumImportTargets, kNumTextTargets); ++n;
     XtSetArg(args[n], XmNdragProc, DragProcCallback); ++n;
     XtSetArg(args[n], XmNdropProc, DropProcCallback); ++n;
     // An update before registration is ignored: register with the activity
@@ -980,7 +933,7 @@ void SecondaryDrag(Widget w, XEvent *event, String *, Cardinal *) {
     Guarded(w, "secondary-drag", [&] {
         XmTextWidget tw = TW(w);
         Display *dpy = XtDisplay(w);
-        static Atom targets[4];
+        static Atom targets[kNumTextTargets];
         ImportTargets(dpy, targets);
         Arg args[8];
         Cardinal n = 0;
@@ -988,7 +941,7 @@ void SecondaryDrag(Widget w, XEvent *event, String *, Cardinal *) {
         XtSetArg(args[n], XmNcursorForeground, tw->primitive.foreground); ++n;
         XtSetArg(args[n], XmNsourceCursorIcon, XmeGetTextualDragIcon(w)); ++n;
         XtSetArg(args[n], XmNexportTargets, targets); ++n;
-        XtSetArg(args[n], XmNnumExportTargets, 4); ++n;
+        XtSetArg(args[n], XmNnumExportTargets, kNumTextTargets); ++n;
         XtSetArg(args[n], XmNconvertProc, _XmTextConvert); ++n;
         XtSetArg(args[n], XmNclientData, w); ++n;
         XtSetArg(args[n], XmNdragOperations,
@@ -1103,6 +1056,7 @@ Boolean ConvertTargets(const Conversion &c, const ConversionReply &reply) {
     atoms[n++] = Intern(dpy, "TIMESTAMP");
     if (c.primary || c.dest) atoms[n++] = Intern(dpy, "INSERT_SELECTION");
     if (c.primary || c.secondary || c.dropped) {
+        atoms[n++] = Intern(dpy, "UTF8_STRING");
         atoms[n++] = c.compound;
         atoms[n++] = Intern(dpy, "TEXT");
         atoms[n++] = XA_STRING;
@@ -1121,7 +1075,20 @@ Boolean ConvertTimestamp(const Conversion &c, const ConversionReply &reply) {
     return reply.Give(XA_INTEGER, stamp, 1, 32);
 }
 
-// STRING or COMPOUND_TEXT: the selected text as an X text property.
+// UTF8_STRING or COMPOUND_TEXT: the selected text as other programs read
+// them, Arabic included.
+Boolean ConvertToOtherText(const Conversion &c, Atom target, const ConversionReply &reply) {
+    if (c.dest || !c.has) return False;
+    char *text = _XmStringSourceGetString(c.tw, c.left, c.right, False);
+    unsigned long length = 0;
+    char *value = zvcommon::TextReply(
+        target == c.compound ? zvcommon::TextKind::kCompound : zvcommon::TextKind::kUtf8, text,
+        std::strlen(text), &length);
+    XtFree(text);
+    return reply.Give(target, value, length, 8);
+}
+
+// STRING: the selected text as an X text property.
 Boolean ConvertToTextProperty(const Conversion &c, Atom target, const ConversionReply &reply) {
     if (c.dest || !c.has) return False;
     char *text = _XmStringSourceGetString(c.tw, c.left, c.right, False);
@@ -1218,8 +1185,10 @@ Boolean _XmTextConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPo
             result = ConvertTargets(c, reply);
         else if (t == Intern(dpy, "TIMESTAMP"))
             result = ConvertTimestamp(c, reply);
-        else if (t == XA_STRING || t == c.compound)
+        else if (t == XA_STRING)
             result = ConvertToTextProperty(c, t, reply);
+        else if (t == c.compound || t == Intern(dpy, "UTF8_STRING"))
+            result = ConvertToOtherText(c, t, reply);
         else if (t == Intern(dpy, "TEXT") || t == c.encoding)
             result = ConvertToLocaleText(c, reply);
         else if (t == Intern(dpy, "INSERT_SELECTION"))

@@ -15,6 +15,14 @@
 
 namespace zvtf {
 
+void TextTargets(Display *dpy, Atom targets[kNumTextTargets]) {
+    targets[0] = LocaleEncoding(dpy);
+    targets[1] = XInternAtom(dpy, "UTF8_STRING", False);
+    targets[2] = XInternAtom(dpy, "COMPOUND_TEXT", False);
+    targets[3] = XA_STRING;
+    targets[4] = XInternAtom(dpy, "TEXT", False);
+}
+
 namespace {
 
 struct TextFDropTransferRec {
@@ -28,16 +36,6 @@ struct TextFDropTransferRec {
 };
 
 XContext drop_context = 0;
-
-// The four import targets in order; the locale's encoding is STRING when
-// it cannot be found (no made-up atom reaches a peer).
-void ImportTargets(Display *dpy, Atom targets[4]) {
-    Atom encoding = LocaleEncoding(dpy);
-    targets[0] = encoding;
-    targets[1] = XInternAtom(dpy, "COMPOUND_TEXT", False);
-    targets[2] = XA_STRING;
-    targets[3] = XInternAtom(dpy, "TEXT", False);
-}
 
 void SetDropContext(Widget w) {
     if (drop_context == 0) drop_context = XrmUniqueQuark();
@@ -76,7 +74,7 @@ void FailTransfer(Widget transfer) {
 }
 
 void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type, XtPointer value,
-                          unsigned long *length, int *) {
+                          unsigned long *length, int *format) {
     TextFDropTransferRec *rec = static_cast<TextFDropTransferRec *>(closure);
     Widget w = rec->widget;
     if (w == nullptr || w->core.being_destroyed) {
@@ -88,8 +86,6 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
         Display *dpy = XtDisplay(w);
-        Atom targets[4];
-        ImportTargets(dpy, targets);
         if (*type == XInternAtom(dpy, "NULL", False)) {
             if (rec->num_chars > 0 && rec->move) {
                 t.prim_anchor = rec->insert_pos;
@@ -100,31 +96,11 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
             }
             return;
         }
-        if (value == nullptr || !(*type == targets[0] || *type == targets[1] || *type == XA_STRING)) {
+        // Text of any text type, by the type it came with.
+        std::string text;
+        if (!zvcommon::ReceivedValue(dpy, *type, value, *length, *format, &text)) {
             FailTransfer(transfer);
             return;
-        }
-        std::string text;
-        if (*type == XA_STRING || *type == targets[1]) {
-            XTextProperty prop;
-            prop.value = static_cast<unsigned char *>(value);
-            prop.encoding = *type;
-            prop.format = 8;
-            prop.nitems = *length;
-            char **list = nullptr;
-            int count = 0;
-            int status = XmbTextPropertyToTextList(dpy, &prop, &list, &count);
-            if (status < 0 || count == 0) {
-                if (list) XFreeStringList(list);
-                return;
-            }
-            for (int i = 0; i < count; ++i) text += list[i];
-            XFreeStringList(list);
-        } else {
-            // Bytes as they come, without NULs (the value is a C string).
-            const char *bytes = static_cast<const char *>(value);
-            for (unsigned long i = 0; i < *length; ++i)
-                if (bytes[i] != '\0') text.push_back(bytes[i]);
         }
         XmTextPosition from = rec->insert_pos, to = rec->insert_pos;
         bool selection = t.has_primary && t.prim_pos_left != t.prim_pos_right;
@@ -195,15 +171,7 @@ void HandleDrop(Widget w, XmDropProcCallbackStruct *cb) {
         reinterpret_cast<TextFDropTransferRec *>(XtMalloc(sizeof(TextFDropTransferRec)));
     *rec = {w, insert_pos, 0, cb->timeStamp, static_cast<Boolean>(move), w, XtScreen(w)};
     XtAddCallback(w, XmNdestroyCallback, FieldDestroyed, rec);
-    Atom targets[4];
-    ImportTargets(dpy, targets);
-    Atom chosen = None;
-    for (int k = 0; k < 4 && chosen == None; ++k)
-        for (Cardinal i = 0; i < num_exports; ++i)
-            if (exports[i] == targets[k]) {
-                chosen = targets[k];
-                break;
-            }
+    Atom chosen = PreferredTextTarget(dpy, exports, num_exports, LocaleEncoding(dpy), true);
     static XmDropTransferEntryRec entry;
     if (chosen != None && (cb->operation & (XmDROP_MOVE | XmDROP_COPY))) {
         entry.client_data = reinterpret_cast<XtPointer>(rec);
@@ -234,10 +202,11 @@ void DragProcCallback(Widget w, XtPointer, XtPointer call_data) {
             Atom *exports = nullptr;
             Cardinal n = 0;
             XtVaGetValues(cb->dragContext, XmNexportTargets, &exports, XmNnumExportTargets, &n, nullptr);
-            Atom targets[4];
-            ImportTargets(XtDisplay(w), targets);
-            cb->dropSiteStatus =
-                XmTargetsAreCompatible(XtDisplay(w), exports, n, targets, 4) ? XmVALID_DROP_SITE : XmINVALID_DROP_SITE;
+            Atom targets[kNumTextTargets];
+            TextTargets(XtDisplay(w), targets);
+            cb->dropSiteStatus = XmTargetsAreCompatible(XtDisplay(w), exports, n, targets, kNumTextTargets)
+                                     ? XmVALID_DROP_SITE
+                                     : XmINVALID_DROP_SITE;
             break;
         }
         default:
@@ -263,12 +232,12 @@ void DropProcCallback(Widget w, XtPointer, XtPointer call_data) {
 }  // namespace
 
 void RegisterDropSite(Widget w) {
-    Atom targets[4];
-    ImportTargets(XtDisplay(w), targets);
+    Atom targets[kNumTextTargets];
+    TextTargets(XtDisplay(w), targets);
     Arg a[6];
     Cardinal n = 0;
     XtSetArg(a[n], XmNimportTargets, targets), ++n;
-    XtSetArg(a[n], XmNnumImportTargets, 4), ++n;
+    XtSetArg(a[n], XmNnumImportTargets, kNumTextTargets), ++n;
     XtSetArg(a[n], XmNdragProc, DragProcCallback), ++n;
     XtSetArg(a[n], XmNdropProc, DropProcCallback), ++n;
     XtSetArg(a[n], XmNdropSiteActivity, T(Tf(w)).editable ? XmDROP_SITE_ACTIVE : XmDROP_SITE_INACTIVE), ++n;

@@ -321,17 +321,8 @@ XM_TEXTFIELD_EXPORT Boolean XmTextFieldCopy(Widget w, Time clip_time) {
             XtFree(selected);
             return;
         }
-        XTextProperty prop;
-        char *list[1] = {selected};
-        int conv = XmbTextListToTextProperty(dpy, list, 1, XStdICCTextStyle, &prop);
-        bool ok = false;
-        if (conv >= 0) {
-            char *name = XGetAtomName(dpy, prop.encoding);
-            ok = XmClipboardCopy(dpy, window, item_id, name, reinterpret_cast<XtPointer>(prop.value),
-                                 prop.nitems, 0, nullptr) == XmClipboardSuccess;
-            if (name) XFree(name);
-            if (prop.value) XFree(prop.value);
-        }
+        // Every program finds the text in a format it reads.
+        bool ok = zvcommon::CopyToClipboard(dpy, window, item_id, selected, std::strlen(selected));
         if (ok)
             ok = XmClipboardEndCopy(dpy, window, item_id) == XmClipboardSuccess;
         else
@@ -359,25 +350,8 @@ XM_TEXTFIELD_EXPORT Boolean XmTextFieldPaste(Widget w) {
         Window window = XtWindow(w);
         if (window == None) return;
         XmTextPosition from = t.cursor_position, to = t.cursor_position;
-        unsigned long length = 0;
-        const char *format = "STRING";
-        if (XmClipboardInquireLength(dpy, window, const_cast<char *>("STRING"), &length) !=
-                XmClipboardSuccess ||
-            length == 0) {
-            format = "COMPOUND_TEXT";
-            if (XmClipboardInquireLength(dpy, window, const_cast<char *>("COMPOUND_TEXT"), &length) !=
-                    XmClipboardSuccess ||
-                length == 0)
-                return;
-        }
-        std::string buffer(length, '\0');
-        unsigned long got = 0;
-        long private_id = 0;
-        if (XmClipboardRetrieve(dpy, window, const_cast<char *>(format), &buffer[0], length, &got,
-                                &private_id) != XmClipboardSuccess) {
-            XmClipboardEndRetrieve(dpy, window);
-            return;
-        }
+        std::string joined;
+        if (!zvcommon::ReadClipboardText(dpy, window, LastTime(w), &joined) || joined.empty()) return;
         bool selection = HasSelection(tf);
         XmTextPosition sel_left = t.prim_pos_left, sel_right = t.prim_pos_right;
         bool replaced_selection = false;
@@ -386,22 +360,8 @@ XM_TEXTFIELD_EXPORT Boolean XmTextFieldPaste(Widget w) {
             to = sel_right;
             replaced_selection = true;
         }
-        XTextProperty prop;
-        prop.value = reinterpret_cast<unsigned char *>(&buffer[0]);
-        prop.encoding = XInternAtom(dpy, format, False);
-        prop.format = 8;
-        prop.nitems = got;
-        char **list = nullptr;
-        int count = 0;
-        int status = XmbTextPropertyToTextList(dpy, &prop, &list, &count);
-        Boolean replaced = False;
-        if (status >= 0 && count > 0) {
-            std::string joined;
-            for (int i = 0; i < count; ++i) joined += list[i];
-            replaced = _XmTextFieldReplaceText(tf, nullptr, from, to, const_cast<char *>(joined.c_str()),
-                                               static_cast<int>(joined.size()), True);
-        }
-        if (list) XFreeStringList(list);
+        Boolean replaced = _XmTextFieldReplaceText(tf, nullptr, from, to, const_cast<char *>(joined.c_str()),
+                                                   static_cast<int>(joined.size()), True);
         if (watch.Gone()) return;
         if (replaced) {
             t.prim_anchor = selection ? sel_left : 0;

@@ -58,7 +58,8 @@ struct InsertSelection {
 
 void InsertDestroyed(Widget, XtPointer client, XtPointer) { static_cast<InsertSelection *>(client)->destroyed = true; }
 
-void InsertValue(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value, unsigned long *length, int *) {
+void InsertValue(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value, unsigned long *length,
+                 int *format) {
     CallOutWatch watch(w);
     InsertSelection *ins = static_cast<InsertSelection *>(closure);
     ins->done = true;
@@ -70,23 +71,10 @@ void InsertValue(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer valu
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
         Display *dpy = XtDisplay(w);
+        // Text of any text type, by the type it came with; other types
+        // insert nothing.
         std::string text;
-        if (*type == XA_STRING || *type == Intern(dpy, "COMPOUND_TEXT")) {
-            XTextProperty prop;
-            prop.value = static_cast<unsigned char *>(value);
-            prop.encoding = *type;
-            prop.format = 8;
-            prop.nitems = *length;
-            char **list = nullptr;
-            int count = 0;
-            if (XmbTextPropertyToTextList(dpy, &prop, &list, &count) >= 0)
-                for (int i = 0; i < count; ++i) text += list[i];
-            if (list) XFreeStringList(list);
-        } else {
-            const char *bytes = static_cast<const char *>(value);
-            for (unsigned long i = 0; i < *length; ++i)
-                if (bytes[i] != '\0') text.push_back(bytes[i]);
-        }
+        if (!zvcommon::ReceivedValue(dpy, *type, value, *length, *format, &text)) return;
         bool selection = t.has_primary && t.prim_pos_left != t.prim_pos_right;
         XmTextPosition from = t.cursor_position, to = t.cursor_position;
         bool replaced_selection = false;
@@ -120,21 +108,15 @@ void InsertValue(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer valu
     XtFree(static_cast<char *>(value));
 }
 
-// The owner's targets: compound text if offered, else STRING, else TEXT.
+// The owner's targets: UTF8_STRING if offered, else compound text, else
+// STRING, else TEXT.
 void InsertTargets(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value, unsigned long *length,
                    int *format) {
     InsertSelection *ins = static_cast<InsertSelection *>(closure);
     Display *dpy = XtDisplay(w);
     Atom chosen = None;
-    if (!ins->destroyed && value && *format == 32 && (*type == XA_ATOM || *type == Intern(dpy, "TARGETS"))) {
-        const Atom *atoms = static_cast<const Atom *>(value);
-        Atom prefs[3] = {Intern(dpy, "COMPOUND_TEXT"), XA_STRING, Intern(dpy, "TEXT")};
-        for (Atom want : prefs) {
-            for (unsigned long i = 0; i < *length && chosen == None; ++i)
-                if (atoms[i] == want) chosen = want;
-            if (chosen != None) break;
-        }
-    }
+    if (!ins->destroyed && value && *format == 32 && (*type == XA_ATOM || *type == Intern(dpy, "TARGETS")))
+        chosen = PreferredTextTarget(dpy, static_cast<const Atom *>(value), *length, None, true);
     XtFree(static_cast<char *>(value));
     if (chosen == None) {
         ins->done = true;
@@ -161,7 +143,7 @@ bool HandleInsertSelection(Widget w, Atom selection, bool destination) {
     XtAddCallback(w, XmNdestroyCallback, InsertDestroyed, &ins);
     ins.selection = from_selection;
     ins.time = request->time;
-    if (target == LocaleEncoding(dpy))
+    if (target == LocaleEncoding(dpy) || target == Intern(dpy, "UTF8_STRING"))
         XtGetSelectionValue(w, from_selection, target, InsertValue, &ins, request->time);
     else
         XtGetSelectionValue(w, from_selection, Intern(dpy, "TARGETS"), InsertTargets, &ins, request->time);
@@ -245,6 +227,7 @@ Boolean ConvertTargets(Display *dpy, const ConvertRequest &r, Atom encoding, Con
     list[n++] = Intern(dpy, "TIMESTAMP");
     if (r.kind == kPrimary || r.kind == kDestination) list[n++] = Intern(dpy, "INSERT_SELECTION");
     if (r.kind != kDestination) {
+        list[n++] = Intern(dpy, "UTF8_STRING");
         list[n++] = Intern(dpy, "COMPOUND_TEXT");
         list[n++] = Intern(dpy, "TEXT");
         list[n++] = XA_STRING;
@@ -253,7 +236,17 @@ Boolean ConvertTargets(Display *dpy, const ConvertRequest &r, Atom encoding, Con
     return answer.Set(XA_ATOM, list, static_cast<unsigned long>(n), 32);
 }
 
-// STRING or COMPOUND_TEXT of the selected text.
+// UTF8_STRING or COMPOUND_TEXT of the selected text, as other programs
+// read them, Arabic included.
+Boolean ConvertOtherText(ConvertRequest &r, Atom target, zvcommon::TextKind kind, ConvertAnswer &answer) {
+    if (r.kind == kDestination || !r.has) return False;
+    std::string bytes = Selected(r);
+    unsigned long length = 0;
+    char *value = zvcommon::TextReply(kind, bytes.data(), bytes.size(), &length);
+    return answer.Set(target, value, length, 8);
+}
+
+// STRING of the selected text.
 Boolean ConvertTextProperty(Display *dpy, ConvertRequest &r, Atom target, ConvertAnswer &answer) {
     if (r.kind == kDestination || !r.has) return False;
     std::string bytes = Selected(r);
@@ -369,8 +362,12 @@ Boolean _XmTextFieldConvert(Widget w, Atom *selection, Atom *target, Atom *type,
             long *stamp = reinterpret_cast<long *>(XtMalloc(sizeof(long)));
             *stamp = static_cast<long>(r.time);
             converted = answer.Set(XA_INTEGER, stamp, 1, 32);
-        } else if (*target == XA_STRING || *target == Intern(dpy, "COMPOUND_TEXT")) {
+        } else if (*target == XA_STRING) {
             converted = ConvertTextProperty(dpy, r, *target, answer);
+        } else if (*target == Intern(dpy, "COMPOUND_TEXT")) {
+            converted = ConvertOtherText(r, *target, zvcommon::TextKind::kCompound, answer);
+        } else if (*target == Intern(dpy, "UTF8_STRING")) {
+            converted = ConvertOtherText(r, *target, zvcommon::TextKind::kUtf8, answer);
         } else if (*target == Intern(dpy, "TEXT") || *target == encoding) {
             if (r.kind == kDestination || !r.has) return;
             std::string bytes = Selected(r);

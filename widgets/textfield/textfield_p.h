@@ -16,6 +16,7 @@
 #include "../common/actions.h"
 #include "../common/callout.h"
 #include "../common/guard.h"
+#include "../common/transfer_text.h"
 #include "textfield.h"
 
 /* ---- Class record. ---- */
@@ -162,6 +163,11 @@ bool HasSelection(TF tf);
 // The locale's text encoding; STRING when it cannot be found (no made-up
 // atom reaches a peer).
 Atom LocaleEncoding(Display *dpy);
+using zvcommon::PreferredTextTarget;
+// The text targets of drops and drags, in order: the locale's encoding,
+// UTF8_STRING, COMPOUND_TEXT, STRING, TEXT (drop.cpp).
+constexpr int kNumTextTargets = 5;
+void TextTargets(Display *dpy, Atom targets[kNumTextTargets]);
 
 /* Drawing, mapping, scrolling and the cursor (draw.cpp, cursor.cpp). */
 void RedisplayText(TF tf, XmTextPosition start, XmTextPosition end);

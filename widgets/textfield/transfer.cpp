@@ -24,27 +24,12 @@ Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, Fals
 
 
 
-// A received value as the field's text: STRING and COMPOUND_TEXT through
-// the locale's conversion, joined; other types as they come; NULs dropped.
-bool ValueToText(Display *dpy, Atom type, XtPointer value, unsigned long length, std::string *out) {
-    out->clear();
-    if (type == XA_STRING || type == Intern(dpy, "COMPOUND_TEXT")) {
-        XTextProperty prop;
-        prop.value = static_cast<unsigned char *>(value);
-        prop.encoding = type;
-        prop.format = 8;
-        prop.nitems = length;
-        char **list = nullptr;
-        int count = 0;
-        if (XmbTextPropertyToTextList(dpy, &prop, &list, &count) < 0) return false;
-        for (int i = 0; i < count; ++i) *out += list[i];
-        if (list) XFreeStringList(list);
-        return true;
-    }
-    const char *bytes = static_cast<const char *>(value);
-    for (unsigned long i = 0; i < length; ++i)
-        if (bytes[i] != '\0') out->push_back(bytes[i]);
-    return true;
+// A received value as the field's text, taken by the type it came with:
+// UTF8_STRING and COMPOUND_TEXT converted, STRING and TEXT byte for byte,
+// NULs dropped; false for a value that is not text.
+bool ValueToText(Display *dpy, Atom type, XtPointer value, unsigned long length, int format,
+                 std::string *out) {
+    return zvcommon::ReceivedValue(dpy, type, value, length, format, out);
 }
 
 bool InsidePrimary(TF tf, XmTextPosition p, int x) {
@@ -102,7 +87,7 @@ void GotDelete(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value,
 }
 
 void GotValue(Widget w, XtPointer closure, Atom *selection, Atom *type, XtPointer value, unsigned long *length,
-              int *) {
+              int *format) {
     CallOutWatch watch(w);
     InsertRecord *r = static_cast<InsertRecord *>(closure);
     bool keep_waiting = false;
@@ -121,7 +106,7 @@ void GotValue(Widget w, XtPointer closure, Atom *selection, Atom *type, XtPointe
                 return;
             }
             std::string text;
-            if (!ValueToText(dpy, *type, value, *length, &text)) return;
+            if (!ValueToText(dpy, *type, value, *length, *format, &text)) return;
             // A move takes as much from its source as it brings: no maxLength.
             Boolean ok = ReplaceText(tf, nullptr, r->position, r->position, &text[0],
                                      static_cast<int>(text.size()), False,
@@ -167,13 +152,8 @@ void GotTargets(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value
         Display *dpy = XtDisplay(w);
         if (value == nullptr || *format != 32 || (*type != XA_ATOM && *type != Intern(dpy, "TARGETS"))) return;
         const Atom *atoms = static_cast<const Atom *>(value);
-        Atom encoding = LocaleEncoding(dpy), compound = Intern(dpy, "COMPOUND_TEXT");
-        bool has_encoding = false, has_compound = false;
-        for (unsigned long i = 0; i < *length; ++i) {
-            has_encoding |= atoms[i] == encoding;
-            has_compound |= atoms[i] == compound;
-        }
-        Atom target = has_encoding ? encoding : has_compound ? compound : XA_STRING;
+        Atom target = PreferredTextTarget(dpy, atoms, *length, LocaleEncoding(dpy), false);
+        if (target == None) target = XA_STRING;
         XmTextPosition position =
             q->event.type == ButtonRelease ? GetPosFromX(tf, static_cast<Position>(q->event.xbutton.x))
                                            : t.cursor_position;
@@ -201,18 +181,15 @@ void QuickTransfer(Widget w, XEvent *event, bool move) {
 void StartDrag(TF tf, XEvent *event) {
     Widget w = W(tf);
     Display *dpy = XtDisplay(w);
-    static Atom targets[4];
-    targets[0] = LocaleEncoding(dpy);
-    targets[1] = Intern(dpy, "COMPOUND_TEXT");
-    targets[2] = XA_STRING;
-    targets[3] = Intern(dpy, "TEXT");
+    static Atom targets[kNumTextTargets];
+    TextTargets(dpy, targets);
     Arg a[8];
     Cardinal n = 0;
     XtSetArg(a[n], XmNcursorBackground, tf->core.background_pixel), ++n;
     XtSetArg(a[n], XmNcursorForeground, tf->primitive.foreground), ++n;
     XtSetArg(a[n], XmNsourceCursorIcon, XmeGetTextualDragIcon(w)), ++n;
     XtSetArg(a[n], XmNexportTargets, targets), ++n;
-    XtSetArg(a[n], XmNnumExportTargets, 4), ++n;
+    XtSetArg(a[n], XmNnumExportTargets, kNumTextTargets), ++n;
     XtSetArg(a[n], XmNconvertProc, _XmTextFieldConvert), ++n;
     XtSetArg(a[n], XmNclientData, w), ++n;
     XtSetArg(a[n], XmNdragOperations, T(tf).editable ? (XmDROP_COPY | XmDROP_MOVE) : XmDROP_COPY), ++n;

@@ -1,0 +1,91 @@
+// Selection replies from any client, into the text widgets: a reply of
+// every text type (STRING, TEXT, UTF8_STRING, COMPOUND_TEXT, another
+// type), broken compound text and UTF-8, NULs, texts past 70 KB, taken by
+// the conversion the widgets use and inserted over a range of a string
+// source.  The text that arrives holds no NUL, is never longer than the
+// reply, leaves again unchanged as UTF-8 (and as compound text, but for
+// the bytes compound text reserves; checked up to 4 KB), STRING and TEXT
+// arrive byte for byte;
+// the source afterwards holds the plain splice and keeps its invariants.
+#include "fuzz_util.h"
+#include "source_core.h"
+#include "textcodec.h"
+
+using zvcommon::TextKind;
+
+namespace {
+
+// STRING and TEXT replies: the bytes without NULs.
+std::string WithoutNuls(const std::string &s)
+{
+    std::string out;
+    for (char c : s)
+        if (c != '\0') out.push_back(c);
+    return out;
+}
+
+void CheckReceived(TextKind kind, const std::string &reply, const std::string &text)
+{
+    ZV_FUZZ_CHECK(text.find('\0') == std::string::npos);
+    ZV_FUZZ_CHECK(text.size() <= reply.size());
+    switch (kind) {
+    case TextKind::kNone:
+        ZV_FUZZ_CHECK(text.empty());
+        return;
+    case TextKind::kString:
+    case TextKind::kText:
+        ZV_FUZZ_CHECK(text == WithoutNuls(reply));
+        return;
+    default:
+        break;
+    }
+    // Plain ASCII without ESC arrives as it is, whatever its label.
+    bool plain = true;
+    for (unsigned char c : reply) plain &= c < 0x80 && c != 0x1b;
+    if (plain) ZV_FUZZ_CHECK(text == WithoutNuls(reply));
+    // Whatever arrived leaves as UTF-8 and comes back unchanged (checked
+    // on the shorter texts: the long ones are there for the decoders).
+    if (text.size() > 4096) return;
+    const std::string utf8 = zvcommon::Iso8859_6ToUtf8(text.data(), text.size());
+    ZV_FUZZ_CHECK(zvcommon::Utf8ToIso8859_6(utf8.data(), utf8.size()) == text);
+    // As compound text too, unless it holds ESC or the CSI byte, which
+    // start compound text's own sequences.
+    if (text.find('\x1b') == std::string::npos && text.find('\x9b') == std::string::npos) {
+        const std::string ct = zvcommon::Iso8859_6ToCompoundText(text.data(), text.size());
+        ZV_FUZZ_CHECK(zvcommon::CompoundTextToIso8859_6(ct.data(), ct.size()) == text);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzedDataProvider in(data, size);
+    const TextKind kind = in.PickValueInArray(
+        {TextKind::kNone, TextKind::kString, TextKind::kText, TextKind::kUtf8, TextKind::kCompound});
+    const std::string document = in.ConsumeRandomLengthString(300);
+    long from = in.ConsumeIntegralInRange<long>(-2, 310);
+    long to = in.ConsumeIntegralInRange<long>(-2, 310);
+    std::string reply = zvfuzz::TakeText(in);
+    // The long texts go past 70 KB, more than one request of the protocol.
+    if (reply.size() > 65536) {
+        const std::string unit = reply.substr(0, 4096);
+        while (reply.size() < 72 * 1024) reply += unit;
+    }
+
+    auto exact = zvfuzz::Exact(reply, false);
+    const std::string text = zvcommon::ReceivedText(kind, exact.get(), reply.size());
+    CheckReceived(kind, reply, text);
+
+    // The insertion over [from, to) of the source.
+    zvtext::StringSourceCore source(document.data(), static_cast<int>(document.size()));
+    long start = from, end = to;
+    zvtext::NormalizeRange(&start, &end, static_cast<long>(document.size()));
+    const std::string expected = document.substr(0, static_cast<size_t>(start)) + text +
+                                 document.substr(static_cast<size_t>(end));
+    auto bytes = zvfuzz::Exact(text, false);
+    source.Replace(from, to, bytes.get(), static_cast<int>(text.size()));
+    ZV_FUZZ_CHECK(source.Check().empty());
+    ZV_FUZZ_CHECK(source.Text() == expected);
+    return 0;
+}

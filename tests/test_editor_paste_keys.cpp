@@ -1,0 +1,123 @@
+// The real editor: a paste into the document (a middle click on another
+// program's PRIMARY, or Shift+Insert on its clipboard) followed at once by
+// File > Save through the menu bar's keys.  The keys go to the menu alone:
+// the paste leaves nothing behind (grab, key state) through which the
+// mnemonic's key would also reach the document.  Repeated, since the fault
+// showed only in some runs (a release the server stamped before it saw
+// the grab the press made).
+#include "test_editor_session.h"
+
+#include <X11/extensions/XTest.h>
+
+using zvtest::EditorSession;
+using zvtest::EditorState;
+using zvtest::ReadFile;
+using zvtest::WriteFile;
+
+namespace {
+
+// A program owning `selection` ("primary", "clipboard") with `text`.
+struct Xsel {
+    pid_t pid = -1;
+    Xsel(const char *selection, const std::string &text)
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[0], 0);
+            close(fds[1]);
+            setenv("DISPLAY", zvtest::DisplayName().c_str(), 1);
+            execlp("xsel", "xsel", "--nodetach", (std::string("--") + selection).c_str(), "--input",
+                   static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[0]);
+        ssize_t n = write(fds[1], text.data(), text.size());
+        (void)n;
+        close(fds[1]);
+    }
+    ~Xsel()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// Returns once the server's clock has moved on by a few milliseconds
+// (asked through this client's own requests, which a server grab lets by).
+void PassServerTime(Display *dpy)
+{
+    const Time from = zvtest::KeyEvent(dpy, None, XK_F12, 0).time;
+    for (int i = 0; i < 100000 && zvtest::KeyEvent(dpy, None, XK_F12, 0).time < from + 3; ++i) {
+    }
+}
+
+bool OwnedByOther(Atom selection, Window editor)
+{
+    Display *dpy = zvtest::XDisplay();
+    for (int i = 0; i < 500; ++i) {
+        Window owner = XGetSelectionOwner(dpy, selection);
+        if (owner != None && owner != editor) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(EditorPasteKeys, ASaveByTheMenuKeysRightAfterAPasteTypesNothing)
+{
+    ZV_REQUIRE_X();
+    if (std::system("command -v xsel >/dev/null 2>&1") != 0) GTEST_SKIP() << "xsel is not installed";
+    Display *dpy = zvtest::XDisplay();
+    const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False);
+    for (int round = 0; round < 5; ++round) {
+        for (bool click : {true, false}) {
+            SCOPED_TRACE(std::string(click ? "middle click" : "Shift+Insert") + ", round " + std::to_string(round));
+            EditorSession ed;
+            WriteFile(ed.Path("doc.txt"), "first line\nsecond line\n");
+            ASSERT_TRUE(ed.Start({ed.Path("doc.txt")})) << ed.Stderr();
+            ed.FocusMain();
+            Xsel owner(click ? "primary" : "clipboard", "XSEL");
+            ASSERT_TRUE(OwnedByOther(click ? XA_PRIMARY : clipboard, ed.Shell()));
+            // The cursor after "seco" on the second line; the middle click
+            // on the second line's text (the pasted text goes in there).
+            EditorSession::Keys("ctrl+Home Down Right Right Right Right");
+            ASSERT_EQ(ed.DumpUntil([](const EditorState &x) { return x.Number("cursor") == 15; }).Number("cursor"),
+                      15);
+            if (click) {
+                // On the text's one visible line, below the menu bar, as a
+                // busy editor meets it: the server stamps the release while
+                // the editor's answer to the press (its keyboard grab) still
+                // waits, held back by this client's grab of the server.
+                XGrabServer(dpy);
+                XTestFakeMotionEvent(dpy, -1, 40, 45, CurrentTime);
+                XTestFakeButtonEvent(dpy, 2, True, CurrentTime);
+                XSync(dpy, False);
+                PassServerTime(dpy);
+                XTestFakeButtonEvent(dpy, 2, False, CurrentTime);
+                XSync(dpy, False);
+                PassServerTime(dpy);
+                XUngrabServer(dpy);
+                XSync(dpy, False);
+            } else {
+                EditorSession::Keys("shift+Insert");
+            }
+            const EditorState pasted =
+                ed.DumpUntil([](const EditorState &x) { return x.text.find("XSEL") != std::string::npos; });
+            ASSERT_NE(pasted.text.find("XSEL"), std::string::npos) << pasted.text;
+            // File > Save by its keys: the document is saved as it stands.
+            ed.Menu('i', "s");
+            EditorState st = ed.DumpUntil([](const EditorState &x) { return x.Number("last_menu_code") == 205; });
+            ASSERT_EQ(st.Number("last_menu_code"), 205);
+            st = ed.Dump();
+            EXPECT_EQ(st.text, pasted.text);
+            EXPECT_EQ(ReadFile(ed.Path("doc.txt")), pasted.text);
+            EditorSession::Keys("alt+q");
+            ed.WaitExit();
+        }
+    }
+}
