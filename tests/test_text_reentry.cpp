@@ -2,9 +2,12 @@
 // the widget, give it another source or change its text, and the widget
 // must carry on (or leave) without touching what the call took away.  A
 // table runs each call-out with each of the three; the sanitizer build
-// turns any use after free into a failure.  The same for the call-outs of
-// selections and transfers: gaining and losing PRIMARY, answering a
-// DELETE, the nested wait of INSERT_SELECTION and a drop.  Also:
+// turns any use after free into a failure, and the other builds fill freed
+// memory, so that a read of a freed widget (also by the toolkit, which the
+// sanitizer does not watch) fails instead of passing by luck.  The same
+// for the call-outs of selections and transfers: gaining and losing
+// PRIMARY, answering a DELETE, the nested wait of INSERT_SELECTION and a
+// drop; and for the hand-offs to the parent, traversal and focus.  Also:
 // destroying a text while a burst of typed keys is still open.
 #include <gtest/gtest.h>
 #include "xfixture.h"

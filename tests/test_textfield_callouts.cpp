@@ -4,7 +4,10 @@
 // each call-out with each of the three, from a program outside any event
 // dispatch (a destroyed field is freed before XtDestroyWidget returns) and
 // from inside a dispatch (freed when the dispatch ends); the sanitizer
-// build turns any read of a freed field into a failure.
+// build turns any read of a freed field into a failure, and the other
+// builds fill freed memory, so that a read of a freed widget (also by the
+// toolkit, which the sanitizer does not watch) fails instead of passing
+// by luck.
 #include <gtest/gtest.h>
 #include "xfixture.h"
 #include "during_dispatch.h"
@@ -17,9 +20,9 @@
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
-#include <climits>
 #include <malloc.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
