@@ -77,7 +77,8 @@ struct Box {
         XtRealizeWidget(shell);
         zvtest::ProcessPending();
         // The shell holds the server's focus, so that a traversal moves it.
-        if (with_button) XSetInputFocus(XtDisplay(shell), XtWindow(shell), RevertToParent, CurrentTime);
+        if (with_button)
+            XSetInputFocus(XtDisplay(shell), XtWindow(shell), RevertToParent, CurrentTime);
         XmProcessTraversal(text, XmTRAVERSE_CURRENT);
         zvtest::ProcessPending();
     }
@@ -156,6 +157,18 @@ Time Now() { return XtLastTimestampProcessed(zvtest::XDisplay()); }
 // dispatch Xt frees it only when the dispatch ends.
 void DuringDispatch(Box &b, const std::function<void(Box &)> &fn) {
     zvtest::DuringDispatch(b.shell, b.destroyed, [&] { fn(b); });
+}
+
+// A focus event of the text, dispatched as the server's would be.
+void SendFocus(Box &b, int type) {
+    XEvent e = Press(b.text, {XK_F12, 0});
+    e.xfocus.type = type;
+    e.xfocus.send_event = True;
+    e.xfocus.window = XtWindow(b.text);
+    e.xfocus.mode = NotifyNormal;
+    e.xfocus.detail = NotifyAncestor;
+    XPutBackEvent(XtDisplay(b.text), &e);
+    zvtest::ProcessPending();
 }
 
 void SetValue(Box &b) {
@@ -246,17 +259,7 @@ TEST(TextCallOuts, EachCallbackMayDestroySwapTheSourceOrChangeTheText) {
          [](Box &b) { Type(b, {{XK_Delete, 0}}); }},
         {"motion-verify of a typed arrow", XmNmotionVerifyCallback,
          [](Box &b) { Type(b, {{XK_Right, 0}}); }},
-        {"focus callback", XmNfocusCallback,
-         [](Box &b) {
-             XEvent e = Press(b.text, {XK_F12, 0});
-             e.xfocus.type = FocusIn;
-             e.xfocus.send_event = True;
-             e.xfocus.window = XtWindow(b.text);
-             e.xfocus.mode = NotifyNormal;
-             e.xfocus.detail = NotifyAncestor;
-             XPutBackEvent(XtDisplay(b.text), &e);
-             zvtest::ProcessPending();
-         }},
+        {"focus callback", XmNfocusCallback, [](Box &b) { SendFocus(b, FocusIn); }},
     };
     RunTable(callouts, [](const CallOut &) { return true; });
 }
@@ -358,18 +361,6 @@ TEST(TextCallOuts, TransferCallbacksMayDestroySwapTheSourceOrChangeTheText) {
     RunTable(callouts, [](const CallOut &c) { return std::string(c.list) == XmNmodifyVerifyCallback; });
 }
 
-// A focus event of the text, dispatched as the server's would be.
-void SendFocus(Box &b, int type) {
-    XEvent e = Press(b.text, {XK_F12, 0});
-    e.xfocus.type = type;
-    e.xfocus.send_event = True;
-    e.xfocus.window = XtWindow(b.text);
-    e.xfocus.mode = NotifyNormal;
-    e.xfocus.detail = NotifyAncestor;
-    XPutBackEvent(XtDisplay(b.text), &e);
-    zvtest::ProcessPending();
-}
-
 // Runs the focus action `name` with a focus or crossing event of `type`
 // outside any dispatch.
 void CallFocusAction(Box &b, const char *name, int type) {
@@ -389,6 +380,11 @@ void CallFocusAction(Box &b, const char *name, int type) {
     XtCallActionProc(b.text, const_cast<char *>(name), &e, nullptr, 0);
 }
 
+// A trigger that runs the action `name` inside a dispatch, as from a key.
+std::function<void(Box &)> AsKey(const char *name) {
+    return [name](Box &b) { DuringDispatch(b, [name](Box &box) { CallAction(box, name); }); };
+}
+
 // The text hands the activate and cancel keys to its parent, which presses
 // its default or cancel button, and traverses after the losing-focus
 // callbacks.  The buttons run inside a dispatch only, as every key arrives:
@@ -401,24 +397,19 @@ TEST(TextCallOuts, HandOffsToTheParentMayDestroySwapTheSourceOrChangeTheText) {
     const CallOut callouts[] = {
         {"activate called by a program", XmNactivateCallback,
          [](Box &b) { CallAction(b, "activate"); }},
-        {"activate of a key", XmNactivateCallback,
-         [](Box &b) { DuringDispatch(b, [](Box &box) { CallAction(box, "activate"); }); }},
-        {"the default button of the activate key", XmNactivateCallback,
-         [](Box &b) { DuringDispatch(b, [](Box &box) { CallAction(box, "activate"); }); },
+        {"activate of a key", XmNactivateCallback, AsKey("activate")},
+        {"the default button of the activate key", XmNactivateCallback, AsKey("activate"),
          &Box::button},
-        {"the cancel button of the cancel key", XmNactivateCallback,
-         [](Box &b) { DuringDispatch(b, [](Box &box) { CallAction(box, "process-cancel"); }); },
+        {"the cancel button of the cancel key", XmNactivateCallback, AsKey("process-cancel"),
          &Box::button},
         {"losing-focus of next-tab-group called by a program", XmNlosingFocusCallback,
          [](Box &b) { CallAction(b, "next-tab-group"); }},
-        {"losing-focus of the next-tab-group key", XmNlosingFocusCallback,
-         [](Box &b) { DuringDispatch(b, [](Box &box) { CallAction(box, "next-tab-group"); }); }},
+        {"losing-focus of the next-tab-group key", XmNlosingFocusCallback, AsKey("next-tab-group")},
         // Inside a dispatch only: the toolkit sends the focus events of a
         // traversal straight to the widgets, and reads them again after
         // their callbacks (the toolkit's own text fails there alike).
         {"focus of the text the next-tab-group key reaches", XmNfocusCallback,
-         [](Box &b) { DuringDispatch(b, [](Box &box) { CallAction(box, "next-tab-group"); }); },
-         &Box::other},
+         AsKey("next-tab-group"), &Box::other},
         {"losing-focus of a focus-out", XmNlosingFocusCallback,
          [](Box &b) { SendFocus(b, FocusOut); }},
         {"losing-focus of the focus-out action called by a program", XmNlosingFocusCallback,
