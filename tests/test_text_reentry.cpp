@@ -2,9 +2,12 @@
 // the widget, give it another source or change its text, and the widget
 // must carry on (or leave) without touching what the call took away.  A
 // table runs each call-out with each of the three; the sanitizer build
-// turns any use after free into a failure.  The same for the call-outs of
-// selections and transfers: gaining and losing PRIMARY, answering a
-// DELETE, the nested wait of INSERT_SELECTION and a drop.  Also:
+// turns any use after free into a failure, and the other builds fill freed
+// memory, so that a read of a freed widget (also by the toolkit, which the
+// sanitizer does not watch) fails instead of passing by luck.  The same
+// for the call-outs of selections and transfers: gaining and losing
+// PRIMARY, answering a DELETE, the nested wait of INSERT_SELECTION and a
+// drop; and for the hand-offs to the parent, traversal and focus.  Also:
 // destroying a text while a burst of typed keys is still open.
 #include <gtest/gtest.h>
 #include "xfixture.h"
@@ -12,8 +15,12 @@
 
 #include <X11/Shell.h>
 #include <X11/keysym.h>
+#include <Xm/Form.h>
+#include <Xm/PushB.h>
 #include <Xm/Xm.h>
 #include <Xm/Text.h>
+
+#include <malloc.h>
 
 #include <functional>
 #include <string>
@@ -33,13 +40,23 @@ using texttest::Key;
 using texttest::Press;
 
 // A realized text in a shell of its own; the callbacks may destroy both.
+// With `button`, the text sits in a form whose default and cancel button
+// answers the text's activation and cancel, before another text that a
+// traversal reaches.
 struct Box {
-    Widget shell = nullptr, text = nullptr;
+    Widget shell = nullptr, form = nullptr, text = nullptr, button = nullptr, other = nullptr;
     bool destroyed = false;
-    explicit Box(const std::string &value) {
+    explicit Box(const std::string &value, bool with_button = false) {
         zvtest::TopLevel();
         shell = XtAppCreateShell("reentry", "ZvTest", topLevelShellWidgetClass,
                                  zvtest::XDisplay(), nullptr, 0);
+        Widget parent = shell;
+        if (with_button) {
+            parent = form = XtVaCreateManagedWidget("form", xmFormWidgetClass, shell, nullptr);
+            button = XtVaCreateManagedWidget("ok", xmPushButtonWidgetClass, form,
+                                             XmNtopAttachment, XmATTACH_FORM, nullptr);
+            XtVaSetValues(form, XmNdefaultButton, button, XmNcancelButton, button, nullptr);
+        }
         static XmFontList fonts = zvtest::FontList("fixed");
         Arg args[6];
         Cardinal n = 0;
@@ -49,11 +66,19 @@ struct Box {
         XtSetArg(args[n], XmNrows, 4); ++n;
         XtSetArg(args[n], XmNcolumns, 20); ++n;
         XtSetArg(args[n], XmNblinkRate, 0); ++n;
-        text = XmCreateText(shell, const_cast<char *>("text"), args, n);
+        text = XmCreateText(parent, const_cast<char *>("text"), args, n);
+        if (with_button) {
+            XtVaSetValues(text, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, button, nullptr);
+            other = XtVaCreateManagedWidget("other", xmTextWidgetClass, form, XmNtopAttachment,
+                                            XmATTACH_WIDGET, XmNtopWidget, text, nullptr);
+        }
         XtAddCallback(text, XmNdestroyCallback, Gone, this);
         XtManageChild(text);
         XtRealizeWidget(shell);
         zvtest::ProcessPending();
+        // The shell holds the server's focus, so that a traversal moves it.
+        if (with_button)
+            XSetInputFocus(XtDisplay(shell), XtWindow(shell), RevertToParent, CurrentTime);
         XmProcessTraversal(text, XmTRAVERSE_CURRENT);
         zvtest::ProcessPending();
     }
@@ -85,8 +110,9 @@ struct Hook {
     bool done = false;
 };
 
-void Act(Widget w, XtPointer closure, XtPointer) {
+void Act(Widget, XtPointer closure, XtPointer) {
     Hook *h = static_cast<Hook *>(closure);
+    Widget w = h->box->text;
     if (h->done) return;
     h->done = true;
     switch (h->deed) {
@@ -104,11 +130,13 @@ void Act(Widget w, XtPointer closure, XtPointer) {
     }
 }
 
-// A call-out: the callback list the hook joins, and what sets it off.
+// A call-out: the callback list the hook joins (of the text, or another
+// widget of the box), and what sets it off.
 struct CallOut {
     const char *name;
     const char *list;
     std::function<void(Box &)> trigger;
+    Widget Box::*owner = &Box::text;
 };
 
 void Type(Box &b, std::vector<Key> keys) {
@@ -131,6 +159,18 @@ void DuringDispatch(Box &b, const std::function<void(Box &)> &fn) {
     zvtest::DuringDispatch(b.shell, b.destroyed, [&] { fn(b); });
 }
 
+// A focus event of the text, dispatched as the server's would be.
+void SendFocus(Box &b, int type) {
+    XEvent e = Press(b.text, {XK_F12, 0});
+    e.xfocus.type = type;
+    e.xfocus.send_event = True;
+    e.xfocus.window = XtWindow(b.text);
+    e.xfocus.mode = NotifyNormal;
+    e.xfocus.detail = NotifyAncestor;
+    XPutBackEvent(XtDisplay(b.text), &e);
+    zvtest::ProcessPending();
+}
+
 void SetValue(Box &b) {
     DuringDispatch(b, [](Box &box) { XtVaSetValues(box.text, XmNvalue, "set value", nullptr); });
 }
@@ -138,16 +178,18 @@ void SetValue(Box &b) {
 // Runs each call-out with a callback that destroys the widget, one that
 // swaps its source and one that changes its text; the widget must carry
 // on or leave.  `swap_checked` says for which call-outs an edit verified
-// for the old text must not land in the swapped-in one.
+// for the old text must not land in the swapped-in one; with `in_form` the
+// text sits in a form with a default and cancel button.
 template <size_t N>
-void RunTable(const CallOut (&callouts)[N], bool (*swap_checked)(const CallOut &)) {
+void RunTable(const CallOut (&callouts)[N], bool (*swap_checked)(const CallOut &),
+              bool in_form = false) {
     for (const CallOut &c : callouts) {
         for (Deed deed : {kDestroy, kSwapSource, kChangeText}) {
             SCOPED_TRACE(std::string(c.name) + ": the callback " + DeedName(deed));
             Box keeper_box("fresh source");
-            Box box("abcdef\nghijkl\nmnopqr");
+            Box box("abcdef\nghijkl\nmnopqr", in_form);
             Hook hook{&box, deed, keeper_box.text};
-            XtAddCallback(box.text, const_cast<char *>(c.list), Act, &hook);
+            XtAddCallback(box.*c.owner, const_cast<char *>(c.list), Act, &hook);
             c.trigger(box);
             zvtest::ProcessPending();
             EXPECT_TRUE(hook.done) << "the call-out never came";
@@ -175,6 +217,7 @@ void RunTable(const CallOut (&callouts)[N], bool (*swap_checked)(const CallOut &
 
 TEST(TextCallOuts, EachCallbackMayDestroySwapTheSourceOrChangeTheText) {
     ZV_REQUIRE_X();
+    mallopt(M_PERTURB, 0xa5);
     const CallOut callouts[] = {
         {"modify-verify in XmTextInsert", XmNmodifyVerifyCallback,
          [](Box &b) { XmTextInsert(b.text, 1, const_cast<char *>("XY")); }},
@@ -216,17 +259,7 @@ TEST(TextCallOuts, EachCallbackMayDestroySwapTheSourceOrChangeTheText) {
          [](Box &b) { Type(b, {{XK_Delete, 0}}); }},
         {"motion-verify of a typed arrow", XmNmotionVerifyCallback,
          [](Box &b) { Type(b, {{XK_Right, 0}}); }},
-        {"focus callback", XmNfocusCallback,
-         [](Box &b) {
-             XEvent e = Press(b.text, {XK_F12, 0});
-             e.xfocus.type = FocusIn;
-             e.xfocus.send_event = True;
-             e.xfocus.window = XtWindow(b.text);
-             e.xfocus.mode = NotifyNormal;
-             e.xfocus.detail = NotifyAncestor;
-             XPutBackEvent(XtDisplay(b.text), &e);
-             zvtest::ProcessPending();
-         }},
+        {"focus callback", XmNfocusCallback, [](Box &b) { SendFocus(b, FocusIn); }},
     };
     RunTable(callouts, [](const CallOut &) { return true; });
 }
@@ -249,7 +282,14 @@ void Ask(Atom selection, const char *target) {
 }
 
 // A drag of "DROP" from a source of the test's onto the text, as a move;
-// the number of DELETE requests the source saw.
+// the number of DELETE requests the source saw.  The drag runs inside a
+// dispatch, as a drop from another program arrives (its data comes in
+// events): the toolkit's drop transfer asks its next target, or tells the
+// end of the transfer, with the receiving text's shell after each transfer
+// procedure, and a drag from within the process is served from a time-out,
+// outside any dispatch, where a shell destroyed by a callback is freed at
+// once and the toolkit reads it whatever the text does (one run in a
+// hundred under load).
 int DropOnto(Box &b) {
     zvtest::DragDynamic();
     zvtest::DragSource source("DROP", 300);
@@ -259,7 +299,8 @@ int DropOnto(Box &b) {
     plan.to_x = to.x;
     plan.to_y = to.y;
     plan.operation = zvtest::DragPlan::kMove;
-    zvtest::DragOutcome outcome = zvtest::DriveDrag(plan);
+    zvtest::DragOutcome outcome;
+    DuringDispatch(b, [&](Box &) { outcome = zvtest::DriveDrag(plan); });
     EXPECT_TRUE(outcome.ok) << outcome.failed;
     zvtest::ProcessPending();
     return source.deletes;
@@ -267,6 +308,7 @@ int DropOnto(Box &b) {
 
 TEST(TextCallOuts, TransferCallbacksMayDestroySwapTheSourceOrChangeTheText) {
     ZV_REQUIRE_X();
+    mallopt(M_PERTURB, 0xa5);
     const CallOut callouts[] = {
         {"gain-primary in select-all", XmNgainPrimaryCallback,
          [](Box &b) { CallAction(b, "select-all"); }},
@@ -319,11 +361,79 @@ TEST(TextCallOuts, TransferCallbacksMayDestroySwapTheSourceOrChangeTheText) {
     RunTable(callouts, [](const CallOut &c) { return std::string(c.list) == XmNmodifyVerifyCallback; });
 }
 
+// Runs the focus action `name` with a focus or crossing event of `type`
+// outside any dispatch.
+void CallFocusAction(Box &b, const char *name, int type) {
+    XEvent e = Press(b.text, {XK_F12, 0});
+    e.type = type;
+    if (type == FocusIn || type == FocusOut) {
+        e.xfocus.send_event = True;
+        e.xfocus.window = XtWindow(b.text);
+        e.xfocus.mode = NotifyNormal;
+        e.xfocus.detail = NotifyAncestor;
+    } else {
+        e.xcrossing.window = XtWindow(b.text);
+        e.xcrossing.focus = True;
+        e.xcrossing.detail = NotifyAncestor;
+        e.xcrossing.mode = NotifyNormal;
+    }
+    XtCallActionProc(b.text, const_cast<char *>(name), &e, nullptr, 0);
+}
+
+// A trigger that runs the action `name` inside a dispatch, as from a key.
+std::function<void(Box &)> AsKey(const char *name) {
+    return [name](Box &b) { DuringDispatch(b, [name](Box &box) { CallAction(box, name); }); };
+}
+
+// The text hands the activate and cancel keys to its parent, which presses
+// its default or cancel button, and traverses after the losing-focus
+// callbacks.  The buttons run inside a dispatch only, as every key arrives:
+// the toolkit's form reads itself and its button again after the button's
+// callbacks, and a destroy outside any dispatch frees both at once (the
+// toolkit's own text reads them there alike).
+TEST(TextCallOuts, HandOffsToTheParentMayDestroySwapTheSourceOrChangeTheText) {
+    ZV_REQUIRE_X();
+    mallopt(M_PERTURB, 0xa5);
+    const CallOut callouts[] = {
+        {"activate called by a program", XmNactivateCallback,
+         [](Box &b) { CallAction(b, "activate"); }},
+        {"activate of a key", XmNactivateCallback, AsKey("activate")},
+        {"the default button of the activate key", XmNactivateCallback, AsKey("activate"),
+         &Box::button},
+        {"the cancel button of the cancel key", XmNactivateCallback, AsKey("process-cancel"),
+         &Box::button},
+        {"losing-focus of next-tab-group called by a program", XmNlosingFocusCallback,
+         [](Box &b) { CallAction(b, "next-tab-group"); }},
+        {"losing-focus of the next-tab-group key", XmNlosingFocusCallback, AsKey("next-tab-group")},
+        // Inside a dispatch only: the toolkit sends the focus events of a
+        // traversal straight to the widgets, and reads them again after
+        // their callbacks (the toolkit's own text fails there alike).
+        {"focus of the text the next-tab-group key reaches", XmNfocusCallback,
+         AsKey("next-tab-group"), &Box::other},
+        {"losing-focus of a focus-out", XmNlosingFocusCallback,
+         [](Box &b) { SendFocus(b, FocusOut); }},
+        {"losing-focus of the focus-out action called by a program", XmNlosingFocusCallback,
+         [](Box &b) { CallFocusAction(b, "focusOut", FocusOut); }},
+        {"losing-focus of the leave action called by a program", XmNlosingFocusCallback,
+         [](Box &b) {
+             XtVaSetValues(b.shell, XmNkeyboardFocusPolicy, XmPOINTER, nullptr);
+             CallFocusAction(b, "leave", LeaveNotify);
+         }},
+        {"focus of a focus-in after a focus-out", XmNfocusCallback,
+         [](Box &b) {
+             SendFocus(b, FocusOut);
+             if (!b.destroyed) SendFocus(b, FocusIn);
+         }},
+    };
+    RunTable(callouts, [](const CallOut &) { return false; }, true);
+}
+
 // A burst of typed keys holds redisplay off; destroying the text from the
 // program while the burst is open (and a scroll waits to be drawn) must
 // not draw from a text that is already gone.
 TEST(TextCallOuts, DestroyingTheTextWhileABurstIsOpenAfterAScroll) {
     ZV_REQUIRE_X();
+    mallopt(M_PERTURB, 0xa5);
     std::string lines;
     for (int i = 0; i < 40; ++i) lines += "line " + std::to_string(i) + "\n";
     auto *box = new Box(lines);

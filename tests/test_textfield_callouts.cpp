@@ -4,7 +4,10 @@
 // each call-out with each of the three, from a program outside any event
 // dispatch (a destroyed field is freed before XtDestroyWidget returns) and
 // from inside a dispatch (freed when the dispatch ends); the sanitizer
-// build turns any read of a freed field into a failure.
+// build turns any read of a freed field into a failure, and the other
+// builds fill freed memory, so that a read of a freed widget (also by the
+// toolkit, which the sanitizer does not watch) fails instead of passing
+// by luck.
 #include <gtest/gtest.h>
 #include "xfixture.h"
 #include "during_dispatch.h"
@@ -12,8 +15,12 @@
 #include <X11/Shell.h>
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
+#include <Xm/Form.h>
+#include <Xm/PushB.h>
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
+
+#include <malloc.h>
 
 #include <climits>
 #include <functional>
@@ -30,18 +37,34 @@ using zvkeys::Press;
 Time Now() { return XtLastTimestampProcessed(zvtest::XDisplay()); }
 
 // A realized field in a shell of its own, with the focus; a callback may
-// destroy both.
+// destroy both.  With `button`, the field sits in a form whose default and
+// cancel button answers the field's activation and cancel, before another
+// field that a traversal reaches.
 struct Box {
-    Widget shell = nullptr, field = nullptr;
+    Widget shell = nullptr, form = nullptr, field = nullptr, button = nullptr, other = nullptr;
     bool destroyed = false;
-    explicit Box(const char *name, const std::string &value) {
+    explicit Box(const char *name, const std::string &value, bool with_button = false) {
         zvtest::TopLevel();
         shell = XtAppCreateShell(name, "ZvTest", topLevelShellWidgetClass, zvtest::XDisplay(), nullptr, 0);
-        field = XtVaCreateManagedWidget("field", xmTextFieldWidgetClass, shell, XmNvalue, value.c_str(),
+        Widget parent = shell;
+        if (with_button) {
+            parent = form = XtVaCreateManagedWidget("form", xmFormWidgetClass, shell, nullptr);
+            button = XtVaCreateManagedWidget("ok", xmPushButtonWidgetClass, form, XmNtopAttachment,
+                                             XmATTACH_FORM, nullptr);
+            XtVaSetValues(form, XmNdefaultButton, button, XmNcancelButton, button, nullptr);
+        }
+        field = XtVaCreateManagedWidget("field", xmTextFieldWidgetClass, parent, XmNvalue, value.c_str(),
                                         XmNcolumns, 20, XmNblinkRate, 0, nullptr);
+        if (with_button) {
+            XtVaSetValues(field, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, button, nullptr);
+            other = XtVaCreateManagedWidget("other", xmTextFieldWidgetClass, form, XmNtopAttachment,
+                                            XmATTACH_WIDGET, XmNtopWidget, field, nullptr);
+        }
         XtAddCallback(field, XmNdestroyCallback, Gone, this);
         XtRealizeWidget(shell);
         zvtest::ProcessPending();
+        // The shell holds the server's focus, so that a traversal moves it.
+        if (with_button) XSetInputFocus(XtDisplay(shell), XtWindow(shell), RevertToParent, CurrentTime);
         XmProcessTraversal(field, XmTRAVERSE_CURRENT);
         zvtest::ProcessPending();
     }
@@ -71,8 +94,9 @@ struct Hook {
     bool done = false;
 };
 
-void Act(Widget w, XtPointer closure, XtPointer) {
+void Act(Widget, XtPointer closure, XtPointer) {
     Hook *h = static_cast<Hook *>(closure);
+    Widget w = h->box->field;
     if (h->done) return;
     h->done = true;
     switch (h->deed) {
@@ -121,26 +145,30 @@ void CallAction(Box &b, const char *name) {
 // set_values method, so a field destroyed there must not be freed at once.
 enum Ways { kAsIs = 1, kInside = 2, kBoth = 3 };
 
-// A call-out: the callback list the hook joins and what sets it off.
+// A call-out: the callback list the hook joins (of the field, or another
+// widget of the box) and what sets it off.
 struct CallOut {
     const char *name;
     const char *list;
     std::function<void(Box &)> trigger;
     Ways ways;
+    Widget Box::*owner = &Box::field;
 };
 
-void RunTable(const std::vector<CallOut> &callouts) {
+// With `in_form` the field sits in a form with a default and cancel button
+// and another field.
+void RunTable(const std::vector<CallOut> &callouts, bool in_form = false) {
     for (const CallOut &c : callouts) {
         for (bool in_dispatch : {false, true}) {
             if (!(c.ways & (in_dispatch ? kInside : kAsIs))) continue;
             for (Deed deed : {kDestroy, kSetValue, kSetMaxLength}) {
                 SCOPED_TRACE(std::string(c.name) + (in_dispatch ? " inside a dispatch" : "") +
                              ": the callback " + DeedName(deed));
-                Box box("callouts", "abcdef");
+                Box box("callouts", "abcdef", in_form);
                 XmTextFieldSetSelection(box.field, 1, 3, Now());
                 zvtest::ProcessPending();
                 Hook hook{&box, deed};
-                XtAddCallback(box.field, const_cast<char *>(c.list), Act, &hook);
+                XtAddCallback(box.*c.owner, const_cast<char *>(c.list), Act, &hook);
                 if (in_dispatch)
                     DuringDispatch(box, c.trigger);
                 else
@@ -168,7 +196,7 @@ void RunTable(const std::vector<CallOut> &callouts) {
                     EXPECT_EQ(XmTextFieldGetMaxLength(box.field), kNewMaxLength);
                 }
                 // The field still edits.
-                XtRemoveCallback(box.field, const_cast<char *>(c.list), Act, &hook);
+                XtRemoveCallback(box.*c.owner, const_cast<char *>(c.list), Act, &hook);
                 XmTextFieldInsert(box.field, 0, const_cast<char *>("!"));
                 zvtest::ProcessPending();
                 EXPECT_EQ(box.Value(), "!" + value);
@@ -179,6 +207,7 @@ void RunTable(const std::vector<CallOut> &callouts) {
 
 TEST(TextFieldCallOuts, EachEditingCallbackMayDestroyOrChangeTheField) {
     ZV_REQUIRE_X();
+    mallopt(M_PERTURB, 0xa5);
     RunTable({
         {"modify-verify in XmTextFieldInsert", XmNmodifyVerifyCallback,
          [](Box &b) { XmTextFieldInsert(b.field, 4, const_cast<char *>("XY")); }, kBoth},
@@ -243,6 +272,7 @@ TEST(TextFieldCallOuts, EachEditingCallbackMayDestroyOrChangeTheField) {
 
 TEST(TextFieldCallOuts, EachMotionSelectionAndFocusCallbackMayDestroyOrChangeTheField) {
     ZV_REQUIRE_X();
+    mallopt(M_PERTURB, 0xa5);
     RunTable({
         {"motion-verify in XmTextFieldSetInsertionPosition", XmNmotionVerifyCallback,
          [](Box &b) { XmTextFieldSetInsertionPosition(b.field, 5); }, kBoth},
@@ -299,10 +329,42 @@ TEST(TextFieldCallOuts, EachMotionSelectionAndFocusCallbackMayDestroyOrChangeThe
     });
 }
 
+// The field hands Return and the cancel key to its parent, which presses
+// its default or cancel button, and a traversal gives the focus to the next
+// field.  The buttons and the next field's focus run inside a dispatch
+// only, as every key arrives: the toolkit's form reads itself and its
+// button again after the button's callbacks, and the toolkit sends the
+// focus events of a traversal straight to the widgets and reads them after
+// their callbacks; a destroy outside any dispatch frees them at once (the
+// toolkit's own field reads them there alike).
+TEST(TextFieldCallOuts, TheParentsButtonsAndTheNextFieldMayDestroyOrChangeTheField) {
+    ZV_REQUIRE_X();
+    mallopt(M_PERTURB, 0xa5);
+    RunTable({
+        {"the default button of Return", XmNactivateCallback, [](Box &b) { Type(b, {{XK_Return, 0}}); }, kAsIs,
+         &Box::button},
+        {"the default button of the activate key", XmNactivateCallback,
+         [](Box &b) { CallAction(b, "activate"); }, kInside, &Box::button},
+        {"the cancel button of the cancel key", XmNactivateCallback,
+         [](Box &b) {
+             XmTextFieldClearSelection(b.field, Now());
+             CallAction(b, "process-cancel");
+         },
+         kInside, &Box::button},
+        {"losing-focus of a traversal in a form", XmNlosingFocusCallback,
+         [](Box &b) { CallAction(b, "next-tab-group"); }, kBoth},
+        {"focus of the field a traversal reaches", XmNfocusCallback,
+         [](Box &b) { CallAction(b, "next-tab-group"); }, kInside, &Box::other},
+        {"focus of the field Tab reaches", XmNfocusCallback, [](Box &b) { Type(b, {{XK_Tab, 0}}); }, kAsIs,
+         &Box::other},
+    }, true);
+}
+
 // Taking PRIMARY runs the previous owner's lose-primary callbacks at once
 // when it lives in this process; they may destroy the field taking it.
 TEST(TextFieldCallOuts, AnotherWidgetLosingPrimaryMayDestroyTheField) {
     ZV_REQUIRE_X();
+    mallopt(M_PERTURB, 0xa5);
     struct Take {
         const char *name;
         std::function<void(Box &)> take;

@@ -565,15 +565,19 @@ void ProcessTab(Widget w, XEvent *e, String *p, Cardinal *n) {
         NextTabGroup(w, e, p, n);
 }
 
+// The primitive's own focus and crossing actions run after ours only
+// while the text lives: our callbacks may have destroyed it.
 void TextLeave(Widget w, XEvent *e, String *p, Cardinal *n) {
+    zvcommon::CallOutWatch watch(w);
     Action(w, "leave", [&] {
         if (FocusPolicy(w) == XmPOINTER) VerifyLeave(TW(w), e);
     });
-    _XmPrimitiveLeave(w, e, p, n);
+    if (!watch.Gone()) _XmPrimitiveLeave(w, e, p, n);
 }
 
 void TextFocusIn(Widget w, XEvent *e, String *p, Cardinal *n) {
     if (e == nullptr || !e->xany.send_event) return;
+    zvcommon::CallOutWatch watch(w);
     Action(w, "focusIn", [&] {
         XmTextWidget tw = TW(w);
         if (FocusPolicy(w) != XmEXPLICIT || _XmTextHasDestination(w)) return;
@@ -582,10 +586,11 @@ void TextFocusIn(Widget w, XEvent *e, String *p, Cardinal *n) {
             _XmTextSetDestinationSelection(w, tw->text.cursor_position, False,
                                            XtLastTimestampProcessed(XtDisplay(w)));
     });
-    _XmPrimitiveFocusIn(w, e, p, n);
+    if (!watch.Gone()) _XmPrimitiveFocusIn(w, e, p, n);
 }
 
 void TextFocusOut(Widget w, XEvent *e, String *p, Cardinal *n) {
+    zvcommon::CallOutWatch watch(w);
     Action(w, "focusOut", [&] {
         XmTextWidget tw = TW(w);
         EndKeyBurst(tw);
@@ -594,7 +599,7 @@ void TextFocusOut(Widget w, XEvent *e, String *p, Cardinal *n) {
         else if (tw->text.traversed)
             tw->text.traversed = False;
     });
-    _XmPrimitiveFocusOut(w, e, p, n);
+    if (!watch.Gone()) _XmPrimitiveFocusOut(w, e, p, n);
 }
 
 void TraverseNext(Widget w, XEvent *e, String *, Cardinal *) {
