@@ -5,6 +5,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 #include <Xm/Display.h>
+#include <Xm/DragC.h>
 #include <Xm/DragDrop.h>
 #include <Xm/DrawingA.h>
 #include <poll.h>
@@ -43,7 +44,7 @@ class Drive {
     }
 
   private:
-    enum State { kPressed, kMoving, kAtSite, kReleased, kCleanup, kDone };
+    enum State { kPressed, kMoving, kAtSite, kReleased, kEnding, kCleanup, kDone };
     static constexpr unsigned long kTick = 5;
 
     bool Open() {
@@ -206,15 +207,24 @@ class Drive {
             break;
         case kReleased:
             if (table_writes_ > writes_before_release_) {
-                outcome_.ok = true;
-                finished_ = true;
+                state_ = kEnding;
+                Arm();
             } else if (Late()) {
                 Miss("the drag to end");
             }
             break;
+        case kEnding:
+            if (LiveDragContexts() == 0) {
+                outcome_.ok = true;
+                finished_ = true;
+            } else if (Late()) {
+                Miss("the drop's transfer to end");
+            }
+            break;
         case kCleanup:
             // After a miss: the released drag gets a moment to end.
-            if (table_writes_ > writes_before_release_ || Late()) finished_ = true;
+            if ((table_writes_ > writes_before_release_ && LiveDragContexts() == 0) || Late())
+                finished_ = true;
             break;
         case kDone:
             finished_ = true;
@@ -256,6 +266,16 @@ class Drive {
 };
 
 }  // namespace
+
+int LiveDragContexts() {
+    WidgetList children = nullptr;
+    Cardinal n = 0;
+    XtVaGetValues(XmGetXmDisplay(XDisplay()), XmNchildren, &children, XmNnumChildren, &n, nullptr);
+    int live = 0;
+    for (Cardinal i = 0; i < n; ++i)
+        if (XmIsDragContext(children[i])) ++live;
+    return live;
+}
 
 DragOutcome DriveDrag(const DragPlan &plan) {
     Drive drive(plan);

@@ -12,7 +12,19 @@
 //      Control (copy) or Shift (move) key held from before that step;
 //   4. the receiver has seen the drag there (a predicate of the caller,
 //      e.g. a peer reporting a drag message over its pipe);
-//   5. the release; the drag has ended (the initiator gave its atom back).
+//   5. the release; the drag has ended (the initiator gave its atom back);
+//   6. the drop has ended in this process: no drag context is left here.
+//      An initiator's lives until the receiver reports the drop's end, a
+//      receiver's until the initiator has answered that report.  A test
+//      that went on earlier (to the next drag, or to ending a peer or the
+//      drop site) would race the toolkit, which fails on a receiver's drag
+//      context left over from a drag ended by then: its drag selection
+//      finds a drag context by the drag's atom alone, and once the atom is
+//      given out again to a drag of this process, a request for that
+//      drag's data may reach the old receiver's, whose conversion
+//      procedure is NULL (a call through a NULL pointer); and the old
+//      transfer's request, unanswered by a peer that was ended, times out
+//      later on its requestor, the drop site's shell, freed by then.
 // Every wait has a deadline.  On a missed one the button and the key are
 // released (which ends any drag), the toolkit of this process is run a
 // little longer, and the step that failed is reported: a test fails, it
@@ -58,6 +70,9 @@ struct DragOutcome {
 };
 
 DragOutcome DriveDrag(const DragPlan &plan);
+
+// The drag contexts this process holds (step 6 of the drive waits for none).
+int LiveDragContexts();
 
 // Drags between top-level windows reach their drop sites without a window
 // manager only with the dynamic protocol on both ends.

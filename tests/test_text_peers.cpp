@@ -224,6 +224,8 @@ TEST_F(TextPeers, DragAndDropWithTheInstalledToolkitsText) {
         if (asker.WaitNotify(asker.A("TARGETS"), &answer))
             drag_targets = Names(asker.dpy, asker.Read(answer).items);
         ASSERT_TRUE(outcome.ok) << outcome.failed;
+        // The drop has ended on both sides before the peer and our text go.
+        EXPECT_EQ(zvtest::LiveDragContexts(), 0);
         // The drag's TARGETS, asked through its own selection: ours are the
         // drop's list; the toolkit's hold what our drop site takes.
         std::string targets;
