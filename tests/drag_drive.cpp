@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
+#include <X11/IntrinsicP.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 #include <Xm/Display.h>
@@ -271,9 +272,11 @@ int LiveDragContexts() {
     WidgetList children = nullptr;
     Cardinal n = 0;
     XtVaGetValues(XmGetXmDisplay(XDisplay()), XmNchildren, &children, XmNnumChildren, &n, nullptr);
+    // One whose destruction has begun has ended its part: inside a dispatch
+    // Xt finishes destroying it only when the outermost dispatch returns.
     int live = 0;
     for (Cardinal i = 0; i < n; ++i)
-        if (XmIsDragContext(children[i])) ++live;
+        if (XmIsDragContext(children[i]) && !children[i]->core.being_destroyed) ++live;
     return live;
 }
 

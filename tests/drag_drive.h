@@ -71,7 +71,8 @@ struct DragOutcome {
 
 DragOutcome DriveDrag(const DragPlan &plan);
 
-// The drag contexts this process holds (step 6 of the drive waits for none).
+// The drag contexts this process holds whose destruction has not begun
+// (step 6 of the drive waits for none).
 int LiveDragContexts();
 
 // Drags between top-level windows reach their drop sites without a window
