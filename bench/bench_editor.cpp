@@ -1,8 +1,8 @@
 // bench_editor: the editor's own commands on its main window, built inside
 // this program on a private Xvfb, as times.
 //
-//   open        a 10 MB ISO 8859-6 file through load_file, first screen
-//               drawn (XmUpdateDisplay then XSync);
+//   open        a 10 MB and a 50 MB ISO 8859-6 file through load_file,
+//               first screen drawn (XmUpdateDisplay then XSync);
 //   replace     Replace All of a word from the top, in 1 MB with 1,000,
 //               3,000 and 10,000 occurrences, and in 1, 10 and 50 MB with
 //               549 occurrences (the time for a fixed number of matches
@@ -10,7 +10,10 @@
 //   long line   a 1 MB line without newlines: one typed key, Home, End,
 //               each with its drawing;
 //   big         a 50 MB document: switching the input codeset (re-decoding
-//               the whole text) and Reformat of it as one paragraph.
+//               the whole text) and Reformat of it as one paragraph;
+//   memory      a 50 MB document: this process's resident memory after,
+//               and its peak during, opening it, each large command
+//               (codeset switch, Undo, Reformat, Replace All) and closing;
 //   process     the editor and bench_hold started in turn on 10, 30 and
 //               50 MB, each timed from the fork to its first screen of
 //               text and until it has gone idle.
