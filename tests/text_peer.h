@@ -100,8 +100,10 @@ struct RawClient {
                             static_cast<const unsigned char *>(data), n);
             reply.xselection.property = property;
         }
+        // Synced, not only flushed: once this returns the server has sent the
+        // notice on, so the requestor's next round trip brings it in.
         XSendEvent(dpy, r.requestor, False, NoEventMask, &reply);
-        XFlush(dpy);
+        XSync(dpy, False);
     }
 
     // Pumps both sides until a SelectionNotify for `target` arrives.
