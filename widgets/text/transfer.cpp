@@ -46,16 +46,8 @@ Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, Fals
 
 using zvcommon::kNumTextTargets;
 using zvcommon::LocaleEncoding;
+using zvcommon::ReceivedValue;
 using zvcommon::TextTargets;
-
-// The text of a received value, taken by the type it came with (an owner
-// may answer a request for STRING with UTF8_STRING): UTF8_STRING and
-// COMPOUND_TEXT converted, STRING, TEXT and the locale's encoding byte
-// for byte, NULs left out.  False for a value that is not text.
-bool ReceivedText(Display *dpy, Atom type, XtPointer value, unsigned long length, int format,
-                  std::string *out) {
-    return zvcommon::ReceivedValue(dpy, type, value, length, format, out);
-}
 
 // Inserts `text` over [from, to) the way every transfer does: the
 // verification callbacks, then the source.  False when refused or failed
@@ -196,7 +188,7 @@ void InsertPrimary(XmTextWidget tw, PrimaryTransfer *rec, Atom type, XtPointer v
     }
     std::string text;
     // A reply of another type than text inserts nothing.
-    if (!ReceivedText(dpy, type, value, length, format, &text)) return;
+    if (!ReceivedValue(dpy, type, value, length, format, &text)) return;
     tw->text.cursor_hold = True;
     LiftedLimit limit(Src(tw), rec->move);
     const Boolean pending_off = tw->text.pending_off;
@@ -498,7 +490,7 @@ void InsertSelection(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer 
             left = right = cursor;
         }
         std::string text;
-        if (!ReceivedText(dpy, *type, value, *length, *format, &text) || text.empty()) return;
+        if (!ReceivedValue(dpy, *type, value, *length, *format, &text) || text.empty()) return;
         zvtext::CursorOff(tw);
         XmTextPosition new_cursor;
         int count = 0;
@@ -659,7 +651,7 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
             return;
         }
         std::string text;
-        if (!ReceivedText(dpy, *type, value, *length, *format, &text)) {
+        if (!ReceivedValue(dpy, *type, value, *length, *format, &text)) {
             FailTransfer(transfer);
             return;
         }
