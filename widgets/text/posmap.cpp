@@ -139,7 +139,7 @@ const zvtext::VisualOrder *OrderFor(XmTextWidget tw, const LineLayout &layout) {
     if (!cache || !cache->valid) return nullptr;
     if (!(KeyFor(tw, cache->key.start, cache->key.end) == cache->key)) return nullptr;
     if (!cache->ordered) {
-        zvtext::OrderLine(cache->layout.logical, &cache->order);
+        zvtext::OrderLine(&cache->order);
         cache->ordered = true;
     }
     return &cache->order;
