@@ -56,6 +56,15 @@ constexpr int kColumns = 80;
 constexpr char kWord[] = "marker";
 constexpr char kReplacement[] = "MARKERS";
 
+// The editor's find and replace strings: kWord by kReplacement.
+void FindTheWord()
+{
+    std::free(find_string);
+    std::free(replace_string);
+    find_string = strdup(kWord);
+    replace_string = strdup(kReplacement);
+}
+
 XtAppContext app_context;
 
 unsigned rng_state = 12345u;
@@ -188,10 +197,7 @@ void BenchReplaceAll(const char *only_case)
     for (const auto &c : cases) {
         if (*only_case && std::to_string(c.size >> 20) + "/" + std::to_string(c.count) != only_case) continue;
         LoadDocument(TextWithWord(c.size, c.count));
-        std::free(find_string);
-        std::free(replace_string);
-        find_string = strdup(kWord);
-        replace_string = strdup(kReplacement);
+        FindTheWord();
         XmTextSetInsertionPosition(main_text, 0);
         Settle();
         const double t = Timed(replace_all);
@@ -290,10 +296,7 @@ void BenchMemory()
         Menu(CMD_REFORMAT);
     });
     report("replace all", [] {
-        std::free(find_string);
-        std::free(replace_string);
-        find_string = strdup(kWord);
-        replace_string = strdup(kReplacement);
+        FindTheWord();
         XmTextSetInsertionPosition(main_text, 0);
         replace_all();
     });

@@ -100,25 +100,9 @@ void line_bounds(const char *text, XmTextPosition p, XmTextPosition *start, XmTe
     }
 }
 
-XmTextPosition paragraph_start(const char *text, XmTextPosition p)
-{
-    if (p == 0) return 0;
-    XmTextPosition q = p;
-    while (!(text[q] == '\n' && text[q - 1] == '\n') && q > 1) --q;
-    return q == 1 ? 0 : q;
-}
-
-XmTextPosition paragraph_end(const char *text, XmTextPosition p)
-{
-    const XmTextPosition last = XmTextGetLastPosition(main_text);
-    XmTextPosition q = p == 0 ? 1 : p;
-    while (q < last && !(text[q] == '\n' && text[q - 1] == '\n')) ++q;
-    return q < last ? q : last;
-}
-
 namespace {
 
-// paragraph_start and paragraph_end on the widget's text read a piece at a
+// The paragraph's start and end on the widget's text, read a piece at a
 // time: a boundary near the position costs a piece, not a copy of the
 // whole document.  Both look for two newlines in a row, the second at q,
 // and read the text's end as a NUL, as in a C string.

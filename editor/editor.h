@@ -213,8 +213,6 @@ extern int wrap_in_progress;
 
 int column_at(const char *text, XmTextPosition p);
 void line_bounds(const char *text, XmTextPosition p, XmTextPosition *start, XmTextPosition *end);
-XmTextPosition paragraph_start(const char *text, XmTextPosition p);
-XmTextPosition paragraph_end(const char *text, XmTextPosition p);
 // The start (`direction` < 0) or the end of the paragraph at `position`
 // in the document (a position outside the text counts as its nearest
 // end).  Reads the whole text into the document buffer.

@@ -227,6 +227,25 @@ void show_not_empty()
     if (q) XtManageChild(q);
 }
 
+// The folder's directory, open, when the folder is empty (what it holds
+// in `c`); -1 when it cannot be read (reported) or is not empty (said).
+int open_empty_folder(const std::string &name, FolderContents &c)
+{
+    const int fd = open_folder_dir(name);
+    if (fd < 0) return -1;
+    if (!list_folder(fd, c)) {
+        close(fd);
+        report("cannot read folder " + name);
+        return -1;
+    }
+    if (!c.empty()) {
+        close(fd);
+        show_not_empty();
+        return -1;
+    }
+    return fd;
+}
+
 // A copy of a message in a file of the user's choice: the name is the
 // user's, so a link there is replaced, never written through.
 void write_message_copy(const std::string &source, const std::string &path)
@@ -583,19 +602,10 @@ void mail_remove_folder()
         report("refused to remove a folder named " + zv::shell_quote(name));
         return;
     }
-    const int fd = open_folder_dir(name);
-    if (fd < 0) return;
     FolderContents c;
-    const bool listed = list_folder(fd, c);
+    const int fd = open_empty_folder(name, c);
+    if (fd < 0) return;
     close(fd);
-    if (!listed) {
-        report("cannot read folder " + name);
-        return;
-    }
-    if (!c.empty()) {
-        show_not_empty();
-        return;
-    }
     Widget q = ensure(mail_widgets().zap_certain, [] {
         return make_message(dialog_parent(), "zap_certain_dialog",
                             "Are you sure you want to\ndelete the selected folder?", 1072);
@@ -611,19 +621,9 @@ void mail_remove_folder_confirmed()
     // Looked at again: a message may have been filed into it since the
     // question.  Only what this look found goes, one entry at a time and
     // never through a link; anything that came after it keeps the folder.
-    const int fd = open_folder_dir(name);
-    if (fd < 0) return;
     FolderContents c;
-    if (!list_folder(fd, c)) {
-        close(fd);
-        report("cannot read folder " + name);
-        return;
-    }
-    if (!c.empty()) {
-        close(fd);
-        show_not_empty();
-        return;
-    }
+    const int fd = open_empty_folder(name, c);
+    if (fd < 0) return;
     for (const std::string &entry : c.others)
         if (unlinkat(fd, entry.c_str(), 0) != 0 && errno != ENOENT)
             report("cannot remove " + name + "/" + entry + ": " + std::strerror(errno));

@@ -350,6 +350,24 @@ TEST_F(EditorInProcess, ParagraphBoundaryOfTheDocument)
     EXPECT_EQ(paragraph_boundary(9, -1), 7);
 }
 
+// The paragraph boundaries by a scan over the whole text, a byte at a time
+// (a position past the text reads as its terminating NUL).
+XmTextPosition WholeTextParagraphStart(const std::string &text, XmTextPosition p)
+{
+    if (p == 0) return 0;
+    XmTextPosition q = p;
+    while (!(text[q] == '\n' && text[q - 1] == '\n') && q > 1) --q;
+    return q == 1 ? 0 : q;
+}
+
+XmTextPosition WholeTextParagraphEnd(const std::string &text, XmTextPosition p)
+{
+    const XmTextPosition last = static_cast<XmTextPosition>(text.size());
+    XmTextPosition q = p == 0 ? 1 : p;
+    while (q < last && !(text[q] == '\n' && text[q - 1] == '\n')) ++q;
+    return q < last ? q : last;
+}
+
 // The boundaries are found in the widget's text a piece at a time (64 KB,
 // counted from the position): they agree with the scans over the whole
 // text, also where a pair of newlines falls on a piece's edge, either way.
@@ -374,8 +392,8 @@ TEST_F(EditorInProcess, ParagraphBoundariesOfALargeText)
     for (int i = 0; i < 200; ++i) positions.push_back(static_cast<XmTextPosition>(rng() % 300001));
     for (XmTextPosition p : positions) {
         if (p < 0 || p > 300000) continue;
-        EXPECT_EQ(paragraph_boundary(p, -1), paragraph_start(shown.c_str(), p)) << p;
-        EXPECT_EQ(paragraph_boundary(p, 1), paragraph_end(shown.c_str(), p)) << p;
+        EXPECT_EQ(paragraph_boundary(p, -1), WholeTextParagraphStart(shown, p)) << p;
+        EXPECT_EQ(paragraph_boundary(p, 1), WholeTextParagraphEnd(shown, p)) << p;
     }
 }
 

@@ -4,12 +4,12 @@
 // run).  The document's path must arrive as one argument, whatever it
 // holds, and nothing else may run.
 #include "test_editor_pointer.h"
+#include "zombies.h"
 
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 
 using namespace zvtest;
 
@@ -118,24 +118,6 @@ private:
     bool released_ = false;
 };
 
-// The children of `pid` that ended and were not reaped.
-std::vector<int> ZombiesOf(pid_t pid)
-{
-    std::vector<int> z;
-    for (const auto &e : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = e.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = ReadFile("/proc/" + name + "/stat");
-        const size_t close = stat.rfind(')');
-        char state = 0;
-        int ppid = 0;
-        if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
-            ppid == pid && state == 'Z')
-            z.push_back(std::stoi(name));
-    }
-    return z;
-}
-
 // Waits (bounded) for `pid`, our child, to end; its wait status, or -1.
 int WaitChild(pid_t pid)
 {
@@ -187,7 +169,7 @@ TEST(EditorPrint, TheEditorGoesOnWhileAPrintRuns)
     EXPECT_EQ(st["message_print_status"], "Printed " + doc + ".");
     ASSERT_EQ(s.Recorded().size(), 1u);
     EXPECT_EQ(s.Recorded()[0].args, std::vector<std::string>{doc});
-    EXPECT_TRUE(ZombiesOf(s.ed.Pid()).empty());
+    EXPECT_TRUE(zombie_children(s.ed.Pid()).empty());
     EXPECT_EQ(s.ed.Stderr(), "");
 }
 

@@ -247,6 +247,17 @@ TEST(Runner, ForegroundProgramSeesOnlyItsStreams)
     close(open_plain);
 }
 
+// Asks (bounded, about 20 s) whether the run `pid` has finished, until it
+// has; its status in *status.
+bool AwaitFinished(pid_t pid, int *status)
+{
+    for (int i = 0; i < 4000; ++i) {
+        if (zv::finished(pid, status)) return true;
+        usleep(5000);
+    }
+    return false;
+}
+
 // Each way of running a program, for tests that must hold for all three.
 enum class How { wait, background, async };
 const How kAllWays[] = {How::wait, How::background, How::async};
@@ -262,9 +273,7 @@ zv::RunResult RunThe(How how, const std::vector<std::string> &argv, const zv::Ru
     EXPECT_GT(r.pid, 0);
     EXPECT_EQ(r.status, -1);
     int status = -1;
-    bool done = false;
-    for (int i = 0; i < 4000 && !(done = zv::finished(r.pid, &status)); ++i) usleep(5000);
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(AwaitFinished(r.pid, &status));
     r.status = status;
     return r;
 }
@@ -394,9 +403,7 @@ TEST(Runner, AsyncRunIsAskedAboutUntilItEnds)
     EXPECT_FALSE(zv::finished(r.pid, &status));
     EXPECT_EQ(status, -2);
     close(feed[1]);
-    bool done = false;
-    for (int i = 0; i < 4000 && !(done = zv::finished(r.pid, &status)); ++i) usleep(5000);
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(AwaitFinished(r.pid, &status));
     EXPECT_EQ(status, 5);
     EXPECT_TRUE(zvtest::zombie_children().empty());
 

@@ -4,8 +4,9 @@
 #ifndef ZARVEX_TESTS_TEST_RUNNER_STUBS_H
 #define ZARVEX_TESTS_TEST_RUNNER_STUBS_H
 
-#include <dirent.h>
 #include <unistd.h>
+
+#include "zombies.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -134,29 +135,6 @@ private:
     std::string old_tmpdir_;
     bool had_tmpdir_ = false;
 };
-
-// The children of this process that have ended but not been reaped.
-inline std::vector<int> zombie_children()
-{
-    std::vector<int> z;
-    DIR *d = opendir("/proc");
-    if (!d) return z;
-    const int me = getpid();
-    while (dirent *e = readdir(d)) {
-        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-        std::ifstream st(std::string("/proc/") + e->d_name + "/stat");
-        std::string line;
-        std::getline(st, line);
-        size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        char state = 0;
-        int ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == me && state == 'Z')
-            z.push_back(std::atoi(e->d_name));
-    }
-    closedir(d);
-    return z;
-}
 
 // The hostile file names and values every stand-in must get as one
 // argument, byte for byte.

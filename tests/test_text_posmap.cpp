@@ -368,7 +368,7 @@ TEST(TextPosMap, VisualOrderAnswersAsTheLayer) {
                     AraLogicalToVisual(&visual[0], logical.c_str());
                     visual.resize(std::strlen(visual.c_str()));
                     zvtext::VisualOrder order;
-                    zvtext::OrderLine(logical, &order);
+                    zvtext::OrderLine(&order);
                     std::string scratch(logical.size() + 1, '\0');
                     for (int kbd : {ARA_KBD_LATIN, ARA_KBD_ARABIC})
                         for (int i = -1; i <= length + 1; ++i) {

@@ -789,6 +789,42 @@ TEST(TextVerify, TextHandedOverWhole) {
     XtDestroyWidget(shell);
 }
 
+// The room of the verify copy, which a whole-text set takes as the buffer's,
+// is known for the copy of the verification under way alone: once that
+// copy is gone (it became the buffer, or an edit without text was
+// verified, or the wide list replaced the bytes) nothing is known for its
+// address, where another block may come to lie.
+TEST(TextVerify, TheVerifyCopyRoomHoldsForItsOwnVerificationAlone) {
+    ZV_REQUIRE_X();
+    const std::string big(size_t(2) << 20, 'v');
+    const char *copy = nullptr;
+    VerifyFn note = [&](Widget, XmTextVerifyCallbackStruct *cb) {
+        if (cb->text->length > 0) copy = cb->text->ptr;
+        EXPECT_GT(zvtext::VerifyCopyRoom(cb->text->ptr), big.size()) << "asked during its own verification";
+    };
+    auto wide = [](Widget, XtPointer, XtPointer) {};
+    for (bool wide_list : {false, true}) {
+        SCOPED_TRACE(wide_list ? "then text verified by the wide list" : "then a deletion verified");
+        Text t("abcd");
+        AddVerify(t.w, XmNmodifyVerifyCallback, &note);
+        std::string value = big;
+        XmTextSetString(t.w, &value[0]);
+        ASSERT_NE(copy, nullptr);
+        XtRemoveAllCallbacks(t.w, XmNmodifyVerifyCallback);
+        if (wide_list) {
+            XtAddCallback(t.w, XmNmodifyVerifyCallbackWcs, wide, nullptr);
+            XmTextInsert(t.w, 0, const_cast<char *>("w"));
+        } else {
+            VerifyFn nothing = [](Widget, XmTextVerifyCallbackStruct *) {};
+            AddVerify(t.w, XmNmodifyVerifyCallback, &nothing);
+            XmTextReplace(t.w, 0, 1, const_cast<char *>(""));
+            XtRemoveAllCallbacks(t.w, XmNmodifyVerifyCallback);
+        }
+        EXPECT_EQ(zvtext::VerifyCopyRoom(copy), 0u);
+        copy = nullptr;
+    }
+}
+
 TEST(TextVerify, WideListAndFailedConversions) {
     ZV_REQUIRE_X();
     Text t("abc");

@@ -107,9 +107,9 @@ void AppendFromSet(Set set, unsigned char b, std::string *out) {
     }
 }
 
-// Skips an escape or control sequence's intermediate bytes and final byte
-// starting at i; returns where it ends (length when cut short), the
-// intermediates in [from, *final) and the final byte in *final.
+// Skips an escape sequence's intermediate bytes (from i on) and its final
+// byte; returns where the sequence ends (length when cut short) and sets
+// *final to the final byte's index (length when there is none).
 size_t SequenceEnd(const unsigned char *s, size_t length, size_t i, size_t *final) {
     while (i < length && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
     *final = i;

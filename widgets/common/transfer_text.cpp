@@ -13,21 +13,33 @@ Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, Fals
 
 }  // namespace
 
+Atom LocaleEncoding(Display *dpy) {
+    char abc[] = "ABC";
+    char *list[] = {abc};
+    XTextProperty prop;
+    Atom encoding = XA_STRING;
+    if (XmbTextListToTextProperty(dpy, list, 1, XTextStyle, &prop) == Success) {
+        if (prop.encoding != None) encoding = prop.encoding;
+        XFree(prop.value);
+    }
+    return encoding;
+}
+
+void TextTargets(Display *dpy, Atom targets[kNumTextTargets]) {
+    targets[0] = LocaleEncoding(dpy);
+    targets[1] = Intern(dpy, "UTF8_STRING");
+    targets[2] = Intern(dpy, "COMPOUND_TEXT");
+    targets[3] = XA_STRING;
+    targets[4] = Intern(dpy, "TEXT");
+}
+
 TextKind KindOfType(Display *dpy, Atom type) {
     if (type == XA_STRING) return TextKind::kString;
     if (type == Intern(dpy, "UTF8_STRING")) return TextKind::kUtf8;
     if (type == Intern(dpy, "COMPOUND_TEXT")) return TextKind::kCompound;
     if (type == Intern(dpy, "TEXT")) return TextKind::kText;
     // The locale's own encoding: today's bytes, as STRING.
-    XTextProperty prop;
-    char abc[] = "ABC";
-    char *list[1] = {abc};
-    TextKind kind = TextKind::kNone;
-    if (type != None && XmbTextListToTextProperty(dpy, list, 1, XTextStyle, &prop) == Success) {
-        if (prop.encoding == type) kind = TextKind::kString;
-        XFree(prop.value);
-    }
-    return kind;
+    return type != None && type == LocaleEncoding(dpy) ? TextKind::kString : TextKind::kNone;
 }
 
 bool ReceivedValue(Display *dpy, Atom type, const void *value, unsigned long length, int format,

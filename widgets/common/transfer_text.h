@@ -13,6 +13,15 @@
 
 namespace zvcommon {
 
+// The atom of the locale's text encoding; STRING when it cannot be found,
+// so that no made-up atom reaches a peer.
+Atom LocaleEncoding(Display *dpy);
+
+// The text targets of drops and drags, in this order: the locale's
+// encoding, UTF8_STRING, COMPOUND_TEXT, STRING and TEXT.
+constexpr int kNumTextTargets = 5;
+void TextTargets(Display *dpy, Atom targets[kNumTextTargets]);
+
 // The kind of text a reply of this type holds: STRING, TEXT, UTF8_STRING,
 // COMPOUND_TEXT, and the locale's encoding taken as STRING; kNone for any
 // other type.
@@ -35,8 +44,8 @@ Atom PreferredTextTarget(Display *dpy, const Atom *offered, unsigned long count,
 char *TextReply(TextKind kind, const char *bytes, size_t length, unsigned long *reply_length);
 
 // The clipboard formats a copy stores, in this order: UTF8_STRING,
-// COMPOUND_TEXT and `locale` (STRING in the C locale), each holding the
-// text as other programs read that format.  False when one failed.
+// COMPOUND_TEXT and STRING, each holding the text as other programs read
+// that format.
 struct ClipboardFormat {
     const char *name;
     TextKind kind;
@@ -47,7 +56,8 @@ constexpr ClipboardFormat kClipboardFormats[] = {
     {"STRING", TextKind::kString},
 };
 
-// Copies `bytes` into an open clipboard item in every format above.
+// Copies `bytes` into an open clipboard item in every format above;
+// false when one failed.
 bool CopyToClipboard(Display *dpy, Window window, long item_id, const char *bytes, size_t length);
 
 // Reads the clipboard's text in the first format it holds among

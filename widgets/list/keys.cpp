@@ -159,11 +159,10 @@ void DataExtend(Widget w, XEvent *event, bool end) {
     L(w).pressState = 0;
 }
 
-// The selected items' text in the given kind (compound text or UTF-8),
-// each item followed by a newline (a single one alone when
-// `bare_single`): the items' bytes are ISO 8859-6 like the text widgets'.
-std::string SelectedAsText(XmString *strings, int count, bool bare_single, zvcommon::TextKind kind,
-                           bool *any) {
+// The selected items' bytes (ISO 8859-6, like the text widgets' text),
+// each item followed by a newline (a single one alone when `bare_single`);
+// *any: some item had text.
+std::string SelectedBytes(XmString *strings, int count, bool bare_single, bool *any) {
     std::string bytes;
     *any = false;
     for (int i = 0; i < count; ++i) {
@@ -175,6 +174,13 @@ std::string SelectedAsText(XmString *strings, int count, bool bare_single, zvcom
         *any = true;
         if (!(bare_single && count == 1)) bytes += '\n';
     }
+    return bytes;
+}
+
+// The same in the given kind (compound text or UTF-8).
+std::string SelectedAsText(XmString *strings, int count, bool bare_single, zvcommon::TextKind kind,
+                           bool *any) {
+    const std::string bytes = SelectedBytes(strings, count, bare_single, any);
     return zvcommon::OutgoingText(kind, bytes.data(), bytes.size());
 }
 
@@ -391,11 +397,10 @@ void ListCopyToClipboard(Widget w, XEvent *event, String *, Cardinal *) {
         XmListPart &l = L(w);
         if (l.itemCount <= 0 || l.selectedItemCount <= 0 || !l.selectedItems || !XtIsRealized(w)) return;
         bool any = false;
-        std::string buffer =
-            SelectedAsText(l.selectedItems, l.selectedItemCount, false, zvcommon::TextKind::kCompound, &any);
+        const std::string bytes = SelectedBytes(l.selectedItems, l.selectedItemCount, false, &any);
         if (!any) return;
-        std::string utf8 =
-            SelectedAsText(l.selectedItems, l.selectedItemCount, false, zvcommon::TextKind::kUtf8, &any);
+        const std::string buffer = zvcommon::OutgoingText(zvcommon::TextKind::kCompound, bytes.data(), bytes.size());
+        const std::string utf8 = zvcommon::OutgoingText(zvcommon::TextKind::kUtf8, bytes.data(), bytes.size());
         Display *dpy = XtDisplay(w);
         Window win = XtWindow(w);
         XmString label = XmStringCreateLtoR(const_cast<char *>("XM_LIST"),

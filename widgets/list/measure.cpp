@@ -21,17 +21,13 @@ namespace {
 
 bool IsNoLine(unsigned char type) { return type == XmAS_IS || type == XmNO_LINE; }
 
-// The advance of one code as the X library's measuring calls take it: the
-// glyph, or the default glyph for a code the font lacks; -1 when nothing is
-// drawn for it.
-int Advance(const XFontStruct *f, unsigned code) { return zvcommon::DrawnAdvance(f, code); }
-
-// The width every code advances by, or 0 when they differ.
+// The width every code advances by as the server draws it, or 0 when
+// they differ.
 int UniformAdvance(const XFontStruct *f) {
-    const int first = Advance(f, 0);
+    const int first = zvcommon::DrawnAdvance(f, 0);
     if (first <= 0) return 0;
     for (unsigned c = 1; c < 256; ++c)
-        if (Advance(f, c) != first) return 0;
+        if (zvcommon::DrawnAdvance(f, c) != first) return 0;
     return first;
 }
 

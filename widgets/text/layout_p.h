@@ -36,8 +36,8 @@ struct VisualOrder {
     unsigned char separator = 0;     // kept inside numbers
     unsigned char props[256] = {};   // the layer's character properties, kNeutralBit on neutrals
 };
-// Takes the layer's current settings for `logical` (no NUL byte).
-void OrderLine(const std::string &logical, VisualOrder *out);
+// Takes the layer's current settings, which every line is ordered by.
+void OrderLine(VisualOrder *out);
 // The layer's cursor mapping answered from the order: the visual cursor
 // index of logical index p, and the logical index of visual cursor index
 // v (`visual` the line's visual glyph string), for keyboard `kbd`.

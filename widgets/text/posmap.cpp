@@ -139,7 +139,7 @@ const zvtext::VisualOrder *OrderFor(XmTextWidget tw, const LineLayout &layout) {
     if (!cache || !cache->valid) return nullptr;
     if (!(KeyFor(tw, cache->key.start, cache->key.end) == cache->key)) return nullptr;
     if (!cache->ordered) {
-        zvtext::OrderLine(cache->layout.logical, &cache->order);
+        zvtext::OrderLine(&cache->order);
         cache->ordered = true;
     }
     return &cache->order;
@@ -319,9 +319,9 @@ XmTextPosition XYToPos(XmTextWidget tw, Position wx, Position wy) {
         Trace("XYToPos Arabic Totalwidth = %d t=%d \n", layout.total_width,
               layout.x[0] - data->left_margin);
     }
-    // Walk the cells from the left until the point is passed, then take
-    // the nearer of the two edges of the last cell (a tie goes right).
-    // x is non-decreasing: the cell is found by halving.
+    // The first cell edge at or past the point, found by halving (the
+    // edges never decrease), or the one before it when that is nearer (a
+    // tie goes right).
     const int length = static_cast<int>(layout.visual.size());
     int i = static_cast<int>(std::lower_bound(layout.x.begin(), layout.x.begin() + length, x) - layout.x.begin());
     const int cur = layout.x[static_cast<size_t>(i)], prev = i > 0 ? layout.x[static_cast<size_t>(i - 1)] : cur;

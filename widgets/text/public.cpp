@@ -69,7 +69,12 @@ char *CopyBytes(const char *bytes, int count) {
 // the room the source's buffer for that text would have, so that a
 // whole-text set can take it as the buffer as it is (source.cpp) instead
 // of copying the text once more.
-struct {
+// It describes the block of the verification under way alone: a new
+// verification starts without one, and a block the callbacks freed or
+// replaced (a nested verification may have made and freed its own
+// meanwhile) is forgotten, so that no later block at a reused address
+// is taken for it.
+struct VerifyCopy {
     const char *ptr = nullptr;
     size_t room = 0;
 } verify_copy;
@@ -134,8 +139,10 @@ bool CallByteList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock b
                   XmTextBlock newblock, Boolean *free_block) {
     XmTextSource source = tw->text.source;
     char *copy = nullptr;
+    VerifyCopy ours;
     if (block->length > 0) {
         copy = CopyForVerify(block->ptr, block->length);
+        ours = verify_copy;
         newblock->ptr = copy;
         *free_block = True;
     }
@@ -172,6 +179,7 @@ bool CallByteList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock b
         *free_block = newblock->ptr != nullptr;
         if (newblock->ptr == nullptr) newblock->length = 0;
     }
+    verify_copy = copy != nullptr && newblock->ptr == copy ? ours : VerifyCopy{};
     if (!cb.doit) {
         if (*free_block) XtFree(newblock->ptr);
         *free_block = False;
@@ -217,6 +225,8 @@ bool CallWideList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock n
     zvcommon::CallOutWatch watch(W(tw));
     XtCallCallbackList(W(tw), tw->text.wcs_modify_verify_callback, &cb);
     if (watch.Gone() || tw->text.source != source) cb.doit = False;
+    // The byte block is freed or replaced below.
+    verify_copy = {};
 
     const wchar_t *result = cb.text ? cb.text->wcsptr : nullptr;
     int result_count = cb.text ? cb.text->length : 0;
@@ -390,6 +400,7 @@ Boolean _XmTextModifyVerify(XmTextWidget tw, XEvent *event, XmTextPosition *star
                             XmTextPosition *end, XmTextPosition *cursorPos, XmTextBlock block,
                             XmTextBlock newblock, Boolean *freeBlock) {
     *freeBlock = False;
+    verify_copy = {};
     if (*start == *end && block->length <= 0) return False;
     XmTextSource source = tw->text.source;
     _XmStringSourceNormalize(start, end, LastPosition(source));

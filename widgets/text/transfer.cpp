@@ -44,32 +44,10 @@ using zvtext::SourceHold;
 
 Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
 
-// The text targets of drops and drags: the locale's encoding, UTF8_STRING,
-// COMPOUND_TEXT, STRING and TEXT.
-constexpr int kNumTextTargets = 5;
-
-// The atom of the locale's text encoding; STRING when it cannot be found,
-// so that no made-up number reaches a peer.
-Atom LocaleEncoding(Display *dpy) {
-    char abc[] = "ABC";
-    char *list[] = {abc};
-    XTextProperty prop;
-    Atom encoding = XA_STRING;
-    if (XmbTextListToTextProperty(dpy, list, 1, XTextStyle, &prop) == Success) {
-        if (prop.encoding != None) encoding = prop.encoding;
-        XFree(prop.value);
-    }
-    return encoding;
-}
-
-// The text of a received value, taken by the type it came with (an owner
-// may answer a request for STRING with UTF8_STRING): UTF8_STRING and
-// COMPOUND_TEXT converted, STRING, TEXT and the locale's encoding byte
-// for byte, NULs left out.  False for a value that is not text.
-bool ReceivedText(Display *dpy, Atom type, XtPointer value, unsigned long length, int format,
-                  std::string *out) {
-    return zvcommon::ReceivedValue(dpy, type, value, length, format, out);
-}
+using zvcommon::kNumTextTargets;
+using zvcommon::LocaleEncoding;
+using zvcommon::ReceivedValue;
+using zvcommon::TextTargets;
 
 // Inserts `text` over [from, to) the way every transfer does: the
 // verification callbacks, then the source.  False when refused or failed
@@ -210,7 +188,7 @@ void InsertPrimary(XmTextWidget tw, PrimaryTransfer *rec, Atom type, XtPointer v
     }
     std::string text;
     // A reply of another type than text inserts nothing.
-    if (!ReceivedText(dpy, type, value, length, format, &text)) return;
+    if (!ReceivedValue(dpy, type, value, length, format, &text)) return;
     tw->text.cursor_hold = True;
     LiftedLimit limit(Src(tw), rec->move);
     const Boolean pending_off = tw->text.pending_off;
@@ -512,7 +490,7 @@ void InsertSelection(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer 
             left = right = cursor;
         }
         std::string text;
-        if (!ReceivedText(dpy, *type, value, *length, *format, &text) || text.empty()) return;
+        if (!ReceivedValue(dpy, *type, value, *length, *format, &text) || text.empty()) return;
         zvtext::CursorOff(tw);
         XmTextPosition new_cursor;
         int count = 0;
@@ -614,14 +592,6 @@ Boolean ConvertInsertSelection(Widget w, Atom *selection, Atom *type, XtPointer 
 
 // ---- Drag and drop. ----
 
-void ImportTargets(Display *dpy, Atom targets[kNumTextTargets]) {
-    targets[0] = LocaleEncoding(dpy);
-    targets[1] = Intern(dpy, "UTF8_STRING");
-    targets[2] = Intern(dpy, "COMPOUND_TEXT");
-    targets[3] = XA_STRING;
-    targets[4] = Intern(dpy, "TEXT");
-}
-
 XContext DropContext() {
     static XContext context = 0;
     if (context == 0) context = XUniqueContext();
@@ -681,7 +651,7 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
             return;
         }
         std::string text;
-        if (!ReceivedText(dpy, *type, value, *length, *format, &text)) {
+        if (!ReceivedValue(dpy, *type, value, *length, *format, &text)) {
             FailTransfer(transfer);
             return;
         }
@@ -803,7 +773,7 @@ void DragProcCallback(Widget w, XtPointer, XtPointer call_data) {
             break;
         case XmCR_DROP_SITE_ENTER_MESSAGE: {
             Atom imports[kNumTextTargets];
-            ImportTargets(XtDisplay(w), imports);
+            TextTargets(XtDisplay(w), imports);
             cb->dropSiteStatus =
                 XmTargetsAreCompatible(XtDisplay(w), exports, num_exports, imports, kNumTextTargets)
                     ? XmVALID_DROP_SITE
@@ -833,7 +803,7 @@ void DropProcCallback(Widget w, XtPointer, XtPointer call_data) {
 
 void RegisterDropSite(Widget w) {
     Atom targets[kNumTextTargets];
-    ImportTargets(XtDisplay(w), targets);
+    TextTargets(XtDisplay(w), targets);
     Arg args[6];
     Cardinal n = 0;
     XtSetArg(args[n], XmNimportTargets, targets); ++n;
@@ -934,7 +904,7 @@ void SecondaryDrag(Widget w, XEvent *event, String *, Cardinal *) {
         XmTextWidget tw = TW(w);
         Display *dpy = XtDisplay(w);
         static Atom targets[kNumTextTargets];
-        ImportTargets(dpy, targets);
+        TextTargets(dpy, targets);
         Arg args[8];
         Cardinal n = 0;
         XtSetArg(args[n], XmNcursorBackground, w->core.background_pixel); ++n;

@@ -130,7 +130,7 @@ int Boundary(const std::string &s, int p, bool glyphs) {
 
 }  // namespace
 
-void OrderLine(const std::string &, VisualOrder *out) {
+void OrderLine(VisualOrder *out) {
     AraSelectSlot(1);
     out->direction = AraGetDirection();
     // Without contextual processing the layer shows the line as it is.

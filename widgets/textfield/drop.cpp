@@ -15,14 +15,6 @@
 
 namespace zvtf {
 
-void TextTargets(Display *dpy, Atom targets[kNumTextTargets]) {
-    targets[0] = LocaleEncoding(dpy);
-    targets[1] = XInternAtom(dpy, "UTF8_STRING", False);
-    targets[2] = XInternAtom(dpy, "COMPOUND_TEXT", False);
-    targets[3] = XA_STRING;
-    targets[4] = XInternAtom(dpy, "TEXT", False);
-}
-
 namespace {
 
 struct TextFDropTransferRec {

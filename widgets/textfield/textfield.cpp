@@ -245,18 +245,6 @@ bool HasSelection(TF tf) {
     return t.has_primary && t.prim_pos_left != t.prim_pos_right;
 }
 
-Atom LocaleEncoding(Display *dpy) {
-    XTextProperty prop;
-    char abc[] = "ABC";
-    char *list[1] = {abc};
-    Atom encoding = XA_STRING;
-    if (XmbTextListToTextProperty(dpy, list, 1, XTextStyle, &prop) == Success) {
-        encoding = prop.encoding;
-        if (prop.value) XFree(prop.value);
-    }
-    return encoding;
-}
-
 void RingBell(TF tf) {
     if (T(tf).verify_bell) XBell(XtDisplay(W(tf)), 0);
 }

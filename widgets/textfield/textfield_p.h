@@ -160,14 +160,10 @@ int MarginSum(TF tf);
 bool Sensitive(TF tf);
 // A non-empty primary selection owned by the field.
 bool HasSelection(TF tf);
-// The locale's text encoding; STRING when it cannot be found (no made-up
-// atom reaches a peer).
-Atom LocaleEncoding(Display *dpy);
+using zvcommon::kNumTextTargets;
+using zvcommon::LocaleEncoding;
 using zvcommon::PreferredTextTarget;
-// The text targets of drops and drags, in order: the locale's encoding,
-// UTF8_STRING, COMPOUND_TEXT, STRING, TEXT (drop.cpp).
-constexpr int kNumTextTargets = 5;
-void TextTargets(Display *dpy, Atom targets[kNumTextTargets]);
+using zvcommon::TextTargets;
 
 /* Drawing, mapping, scrolling and the cursor (draw.cpp, cursor.cpp). */
 void RedisplayText(TF tf, XmTextPosition start, XmTextPosition end);

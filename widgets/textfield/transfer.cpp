@@ -22,16 +22,6 @@ namespace {
 
 Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
 
-
-
-// A received value as the field's text, taken by the type it came with:
-// UTF8_STRING and COMPOUND_TEXT converted, STRING and TEXT byte for byte,
-// NULs dropped; false for a value that is not text.
-bool ValueToText(Display *dpy, Atom type, XtPointer value, unsigned long length, int format,
-                 std::string *out) {
-    return zvcommon::ReceivedValue(dpy, type, value, length, format, out);
-}
-
 bool InsidePrimary(TF tf, XmTextPosition p, int x) {
     XmTextFieldPart &t = T(tf);
     if (!HasSelection(tf)) return false;
@@ -106,7 +96,7 @@ void GotValue(Widget w, XtPointer closure, Atom *selection, Atom *type, XtPointe
                 return;
             }
             std::string text;
-            if (!ValueToText(dpy, *type, value, *length, *format, &text)) return;
+            if (!zvcommon::ReceivedValue(dpy, *type, value, *length, *format, &text)) return;
             // A move takes as much from its source as it brings: no maxLength.
             Boolean ok = ReplaceText(tf, nullptr, r->position, r->position, &text[0],
                                      static_cast<int>(text.size()), False,
