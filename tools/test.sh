@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: once in a normal build and once with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzz target
-# for a few seconds (tools/fuzz.sh), so that they keep building and
-# running.  Installs what is missing.
+# AddressSanitizer and UndefinedBehaviorSanitizer; builds the benchmarks;
+# then runs every fuzz target for a few seconds (tools/fuzz.sh), so that
+# they keep building and running.  Installs what is missing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -20,6 +20,9 @@ run_suite() {
 
 echo "== tests =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== benchmarks build =="
+# Run by hand (README), built here so that they keep building.
+cmake --build build -j "$jobs" --target bench_convert bench_text bench_list bench_editor
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON
 echo "== fuzz targets, a few seconds each =="
