@@ -113,10 +113,10 @@ void codeset_command(int code)
             const long n = last > 0 ? static_cast<long>(last) : 0;
             size_t room = 0;
             char *text = zvtext::NewTextBlock(n, &room);
-            if (XmTextGetSubstring(main_text, 0, static_cast<int>(n), static_cast<int>(n + 1), text) !=
-                XmCOPY_SUCCEEDED)
-                text[0] = '\0';
-            redecode(text, std::strlen(text), j, k);
+            const bool read = XmTextGetSubstring(main_text, 0, static_cast<int>(n), static_cast<int>(n + 1), text) ==
+                              XmCOPY_SUCCEEDED;
+            if (!read) text[0] = '\0';
+            redecode(text, read ? static_cast<size_t>(n) : 0, j, k);
             {
                 DocumentRewrite rewrite;
                 zvtext::SetStringTaking(main_text, text, room);
