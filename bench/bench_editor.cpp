@@ -583,8 +583,6 @@ int main(int argc, char **argv)
         }
         setenv("DISPLAY", display.c_str(), 1);
     }
-    // As the editor's main does.
-    reuse_freed_memory();
     XtToolkitInitialize();
     app_context = XtCreateApplicationContext();
     int xargc = 0;

@@ -118,6 +118,8 @@ void codeset_command(int code)
             if (!read) text[0] = '\0';
             redecode(text, read ? static_cast<size_t>(n) : 0, j, k);
             {
+                // The widget's old buffer becomes the undo snapshot.
+                ReplacedTextToSnapshots keep;
                 DocumentRewrite rewrite;
                 zvtext::SetStringTaking(main_text, text, room);
             }
@@ -143,9 +145,9 @@ void codeset_undo()
         return;
     }
     snapshot_current();
-    {
-        DocumentRewrite rewrite;
-        XmTextSetString(main_text, const_cast<char *>(undo_previous.text.c_str()));
+    if (!set_text_from_snapshot(undo_previous)) {
+        if (dialogs.codeset) XtUnmanageChild(dialogs.codeset);
+        return;
     }
     XmTextSetInsertionPosition(main_text, undo_previous.cursor);
     resync_toggles(undo_previous.codeset);

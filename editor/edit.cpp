@@ -4,6 +4,8 @@
 // wraps long lines.  Everything works on a copy of the whole text.
 #include "actions.h"
 #include "editor.h"
+
+#include "text_block.h"
 #include "huge_pages.h"
 #include "remnants.h"
 
@@ -53,14 +55,6 @@ std::string text_copy()
     text_read_into(s);
     return s;
 }
-
-namespace {
-std::string the_document_buffer;
-}
-
-std::string &document_buffer() { return the_document_buffer; }
-
-void release_document_buffer() { std::string().swap(the_document_buffer); }
 
 // ---------------------------------------------------------------------------
 // Positions in the text.  `text` is NUL-terminated; a position at its end
@@ -281,17 +275,22 @@ void reformat_paragraphs()
     const XmTextPosition start = paragraph_boundary(selected ? left : c, -1);
     const XmTextPosition end = paragraph_boundary(selected ? right : c, 1);
     if (end < start) return;
-    // The range may end at the text's terminating NUL and turn it into a
-    // newline: one spare byte keeps a NUL after it.
-    std::string &text = document_buffer();
-    text_read_into(text, 1);
-    char *t = &text[0];
-
-    // The range start..end inclusive, reformatted where it lies; at the
-    // end of the text its last byte is the terminating NUL.
+    // The range start..end inclusive, read alone and reformatted where it
+    // lies; at the end of the text its last byte is the terminating NUL,
+    // which may turn into a newline: one spare byte keeps a NUL after it.
     const long len = static_cast<long>(end - start + 1);
-    char *buf = t + start;
-    buf[len] = '\0';
+    const XmTextPosition last = XmTextGetLastPosition(main_text);
+    const long present = std::min<long>(len, static_cast<long>(last - start));
+    // A block the widget takes over: the copy its verify callbacks see,
+    // and its buffer when the paragraph is the whole text.
+    size_t room = 0;
+    char *buf = zvtext::NewTextBlock(len, &room);
+    std::memset(buf + std::max(present, 0L), 0, static_cast<size_t>(len - std::max(present, 0L)) + 1);
+    if (present > 0 && XmTextGetSubstring(main_text, start, static_cast<int>(present), static_cast<int>(present + 1),
+                                          buf) != XmCOPY_SUCCEEDED) {
+        std::free(buf);
+        return;
+    }
     for (long i = 1; i < len; ++i)
         if (buf[i] == '\n') buf[i] = ' ';
 
@@ -312,8 +311,11 @@ void reformat_paragraphs()
             i += width + 1;  // a word longer than a line stays whole
         }
     }
-    // Up to the first NUL, as the widget takes a C string.
-    XmTextReplace(main_text, start, end, buf);
+    // Up to the first NUL, as the widget takes a C string.  The text it
+    // replaces goes to the undo snapshot (the old buffer itself when the
+    // paragraph is the whole text).
+    ReplacedTextToSnapshots keep;
+    zvtext::ReplaceTaking(main_text, start, end, buf, room);
 }
 
 void goto_line(int n)
@@ -377,6 +379,9 @@ extern "C" void text_modify_verify(Widget, XtPointer, XtPointer call_data)
         if (call_data) static_cast<XmTextVerifyCallbackStruct *>(call_data)->doit = False;
         return;
     }
+    // The undo snapshots that still stand for the text as it is read it
+    // now, before it changes.
+    keep_pending_snapshots();
     if (!read_only) text_saved = 0;
     typed_since_command = 1;
     guarded("text_modify_verify", [] {

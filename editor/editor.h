@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 
 // Runs a callback's body so that nothing thrown unwinds through the
@@ -128,8 +129,6 @@ Widget create_menu_bar(Widget parent);
 Widget create_menu_item(const char *label, char mnemonic, int code, int sensitive, XtCallbackProc callback,
                         Widget pane, const char *accel_text, const char *accel);
 void create_main_window(int argc, char **argv);
-// Large blocks freed stay in the heap for the next whole-text copy.
-void reuse_freed_memory();
 Widget create_main_text(Widget parent);
 void post_popup_menu(Widget w, Widget popup, XButtonEvent *event);
 void show_busy_cursor();
@@ -177,11 +176,22 @@ extern int last_menu_code;
 // Undo (undo.cpp)
 // ---------------------------------------------------------------------------
 
+// A whole text in a block from malloc, NUL-terminated, freed with it.
+struct SnapshotText {
+    char *block = nullptr;
+    size_t room = 0;
+    SnapshotText() = default;
+    SnapshotText(const SnapshotText &) = delete;
+    SnapshotText &operator=(const SnapshotText &) = delete;
+    ~SnapshotText();
+};
 struct UndoSnapshot {
-    // The whole text.  Its block is read into again by the next snapshot
-    // of about its size, so that a large document does not get fresh
-    // memory at every command.
-    std::string text;
+    // The whole text, shared when both snapshots hold the same one.  None
+    // while `pending`: the text is then the document's as it is now, and
+    // is read only when the document is about to change (or when asked
+    // for), so that a command that changes nothing copies nothing.
+    std::shared_ptr<SnapshotText> text;
+    bool pending = false;
     XmTextPosition cursor = 0;
     int codeset = 0;
 };
@@ -197,6 +207,25 @@ void snapshot_previous();
 void take_over_snapshot(UndoSnapshot &to, UndoSnapshot &from);
 // The texts of both snapshots go; their cursors and codesets stay.
 void release_snapshot_texts();
+// Reads the document into the snapshots still pending: its text is about
+// to change (the text's modify-verify callback).
+void keep_pending_snapshots();
+// While one lives, the text that the document's next change replaces goes
+// to the snapshots still pending, handed over by the widget (its old
+// buffer when the whole text is set from a block it takes) rather than
+// copied at the first callback.
+class ReplacedTextToSnapshots {
+  public:
+    ReplacedTextToSnapshots();
+    ~ReplacedTextToSnapshots();
+    ReplacedTextToSnapshots(const ReplacedTextToSnapshots &) = delete;
+    ReplacedTextToSnapshots &operator=(const ReplacedTextToSnapshots &) = delete;
+};
+// Sets the document's text to the snapshot's (under DocumentRewrite), the
+// replaced text going to the snapshots still pending.  A snapshot text held
+// nowhere else becomes the widget's buffer.  False, changing nothing, when
+// the snapshot has no text to give (it could not be kept).
+bool set_text_from_snapshot(UndoSnapshot &s);
 void set_undo_label(const char *label);
 void set_sensitive(Widget w, Boolean flag);
 void undo_command();
@@ -230,12 +259,6 @@ std::string text_copy();
 // The whole text read into `buffer` in one copy, followed by `spare` more
 // NUL bytes after its terminator; returns the text's length.
 size_t text_read_into(std::string &buffer, size_t spare = 0);
-// One block the size of the document, kept while it is shown: the text
-// read from its file, re-decoded or reformatted is built there and handed
-// to the widget.  Pages touched once are far cheaper to touch again than
-// fresh ones, and whole-text commands on a large document come often.
-std::string &document_buffer();
-void release_document_buffer();
 
 // ---------------------------------------------------------------------------
 // Files (file.cpp)

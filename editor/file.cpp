@@ -6,6 +6,7 @@
 #include "codeset.h"
 #include "fileio.h"
 #include "remnants.h"
+#include "text_block.h"
 
 #include <Xm/Text.h>
 #include <fcntl.h>
@@ -130,8 +131,9 @@ void load_file(int create)
             }
         }
     }
-    std::string &text = document_buffer();
-    text.clear();
+    // Read into a block the widget takes over as its buffer: the document
+    // is held once, not read and then copied.
+    MallocText text(zvtext::TextBlockRoom);
     if (fd >= 0) {
         why = read_regular(fd, text);
         if (close(fd) != 0) std::fprintf(stderr, "Warning: unable to close file.\n");
@@ -152,13 +154,24 @@ void load_file(int create)
         set_editable(false);
         read_only = 1;
     }
-    hypertext_filter_loaded_text(text);
-    decode_input(&text[0], current_codeset);
+    if (hypertext_mode) {
+        std::string filtered(text.data(), text.size());
+        hypertext_filter_loaded_text(filtered);
+        text.clear();
+        text.append(filtered.data(), filtered.size());
+    }
+    decode_input(text.data(), current_codeset);
 
     XtSetSensitive(main_text, True);
+    // The old document is not kept for Undo: nothing before an Open is.
+    release_snapshot_texts();
     {
         DocumentRewrite rewrite;
-        XmTextSetString(main_text, const_cast<char *>(text.c_str()));
+        size_t room = 0;
+        if (char *block = text.release(&room))
+            zvtext::SetStringTaking(main_text, block, room);
+        else
+            XmTextSetString(main_text, const_cast<char *>(""));
     }
     text_saved = 1;
     loaded = true;
@@ -168,11 +181,8 @@ void load_file(int create)
     // A second Open or New left up would replace this document unasked.
     if (dialogs.file_selection) XtUnmanageChild(dialogs.file_selection);
     if (dialogs.new_file) XtUnmanageChild(dialogs.new_file);
-    // The block the file was read into becomes the snapshot's, read again
-    // from the widget (its verify callbacks have had their say): the
-    // document is not held a third time, and no fresh memory is touched.
-    undo_previous.text.swap(text);
-    release_document_buffer();
+    // The snapshot stands for the text as the widget holds it (its verify
+    // callbacks have had their say) and is read only before it changes.
     snapshot_previous();
     hide_busy_cursor();
 }
@@ -233,6 +243,10 @@ int save_file(const char *path, int)
 void close_file()
 {
     XmTextSetInsertionPosition(main_text, 0);
+    // Nothing reads the snapshots once the document is gone (Undo stays
+    // unavailable until a document is shown again, and the codeset
+    // dialog's Undo takes only their codeset): not read before it goes.
+    release_snapshot_texts();
     {
         DocumentRewrite rewrite;
         XmTextSetString(main_text, const_cast<char *>(""));
@@ -244,12 +258,7 @@ void close_file()
     set_document_sensitivities(false);
     set_title(nullptr);
     XtSetSensitive(main_text, False);
-    // The blocks the document's copies used go back to the system: the
-    // snapshots too, which nothing reads once the document is gone (Undo
-    // stays unavailable until a document is shown again, and the codeset
-    // dialog's Undo takes only their codeset).
-    release_document_buffer();
-    release_snapshot_texts();
+    // What the document's copies used goes back to the system.
     malloc_trim(0);
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -269,7 +270,29 @@ int open_regular(const char *path, int flags, ReadError *why)
     return fd;
 }
 
-ReadError read_regular(int fd, std::string &out)
+namespace {
+
+// Room for a file of `size` bytes, with a little beyond it: the buffer may
+// be used again for the document as it grows.
+void reserve_for_file(std::string &out, size_t size)
+{
+    if (out.capacity() >= size) return;
+    std::string fresh;
+    fresh.reserve(size + size / 64 + 64);
+    zvcommon::PreferHugePages(&fresh[0], fresh.capacity());
+    out.swap(fresh);
+}
+void reserve_for_file(MallocText &out, size_t size) { out.reserve(size); }
+
+void discard(std::string &out) { std::string().swap(out); }
+void discard(MallocText &out)
+{
+    size_t room = 0;
+    std::free(out.release(&room));
+}
+
+template <typename Text>
+ReadError read_whole(int fd, Text &out)
 {
     out.clear();
     struct stat st;
@@ -277,15 +300,7 @@ ReadError read_regular(int fd, std::string &out)
     if (!S_ISREG(st.st_mode)) return ReadError::not_regular;
     if (st.st_size > kMaxDocumentBytes) return ReadError::too_large;
     try {
-        // A little room beyond the file: the buffer may be used again for
-        // the document as it grows.
-        const size_t size = static_cast<size_t>(st.st_size);
-        if (out.capacity() < size) {
-            std::string fresh;
-            fresh.reserve(size + size / 64 + 64);
-            zvcommon::PreferHugePages(&fresh[0], fresh.capacity());
-            out.swap(fresh);
-        }
+        reserve_for_file(out, static_cast<size_t>(st.st_size));
         char buf[1 << 16];
         for (;;) {
             const ssize_t n = read(fd, buf, sizeof buf);
@@ -297,19 +312,66 @@ ReadError read_regular(int fd, std::string &out)
             if (n == 0) break;
             // It may grow while it is read.
             if (static_cast<long>(out.size()) + n > kMaxDocumentBytes) {
-                std::string().swap(out);
+                discard(out);
                 return ReadError::too_large;
             }
             out.append(buf, static_cast<size_t>(n));
         }
     } catch (const std::bad_alloc &) {
-        std::string().swap(out);
+        discard(out);
         return ReadError::no_memory;
     } catch (const std::length_error &) {
-        std::string().swap(out);
+        discard(out);
         return ReadError::no_memory;
     }
     return ReadError::none;
+}
+
+}  // namespace
+
+ReadError read_regular(int fd, std::string &out) { return read_whole(fd, out); }
+ReadError read_regular(int fd, MallocText &out) { return read_whole(fd, out); }
+
+void MallocText::reserve(size_t n)
+{
+    if (n <= capacity()) return;
+    const size_t room = room_for_ ? room_for_(static_cast<long>(n)) : n + 1;
+    char *grown = static_cast<char *>(std::realloc(data_, room));
+    if (grown == nullptr) throw std::bad_alloc();
+    if (data_ == nullptr) grown[0] = '\0';
+    zvcommon::PreferHugePages(grown, room);
+    data_ = grown;
+    room_ = room;
+}
+
+void MallocText::append(const char *bytes, size_t n)
+{
+    if (size_ + n > capacity()) reserve(std::max(size_ + n, size_ + size_ / 2));
+    std::memcpy(data_ + size_, bytes, n);
+    size_ += n;
+    data_[size_] = '\0';
+}
+
+void MallocText::clear()
+{
+    size_ = 0;
+    if (data_) data_[0] = '\0';
+}
+
+void MallocText::truncate(size_t n)
+{
+    if (n >= size_) return;
+    size_ = n;
+    data_[n] = '\0';
+}
+
+char *MallocText::release(size_t *room)
+{
+    char *block = data_;
+    *room = room_;
+    data_ = nullptr;
+    size_ = room_ = 0;
+    return block;
 }
 
 bool cut_at_nul(std::string &text)
@@ -317,5 +379,13 @@ bool cut_at_nul(std::string &text)
     const size_t nul = text.find('\0');
     if (nul == std::string::npos) return false;
     text.resize(nul);
+    return true;
+}
+
+bool cut_at_nul(MallocText &text)
+{
+    const void *nul = std::memchr(text.data(), '\0', text.size());
+    if (nul == nullptr) return false;
+    text.truncate(static_cast<size_t>(static_cast<const char *>(nul) - text.data()));
     return true;
 }

@@ -4,7 +4,9 @@
 #ifndef ZARVEX_EDITOR_FILEIO_H
 #define ZARVEX_EDITOR_FILEIO_H
 
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 // 1 when the document may be saved under `name` (the whole path is
@@ -58,10 +60,42 @@ enum class ReadError { none, missing, not_regular, too_large, no_memory, read };
 // `why` set (`missing` for any failure of open itself, errno kept).
 int open_regular(const char *path, int flags, ReadError *why);
 
+// A text in one block from malloc, always NUL-terminated, that a text
+// widget can take over as its buffer instead of copying it.  `room_for`
+// gives the bytes a block for a text of that length gets (at least one
+// more); none: exactly one more.
+class MallocText {
+  public:
+    explicit MallocText(size_t (*room_for)(long length) = nullptr) : room_for_(room_for) {}
+    ~MallocText() { std::free(data_); }
+    MallocText(const MallocText &) = delete;
+    MallocText &operator=(const MallocText &) = delete;
+
+    char *data() { return data_ ? data_ : empty_; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return room_ > 0 ? room_ - 1 : 0; }
+    // Room for at least `n` bytes; throws std::bad_alloc.
+    void reserve(size_t n);
+    // Throws std::bad_alloc (growing by half again each time it must).
+    void append(const char *bytes, size_t n);
+    void clear();
+    // Cuts the text to its first `n` bytes.
+    void truncate(size_t n);
+    // The block is the caller's now (`*room` bytes), the text empty.
+    char *release(size_t *room);
+
+  private:
+    char *data_ = nullptr;
+    size_t size_ = 0, room_ = 0;
+    size_t (*room_for_)(long);
+    char empty_[1] = {'\0'};
+};
+
 // The whole content of a plain file open on `fd`, into `out`.  Never
 // throws: a file larger than a text can hold or one that does not fit in
 // memory is reported, `out` left empty.
 ReadError read_regular(int fd, std::string &out);
+ReadError read_regular(int fd, MallocText &out);
 
 // The largest document a text holds, in bytes.
 constexpr long kMaxDocumentBytes = 2147483646L;
@@ -69,5 +103,6 @@ constexpr long kMaxDocumentBytes = 2147483646L;
 // Cuts `text` at its first NUL byte: the text widgets hold C strings, so
 // nothing after it could be kept.  True when there was one.
 bool cut_at_nul(std::string &text);
+bool cut_at_nul(MallocText &text);
 
 #endif

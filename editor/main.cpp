@@ -21,7 +21,6 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     AraSetGlobalMode(1);
-    reuse_freed_memory();
 
     top_level_shell = XtInitialize(const_cast<char *>(app_name.c_str()), const_cast<char *>("ZARvex"), nullptr, 0,
                                    &argc, argv);

@@ -12,7 +12,6 @@
 #include <Xm/MainW.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Text.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -229,17 +228,6 @@ Widget create_main_text(Widget parent)
     Widget text = XmCreateScrolledText(parent, const_cast<char *>("text"), args, n);
     XtAddCallback(text, XmNmodifyVerifyCallback, text_modify_verify, nullptr);
     return text;
-}
-
-void reuse_freed_memory()
-{
-    // A large document is copied whole in blocks of its size (undo
-    // snapshots, the text's verify copy, files read) that come and go.
-    // Mapped afresh for each, every page faults in once more, which costs
-    // far more than the copy; kept in the heap when freed, the next copy
-    // reuses pages already there.  Closing a document gives them back.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
 }
 
 void create_main_window(int argc, char **argv)

@@ -5,8 +5,12 @@
 
 #include <Xm/Text.h>
 
+#include "text_block.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 UndoSnapshot undo_previous;
@@ -30,43 +34,119 @@ extern "C" void forget_undo_item(Widget w, XtPointer, XtPointer)
     if (w == applied_undo_item) applied_undo_item = nullptr;
 }
 
-void release(std::string &text) { std::string().swap(text); }
+// Set while the widget hands over the text its next change replaces.
+bool replaced_text_handed_over = false;
+
+// Every pending snapshot takes `text`.
+void give_to_pending(const std::shared_ptr<SnapshotText> &text)
+{
+    for (UndoSnapshot *s : {&undo_previous, &undo_current}) {
+        if (!s->pending) continue;
+        s->text = text;
+        s->pending = false;
+    }
+}
 
 void take(UndoSnapshot &s)
 {
-    if (!main_text) {
-        release(s.text);
-        s.codeset = current_codeset;
-        return;
-    }
-    s.cursor = XmTextGetInsertionPosition(main_text);
-    // The block is read into again when the text fills more than half of
-    // it; a much smaller text gets a block of its own size.
-    const XmTextPosition last = XmTextGetLastPosition(main_text);
-    const size_t need = (last > 0 ? static_cast<size_t>(last) : 0) + 1;
-    if (s.text.capacity() / 2 > need) release(s.text);
-    text_read_into(s.text);
+    s.text.reset();
+    s.pending = main_text != nullptr;
+    if (main_text) s.cursor = XmTextGetInsertionPosition(main_text);
     s.codeset = current_codeset;
 }
 
 }  // namespace
 
+SnapshotText::~SnapshotText() { std::free(block); }
+
 void snapshot_current() { take(undo_current); }
+void snapshot_previous() { take(undo_previous); }
+
 void take_over_snapshot(UndoSnapshot &to, UndoSnapshot &from)
 {
-    // Every reader of `from` takes it anew first: its text moves, a whole
-    // copy of the document saved.
-    to.text.swap(from.text);
-    release(from.text);
+    to.text = std::move(from.text);
+    to.pending = from.pending;
+    from.text.reset();
+    from.pending = false;
     to.cursor = from.cursor;
     to.codeset = from.codeset;
 }
-void snapshot_previous() { take(undo_previous); }
 
 void release_snapshot_texts()
 {
-    release(undo_previous.text);
-    release(undo_current.text);
+    for (UndoSnapshot *s : {&undo_previous, &undo_current}) {
+        s->text.reset();
+        s->pending = false;
+    }
+}
+
+void keep_pending_snapshots()
+{
+    if (replaced_text_handed_over || !main_text || (!undo_previous.pending && !undo_current.pending)) return;
+    try {
+        const XmTextPosition last = XmTextGetLastPosition(main_text);
+        const long n = last > 0 ? static_cast<long>(last) : 0;
+        auto text = std::make_shared<SnapshotText>();
+        text->block = zvtext::NewTextBlock(n, &text->room);
+        if (XmTextGetSubstring(main_text, 0, static_cast<int>(n), static_cast<int>(n + 1), text->block) !=
+            XmCOPY_SUCCEEDED)
+            text->block[0] = '\0';
+        give_to_pending(text);
+    } catch (...) {
+        // Without room for the copy the text before the change is lost:
+        // the snapshots give nothing (Undo then does nothing).
+        give_to_pending(nullptr);
+        std::fputs("Warning: no memory to keep the text for Undo.\n", stderr);
+    }
+}
+
+ReplacedTextToSnapshots::ReplacedTextToSnapshots()
+{
+    if (!main_text || (!undo_previous.pending && !undo_current.pending)) return;
+    zvtext::KeepTextBeforeChange(main_text);
+    replaced_text_handed_over = true;
+}
+
+ReplacedTextToSnapshots::~ReplacedTextToSnapshots()
+{
+    if (!replaced_text_handed_over) return;
+    replaced_text_handed_over = false;
+    size_t room = 0;
+    long length = 0;
+    // Nothing kept: the text did not change, and the pending snapshots
+    // still hold it.
+    char *kept = zvtext::TakeKeptText(main_text, &room, &length);
+    if (!kept) return;
+    std::shared_ptr<SnapshotText> text;
+    try {
+        text = std::make_shared<SnapshotText>();
+    } catch (...) {
+        std::free(kept);
+        give_to_pending(nullptr);
+        return;
+    }
+    text->block = kept;
+    text->room = room;
+    give_to_pending(text);
+}
+
+bool set_text_from_snapshot(UndoSnapshot &s)
+{
+    if (s.pending) keep_pending_snapshots();
+    if (!s.text) return false;
+    ReplacedTextToSnapshots keep;
+    DocumentRewrite rewrite;
+    if (s.text.use_count() == 1) {
+        // Held nowhere else: the widget takes the block as its buffer.
+        char *block = s.text->block;
+        const size_t room = s.text->room;
+        s.text->block = nullptr;
+        s.text.reset();
+        zvtext::SetStringTaking(main_text, block, room);
+    } else {
+        XmTextSetString(main_text, s.text->block);
+    }
+    return true;
 }
 
 void set_undo_label(const char *label)
@@ -95,9 +175,9 @@ void undo_command()
     const bool typed = typed_since_command != 0;
     if (!typed) snapshot_current();
 
-    {
-        DocumentRewrite rewrite;
-        XmTextSetString(main_text, const_cast<char *>(undo_previous.text.c_str()));
+    if (!set_text_from_snapshot(undo_previous)) {
+        set_sensitive(items.undo, False);
+        return;
     }
     XmTextSetInsertionPosition(main_text, undo_previous.cursor);
     current_codeset = undo_previous.codeset;

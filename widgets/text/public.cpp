@@ -85,12 +85,7 @@ struct {
     size_t room = 0;
 } handed_over;
 
-size_t BlockRoomFor(long count) {
-    using zvtext::StringSourceCore;
-    return count >= StringSourceCore::kRoomFrom
-               ? StringSourceCore::RoomFor(StringSourceCore::CapacityFor(static_cast<int>(count)))
-               : static_cast<size_t>(count) + 1;
-}
+size_t BlockRoomFor(long count) { return zvtext::StringSourceCore::BlockRoomFor(count); }
 
 char *CopyForVerify(const char *bytes, int count) {
     if (bytes != nullptr && bytes == handed_over.ptr) {
@@ -376,6 +371,43 @@ void SetStringTaking(Widget w, char *block, size_t room) {
     }
 }
 
+namespace {
+StringSourceCore *CoreOf(Widget w) {
+    if (w == nullptr || !XmIsText(w) || TW(w)->text.source == nullptr) return nullptr;
+    return &Core(TW(w)->text.source);
+}
+}  // namespace
+
+void KeepTextBeforeChange(Widget w) {
+    if (StringSourceCore *core = CoreOf(w)) {
+        std::free(core->kept);
+        core->kept = nullptr;
+        core->keep_old = true;
+    }
+}
+
+char *TakeKeptText(Widget w, size_t *room, long *length) {
+    StringSourceCore *core = CoreOf(w);
+    if (core == nullptr) return nullptr;
+    core->keep_old = false;
+    char *kept = core->kept;
+    *room = core->kept_room;
+    *length = core->kept_length;
+    core->kept = nullptr;
+    return kept;
+}
+
+void ReplaceTaking(Widget w, XmTextPosition from, XmTextPosition to, char *block, size_t room) {
+    handed_over = {block, room};
+    XmTextReplace(w, from, to, block);
+    if (handed_over.ptr == block) {
+        handed_over = {};
+        std::free(block);
+    }
+}
+
+size_t TextBlockRoom(long length) { return BlockRoomFor(length); }
+
 char *NewTextBlock(long length, size_t *room) {
     *room = BlockRoomFor(length);
     char *block = static_cast<char *>(std::malloc(*room));
@@ -563,10 +595,17 @@ void _XmTextReplace(Widget w, XmTextPosition from, XmTextPosition to, char *valu
     Boolean free_block = False;
     if (_XmTextModifyVerify(tw, nullptr, &start, &end, &insert, &block, &newblock,
                             &free_block)) {
+        // Our own copy of a new whole text becomes the buffer as it is.
+        zvtext::StringSourceCore &core = zvtext::Core(source);
+        const bool offered = free_block && newblock.ptr != nullptr && t.source == source;
+        core.offered = offered ? newblock.ptr : nullptr;
+        core.offered_room = offered ? zvtext::VerifyCopyRoom(newblock.ptr) : 0;
+        core.offer_taken = false;
         // An accepted edit that turns out empty still counts as a change.
-        if (source->Replace(tw, nullptr, &start, &end, &newblock, False) !=
-                static_cast<XmTextStatus>(zvtext::kReplaceRefused) &&
-            !watch.Gone()) {
+        const XmTextStatus status = source->Replace(tw, nullptr, &start, &end, &newblock, False);
+        if (offered && core.offer_taken) free_block = False;
+        core.offered = nullptr;
+        if (status != static_cast<XmTextStatus>(zvtext::kReplaceRefused) && !watch.Gone()) {
             if (at_cursor) _XmTextSetCursorPosition(w, start + newblock.length);
             if (!watch.Gone()) _XmTextValueChanged(tw, nullptr);
         }

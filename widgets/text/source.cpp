@@ -156,13 +156,14 @@ XmTextStatus Replace(XmTextWidget tw, XEvent *, XmTextPosition *start, XmTextPos
     zvtext::SourceHold hold(source);
     zvcommon::CallOutWatch watch(W(tw));
     zvtext::CursorOff(tw);
-    core.SetGappedBuffer(s);
+    // A whole text replaced by a block the core takes needs no gap here.
+    const bool had_offer = core.offered != nullptr;
+    if (!had_offer || s != 0 || e != core.Length()) core.SetGappedBuffer(s);
     for (int i = 0; i < d->numwidgets; ++i) {
         _XmTextDisableRedisplay(d->widgets[i], False);
         if (core.hasselection)
             XmTextSetHighlight(W(d->widgets[i]), core.left, core.right, XmHIGHLIGHT_NORMAL);
     }
-    const bool had_offer = core.offered != nullptr;
     core.ApplyReplace(s, e, bytes, count);
     // A block the source took is its whole text now (and may have moved).
     if (had_offer && core.offer_taken) bytes = core.ptr;

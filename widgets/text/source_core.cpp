@@ -77,7 +77,15 @@ bool StringSourceCore::TakeBlock(char *block, size_t size, long count) {
 }
 
 void StringSourceCore::UseBlock(char *block, int capacity, long count) {
-    std::free(ptr);
+    if (giving_old) {
+        giving_old = false;
+        std::free(kept);
+        kept = ptr;
+        kept_room = room;
+        kept_length = length;
+    } else {
+        std::free(ptr);
+    }
     ptr = block;
     room = RoomFor(capacity);
     maxlength = capacity;
@@ -102,6 +110,24 @@ StringSourceCore::StringSourceCore(const char *value, int count) {
 StringSourceCore::~StringSourceCore() {
     ++changes;
     std::free(ptr);
+    std::free(kept);
+}
+
+size_t StringSourceCore::BlockRoomFor(long count) {
+    return count >= kRoomFrom ? RoomFor(CapacityFor(static_cast<int>(count))) : static_cast<size_t>(count) + 1;
+}
+
+void StringSourceCore::KeepCopy() {
+    std::free(kept);
+    kept = nullptr;
+    const size_t bytes = BlockRoomFor(length);
+    char *copy = static_cast<char *>(std::malloc(bytes));
+    if (copy == nullptr) throw std::bad_alloc();
+    zvcommon::PreferHugePages(copy, bytes);
+    copy[CopyOut(0, length, copy)] = '\0';
+    kept = copy;
+    kept_room = bytes;
+    kept_length = length;
 }
 
 unsigned char StringSourceCore::CharAt(long pos) const {
@@ -243,11 +269,29 @@ void StringSourceCore::ApplyReplace(long start, long end, const char *bytes, int
     const long newLength = length + delta;
     char *offer = offered;
     offered = nullptr;
-    if (offer != nullptr && bytes == offer && start == 0 && end == length && count > 0 &&
-        TakeBlock(offer, offered_room, count))
+    const bool whole = offer != nullptr && bytes == offer && start == 0 && end == length && count > 0;
+    if (keep_old) {
+        keep_old = false;
+        if (whole) {
+            // The buffer the offered block replaces is the old text once
+            // its gap is closed: it is handed over, not copied.
+            SetGappedBuffer(length);
+            ptr[length] = '\0';
+            giving_old = true;
+        } else {
+            KeepCopy();
+        }
+    }
+    if (whole && TakeBlock(offer, offered_room, count)) {
         offer_taken = true;
-    else
+    } else {
+        if (giving_old) {
+            // Not taken: the buffer is edited in place.
+            giving_old = false;
+            KeepCopy();
+        }
         CopyInReplacement(start, end, bytes, count, newLength);
+    }
     length = newLength;
 
     // Clip the selection against the replaced range, then move it with

@@ -73,6 +73,10 @@ class StringSourceCore {
     // into fresh memory at every step.  Small buffers are sized exactly.
     static constexpr int kRoomFrom = 1 << 20;
     static size_t RoomFor(int capacity);
+    // Bytes for a block holding a whole text of `count` bytes and its NUL
+    // that a buffer can take as it is: a large one gets the room its
+    // buffer would have.
+    static size_t BlockRoomFor(long count);
 
     // A source holding `count` bytes of `value` (NULL, 0 or more than
     // kMaxLength: empty).
@@ -127,6 +131,17 @@ class StringSourceCore {
     char *offered = nullptr;
     size_t offered_room = 0;  // its size when known, else 0
     bool offer_taken = false;
+    // The text as it was before the next ApplyReplace, kept for a caller
+    // that needs it afterwards (the editor's undo) instead of a copy made
+    // ahead: armed by `keep_old`, which that replacement clears.  A whole
+    // text replaced by an offered block hands over the old buffer itself
+    // (its gap closed); any other replacement copies the old text first.
+    // `kept` is a NUL-terminated block from malloc of `kept_room` bytes
+    // holding `kept_length` bytes of text; whoever takes it frees it.
+    bool keep_old = false;
+    char *kept = nullptr;
+    size_t kept_room = 0;
+    long kept_length = 0;
     // All three at once.
     int Replace(long start, long end, const char *bytes, int count);
 
@@ -190,6 +205,11 @@ class StringSourceCore {
     // The replacement's bytes copied into the buffer, which grows, or is
     // built anew when the shrink that would follow copies it anyway.
     void CopyInReplacement(long start, long end, const char *bytes, int count, long newLength);
+    // `kept` becomes a copy of the whole text.
+    void KeepCopy();
+    // The next UseBlock hands the buffer it replaces to `kept` instead of
+    // freeing it.
+    bool giving_old = false;
     // Copies the text from..to (within the text) to `out`; returns the
     // number of bytes copied.
     long CopyOut(long from, long to, char *out) const;

@@ -18,10 +18,30 @@ namespace zvtext {
 // A block from malloc for a text of `length` bytes and its NUL, with the
 // room the widget's buffer for that text gets (`*room` bytes in all).
 char *NewTextBlock(long length, size_t *room);
+// The bytes NewTextBlock gives a text of `length` bytes.
+size_t TextBlockRoom(long length);
 
 // XmTextSetString of the NUL-terminated text in `block` (from NewTextBlock,
 // `room` bytes), which the widget takes over in every case.
 void SetStringTaking(Widget w, char *block, size_t room);
+
+// XmTextReplace of `from`..`to` by the NUL-terminated text in `block`
+// (from NewTextBlock, `room` bytes), which the widget takes over in every
+// case: its copy for the verify callbacks, and its buffer when the range
+// is the whole text.
+void ReplaceTaking(Widget w, XmTextPosition from, XmTextPosition to, char *block, size_t room);
+
+// The text of XmText `w` as it is before its next change, kept for a
+// caller that may need it afterwards (the editor's undo) rather than
+// copied ahead of every change that might come.  A whole-text set whose
+// block the widget takes (SetStringTaking, or the widget's own copy for
+// its verify callbacks) hands over the buffer it replaces; any other
+// change copies the text first.
+void KeepTextBeforeChange(Widget w);
+// The text kept since KeepTextBeforeChange: a NUL-terminated block from
+// malloc of `*room` bytes holding `*length` bytes, which the caller frees;
+// NULL when nothing changed (or `w` is no XmText).  Nothing stays armed.
+char *TakeKeptText(Widget w, size_t *room, long *length);
 
 }  // namespace zvtext
 
