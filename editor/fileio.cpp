@@ -334,7 +334,7 @@ ReadError read_regular(int fd, MallocText &out) { return read_whole(fd, out); }
 
 void MallocText::reserve(size_t n)
 {
-    if (n <= capacity()) return;
+    if (data_ != nullptr && n <= capacity()) return;
     const size_t room = room_for_ ? room_for_(static_cast<long>(n)) : n + 1;
     char *grown = static_cast<char *>(std::realloc(data_, room));
     if (grown == nullptr) throw std::bad_alloc();
@@ -346,7 +346,7 @@ void MallocText::reserve(size_t n)
 
 void MallocText::append(const char *bytes, size_t n)
 {
-    if (size_ + n > capacity()) reserve(std::max(size_ + n, size_ + size_ / 2));
+    if (data_ == nullptr || size_ + n > capacity()) reserve(std::max(size_ + n, size_ + size_ / 2));
     std::memcpy(data_ + size_, bytes, n);
     size_ += n;
     data_[size_] = '\0';

@@ -7,6 +7,7 @@
 #include "capture.h"
 #include "test_editor_session.h"
 
+#include "codeset.h"
 #include "editor.h"
 
 #include <Xm/SelectioB.h>
@@ -214,6 +215,76 @@ TEST_F(EditorInProcess, UndoSnapshotsOfAShrinkingThenGrowingText)
     EXPECT_EQ(text_copy(), "zz0123cdef\n");
     Menu(CMD_UNDO);
     EXPECT_EQ(text_copy(), "0123cdef\n");
+}
+
+// Undo brings back the text as it was before the last menu command, and a
+// second Undo the text the first replaced, whatever changed the text in
+// between: typing, a command that changes nothing, whole-text commands
+// (the codeset switch, Reformat of the whole text) and a callback's own
+// change during Undo (word wrap).  The model is only that: every menu
+// command but Undo notes the text; Undo swaps the text and the note.
+TEST_F(EditorInProcess, UndoBringsBackTheTextBeforeTheLastCommand)
+{
+    Load("alpha beta\n\n\xC7\xE4\xD3\xE4\xC7\xE5 \xD9\xE4\xEA\xE3\xE5\n\ngamma delta\n");
+    auto type = [](XmTextPosition at, const char *s) {
+        XmTextInsert(main_text, at, const_cast<char *>(s));
+        SetCursor(at + static_cast<XmTextPosition>(std::strlen(s)));
+    };
+    struct Step {
+        const char *name;
+        enum { kEdit, kMenu, kUndo } kind;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"type", Step::kEdit, [&] { type(3, "x"); }},
+        {"Top", Step::kMenu, [] { Menu(CMD_TOP); }},
+        {"type after Top", Step::kEdit, [&] { type(0, "y"); }},
+        {"Undo", Step::kUndo, [] { Menu(CMD_UNDO); }},
+        {"Undo the Undo", Step::kUndo, [] { Menu(CMD_UNDO); }},
+        {"type: the gap moves inside the text", Step::kEdit, [&] { type(2, "w"); }},
+        {"codeset switch", Step::kMenu, [] { Menu(CMD_CODESET_CP1256); codeset_ok(); }},
+        {"Undo the switch", Step::kUndo, [] { Menu(CMD_UNDO); }},
+        {"Undo again", Step::kUndo, [] { Menu(CMD_UNDO); }},
+        {"switch back", Step::kMenu, [] { Menu(CMD_CODESET_ISO); }},
+        {"the codeset dialog's Undo", Step::kUndo, [] { codeset_undo(); }},
+        {"type after it", Step::kEdit, [&] { type(1, "z"); }},
+        {"Undo of the typing", Step::kUndo, [] { Menu(CMD_UNDO); }},
+        {"a caller sets the whole text", Step::kEdit,
+         [] { XmTextSetString(main_text, const_cast<char *>("one two three four five\nsix seven")); }},
+        {"Reformat of the whole text", Step::kMenu, [] {
+             line_length = 9;
+             SetCursor(0);
+             Menu(CMD_REFORMAT);
+             line_length = 78;
+         }},
+        {"Undo the Reformat", Step::kUndo, [] { Menu(CMD_UNDO); }},
+        {"Undo again", Step::kUndo, [] { Menu(CMD_UNDO); }},
+        {"a long line", Step::kEdit,
+         [] { XmTextSetString(main_text, const_cast<char *>("abcdefghij klmnop\n")); SetCursor(16); }},
+        {"Jump to cursor", Step::kMenu, [] { Menu(CMD_JUMP_TO_CURSOR); }},
+        {"type past the wrap column", Step::kEdit, [&] { type(16, "q"); }},
+        {"Undo, wrapping as it verifies", Step::kUndo, [] {
+             word_wrap = 1;
+             line_length = 10;
+             Menu(CMD_UNDO);
+         }},
+        {"Undo again, wrapping", Step::kUndo, [] { Menu(CMD_UNDO); }},
+    };
+    std::string noted = text_copy();
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::string before = text_copy();
+        step.run();
+        zvtest::ProcessPending();
+        if (step.kind == Step::kMenu) noted = before;
+        if (step.kind == Step::kUndo) {
+            EXPECT_EQ(text_copy(), noted);
+            noted = before;
+        }
+        EXPECT_EQ(wrap_in_progress, 0);
+    }
+    // The commands did change the text: the model was not trivially met.
+    EXPECT_NE(noted, text_copy());
 }
 
 TEST_F(EditorInProcess, CutPasteAndTheirUndo)

@@ -433,6 +433,44 @@ TEST_F(FileIo, ReadsAWholeFileOfAnySize)
     EXPECT_TRUE(got == big) << got.size();
     EXPECT_FALSE(cut_at_nul(got));
     EXPECT_EQ(got.size(), big.size());
+
+    // Into a block a text widget takes as it is: NUL-terminated, with the
+    // room asked for the file's size.
+    static size_t asked = 0;
+    MallocText block([](long n) {
+        asked = static_cast<size_t>(n);
+        return static_cast<size_t>(n) + 4096;
+    });
+    const int again = open(Path("big").c_str(), O_RDONLY);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(read_regular(again, block), ReadError::none);
+    close(again);
+    EXPECT_EQ(asked, big.size());
+    ASSERT_EQ(block.size(), big.size());
+    EXPECT_EQ(std::memcmp(block.data(), big.data(), big.size()), 0);
+    EXPECT_EQ(block.data()[big.size()], '\0');
+    EXPECT_FALSE(cut_at_nul(block));
+    size_t room = 0;
+    char *taken = block.release(&room);
+    EXPECT_EQ(room, big.size() + 4096);
+    EXPECT_EQ(block.size(), 0u);
+    EXPECT_STREQ(block.data(), "");
+    std::free(taken);
+}
+
+TEST_F(FileIo, ABlockGrowsWithAFileThatGrowsWhileRead)
+{
+    // The size known at the start is only a first guess: appended bytes
+    // past it are read too, the block growing by half again.
+    MallocText block;
+    block.reserve(4);
+    for (int i = 0; i < 100; ++i) block.append("0123456789", 10);
+    EXPECT_EQ(block.size(), 1000u);
+    EXPECT_GE(block.capacity(), 1000u);
+    EXPECT_EQ(block.data()[1000], '\0');
+    EXPECT_EQ(std::string(block.data(), 10), "0123456789");
+    block.clear();
+    EXPECT_STREQ(block.data(), "");
 }
 
 TEST_F(FileIo, OnlyPlainFilesAreRead)
@@ -463,6 +501,10 @@ TEST_F(FileIo, OnlyPlainFilesAreRead)
             std::string got;
             EXPECT_EQ(read_regular(fd, got), ReadError::none);
             EXPECT_EQ(got, "abc\n");
+            ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+            MallocText block;
+            EXPECT_EQ(read_regular(fd, block), ReadError::none);
+            EXPECT_STREQ(block.data(), "abc\n");
             close(fd);
         }
     }
@@ -471,6 +513,10 @@ TEST_F(FileIo, OnlyPlainFilesAreRead)
     std::string got = "x";
     EXPECT_EQ(read_regular(fd, got), ReadError::not_regular);
     EXPECT_EQ(got, "");
+    MallocText block;
+    block.append("x", 1);
+    EXPECT_EQ(read_regular(fd, block), ReadError::not_regular);
+    EXPECT_STREQ(block.data(), "");
     close(fd);
 }
 
@@ -483,6 +529,9 @@ TEST_F(FileIo, AFileTooLargeForAnyTextIsRefusedUnread)
     std::string got;
     EXPECT_EQ(read_regular(fd, got), ReadError::too_large);
     EXPECT_EQ(got.capacity() < 4096, true);
+    MallocText block;
+    EXPECT_EQ(read_regular(fd, block), ReadError::too_large);
+    EXPECT_EQ(block.capacity(), 0u);
     close(fd);
 }
 
@@ -502,7 +551,9 @@ TEST_F(FileIo, AFileThatDoesNotFitInMemoryIsReportedNotThrown)
         setrlimit(RLIMIT_AS, &lim);
         std::string got;
         const ReadError e = read_regular(fd, got);
-        _exit(e == ReadError::no_memory && got.empty() ? 0 : 1);
+        MallocText block;
+        const ReadError b = read_regular(fd, block);
+        _exit(e == ReadError::no_memory && got.empty() && b == ReadError::no_memory && block.size() == 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -529,5 +580,9 @@ TEST(NulBytes, TextIsCutAtTheFirst)
         std::string s = c.in;
         EXPECT_EQ(cut_at_nul(s), c.cut) << ara_test::Hex(c.in);
         EXPECT_EQ(s, c.out);
+        MallocText block;
+        block.append(c.in.data(), c.in.size());
+        EXPECT_EQ(cut_at_nul(block), c.cut) << ara_test::Hex(c.in);
+        EXPECT_EQ(std::string(block.data(), block.size()), c.out);
     }
 }

@@ -320,6 +320,62 @@ TEST(SourceReplace, TakesAnOfferedBlockOnlyForTheWholeText) {
     }
 }
 
+// Armed, the next replacement keeps the text it replaces: the old buffer
+// itself (gap closed) when an offered block becomes the whole text, else a
+// copy; only that replacement, and nothing when not armed.
+TEST(SourceReplace, KeepsTheTextBeforeTheNextReplacement) {
+    struct Case {
+        const char *name;
+        bool armed;
+        long start, end;  // replaced range of the old text
+        bool offered;     // the bytes are an offered block
+        bool buffer_kept; // the old buffer itself is kept
+    };
+    const Case cases[] = {
+        {"whole text by an offered block", true, 0, -1, true, true},
+        {"whole text by other bytes", true, 0, -1, false, false},
+        {"part of the text, offered", true, 3, -1, true, false},
+        {"an insertion", true, 5, 5, false, false},
+        {"not armed", false, 0, -1, true, false},
+    };
+    const std::string old = std::string(3000, 'o') + "middle" + std::string(2000, 'p');
+    const std::string value(static_cast<size_t>(StringSourceCore::kRoomFrom) + 10, 'v');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<StringSourceCore> src(Make(old));
+        src->SetGappedBuffer(3001);  // the gap inside the text
+        const char *old_buffer = src->ptr;
+        const long end = c.end < 0 ? src->Length() : c.end;
+        const size_t room = StringSourceCore::BlockRoomFor(static_cast<long>(value.size()));
+        char *block = static_cast<char *>(std::malloc(room));
+        std::memcpy(block, value.c_str(), value.size() + 1);
+        if (c.offered) {
+            src->offered = block;
+            src->offered_room = room;
+            src->offer_taken = false;
+        }
+        src->keep_old = c.armed;
+        ASSERT_EQ(src->Replace(c.start, end, block, static_cast<int>(value.size())), kReplaceDone);
+        if (!src->offer_taken) std::free(block);
+        EXPECT_FALSE(src->keep_old);
+        if (!c.armed) {
+            EXPECT_EQ(src->kept, nullptr);
+            continue;
+        }
+        ASSERT_NE(src->kept, nullptr);
+        EXPECT_EQ(src->kept == old_buffer, c.buffer_kept);
+        EXPECT_EQ(src->kept_length, static_cast<long>(old.size()));
+        EXPECT_GE(src->kept_room, old.size() + 1);
+        EXPECT_EQ(std::string(src->kept), old);
+        ExpectSound(*src);
+        // Only the first replacement is kept.
+        char *kept = src->kept;
+        ASSERT_EQ(src->Replace(0, 1, "x", 1), kReplaceDone);
+        EXPECT_EQ(src->kept, kept);
+        // What is kept and not taken goes with the source.
+    }
+}
+
 TEST(SourceRead, BlocksStopAtTheGapAndNeverLeaveTheText) {
     std::unique_ptr<StringSourceCore> src(Make("abcdefgh"));
     src->SetGappedBuffer(3);
