@@ -280,7 +280,20 @@ void BenchMemory()
         text_saved = 1;
         close_file();
     }
-    WriteDocumentFile(TextWithWord(kMB << 20, 549));
+    // Made and written by a child: under an allocator that keeps all it
+    // was ever given (the editor's dmalloc, preloaded), the text made here
+    // would stay in this process's figures.
+    std::fflush(nullptr);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        WriteDocumentFile(TextWithWord(kMB << 20, 549));
+        _exit(0);
+    }
+    int status = 0;
+    if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_editor: the document could not be written\n");
+        std::exit(2);
+    }
     report("open", [] { OpenDocumentFile(); });
     report("codeset switch", [] {
         Menu(CMD_CODESET_CP1256);

@@ -176,7 +176,8 @@ extern int last_menu_code;
 // Undo (undo.cpp)
 // ---------------------------------------------------------------------------
 
-// A whole text in a block from malloc, NUL-terminated, freed with it.
+// A whole text in a text block (text_blocks.h), NUL-terminated, freed with
+// it.
 struct SnapshotText {
     char *block = nullptr;
     size_t room = 0;

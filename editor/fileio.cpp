@@ -2,6 +2,7 @@
 #include "fileio.h"
 
 #include "../widgets/common/huge_pages.h"
+#include "../widgets/common/text_blocks.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -288,7 +289,7 @@ void discard(std::string &out) { std::string().swap(out); }
 void discard(MallocText &out)
 {
     size_t room = 0;
-    std::free(out.release(&room));
+    zvcommon::FreeTextBlock(out.release(&room));
 }
 
 template <typename Text>
@@ -332,14 +333,15 @@ ReadError read_whole(int fd, Text &out)
 ReadError read_regular(int fd, std::string &out) { return read_whole(fd, out); }
 ReadError read_regular(int fd, MallocText &out) { return read_whole(fd, out); }
 
+MallocText::~MallocText() { zvcommon::FreeTextBlock(data_); }
+
 void MallocText::reserve(size_t n)
 {
     if (data_ != nullptr && n <= capacity()) return;
     const size_t room = room_for_ ? room_for_(static_cast<long>(n)) : n + 1;
-    char *grown = static_cast<char *>(std::realloc(data_, room));
+    char *grown = zvcommon::ReallocTextBlock(data_, room);
     if (grown == nullptr) throw std::bad_alloc();
     if (data_ == nullptr) grown[0] = '\0';
-    zvcommon::PreferHugePages(grown, room);
     data_ = grown;
     room_ = room;
 }

@@ -60,14 +60,14 @@ enum class ReadError { none, missing, not_regular, too_large, no_memory, read };
 // `why` set (`missing` for any failure of open itself, errno kept).
 int open_regular(const char *path, int flags, ReadError *why);
 
-// A text in one block from malloc, always NUL-terminated, that a text
-// widget can take over as its buffer instead of copying it.  `room_for`
+// A text in one text block (text_blocks.h), always NUL-terminated, that a
+// text widget can take over as its buffer instead of copying it.  `room_for`
 // gives the bytes a block for a text of that length gets (at least one
 // more); none: exactly one more.
 class MallocText {
   public:
     explicit MallocText(size_t (*room_for)(long length) = nullptr) : room_for_(room_for) {}
-    ~MallocText() { std::free(data_); }
+    ~MallocText();
     MallocText(const MallocText &) = delete;
     MallocText &operator=(const MallocText &) = delete;
 

@@ -6,6 +6,7 @@
 #include <Xm/Text.h>
 
 #include "text_block.h"
+#include "text_blocks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +58,7 @@ void take(UndoSnapshot &s)
 
 }  // namespace
 
-SnapshotText::~SnapshotText() { std::free(block); }
+SnapshotText::~SnapshotText() { zvcommon::FreeTextBlock(block); }
 
 void snapshot_current() { take(undo_current); }
 void snapshot_previous() { take(undo_previous); }
@@ -121,7 +122,7 @@ ReplacedTextToSnapshots::~ReplacedTextToSnapshots()
     try {
         text = std::make_shared<SnapshotText>();
     } catch (...) {
-        std::free(kept);
+        zvcommon::FreeTextBlock(kept);
         give_to_pending(nullptr);
         return;
     }

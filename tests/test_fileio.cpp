@@ -23,6 +23,7 @@
 
 #include "ara_notation.h"
 #include "fileio.h"
+#include "../widgets/common/text_blocks.h"
 
 namespace {
 
@@ -455,7 +456,7 @@ TEST_F(FileIo, ReadsAWholeFileOfAnySize)
     EXPECT_EQ(room, big.size() + 4096);
     EXPECT_EQ(block.size(), 0u);
     EXPECT_STREQ(block.data(), "");
-    std::free(taken);
+    zvcommon::FreeTextBlock(taken);
 }
 
 TEST_F(FileIo, ABlockGrowsWithAFileThatGrowsWhileRead)

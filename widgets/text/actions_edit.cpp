@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "callout.h"
+#include "text_blocks.h"
 #include "actions_p.h"
 #include "input_p.h"
 #include "layout_p.h"
@@ -72,13 +73,13 @@ bool DeleteOrKill(XmTextWidget tw, XEvent *event, XmTextPosition from, XmTextPos
     }
     const bool done = Src(tw)->Replace(tw, nullptr, &from, &to, &newblock, False) == EditDone;
     if (watch.Gone()) {
-        if (free_block) XtFree(newblock.ptr);
+        if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
         return false;
     }
     if (!done) {
         _XmTextEnableRedisplay(tw);
         zvtext::RingBell(tw);
-        if (free_block) XtFree(newblock.ptr);
+        if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
         return false;
     }
     tw->text.needs_refigure_lines = True;
@@ -86,7 +87,7 @@ bool DeleteOrKill(XmTextWidget tw, XEvent *event, XmTextPosition from, XmTextPos
     _XmTextEnableRedisplay(tw);
     _XmTextSetDestinationSelection(w, tw->text.cursor_position, False,
                                    zvtext::EventTime(w, event));
-    if (free_block) XtFree(newblock.ptr);
+    if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
     return true;
 }
 
@@ -228,7 +229,7 @@ bool InsertNewLine(XmTextWidget tw, XEvent *event, bool cursor_after, XmTextPosi
         if (pending) Src(tw)->SetSelection(Src(tw), new_insert, new_insert, time);
         const bool replaced_ok =
             !watch.Gone() && Src(tw)->Replace(tw, nullptr, &left, &right, &newblock, False) == EditDone;
-        if (free_block) XtFree(newblock.ptr);
+        if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
         if (watch.Gone()) return false;
         if (!replaced_ok) {
             zvtext::RingBell(tw);
@@ -274,7 +275,7 @@ void CopyIndentation(XmTextWidget tw, XEvent *event, XmTextPosition start, XmTex
             break;
         }
         XmTextStatus status = Src(tw)->Replace(tw, nullptr, &from, &to, &newblock, False);
-        if (free_block) XtFree(newblock.ptr);
+        if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
         if (watch.Gone()) return;
         if (status != EditDone) {
             zvtext::RingBell(tw);
@@ -339,7 +340,7 @@ void DoUnkill(Widget w, XEvent *event) {
         return;
     }
     const bool done = Src(tw)->Replace(tw, nullptr, &from, &to, &newblock, False) == EditDone;
-    if (free_block) XtFree(newblock.ptr);
+    if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
     if (watch.Gone()) return;
     if (!done) {
         zvtext::RingBell(tw);
@@ -385,7 +386,7 @@ void DoClearSelection(Widget w, XEvent *event) {
                                            zvtext::EventTime(w, event));
             _XmTextValueChanged(tw, event);
         }
-        if (free_block) XtFree(newblock.ptr);
+        if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
     }
     XtFree(text);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "linetable_p.h"
+#include "text_blocks.h"
 #include "output_p.h"
 #include "redisplay_p.h"
 #include "source_p.h"
@@ -41,9 +42,12 @@ unsigned int GrownSize(unsigned int size, unsigned int needed) {
     return size;
 }
 
+// A table of a large text is a text block: freed, it goes back to the
+// system whatever malloc does.
 void Resize(XmTextLineTable *table, unsigned int size) {
-    *table = reinterpret_cast<XmTextLineTable>(
-        XtRealloc(reinterpret_cast<char *>(*table), size * sizeof(XmTextLineTableRec)));
+    char *grown = zvcommon::ReallocTextBlock(reinterpret_cast<char *>(*table), size * sizeof(XmTextLineTableRec));
+    if (grown == nullptr) XtError("Cannot perform realloc");
+    *table = reinterpret_cast<XmTextLineTable>(grown);
 }
 
 void ShrinkTable(XmTextWidget tw) {
@@ -192,7 +196,7 @@ XmTextPosition LineStartAfter(XmTextSource source, XmTextPosition pos) {
 namespace zvtext {
 
 void InitializeLineTable(XmTextWidget tw, int size) {
-    XtFree(reinterpret_cast<char *>(tw->text.line_table));
+    zvcommon::FreeTextBlock(tw->text.line_table);
     tw->text.line_table =
         reinterpret_cast<XmTextLineTable>(XtCalloc(size, sizeof(XmTextLineTableRec)));
     tw->text.table_size = size;
@@ -345,7 +349,7 @@ void Rewrap(XmTextWidget tw, unsigned int s, unsigned int j, long delta) {
     else if (net > 0)
         AddLines(tw, nullptr, static_cast<unsigned int>(net), j);
     for (int k = 1; k < n; ++k) tw->text.line_table[s + k] = work[k];
-    XtFree(reinterpret_cast<char *>(work));
+    zvcommon::FreeTextBlock(work);
     ShiftEntries(tw, s + n, delta);
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "callout.h"
+#include "text_blocks.h"
 #include "huge_pages.h"
 #include "input_p.h"
 #include "layout_p.h"
@@ -105,7 +106,7 @@ char *CopyForVerify(const char *bytes, int count) {
 
 void DropVerifyCopy(char *copy) {
     if (copy == verify_copy.ptr) verify_copy = {};
-    XtFree(copy);
+    zvcommon::FreeTextBlock(copy);
 }
 
 // ---- Modify verification. ----
@@ -176,7 +177,7 @@ bool CallByteList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock b
     }
     verify_copy = copy != nullptr && newblock->ptr == copy ? ours : VerifyCopy{};
     if (!cb.doit) {
-        if (*free_block) XtFree(newblock->ptr);
+        if (*free_block) zvcommon::FreeTextBlock(newblock->ptr);
         *free_block = False;
         return false;
     }
@@ -189,7 +190,7 @@ bool CallByteList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock b
     }
     source = tw->text.source;
     if (!FitsMaximum(source, v->start, v->end, newblock->length)) {
-        if (*free_block) XtFree(newblock->ptr);
+        if (*free_block) zvcommon::FreeTextBlock(newblock->ptr);
         *free_block = False;
         return false;
     }
@@ -231,17 +232,17 @@ bool CallWideList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock n
     if (cb.text == &wblock && wblock.wcsptr != wide) XtFree(reinterpret_cast<char *>(wblock.wcsptr));
     XtFree(reinterpret_cast<char *>(wide));
     if (!cb.doit) {
-        if (*free_block) XtFree(newblock->ptr);
+        if (*free_block) zvcommon::FreeTextBlock(newblock->ptr);
         *free_block = False;
         return false;
     }
     if (!converted) {
         if (!watch.Gone()) WarnUnconvertible(W(tw));
-        if (*free_block) XtFree(newblock->ptr);
+        if (*free_block) zvcommon::FreeTextBlock(newblock->ptr);
         *free_block = False;
         return false;
     }
-    if (*free_block) XtFree(newblock->ptr);
+    if (*free_block) zvcommon::FreeTextBlock(newblock->ptr);
     newblock->ptr = bytes.empty() ? nullptr : CopyBytes(bytes.data(), static_cast<int>(bytes.size()));
     newblock->length = static_cast<int>(bytes.size());
     newblock->format = XmFMT_8_BIT;
@@ -254,7 +255,7 @@ bool CallWideList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock n
         v->wished = cb.newInsert;
     }
     if (!FitsMaximum(tw->text.source, v->start, v->end, newblock->length)) {
-        if (*free_block) XtFree(newblock->ptr);
+        if (*free_block) zvcommon::FreeTextBlock(newblock->ptr);
         *free_block = False;
         return false;
     }
@@ -322,13 +323,13 @@ bool InsertPasted(Widget w, XmTextSource source, const std::string &text) {
         if (source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone) {
             inserted = true;
             if (watch.Gone()) {
-                if (free_block) XtFree(newblock.ptr);
+                if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
                 return true;
             }
             zvtext::SetSelectionAnchor(tw, start);
             _XmTextSetCursorPosition(w, insert);
             if (watch.Gone() || t.source != source) {
-                if (free_block) XtFree(newblock.ptr);
+                if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
                 return true;
             }
             _XmTextSetDestinationSelection(w, t.cursor_position, False, LastTime(w));
@@ -340,7 +341,7 @@ bool InsertPasted(Widget w, XmTextSource source, const std::string &text) {
             XBell(XtDisplay(w), 0);
         }
     }
-    if (free_block) XtFree(newblock.ptr);
+    if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
     return inserted;
 }
 
@@ -367,7 +368,7 @@ void SetStringTaking(Widget w, char *block, size_t room) {
     // before its callbacks): it is still to be freed here.
     if (handed_over.ptr == block) {
         handed_over = {};
-        std::free(block);
+        zvcommon::FreeTextBlock(block);
     }
 }
 
@@ -380,7 +381,7 @@ StringSourceCore *CoreOf(Widget w) {
 
 void KeepTextBeforeChange(Widget w) {
     if (StringSourceCore *core = CoreOf(w)) {
-        std::free(core->kept);
+        zvcommon::FreeTextBlock(core->kept);
         core->kept = nullptr;
         core->keep_old = true;
     }
@@ -402,7 +403,7 @@ void ReplaceTaking(Widget w, XmTextPosition from, XmTextPosition to, char *block
     XmTextReplace(w, from, to, block);
     if (handed_over.ptr == block) {
         handed_over = {};
-        std::free(block);
+        zvcommon::FreeTextBlock(block);
     }
 }
 
@@ -410,10 +411,7 @@ size_t TextBlockRoom(long length) { return BlockRoomFor(length); }
 
 char *NewTextBlock(long length, size_t *room) {
     *room = BlockRoomFor(length);
-    char *block = static_cast<char *>(std::malloc(*room));
-    if (block == nullptr) throw std::bad_alloc();
-    zvcommon::PreferHugePages(block, *room);
-    return block;
+    return zvcommon::AllocTextBlock(*room);
 }
 
 bool IsTextField(Widget w) {
@@ -610,7 +608,7 @@ void _XmTextReplace(Widget w, XmTextPosition from, XmTextPosition to, char *valu
             if (!watch.Gone()) _XmTextValueChanged(tw, nullptr);
         }
     }
-    if (free_block) XtFree(newblock.ptr);
+    if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
     _XmStringSourceSetEditable(source, editable);
     _XmStringSourceSetMaxLength(source, max_length);
     if (watch.Gone()) return;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ara.h"
+#include "text_blocks.h"
 #include "kbdmap.h"
 #include "callout.h"
 #include "actions_p.h"
@@ -118,7 +119,7 @@ void DoSelfInsert(Widget w, XEvent *event) {
         if (pending) source->SetSelection(source, new_insert, new_insert, time);
         const bool done =
             !watch.Gone() && source->Replace(tw, nullptr, &begin, &end, &newblock, False) == EditDone;
-        if (free_block) XtFree(newblock.ptr);
+        if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
         if (watch.Gone()) return;
         if (!done) {
             zvtext::RingBell(tw);
@@ -166,10 +167,10 @@ void DoInsertString(Widget w, XEvent *event, String *params, Cardinal num_params
         }
         if (source->Replace(tw, nullptr, &begin, &end, &newblock, False) != EditDone) {
             zvtext::RingBell(tw);
-            if (free_block) XtFree(newblock.ptr);
+            if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
             break;
         }
-        if (free_block) XtFree(newblock.ptr);
+        if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
         inserted = true;
         // The next parameter follows this one.
         begin = end = new_insert;

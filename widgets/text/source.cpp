@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "callout.h"
+#include "text_blocks.h"
 #include "input_p.h"
 #include "layout_p.h"
 #include "linetable_p.h"
@@ -363,7 +364,7 @@ void _XmStringSourceSetValue(XmTextWidget tw, char *value) {
         core.offered = nullptr;
         if (!watch.Gone()) _XmTextValueChanged(tw, nullptr);
     }
-    if (free_block && newblock.ptr) XtFree(newblock.ptr);
+    if (free_block && newblock.ptr) zvcommon::FreeTextBlock(newblock.ptr);
     core.editable = editable;
     core.maxallowed = maxallowed;
 }

@@ -1,7 +1,7 @@
 // The gap buffer, scanning and search of a string source; no X here.
 #include "source_core.h"
 
-#include "../common/huge_pages.h"
+#include "../common/text_blocks.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -61,16 +61,12 @@ bool StringSourceCore::Fits(int capacity) const {
 }
 
 char *StringSourceCore::NewBlock(int capacity) {
-    // malloc, so that a block the widget made can become the buffer.
-    char *block = static_cast<char *>(std::malloc(RoomFor(capacity)));
-    if (block == nullptr) throw std::bad_alloc();
-    zvcommon::PreferHugePages(block, RoomFor(capacity));
-    return block;
+    return zvcommon::AllocTextBlock(RoomFor(capacity));
 }
 
 bool StringSourceCore::TakeBlock(char *block, size_t size, long count) {
     const int capacity = CapacityFor(static_cast<int>(count));
-    char *grown = size >= RoomFor(capacity) ? block : static_cast<char *>(std::realloc(block, RoomFor(capacity)));
+    char *grown = size >= RoomFor(capacity) ? block : zvcommon::ReallocTextBlock(block, RoomFor(capacity));
     if (grown == nullptr) return false;
     UseBlock(grown, capacity, count);
     return true;
@@ -79,12 +75,12 @@ bool StringSourceCore::TakeBlock(char *block, size_t size, long count) {
 void StringSourceCore::UseBlock(char *block, int capacity, long count) {
     if (giving_old) {
         giving_old = false;
-        std::free(kept);
+        zvcommon::FreeTextBlock(kept);
         kept = ptr;
         kept_room = room;
         kept_length = length;
     } else {
-        std::free(ptr);
+        zvcommon::FreeTextBlock(ptr);
     }
     ptr = block;
     room = RoomFor(capacity);
@@ -109,8 +105,8 @@ StringSourceCore::StringSourceCore(const char *value, int count) {
 
 StringSourceCore::~StringSourceCore() {
     ++changes;
-    std::free(ptr);
-    std::free(kept);
+    zvcommon::FreeTextBlock(ptr);
+    zvcommon::FreeTextBlock(kept);
 }
 
 size_t StringSourceCore::BlockRoomFor(long count) {
@@ -118,12 +114,10 @@ size_t StringSourceCore::BlockRoomFor(long count) {
 }
 
 void StringSourceCore::KeepCopy() {
-    std::free(kept);
+    zvcommon::FreeTextBlock(kept);
     kept = nullptr;
     const size_t bytes = BlockRoomFor(length);
-    char *copy = static_cast<char *>(std::malloc(bytes));
-    if (copy == nullptr) throw std::bad_alloc();
-    zvcommon::PreferHugePages(copy, bytes);
+    char *copy = zvcommon::AllocTextBlock(bytes);
     copy[CopyOut(0, length, copy)] = '\0';
     kept = copy;
     kept_room = bytes;
@@ -217,7 +211,7 @@ void StringSourceCore::Reallocate(int capacity) {
     char *fresh = NewBlock(capacity);
     std::memcpy(fresh, ptr, before);
     std::memcpy(fresh + capacity - after, gap_end, after);
-    std::free(ptr);
+    zvcommon::FreeTextBlock(ptr);
     ptr = fresh;
     room = RoomFor(capacity);
     gap_start = ptr + before;

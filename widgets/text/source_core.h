@@ -121,9 +121,9 @@ class StringSourceCore {
     void ApplyReplace(long start, long end, const char *bytes, int count);
     void ShrinkIfSparse();
 
-    // A block from malloc holding a whole new text, which the next
-    // ApplyReplace of the whole text by exactly these bytes takes as the
-    // buffer (it may grow it in place) instead of copying them: the
+    // A text block (zvcommon::AllocTextBlock or malloc) holding a whole
+    // new text, which the next ApplyReplace of the whole text by exactly
+    // these bytes takes as the buffer (it may grow it in place) instead of copying them: the
     // widget's own copy of a new text made for its verify callbacks.
     // ApplyReplace withdraws the offer whether it takes the block or not,
     // and sets `offer_taken` (never clears it) when it takes it: the block
@@ -136,8 +136,9 @@ class StringSourceCore {
     // ahead: armed by `keep_old`, which that replacement clears.  A whole
     // text replaced by an offered block hands over the old buffer itself
     // (its gap closed); any other replacement copies the old text first.
-    // `kept` is a NUL-terminated block from malloc of `kept_room` bytes
-    // holding `kept_length` bytes of text; whoever takes it frees it.
+    // `kept` is a NUL-terminated text block of `kept_room` bytes holding
+    // `kept_length` bytes of text; whoever takes it frees it
+    // (zvcommon::FreeTextBlock).
     bool keep_old = false;
     char *kept = nullptr;
     size_t kept_room = 0;
@@ -192,9 +193,9 @@ class StringSourceCore {
     // Gives the buffer `capacity` slots; text before the gap keeps its
     // offset, the part after it keeps its distance from the end.
     void Reallocate(int capacity);
-    // A new block of RoomFor(capacity) bytes, from malloc.
+    // A new text block of RoomFor(capacity) bytes.
     static char *NewBlock(int capacity);
-    // Takes `block` (from malloc, `size` bytes when known, else 0, holding
+    // Takes `block` (a text block, `size` bytes when known, else 0, holding
     // `count` bytes) as the whole text with the gap at its end; false,
     // changing nothing, when it cannot be given the room a buffer of that
     // capacity has.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "callout.h"
+#include "text_blocks.h"
 #include "actions_p.h"
 #include "input_p.h"
 #include "layout_p.h"
@@ -479,7 +480,7 @@ void Destroy(Widget w) {
         XtFree(reinterpret_cast<char *>(t.repaint.range));
         XtFree(reinterpret_cast<char *>(t.highlight.list));
         XtFree(reinterpret_cast<char *>(t.old_highlight.list));
-        XtFree(reinterpret_cast<char *>(t.line_table));
+        zvcommon::FreeTextBlock(t.line_table);
         t.line = nullptr;
         t.repaint.range = nullptr;
         t.highlight.list = t.old_highlight.list = nullptr;

@@ -1,7 +1,9 @@
 /*
  * XmText, a whole new text handed over rather than copied: for a program
  * of this project that builds a large new text itself (the editor's
- * codeset switch) and has no use for it once it is set.  The widget's own
+ * codeset switch, Undo, Reformat, a file read) and has no use for it once
+ * it is set.  Blocks are text blocks (text_blocks.h: large ones are mapped
+ * and go back to the system when freed).  The widget's own
  * copy for its verify callbacks is then that block, and it stays as the
  * widget's buffer; everything a caller and the callbacks see is as for
  * XmTextSetString.
@@ -15,8 +17,9 @@
 
 namespace zvtext {
 
-// A block from malloc for a text of `length` bytes and its NUL, with the
-// room the widget's buffer for that text gets (`*room` bytes in all).
+// A text block for a text of `length` bytes and its NUL, with the room the
+// widget's buffer for that text gets (`*room` bytes in all); throws
+// std::bad_alloc.
 char *NewTextBlock(long length, size_t *room);
 // The bytes NewTextBlock gives a text of `length` bytes.
 size_t TextBlockRoom(long length);
@@ -38,8 +41,9 @@ void ReplaceTaking(Widget w, XmTextPosition from, XmTextPosition to, char *block
 // its verify callbacks) hands over the buffer it replaces; any other
 // change copies the text first.
 void KeepTextBeforeChange(Widget w);
-// The text kept since KeepTextBeforeChange: a NUL-terminated block from
-// malloc of `*room` bytes holding `*length` bytes, which the caller frees;
+// The text kept since KeepTextBeforeChange: a NUL-terminated text block of
+// `*room` bytes holding `*length` bytes, which the caller frees
+// (zvcommon::FreeTextBlock);
 // NULL when nothing changed (or `w` is no XmText).  Nothing stays armed.
 char *TakeKeptText(Widget w, size_t *room, long *length);
 

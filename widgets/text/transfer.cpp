@@ -18,6 +18,7 @@
 #include <string>
 
 #include "callout.h"
+#include "text_blocks.h"
 #include "transfer_text.h"
 #include "actions_p.h"
 #include "input_p.h"
@@ -70,7 +71,7 @@ bool InsertText(XmTextWidget tw, XEvent *event, XmTextPosition from, XmTextPosit
     if (ok && (watch.Gone() || Src(tw) != source)) ok = false;
     if (ok) ok = source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone;
     if (ok && !watch.Gone()) *count = _XmTextCountCharacters(newblock.ptr, newblock.length);
-    if (free_block) XtFree(newblock.ptr);
+    if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
     if (watch.Gone()) return false;
     if (!ok) zvtext::RingBell(tw);
     return ok;
@@ -357,7 +358,7 @@ void SecondaryReplyHandler(Widget w, XtPointer closure, XEvent *event, Boolean *
             // Verified for the source it had: not for another one.
             if (ok && (watch.Gone() || Src(tw) != source)) ok = false;
             if (ok) ok = source->Replace(tw, nullptr, &left, &right, &newblock, False) == EditDone;
-            if (free_block) XtFree(newblock.ptr);
+            if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
             if (watch.Gone()) return;
             if (!ok) {
                 zvtext::RingBell(tw);
@@ -1109,11 +1110,11 @@ Boolean ConvertDelete(Conversion &c, Widget w, Atom *selection, const Conversion
         return False;
     // Verified for the text that was selected: not for another.
     if (watch.Gone() || Src(tw) != source) {
-        if (free_block) XtFree(newblock.ptr);
+        if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
         return False;
     }
     XmTextStatus status = source->Replace(tw, nullptr, &c.left, &c.right, &newblock, False);
-    if (free_block) XtFree(newblock.ptr);
+    if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
     if (status != EditDone) return False;
     // The text left: the answer says so, whatever the call-outs below do.
     reply.Give(Intern(c.dpy, "NULL"), nullptr, 0, 8);

@@ -1,0 +1,28 @@
+// Blocks for whole texts of a megabyte or more (a text widget's buffer, the
+// texts handed to it or kept for undo, a file read whole), mapped from the
+// system rather than taken from malloc: freed, they go back to the system
+// at once, whatever the process's malloc does with what it is given back
+// (the editor's allocator keeps all it ever had).  Smaller blocks come from
+// malloc.  Every function also takes a block from malloc, so that a block
+// may be passed on without its maker being known (a verify callback's own
+// text, a test's block).  X-free; one thread.
+#ifndef ZARVEX_WIDGETS_COMMON_TEXT_BLOCKS_H
+#define ZARVEX_WIDGETS_COMMON_TEXT_BLOCKS_H
+
+#include <cstddef>
+
+namespace zvcommon {
+
+// A block of `size` bytes; throws std::bad_alloc.
+char *AllocTextBlock(size_t size);
+// The block grown or shrunk to `size` bytes, its bytes kept (NULL: a new
+// one).  NULL when it cannot be, the block then unchanged.
+char *ReallocTextBlock(char *block, size_t size);
+// Frees a block of either kind; NULL does nothing.
+void FreeTextBlock(void *block);
+// The block was mapped here (not from malloc).
+bool IsMappedTextBlock(const void *block);
+
+}  // namespace zvcommon
+
+#endif
