@@ -11,16 +11,18 @@
 //               each with its drawing;
 //   big         a 50 MB document: switching the input codeset (re-decoding
 //               the whole text) and Reformat of it as one paragraph;
-//   memory      a 50 MB document: this process's resident memory after,
-//               and its peak during, opening it, each large command
-//               (codeset switch, Undo, Reformat, Replace All) and closing;
+//   memory      a 50 MB document (or CASE MB): this process's resident
+//               memory after, and its peak during, opening it, each large
+//               command (codeset switch, Undo, Reformat, Replace All) and
+//               closing; with the editor's dmalloc preloaded (LD_PRELOAD),
+//               under the editor's own allocator;
 //   process     the editor and bench_hold started in turn on 10, 30 and
 //               50 MB, each timed from the fork to its first screen of
 //               text and until it has gone idle.
 // Run it by hand: bench_editor [--no-server] [--shots=DIR] [GROUP [CASE]]
 // (with --no-server it uses $DISPLAY; GROUP is open, replace, line, big,
 // memory or process; CASE picks one Replace All case as MB/matches, e.g.
-// 1/10000, for a profiler, or one size in MB for process; --shots writes
+// 1/10000, for a profiler, or one size in MB for memory or process; --shots writes
 // each first screen the process group saw into DIR as a PPM).
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
@@ -260,11 +262,15 @@ void ResetPeak()
     }
 }
 
-void BenchMemory()
+void BenchMemory(const char *only_case)
 {
-    constexpr size_t kMB = 50;
-    const double doc = double(kMB);
-    std::printf("memory with a %zu MB document: resident after / peak during, MB (x the document)\n", kMB);
+    const size_t mb = *only_case ? std::strtoul(only_case, nullptr, 10) : 50;
+    if (mb == 0) {
+        std::fprintf(stderr, "bench_editor: memory takes a size in MB\n");
+        std::exit(2);
+    }
+    const double doc = double(mb);
+    std::printf("memory with a %zu MB document: resident after / peak during, MB (x the document)\n", mb);
     const Memory base = ReadMemory();
     std::printf("  %-28s %8.1f\n", "before (no document)", base.resident);
     auto report = [&](const char *what, auto body) {
@@ -286,7 +292,7 @@ void BenchMemory()
     std::fflush(nullptr);
     const pid_t writer = fork();
     if (writer == 0) {
-        WriteDocumentFile(TextWithWord(kMB << 20, 549));
+        WriteDocumentFile(TextWithWord(mb << 20, 549));
         _exit(0);
     }
     int status = 0;
@@ -630,7 +636,7 @@ int main(int argc, char **argv)
         if (!*only || !std::strcmp(only, "replace")) BenchReplaceAll(only_case);
         if (!*only || !std::strcmp(only, "line")) BenchLongLine();
         if (!*only || !std::strcmp(only, "big")) BenchBig();
-        if (!*only || !std::strcmp(only, "memory")) BenchMemory();
+        if (!*only || !std::strcmp(only, "memory")) BenchMemory(only_case);
         if (!*only || !std::strcmp(only, "process")) BenchProcessOpen(dpy, only_case);
         if (document_loaded()) {
             text_saved = 1;

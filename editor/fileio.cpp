@@ -339,7 +339,7 @@ void MallocText::reserve(size_t n)
 {
     if (data_ != nullptr && n <= capacity()) return;
     const size_t room = room_for_ ? room_for_(static_cast<long>(n)) : n + 1;
-    char *grown = zvcommon::ReallocTextBlock(data_, room);
+    char *grown = zvcommon::ReallocTextBlock(data_, data_ ? size_ + 1 : 0, room);
     if (grown == nullptr) throw std::bad_alloc();
     if (data_ == nullptr) grown[0] = '\0';
     data_ = grown;

@@ -5,7 +5,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <unordered_map>
@@ -60,7 +62,7 @@ char *AllocTextBlock(size_t size)
     return block;
 }
 
-char *ReallocTextBlock(char *block, size_t size)
+char *ReallocTextBlock(char *block, size_t keep, size_t size)
 {
     if (block == nullptr) {
         try {
@@ -71,7 +73,14 @@ char *ReallocTextBlock(char *block, size_t size)
     }
     auto &mapped = Mapped();
     auto it = mapped.find(block);
-    if (it == mapped.end()) return static_cast<char *>(std::realloc(block, size > 0 ? size : 1));
+    if (it == mapped.end()) {
+        if (size < kMapFrom) return static_cast<char *>(std::realloc(block, size > 0 ? size : 1));
+        char *moved = Map(size);
+        if (moved == nullptr) return nullptr;
+        std::memcpy(moved, block, std::min(keep, size));
+        std::free(block);
+        return moved;
+    }
     const size_t want = PageRound(size > 0 ? size : 1);
     void *p = mremap(block, it->second, want, MREMAP_MAYMOVE);
     if (p == MAP_FAILED) return nullptr;

@@ -15,13 +15,31 @@ namespace zvcommon {
 
 // A block of `size` bytes; throws std::bad_alloc.
 char *AllocTextBlock(size_t size);
-// The block grown or shrunk to `size` bytes, its bytes kept (NULL: a new
-// one).  NULL when it cannot be, the block then unchanged.
-char *ReallocTextBlock(char *block, size_t size);
+// The block grown or shrunk to `size` bytes (NULL: a new one), the first
+// `keep` of its bytes kept (all of a mapped block's that fit; a block from
+// malloc grown to a size that is mapped moves to a mapped one).  NULL when
+// it cannot be, the block then unchanged.
+char *ReallocTextBlock(char *block, size_t keep, size_t size);
 // Frees a block of either kind; NULL does nothing.
 void FreeTextBlock(void *block);
 // The block was mapped here (not from malloc).
 bool IsMappedTextBlock(const void *block);
+
+// For a container that may grow to megabytes (a table built for a whole
+// text): its storage is text blocks.
+template <typename T>
+struct TextBlockAllocator {
+    using value_type = T;
+    TextBlockAllocator() = default;
+    template <typename U>
+    TextBlockAllocator(const TextBlockAllocator<U> &) {}
+    T *allocate(size_t n) { return reinterpret_cast<T *>(AllocTextBlock(n * sizeof(T))); }
+    void deallocate(T *p, size_t) { FreeTextBlock(p); }
+    template <typename U>
+    bool operator==(const TextBlockAllocator<U> &) const { return true; }
+    template <typename U>
+    bool operator!=(const TextBlockAllocator<U> &) const { return false; }
+};
 
 }  // namespace zvcommon
 

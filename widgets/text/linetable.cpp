@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "linetable_p.h"
@@ -44,8 +45,10 @@ unsigned int GrownSize(unsigned int size, unsigned int needed) {
 
 // A table of a large text is a text block: freed, it goes back to the
 // system whatever malloc does.
-void Resize(XmTextLineTable *table, unsigned int size) {
-    char *grown = zvcommon::ReallocTextBlock(reinterpret_cast<char *>(*table), size * sizeof(XmTextLineTableRec));
+void Resize(XmTextLineTable *table, unsigned int old_size, unsigned int size) {
+    const size_t keep = std::min(old_size, size) * sizeof(XmTextLineTableRec);
+    char *grown =
+        zvcommon::ReallocTextBlock(reinterpret_cast<char *>(*table), keep, size * sizeof(XmTextLineTableRec));
     if (grown == nullptr) XtError("Cannot perform realloc");
     *table = reinterpret_cast<XmTextLineTable>(grown);
 }
@@ -56,7 +59,7 @@ void ShrinkTable(XmTextWidget tw) {
     if ((size > 1024 && total <= size - 1024) || total <= size / 2) {
         unsigned int fresh = 64;
         while (fresh <= total) fresh = fresh < 1024 ? fresh * 2 : fresh + 1024;
-        Resize(&tw->text.line_table, fresh);
+        Resize(&tw->text.line_table, size, fresh);
         tw->text.table_size = fresh;
     }
 }
@@ -82,8 +85,9 @@ void AddLines(XmTextWidget tw, const XmTextLineTableRec *entries, unsigned int c
     }
     unsigned int total = tw->text.total_lines;
     if (total + count > tw->text.table_size) {
-        tw->text.table_size = GrownSize(tw->text.table_size, total + count);
-        Resize(&tw->text.line_table, tw->text.table_size);
+        const unsigned int old_size = tw->text.table_size;
+        tw->text.table_size = GrownSize(old_size, total + count);
+        Resize(&tw->text.line_table, old_size, tw->text.table_size);
     }
     XmTextLineTable t = tw->text.line_table;
     std::memmove(t + index + count, t + index, (total - index) * sizeof(XmTextLineTableRec));
@@ -230,8 +234,9 @@ void _XmTextRealignLineTable(XmTextWidget tw, XmTextLineTable *temp_table, int *
     XmTextLineTable table = temp_table ? *temp_table : tw->text.line_table;
     unsigned int size = temp_table ? *temp_table_size : tw->text.table_size;
     if (size <= cur_index) {
+        const unsigned int old_size = size;
         size = GrownSize(size, cur_index + 1);
-        Resize(&table, size);
+        Resize(&table, old_size, size);
     }
     unsigned int i = cur_index;
     table[i].start_pos = static_cast<unsigned int>(cur_start);
@@ -242,8 +247,9 @@ void _XmTextRealignLineTable(XmTextWidget tw, XmTextLineTable *temp_table, int *
         if (pos == cur_start)
             pos = source->Scan(source, cur_start, XmSELECT_POSITION, XmsdRight, 1, True);
         if (++i >= size) {
+            const unsigned int old_size = size;
             size = GrownSize(size, i + 1);
-            Resize(&table, size);
+            Resize(&table, old_size, size);
         }
         table[i].start_pos = static_cast<unsigned int>(pos);
         if (pos == next_real) {
@@ -297,7 +303,7 @@ void UpdateUnwrapped(XmTextWidget tw, XmTextPosition start, XmTextBlock block, l
                      long delta, unsigned int s, unsigned int r) {
     const unsigned int j = s + r;
     ShiftEntries(tw, j + 1, delta);
-    std::vector<XmTextLineTableRec> added;
+    std::vector<XmTextLineTableRec, zvcommon::TextBlockAllocator<XmTextLineTableRec>> added;
     // Newlines found with memchr: a whole-text set is one pass.
     const char *text = block->ptr;
     const char *stop = text + (length > 0 ? length : 0);

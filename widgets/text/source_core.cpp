@@ -66,7 +66,7 @@ char *StringSourceCore::NewBlock(int capacity) {
 
 bool StringSourceCore::TakeBlock(char *block, size_t size, long count) {
     const int capacity = CapacityFor(static_cast<int>(count));
-    char *grown = size >= RoomFor(capacity) ? block : zvcommon::ReallocTextBlock(block, RoomFor(capacity));
+    char *grown = size >= RoomFor(capacity) ? block : zvcommon::ReallocTextBlock(block, static_cast<size_t>(count), RoomFor(capacity));
     if (grown == nullptr) return false;
     UseBlock(grown, capacity, count);
     return true;
