@@ -48,6 +48,7 @@ TEST(TextBlocks, GrowAndShrinkKeepingTheirBytesWhateverTheirKind) {
         {"malloc'd grows past a megabyte, part kept", true, 5000, 3000, 2 * kMB, kMaps},
         {"mapped grows", false, 2 * kMB, 2 * kMB, 9 * kMB, kMaps},
         {"mapped shrinks", false, 9 * kMB, 9 * kMB, 2 * kMB, kMaps},
+        {"large mapped grows by a page", false, 9 * kMB, 9 * kMB, 9 * kMB + 4096, kMaps},
         {"malloc'd stays small", true, 64, 64, 32, false},
     };
     for (const Case &c : cases) {
@@ -70,6 +71,24 @@ TEST(TextBlocks, GrowAndShrinkKeepingTheirBytesWhateverTheirKind) {
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(IsMappedTextBlock(fresh), kMaps);
     FreeTextBlock(fresh);
+}
+
+// A table of a large text grows by a few kilobytes at a time, many times
+// over: every step must succeed and keep what the block held.
+TEST(TextBlocks, ALargeBlockGrowsInSmallStepsAgainAndAgain) {
+    size_t size = 12 * kMB;
+    char *block = AllocTextBlock(size);
+    Fill(block, size, 'q');
+    for (int step = 0; step < 200; ++step) {
+        char *grown = ReallocTextBlock(block, size, size + 4096);
+        ASSERT_NE(grown, nullptr) << "step " << step;
+        block = grown;
+        Fill(block + size, 4096, static_cast<char>('q' + size % 251));
+        size += 4096;
+    }
+    EXPECT_EQ(IsMappedTextBlock(block), kMaps);
+    EXPECT_TRUE(Holds(block, 12 * kMB, 'q'));
+    FreeTextBlock(block);
 }
 
 TEST(TextBlocks, AContainerOfThemHoldsWhatItIsGiven) {

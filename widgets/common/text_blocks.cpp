@@ -1,7 +1,5 @@
 #include "text_blocks.h"
 
-#include "huge_pages.h"
-
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -49,7 +47,11 @@ char *Map(size_t size)
         munmap(p, mapped);
         return nullptr;
     }
-    PreferHugePages(p, mapped);
+    // The whole mapping, so that it stays one area that can be remapped
+    // (advice over a part of it would split it).
+#ifdef MADV_HUGEPAGE
+    madvise(p, mapped, MADV_HUGEPAGE);
+#endif
     return static_cast<char *>(p);
 }
 
@@ -89,7 +91,6 @@ char *ReallocTextBlock(char *block, size_t keep, size_t size)
     entry.key() = p;
     entry.mapped() = want;
     mapped.insert(std::move(entry));
-    PreferHugePages(p, want);
     return static_cast<char *>(p);
 }
 
