@@ -217,6 +217,35 @@ TEST_F(EditorInProcess, UndoSnapshotsOfAShrinkingThenGrowingText)
     EXPECT_EQ(text_copy(), "0123cdef\n");
 }
 
+// A step of the undo model: an edit, a menu command (which notes the
+// text), or an Undo (which brings the noted text back and notes the one it
+// replaced).
+struct UndoStep {
+    const char *name;
+    enum { kEdit, kMenu, kUndo } kind;
+    std::function<void()> run;
+};
+
+void RunAgainstTheUndoModel(const UndoStep *steps, size_t count)
+{
+    std::string noted = text_copy();
+    for (size_t i = 0; i < count; ++i) {
+        const UndoStep &step = steps[i];
+        SCOPED_TRACE(step.name);
+        const std::string before = text_copy();
+        step.run();
+        zvtest::ProcessPending();
+        if (step.kind == UndoStep::kMenu) noted = before;
+        if (step.kind == UndoStep::kUndo) {
+            EXPECT_TRUE(text_copy() == noted) << "the text differs from the one noted";
+            noted = before;
+        }
+        EXPECT_EQ(wrap_in_progress, 0);
+    }
+    // The commands did change the text: the model was not trivially met.
+    EXPECT_NE(noted, text_copy());
+}
+
 // Undo brings back the text as it was before the last menu command, and a
 // second Undo the text the first replaced, whatever changed the text in
 // between: typing, a command that changes nothing, whole-text commands
@@ -230,61 +259,92 @@ TEST_F(EditorInProcess, UndoBringsBackTheTextBeforeTheLastCommand)
         XmTextInsert(main_text, at, const_cast<char *>(s));
         SetCursor(at + static_cast<XmTextPosition>(std::strlen(s)));
     };
-    struct Step {
-        const char *name;
-        enum { kEdit, kMenu, kUndo } kind;
-        std::function<void()> run;
-    };
-    const Step steps[] = {
-        {"type", Step::kEdit, [&] { type(3, "x"); }},
-        {"Top", Step::kMenu, [] { Menu(CMD_TOP); }},
-        {"type after Top", Step::kEdit, [&] { type(0, "y"); }},
-        {"Undo", Step::kUndo, [] { Menu(CMD_UNDO); }},
-        {"Undo the Undo", Step::kUndo, [] { Menu(CMD_UNDO); }},
-        {"type: the gap moves inside the text", Step::kEdit, [&] { type(2, "w"); }},
-        {"codeset switch", Step::kMenu, [] { Menu(CMD_CODESET_CP1256); codeset_ok(); }},
-        {"Undo the switch", Step::kUndo, [] { Menu(CMD_UNDO); }},
-        {"Undo again", Step::kUndo, [] { Menu(CMD_UNDO); }},
-        {"switch back", Step::kMenu, [] { Menu(CMD_CODESET_ISO); }},
-        {"the codeset dialog's Undo", Step::kUndo, [] { codeset_undo(); }},
-        {"type after it", Step::kEdit, [&] { type(1, "z"); }},
-        {"Undo of the typing", Step::kUndo, [] { Menu(CMD_UNDO); }},
-        {"a caller sets the whole text", Step::kEdit,
+    const UndoStep steps[] = {
+        {"type", UndoStep::kEdit, [&] { type(3, "x"); }},
+        {"Top", UndoStep::kMenu, [] { Menu(CMD_TOP); }},
+        {"type after Top", UndoStep::kEdit, [&] { type(0, "y"); }},
+        {"Undo", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
+        {"Undo the Undo", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
+        {"type: the gap moves inside the text", UndoStep::kEdit, [&] { type(2, "w"); }},
+        {"codeset switch", UndoStep::kMenu, [] { Menu(CMD_CODESET_CP1256); codeset_ok(); }},
+        {"Undo the switch", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
+        {"Undo again", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
+        {"switch back", UndoStep::kMenu, [] { Menu(CMD_CODESET_ISO); }},
+        {"the codeset dialog's Undo", UndoStep::kUndo, [] { codeset_undo(); }},
+        {"type after it", UndoStep::kEdit, [&] { type(1, "z"); }},
+        {"Undo of the typing", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
+        {"a caller sets the whole text", UndoStep::kEdit,
          [] { XmTextSetString(main_text, const_cast<char *>("one two three four five\nsix seven")); }},
-        {"Reformat of the whole text", Step::kMenu, [] {
+        {"Reformat of the whole text", UndoStep::kMenu, [] {
              line_length = 9;
              SetCursor(0);
              Menu(CMD_REFORMAT);
              line_length = 78;
          }},
-        {"Undo the Reformat", Step::kUndo, [] { Menu(CMD_UNDO); }},
-        {"Undo again", Step::kUndo, [] { Menu(CMD_UNDO); }},
-        {"a long line", Step::kEdit,
+        {"Undo the Reformat", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
+        {"Undo again", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
+        {"a long line", UndoStep::kEdit,
          [] { XmTextSetString(main_text, const_cast<char *>("abcdefghij klmnop\n")); SetCursor(16); }},
-        {"Jump to cursor", Step::kMenu, [] { Menu(CMD_JUMP_TO_CURSOR); }},
-        {"type past the wrap column", Step::kEdit, [&] { type(16, "q"); }},
-        {"Undo, wrapping as it verifies", Step::kUndo, [] {
+        {"Jump to cursor", UndoStep::kMenu, [] { Menu(CMD_JUMP_TO_CURSOR); }},
+        {"type past the wrap column", UndoStep::kEdit, [&] { type(16, "q"); }},
+        {"Undo, wrapping as it verifies", UndoStep::kUndo, [] {
              word_wrap = 1;
              line_length = 10;
              Menu(CMD_UNDO);
          }},
-        {"Undo again, wrapping", Step::kUndo, [] { Menu(CMD_UNDO); }},
+        {"Undo again, wrapping", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
     };
-    std::string noted = text_copy();
-    for (const Step &step : steps) {
-        SCOPED_TRACE(step.name);
-        const std::string before = text_copy();
-        step.run();
-        zvtest::ProcessPending();
-        if (step.kind == Step::kMenu) noted = before;
-        if (step.kind == Step::kUndo) {
-            EXPECT_EQ(text_copy(), noted);
-            noted = before;
-        }
-        EXPECT_EQ(wrap_in_progress, 0);
-    }
-    // The commands did change the text: the model was not trivially met.
-    EXPECT_NE(noted, text_copy());
+    RunAgainstTheUndoModel(steps, std::size(steps));
+}
+
+// The same on a document of megabytes, whose copies are mapped blocks:
+// the widget's buffer, the texts handed to it and kept for Undo, its line
+// table (grown by typed lines), a paragraph reformatted in place and the
+// whole text reformatted as one paragraph.
+TEST_F(EditorInProcess, UndoOfLargeDocumentsBringsBackTheirText)
+{
+    std::string doc;
+    for (int i = 0; doc.size() < (size_t(3) << 20); ++i)
+        doc += i % 7 == 6 ? "\n" : "\xC7\xE4 " + std::to_string(i) + "\n";  // short lines: a long table
+    Load(doc, "large.txt");
+    const XmTextPosition middle = static_cast<XmTextPosition>(doc.size() / 2);
+    auto type = [](XmTextPosition at, const char *s) {
+        XmTextInsert(main_text, at, const_cast<char *>(s));
+        SetCursor(at + static_cast<XmTextPosition>(std::strlen(s)));
+    };
+    std::string one_paragraph(size_t(2) << 20, 'w');
+    for (size_t i = 7; i < one_paragraph.size(); i += 9) one_paragraph[i] = ' ';
+    const UndoStep steps[] = {
+        {"type", UndoStep::kEdit, [&] { type(middle, "typed"); }},
+        {"Top", UndoStep::kMenu, [] { Menu(CMD_TOP); }},
+        {"typed lines grow the line table", UndoStep::kEdit, [&] {
+             for (int i = 0; i < 3000; ++i) type(middle + 5 * i, "a\nb\nc");
+         }},
+        {"Undo", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
+        {"Undo again", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
+        {"codeset switch", UndoStep::kMenu, [] { Menu(CMD_CODESET_CP1256); codeset_ok(); }},
+        {"type after the switch", UndoStep::kEdit, [&] { type(3, "x"); }},
+        {"Undo the switch", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
+        {"Undo again", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
+        {"Reformat a paragraph", UndoStep::kMenu, [&] {
+             line_length = 20;
+             SetCursor(middle);
+             Menu(CMD_REFORMAT);
+             line_length = 78;
+         }},
+        {"Undo the Reformat", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
+        {"one paragraph", UndoStep::kEdit,
+         [&] { XmTextSetString(main_text, const_cast<char *>(one_paragraph.c_str())); }},
+        {"Reformat of the whole text", UndoStep::kMenu, [] {
+             line_length = 30;
+             SetCursor(0);
+             Menu(CMD_REFORMAT);
+             line_length = 78;
+         }},
+        {"Undo it", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
+        {"and again", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
+    };
+    RunAgainstTheUndoModel(steps, std::size(steps));
 }
 
 TEST_F(EditorInProcess, CutPasteAndTheirUndo)
