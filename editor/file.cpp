@@ -133,7 +133,7 @@ void load_file(int create)
     }
     // Read into a block the widget takes over as its buffer: the document
     // is held once, not read and then copied.
-    MallocText text(zvtext::TextBlockRoom);
+    BlockText text(zvtext::TextBlockRoom);
     if (fd >= 0) {
         why = read_regular(fd, text);
         if (close(fd) != 0) std::fprintf(stderr, "Warning: unable to close file.\n");

@@ -283,10 +283,10 @@ void reserve_for_file(std::string &out, size_t size)
     zvcommon::PreferHugePages(&fresh[0], fresh.capacity());
     out.swap(fresh);
 }
-void reserve_for_file(MallocText &out, size_t size) { out.reserve(size); }
+void reserve_for_file(BlockText &out, size_t size) { out.reserve(size); }
 
 void discard(std::string &out) { std::string().swap(out); }
-void discard(MallocText &out)
+void discard(BlockText &out)
 {
     size_t room = 0;
     zvcommon::FreeTextBlock(out.release(&room));
@@ -331,11 +331,11 @@ ReadError read_whole(int fd, Text &out)
 }  // namespace
 
 ReadError read_regular(int fd, std::string &out) { return read_whole(fd, out); }
-ReadError read_regular(int fd, MallocText &out) { return read_whole(fd, out); }
+ReadError read_regular(int fd, BlockText &out) { return read_whole(fd, out); }
 
-MallocText::~MallocText() { zvcommon::FreeTextBlock(data_); }
+BlockText::~BlockText() { zvcommon::FreeTextBlock(data_); }
 
-void MallocText::reserve(size_t n)
+void BlockText::reserve(size_t n)
 {
     if (data_ != nullptr && n <= capacity()) return;
     const size_t room = room_for_ ? room_for_(static_cast<long>(n)) : n + 1;
@@ -346,7 +346,7 @@ void MallocText::reserve(size_t n)
     room_ = room;
 }
 
-void MallocText::append(const char *bytes, size_t n)
+void BlockText::append(const char *bytes, size_t n)
 {
     if (data_ == nullptr || size_ + n > capacity()) reserve(std::max(size_ + n, size_ + size_ / 2));
     std::memcpy(data_ + size_, bytes, n);
@@ -354,20 +354,20 @@ void MallocText::append(const char *bytes, size_t n)
     data_[size_] = '\0';
 }
 
-void MallocText::clear()
+void BlockText::clear()
 {
     size_ = 0;
     if (data_) data_[0] = '\0';
 }
 
-void MallocText::truncate(size_t n)
+void BlockText::truncate(size_t n)
 {
     if (n >= size_) return;
     size_ = n;
     data_[n] = '\0';
 }
 
-char *MallocText::release(size_t *room)
+char *BlockText::release(size_t *room)
 {
     char *block = data_;
     *room = room_;
@@ -384,7 +384,7 @@ bool cut_at_nul(std::string &text)
     return true;
 }
 
-bool cut_at_nul(MallocText &text)
+bool cut_at_nul(BlockText &text)
 {
     const void *nul = std::memchr(text.data(), '\0', text.size());
     if (nul == nullptr) return false;

@@ -64,12 +64,12 @@ int open_regular(const char *path, int flags, ReadError *why);
 // text widget can take over as its buffer instead of copying it.  `room_for`
 // gives the bytes a block for a text of that length gets (at least one
 // more); none: exactly one more.
-class MallocText {
+class BlockText {
   public:
-    explicit MallocText(size_t (*room_for)(long length) = nullptr) : room_for_(room_for) {}
-    ~MallocText();
-    MallocText(const MallocText &) = delete;
-    MallocText &operator=(const MallocText &) = delete;
+    explicit BlockText(size_t (*room_for)(long length) = nullptr) : room_for_(room_for) {}
+    ~BlockText();
+    BlockText(const BlockText &) = delete;
+    BlockText &operator=(const BlockText &) = delete;
 
     char *data() { return data_ ? data_ : empty_; }
     size_t size() const { return size_; }
@@ -95,7 +95,7 @@ class MallocText {
 // throws: a file larger than a text can hold or one that does not fit in
 // memory is reported, `out` left empty.
 ReadError read_regular(int fd, std::string &out);
-ReadError read_regular(int fd, MallocText &out);
+ReadError read_regular(int fd, BlockText &out);
 
 // The largest document a text holds, in bytes.
 constexpr long kMaxDocumentBytes = 2147483646L;
@@ -103,6 +103,6 @@ constexpr long kMaxDocumentBytes = 2147483646L;
 // Cuts `text` at its first NUL byte: the text widgets hold C strings, so
 // nothing after it could be kept.  True when there was one.
 bool cut_at_nul(std::string &text);
-bool cut_at_nul(MallocText &text);
+bool cut_at_nul(BlockText &text);
 
 #endif

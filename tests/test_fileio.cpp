@@ -438,7 +438,7 @@ TEST_F(FileIo, ReadsAWholeFileOfAnySize)
     // Into a block a text widget takes as it is: NUL-terminated, with the
     // room asked for the file's size.
     static size_t asked = 0;
-    MallocText block([](long n) {
+    BlockText block([](long n) {
         asked = static_cast<size_t>(n);
         return static_cast<size_t>(n) + 4096;
     });
@@ -463,7 +463,7 @@ TEST_F(FileIo, ABlockGrowsWithAFileThatGrowsWhileRead)
 {
     // The size known at the start is only a first guess: appended bytes
     // past it are read too, the block growing by half again.
-    MallocText block;
+    BlockText block;
     block.reserve(4);
     for (int i = 0; i < 100; ++i) block.append("0123456789", 10);
     EXPECT_EQ(block.size(), 1000u);
@@ -503,7 +503,7 @@ TEST_F(FileIo, OnlyPlainFilesAreRead)
             EXPECT_EQ(read_regular(fd, got), ReadError::none);
             EXPECT_EQ(got, "abc\n");
             ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
-            MallocText block;
+            BlockText block;
             EXPECT_EQ(read_regular(fd, block), ReadError::none);
             EXPECT_STREQ(block.data(), "abc\n");
             close(fd);
@@ -514,7 +514,7 @@ TEST_F(FileIo, OnlyPlainFilesAreRead)
     std::string got = "x";
     EXPECT_EQ(read_regular(fd, got), ReadError::not_regular);
     EXPECT_EQ(got, "");
-    MallocText block;
+    BlockText block;
     block.append("x", 1);
     EXPECT_EQ(read_regular(fd, block), ReadError::not_regular);
     EXPECT_STREQ(block.data(), "");
@@ -530,7 +530,7 @@ TEST_F(FileIo, AFileTooLargeForAnyTextIsRefusedUnread)
     std::string got;
     EXPECT_EQ(read_regular(fd, got), ReadError::too_large);
     EXPECT_EQ(got.capacity() < 4096, true);
-    MallocText block;
+    BlockText block;
     EXPECT_EQ(read_regular(fd, block), ReadError::too_large);
     EXPECT_EQ(block.capacity(), 0u);
     close(fd);
@@ -552,7 +552,7 @@ TEST_F(FileIo, AFileThatDoesNotFitInMemoryIsReportedNotThrown)
         setrlimit(RLIMIT_AS, &lim);
         std::string got;
         const ReadError e = read_regular(fd, got);
-        MallocText block;
+        BlockText block;
         const ReadError b = read_regular(fd, block);
         _exit(e == ReadError::no_memory && got.empty() && b == ReadError::no_memory && block.size() == 0 ? 0 : 1);
     }
@@ -581,7 +581,7 @@ TEST(NulBytes, TextIsCutAtTheFirst)
         std::string s = c.in;
         EXPECT_EQ(cut_at_nul(s), c.cut) << ara_test::Hex(c.in);
         EXPECT_EQ(s, c.out);
-        MallocText block;
+        BlockText block;
         block.append(c.in.data(), c.in.size());
         EXPECT_EQ(cut_at_nul(block), c.cut) << ara_test::Hex(c.in);
         EXPECT_EQ(std::string(block.data(), block.size()), c.out);

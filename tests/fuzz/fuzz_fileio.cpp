@@ -92,5 +92,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ZV_FUZZ_CHECK(cut_at_nul(cut) == (nul != std::string::npos));
     ZV_FUZZ_CHECK(cut == got.substr(0, nul));
     ZV_FUZZ_CHECK(!cut_at_nul(cut));
+#if ZV_READ_REGULAR
+    // The same into a block a text widget takes: the same bytes, a NUL after
+    // them, cut alike.
+    BlockText block([](long n) { return static_cast<size_t>(n) + 1 + static_cast<size_t>(n) % 7; });
+    const int fd = PlainFile(bytes, skip);
+    ZV_FUZZ_CHECK(read_regular(fd, block) == ReadError::none);
+    close(fd);
+    ZV_FUZZ_CHECK(std::string(block.data(), block.size()) == got);
+    ZV_FUZZ_CHECK(block.data()[block.size()] == '\0');
+    ZV_FUZZ_CHECK(cut_at_nul(block) == (nul != std::string::npos));
+    ZV_FUZZ_CHECK(std::string(block.data(), block.size()) == got.substr(0, nul));
+#endif
     return 0;
 }
