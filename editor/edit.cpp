@@ -6,6 +6,7 @@
 #include "editor.h"
 
 #include "text_block.h"
+#include "text_blocks.h"
 #include "huge_pages.h"
 #include "remnants.h"
 
@@ -288,7 +289,7 @@ void reformat_paragraphs()
     std::memset(buf + std::max(present, 0L), 0, static_cast<size_t>(len - std::max(present, 0L)) + 1);
     if (present > 0 && XmTextGetSubstring(main_text, start, static_cast<int>(present), static_cast<int>(present + 1),
                                           buf) != XmCOPY_SUCCEEDED) {
-        std::free(buf);
+        zvcommon::FreeTextBlock(buf);
         return;
     }
     for (long i = 1; i < len; ++i)

@@ -339,6 +339,7 @@ void BlockText::reserve(size_t n)
 {
     if (data_ != nullptr && n <= capacity()) return;
     const size_t room = room_for_ ? room_for_(static_cast<long>(n)) : n + 1;
+    if (room <= n) throw std::bad_alloc();  // no room for the text and its NUL
     char *grown = zvcommon::ReallocTextBlock(data_, data_ ? size_ + 1 : 0, room);
     if (grown == nullptr) throw std::bad_alloc();
     if (data_ == nullptr) grown[0] = '\0';
@@ -348,7 +349,10 @@ void BlockText::reserve(size_t n)
 
 void BlockText::append(const char *bytes, size_t n)
 {
-    if (data_ == nullptr || size_ + n > capacity()) reserve(std::max(size_ + n, size_ + size_ / 2));
+    // Growing by half again, but never past the longest document, which
+    // the room asked for would not cover.
+    if (data_ == nullptr || size_ + n > capacity())
+        reserve(std::max(size_ + n, std::min(size_ + size_ / 2, static_cast<size_t>(kMaxDocumentBytes))));
     std::memcpy(data_ + size_, bytes, n);
     size_ += n;
     data_[size_] = '\0';

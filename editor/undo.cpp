@@ -35,6 +35,8 @@ extern "C" void forget_undo_item(Widget w, XtPointer, XtPointer)
     if (w == applied_undo_item) applied_undo_item = nullptr;
 }
 
+constexpr char kNoMemoryForUndo[] = "Warning: no memory to keep the text for Undo.\n";
+
 // Set while the widget hands over the text its next change replaces.
 bool replaced_text_handed_over = false;
 
@@ -97,7 +99,7 @@ void keep_pending_snapshots()
         // Without room for the copy the text before the change is lost:
         // the snapshots give nothing (Undo then does nothing).
         give_to_pending(nullptr);
-        std::fputs("Warning: no memory to keep the text for Undo.\n", stderr);
+        std::fputs(kNoMemoryForUndo, stderr);
     }
 }
 
@@ -117,6 +119,12 @@ ReplacedTextToSnapshots::~ReplacedTextToSnapshots()
     // Nothing kept: the text did not change, and the pending snapshots
     // still hold it.
     char *kept = zvtext::TakeKeptText(main_text, &room, &length);
+    if (!kept && length < 0) {
+        // The text changed, but what it replaced could not be kept.
+        give_to_pending(nullptr);
+        std::fputs(kNoMemoryForUndo, stderr);
+        return;
+    }
     if (!kept) return;
     std::shared_ptr<SnapshotText> text;
     try {
@@ -124,6 +132,7 @@ ReplacedTextToSnapshots::~ReplacedTextToSnapshots()
     } catch (...) {
         zvcommon::FreeTextBlock(kept);
         give_to_pending(nullptr);
+        std::fputs(kNoMemoryForUndo, stderr);
         return;
     }
     text->block = kept;

@@ -459,6 +459,19 @@ TEST_F(FileIo, ReadsAWholeFileOfAnySize)
     zvcommon::FreeTextBlock(taken);
 }
 
+TEST_F(FileIo, ABlockGivenTooLittleRoomIsReportedNotOverrun)
+{
+    // A room function that answers less than the text and its NUL (as one
+    // that cannot count that high would): the read reports no memory.
+    Spit(Path("plain"), std::string(1000, 'p'));
+    const int fd = open(Path("plain").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    BlockText block([](long) { return size_t(16); });
+    EXPECT_EQ(read_regular(fd, block), ReadError::no_memory);
+    EXPECT_EQ(block.size(), 0u);
+    close(fd);
+}
+
 TEST_F(FileIo, ABlockGrowsWithAFileThatGrowsWhileRead)
 {
     // The size known at the start is only a first guess: appended bytes

@@ -2,6 +2,11 @@
 // scanning and search, checked against a plain std::string model.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -373,6 +378,63 @@ TEST(SourceReplace, KeepsTheTextBeforeTheNextReplacement) {
         ASSERT_EQ(src->Replace(0, 1, "x", 1), kReplaceDone);
         EXPECT_EQ(src->kept, kept);
         // What is kept and not taken goes with the source.
+    }
+}
+
+// Without the memory to keep a copy of the old text, the replacement is
+// made all the same and the loss is told: never a change with the old text
+// silently gone.
+TEST(SourceReplace, AReplacementWithNoMemoryToKeepTheOldTextIsMadeAndTheLossTold) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator ends the process instead of failing";
+#else
+    std::unique_ptr<StringSourceCore> src(Make(std::string(size_t(96) << 20, 'm')));
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Room for what is mapped now and a little more, not for a copy.
+        long pages = 0;
+        if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t(16) << 20);
+        rlimit lim{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
+        try {
+            src->keep_old = true;
+            if (src->Replace(5, 6, "xy", 2) != kReplaceDone) _exit(4);
+        } catch (...) {
+            _exit(7);  // the failure escaped the replacement
+        }
+        if (src->kept != nullptr || !src->kept_lost) _exit(5);
+        if (src->Length() != (long(96) << 20) + 1 || src->CharAt(5) != 'x' || src->CharAt(6) != 'y') _exit(6);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died: " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
+
+// The room of a block for a whole text, at every size a text may have
+// and beyond: never less than the text and its NUL.
+TEST(SourceBlocks, TheRoomForAWholeTextHoldsItAndItsNul) {
+    const long sizes[] = {0,
+                          1,
+                          StringSourceCore::kRoomFrom - 1,
+                          StringSourceCore::kRoomFrom,
+                          StringSourceCore::kMaxLength,
+                          StringSourceCore::kMaxLength + 1,
+                          2147483647L,
+                          3000000000L};
+    for (long n : sizes) {
+        const size_t room = StringSourceCore::BlockRoomFor(n);
+        EXPECT_GE(room, static_cast<size_t>(n) + 1) << n;
+        if (n >= StringSourceCore::kRoomFrom && n <= StringSourceCore::kMaxLength) {
+            EXPECT_EQ(room, StringSourceCore::RoomFor(StringSourceCore::CapacityFor(static_cast<int>(n)))) << n;
+        }
     }
 }
 

@@ -383,6 +383,7 @@ void KeepTextBeforeChange(Widget w) {
     if (StringSourceCore *core = CoreOf(w)) {
         zvcommon::FreeTextBlock(core->kept);
         core->kept = nullptr;
+        core->kept_lost = false;
         core->keep_old = true;
     }
 }
@@ -393,8 +394,9 @@ char *TakeKeptText(Widget w, size_t *room, long *length) {
     core->keep_old = false;
     char *kept = core->kept;
     *room = core->kept_room;
-    *length = core->kept_length;
+    *length = core->kept_lost ? -1 : core->kept_length;
     core->kept = nullptr;
+    core->kept_lost = false;
     return kept;
 }
 

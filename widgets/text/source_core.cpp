@@ -110,14 +110,23 @@ StringSourceCore::~StringSourceCore() {
 }
 
 size_t StringSourceCore::BlockRoomFor(long count) {
-    return count >= kRoomFrom ? RoomFor(CapacityFor(static_cast<int>(count))) : static_cast<size_t>(count) + 1;
+    // Beyond what a buffer holds there is no capacity to give room for.
+    if (count < kRoomFrom || count > kMaxLength) return static_cast<size_t>(count < 0 ? 0 : count) + 1;
+    return RoomFor(CapacityFor(static_cast<int>(count)));
 }
 
 void StringSourceCore::KeepCopy() {
     zvcommon::FreeTextBlock(kept);
     kept = nullptr;
     const size_t bytes = BlockRoomFor(length);
-    char *copy = zvcommon::AllocTextBlock(bytes);
+    char *copy = nullptr;
+    try {
+        copy = zvcommon::AllocTextBlock(bytes);
+    } catch (const std::bad_alloc &) {
+        // The change itself goes ahead; only what it replaces is lost.
+        kept_lost = true;
+        return;
+    }
     copy[CopyOut(0, length, copy)] = '\0';
     kept = copy;
     kept_room = bytes;

@@ -139,10 +139,13 @@ class StringSourceCore {
     // `kept` is a NUL-terminated text block of `kept_room` bytes holding
     // `kept_length` bytes of text; whoever takes it frees it
     // (zvcommon::FreeTextBlock).
+    // Without the memory for the copy, the replacement is made all the
+    // same and `kept_lost` is set instead.
     bool keep_old = false;
     char *kept = nullptr;
     size_t kept_room = 0;
     long kept_length = 0;
+    bool kept_lost = false;
     // All three at once.
     int Replace(long start, long end, const char *bytes, int count);
 
@@ -206,7 +209,7 @@ class StringSourceCore {
     // The replacement's bytes copied into the buffer, which grows, or is
     // built anew when the shrink that would follow copies it anyway.
     void CopyInReplacement(long start, long end, const char *bytes, int count, long newLength);
-    // `kept` becomes a copy of the whole text.
+    // `kept` becomes a copy of the whole text (or `kept_lost` is set).
     void KeepCopy();
     // The next UseBlock hands the buffer it replaces to `kept` instead of
     // freeing it.

@@ -25,7 +25,10 @@ char *NewTextBlock(long length, size_t *room);
 size_t TextBlockRoom(long length);
 
 // XmTextSetString of the NUL-terminated text in `block` (from NewTextBlock,
-// `room` bytes), which the widget takes over in every case.
+// `room` bytes), which the widget takes over in every case.  The block is
+// the verify callbacks' `text->ptr`, which they may change in place or
+// replace by an XtMalloc'd text, but not free or reallocate (a large block
+// is mapped, not from malloc): as for any text the widget owns.
 void SetStringTaking(Widget w, char *block, size_t room);
 
 // XmTextReplace of `from`..`to` by the NUL-terminated text in `block`
@@ -43,8 +46,9 @@ void ReplaceTaking(Widget w, XmTextPosition from, XmTextPosition to, char *block
 void KeepTextBeforeChange(Widget w);
 // The text kept since KeepTextBeforeChange: a NUL-terminated text block of
 // `*room` bytes holding `*length` bytes, which the caller frees
-// (zvcommon::FreeTextBlock);
-// NULL when nothing changed (or `w` is no XmText).  Nothing stays armed.
+// (zvcommon::FreeTextBlock); NULL when nothing changed (or `w` is no
+// XmText), or, with `*length` -1, when the text changed but there was no
+// memory to keep what it replaced.  Nothing stays armed.
 char *TakeKeptText(Widget w, size_t *room, long *length);
 
 }  // namespace zvtext
