@@ -353,12 +353,37 @@ void copy_selection(Time time) { XmTextCopy(main_text, time); }
 void clear_selection() { XmTextRemove(main_text); }
 void paste_clipboard() { XmTextPaste(main_text); }
 
+bool past_wrap_column(XmTextPosition p)
+{
+    if (!main_text || p < 0 || p >= XmTextGetLastPosition(main_text)) return false;
+    if (line_length < 0) return column_at(text_copy().c_str(), p) > line_length;
+    // Only as far back as the answer needs: past line_length + 1 bytes
+    // without a newline, the column is past it whatever comes before.
+    const XmTextPosition from = std::max<XmTextPosition>(0, p - line_length - 1);
+    const int count = static_cast<int>(p - from + 1);
+    std::string window(static_cast<size_t>(count) + 1, '\0');
+    if (XmTextGetSubstring(main_text, from, count, count + 1, &window[0]) != XmCOPY_SUCCEEDED)
+        return column_at(text_copy().c_str(), p) > line_length;
+    // column_at counts back to the last newline after the first byte (the
+    // first byte itself never counts as one), or to the start plus one;
+    // with no newline in the window either is at least p + 1 - from.
+    for (XmTextPosition q = p; q >= std::max<XmTextPosition>(from, 1); --q)
+        if (window[static_cast<size_t>(q - from)] == '\n') return p - q > line_length;
+    return p + 1 > line_length;
+}
+
 namespace {
 
 void wrap_long_line()
 {
     wrap_in_progress = 1;
     const XmTextPosition c = XmTextGetInsertionPosition(main_text);
+    // Most keys leave the line short enough: the whole text is read only
+    // when the line is to be wrapped.
+    if (c <= 0 || !past_wrap_column(c - 1)) {
+        wrap_in_progress = 0;
+        return;
+    }
     std::string text = text_copy();
     if (c > 0 && c <= static_cast<XmTextPosition>(text.size()) && column_at(text.c_str(), c - 1) > line_length) {
         XmTextPosition q = c - 1;

@@ -242,6 +242,9 @@ extern const Cardinal editor_action_count;
 extern int wrap_in_progress;
 
 int column_at(const char *text, XmTextPosition p);
+// Whether column_at of the document's text at `p` passes line_length,
+// read from the widget only as far back as that needs.
+bool past_wrap_column(XmTextPosition p);
 void line_bounds(const char *text, XmTextPosition p, XmTextPosition *start, XmTextPosition *end);
 // The start (`direction` < 0) or the end of the paragraph at `position`
 // in the document (a position outside the text counts as its nearest

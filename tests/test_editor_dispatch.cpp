@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <random>
 #include <string>
+#include <vector>
 
 using zvtest::ReadFile;
 using zvtest::StreamCapture;
@@ -661,6 +662,40 @@ TEST_F(EditorInProcess, WordWrapTurnsTheLastBlankIntoANewline)
     zvtest::ProcessPending();
     EXPECT_EQ(text_copy(), "abcde\nfghijk\n");
     EXPECT_EQ(wrap_in_progress, 0);
+}
+
+// Word wrap asks at every key whether the cursor's column passes the line
+// length, reading only the end of the line: the same answer as the column
+// counted over the whole text, at every position, for lines longer and
+// shorter than the window read, a newline first, and at the ends.
+TEST_F(EditorInProcess, TheWrapColumnIsFoundFromTheEndOfTheLineAlone)
+{
+    Load("x\n");
+    std::mt19937 random(7);
+    const std::string texts[] = {
+        "",
+        "\n",
+        "\nabc def\n",
+        "abcdefghijklmnop",
+        "a\nbc\n\ndefghijklmnopqrstu vwxyz\n",
+        std::string(40, 'w') + "\n" + std::string(3, 'v'),
+    };
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    for (int k = 0; k < 4; ++k) {
+        std::string t;
+        for (int i = 0; i < 200; ++i) t += "ab \n"[random() % 4 == 3 ? 3 : random() % 3];
+        all.push_back(t);
+    }
+    for (const std::string &text : all) {
+        XmTextSetString(main_text, const_cast<char *>(text.c_str()));
+        for (int length : {0, 1, 2, 3, 4, 5, 10, 78}) {
+            line_length = length;
+            for (XmTextPosition p = 0; p < static_cast<XmTextPosition>(text.size()); ++p)
+                ASSERT_EQ(past_wrap_column(p), column_at(text.c_str(), p) > length)
+                    << "at " << p << ", line length " << length << ", in \"" << text << "\"";
+        }
+    }
+    line_length = 78;
 }
 
 TEST_F(EditorInProcess, CloseWithChangesAndDiscardLeavesNothingToUndo)
