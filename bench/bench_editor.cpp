@@ -10,7 +10,8 @@
 //   long line   a 1 MB line without newlines: one typed key, Home, End,
 //               each with its drawing;
 //   big         a 50 MB document: switching the input codeset (re-decoding
-//               the whole text) and Reformat of it as one paragraph;
+//               the whole text), Reformat of it as one paragraph, and a
+//               typed key with word wrap on;
 //   memory      a 50 MB document (or CASE MB): this process's resident
 //               memory after, and its peak during, opening it, each large
 //               command (codeset switch, Undo, Reformat, Replace All) and
@@ -585,7 +586,23 @@ void BenchBig()
     XmTextSetInsertionPosition(main_text, 0);
     Settle();
     const double reformat = Timed([] { Menu(CMD_REFORMAT); });
-    std::printf("a 50 MB document  codeset switch %.3f s  Reformat as one paragraph %.3f s\n", codeset, reformat);
+    // Typing with word wrap on, in the middle of the document, on a line
+    // that stays short.
+    XmTextSetInsertionPosition(main_text, XmTextGetLastPosition(main_text) / 2);
+    Action("beginning-of-line", XK_Home);
+    Settle();
+    word_wrap = 1;
+    constexpr int kKeys = 20;
+    const double keys = Timed([] {
+        for (int i = 0; i < kKeys; ++i) {
+            Action("self-insert", XK_a);
+            Settle();
+        }
+    });
+    word_wrap = 0;
+    std::printf("a 50 MB document  codeset switch %.3f s  Reformat as one paragraph %.3f s  "
+                "a typed key with word wrap %.4f s (mean of %d)\n",
+                codeset, reformat, keys / kKeys, kKeys);
 }
 
 }  // namespace
