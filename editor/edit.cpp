@@ -365,8 +365,9 @@ bool past_wrap_column(XmTextPosition p)
     if (XmTextGetSubstring(main_text, from, count, count + 1, &window[0]) != XmCOPY_SUCCEEDED)
         return column_at(text_copy().c_str(), p) > line_length;
     // column_at counts back to the last newline after the first byte (the
-    // first byte itself never counts as one), or to the start plus one;
-    // with no newline in the window either is at least p + 1 - from.
+    // first byte itself never counts as one), else to the start plus one.
+    // With no newline in the window the column is p + 1 when the window
+    // starts the text, and past line_length otherwise, as p + 1 is then.
     for (XmTextPosition q = p; q >= std::max<XmTextPosition>(from, 1); --q)
         if (window[static_cast<size_t>(q - from)] == '\n') return p - q > line_length;
     return p + 1 > line_length;
