@@ -356,7 +356,7 @@ void paste_clipboard() { XmTextPaste(main_text); }
 bool past_wrap_column(XmTextPosition p)
 {
     if (!main_text || p < 0 || p >= XmTextGetLastPosition(main_text)) return false;
-    if (line_length < 0) return column_at(text_copy().c_str(), p) > line_length;
+    if (line_length < 0) return true;  // no column is less than 0
     // Only as far back as the answer needs: past line_length + 1 bytes
     // without a newline, the column is past it whatever comes before.
     const XmTextPosition from = std::max<XmTextPosition>(0, p - line_length - 1);

@@ -76,7 +76,9 @@ TEST(TextBlocks, GrowAndShrinkKeepingTheirBytesWhateverTheirKind) {
 // A table of a large text grows by a few kilobytes at a time, many times
 // over: every step must succeed and keep what the block held.
 TEST(TextBlocks, ALargeBlockGrowsInSmallStepsAgainAndAgain) {
-    size_t size = 12 * kMB;
+    // Not a whole number of huge pages: advice over part of the mapping
+    // would split it.
+    size_t size = 12 * kMB + 3 * 4096;
     char *block = AllocTextBlock(size);
     Fill(block, size, 'q');
     for (int step = 0; step < 200; ++step) {
@@ -87,7 +89,7 @@ TEST(TextBlocks, ALargeBlockGrowsInSmallStepsAgainAndAgain) {
         size += 4096;
     }
     EXPECT_EQ(IsMappedTextBlock(block), kMaps);
-    EXPECT_TRUE(Holds(block, 12 * kMB, 'q'));
+    EXPECT_TRUE(Holds(block, 12 * kMB + 3 * 4096, 'q'));
     FreeTextBlock(block);
 }
 

@@ -23,6 +23,7 @@ packages=(
   unifont               # glyph source of the generated Arabic font
   libfribidi-dev        # comparison in the conversion benchmark
   hunspell-ar           # Arabic word list for the benchmark corpus
+  valgrind              # the benchmarks' instruction counts (callgrind)
   locales               # localedef: an ISO 8859-6 locale for font-set tests
   libdmalloc-dev        # the editor's allocator, tuned by DMALLOC_OPTIONS
   xclip                 # selection peers of the text widget tests

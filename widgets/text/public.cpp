@@ -86,8 +86,6 @@ struct {
     size_t room = 0;
 } handed_over;
 
-size_t BlockRoomFor(long count) { return zvtext::StringSourceCore::BlockRoomFor(count); }
-
 char *CopyForVerify(const char *bytes, int count) {
     if (bytes != nullptr && bytes == handed_over.ptr) {
         char *block = handed_over.ptr;
@@ -95,7 +93,7 @@ char *CopyForVerify(const char *bytes, int count) {
         handed_over = {};
         return block;
     }
-    const size_t room = BlockRoomFor(count);
+    const size_t room = zvtext::StringSourceCore::BlockRoomFor(count);
     char *copy = XtMalloc(room);
     zvcommon::PreferHugePages(copy, room);
     if (count > 0) std::memcpy(copy, bytes, count);
@@ -409,10 +407,10 @@ void ReplaceTaking(Widget w, XmTextPosition from, XmTextPosition to, char *block
     }
 }
 
-size_t TextBlockRoom(long length) { return BlockRoomFor(length); }
+size_t TextBlockRoom(long length) { return StringSourceCore::BlockRoomFor(length); }
 
 char *NewTextBlock(long length, size_t *room) {
-    *room = BlockRoomFor(length);
+    *room = StringSourceCore::BlockRoomFor(length);
     return zvcommon::AllocTextBlock(*room);
 }
 
