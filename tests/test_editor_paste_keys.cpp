@@ -8,6 +8,8 @@
 #include "test_editor_session.h"
 
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <poll.h>
 
 using zvtest::EditorSession;
 using zvtest::EditorState;
@@ -55,15 +57,38 @@ void PassServerTime(Display *dpy)
     }
 }
 
+// True once another program than the editor owns `selection`: each change
+// of owner is told by the server (XFixes), none is polled for.
 bool OwnedByOther(Atom selection, Window editor)
 {
     Display *dpy = zvtest::XDisplay();
-    for (int i = 0; i < 500; ++i) {
-        Window owner = XGetSelectionOwner(dpy, selection);
-        if (owner != None && owner != editor) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int event_base = 0, error_base = 0;
+    if (!XFixesQueryExtension(dpy, &event_base, &error_base)) return false;
+    const Window root = DefaultRootWindow(dpy);
+    XFixesSelectSelectionInput(dpy, root, selection, XFixesSetSelectionOwnerNotifyMask);
+    XSync(dpy, False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool owned = false;
+    for (;;) {
+        const Window owner = XGetSelectionOwner(dpy, selection);
+        if (owner != None && owner != editor) {
+            owned = true;
+            break;
+        }
+        // Until the next change of owner, or the deadline.
+        XEvent e;
+        bool told = false;
+        while (!(told = XCheckTypedEvent(dpy, event_base + XFixesSelectionNotify, &e))) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd p = {ConnectionNumber(dpy), POLLIN, 0};
+            poll(&p, 1, static_cast<int>(left.count()));
+        }
+        if (!told) break;
     }
-    return false;
+    XFixesSelectSelectionInput(dpy, root, selection, 0);
+    return owned;
 }
 
 }  // namespace
