@@ -118,6 +118,14 @@ public:
 
     // `program`: another build of the editor (an installed one).
     explicit EditorSession(std::string program = ZV_ZARVEX_PATH) : program_(std::move(program)), dir_(TempDir()) {}
+    // Another X server than the fixture's, with the test's connection to
+    // it (set before Start; the static key helpers still use the
+    // fixture's).
+    void UseDisplay(const std::string &name, Display *dpy)
+    {
+        display_name_ = name;
+        dpy_ = dpy;
+    }
     // The files stay for a look when the test has failed.
     ~EditorSession()
     {
@@ -140,8 +148,10 @@ public:
             dup2(out, 1);
             dup2(err, 2);
             if (chdir(dir_.c_str()) != 0) _exit(126);
-            setenv("DISPLAY", DisplayName().c_str(), 1);
+            setenv("DISPLAY", ServerName().c_str(), 1);
             setenv("ZARVEX_TEST_DUMP", Path("dump").c_str(), 1);
+            // Stop's signal rescues unsaved changes: into this directory.
+            setenv("TMPDIR", dir_.c_str(), 1);
             setenv("LC_ALL", "C", 1);
             unsetenv("ZARVEXOFFSET");
             for (const auto &[k, v] : env) setenv(k.c_str(), v.c_str(), 1);
@@ -313,6 +323,7 @@ public:
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             exited_ = true;
             exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         }
         return exited_;
     }
@@ -325,6 +336,8 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return Exited() ? exit_code_ : -2;
     }
+    // The signal that ended the editor (0: it exited, or still runs).
+    int EndingSignal() const { return signal_; }
     void Stop()
     {
         if (pid_ > 0 && !Exited()) {
@@ -355,7 +368,12 @@ private:
     pid_t pid_ = -1;
     bool exited_ = false;
     int exit_code_ = -1;
+    int signal_ = 0;
     Window shell_ = 0;
+    std::string display_name_;
+    Display *dpy_ = nullptr;
+    std::string ServerName() const { return dpy_ ? display_name_ : DisplayName(); }
+    Display *XDisplay() const { return dpy_ ? dpy_ : zvtest::XDisplay(); }
     long serial_ = 0;
 };
 
