@@ -14,13 +14,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
 
 // The signals by which a user or the system asks the editor to end.
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+constexpr int kEndingSignalCount = static_cast<int>(std::size(kEndingSignals));
 
 // The handler only writes the signal's number into this pipe; the event
 // loop, or a loop nested in it, reads it and does the work.  A pipe stays
@@ -126,6 +127,10 @@ void watch_signals()
 // must not return.  The text is read from the widget's memory.
 extern "C" int display_lost(Display *dpy)
 {
+    // Once only: what runs at exit may reach the dead display again.
+    static bool ending = false;
+    if (ending) _exit(1);
+    ending = true;
     if (has_unsaved_text()) rescue_and_report();
     // Xlib's own handler says what happened and ends with status 1.
     if (xlib_io_error) xlib_io_error(dpy);

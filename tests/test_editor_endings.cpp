@@ -55,18 +55,10 @@ std::vector<std::string> Rescues(const std::string &dir)
 }
 
 // What a window manager sends when the user closes the window.
-void CloseFromWindowManager(Display *dpy, Window shell)
+void CloseFromWindowManager(const EditorSession &ed)
 {
-    XEvent ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = shell;
-    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, shell, False, NoEventMask, &ev);
-    XSync(dpy, False);
+    ed.SendClientMessage("WM_PROTOCOLS", static_cast<long>(XInternAtom(zvtest::XDisplay(), "WM_DELETE_WINDOW", False)),
+                         CurrentTime);
 }
 
 // The editor ended by `sig` with one rescue copy in `dir` holding exactly
@@ -110,7 +102,15 @@ TEST(EditorEndings, WindowManagerCloseAsksAsExitDoes)
         if (c.answer) {
             ASSERT_TRUE(Modify(ed)) << what;
         }
-        CloseFromWindowManager(zvtest::XDisplay(), ed.Shell());
+        // A window manager sends the close only to a window that says it
+        // takes it (else it cuts the connection).
+        Atom *protocols = nullptr;
+        int count = 0;
+        ASSERT_TRUE(XGetWMProtocols(zvtest::XDisplay(), ed.Shell(), &protocols, &count));
+        const Atom close = XInternAtom(zvtest::XDisplay(), "WM_DELETE_WINDOW", False);
+        EXPECT_NE(std::find(protocols, protocols + count, close), protocols + count) << what;
+        XFree(protocols);
+        CloseFromWindowManager(ed);
         if (c.answer) {
             EditorState st = ed.DumpUntil([](const EditorState &x) { return x.Lists("managed", "exit_warning"); });
             ASSERT_TRUE(st.Lists("managed", "exit_warning")) << what << ": " << st["managed"];

@@ -251,6 +251,23 @@ public:
         Xdotool("type --delay 15 -- " + quoted + "'");
     }
 
+    // A ClientMessage of `type` (format 32) to the editor's shell, as
+    // another client (a window manager) sends it.
+    void SendClientMessage(const char *type, long data0, long data1 = 0) const
+    {
+        Display *dpy = XDisplay();
+        XEvent ev;
+        std::memset(&ev, 0, sizeof ev);
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = shell_;
+        ev.xclient.message_type = XInternAtom(dpy, type, False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = data0;
+        ev.xclient.data.l[1] = data1;
+        XSendEvent(dpy, shell_, False, NoEventMask, &ev);
+        XSync(dpy, False);
+    }
+
     // Asks the editor for its state; the answer comes after every event
     // sent before the request (and after everything it drew before).  The
     // wait ends when the editor puts its answer in place, or at `ms`.
@@ -261,19 +278,10 @@ public:
         unlink(path.c_str());
         const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         if (watch >= 0) inotify_add_watch(watch, dir_.c_str(), IN_MOVED_TO);
-        Display *dpy = XDisplay();
-        XEvent ev;
-        std::memset(&ev, 0, sizeof ev);
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = shell_;
-        ev.xclient.message_type = XInternAtom(dpy, "_ZARVEX_DUMP", False);
-        ev.xclient.format = 32;
         // Numbered, so that a late answer to an earlier request is not
         // taken for this one.
         const long serial = ++serial_;
-        ev.xclient.data.l[0] = serial;
-        XSendEvent(dpy, shell_, False, NoEventMask, &ev);
-        XSync(dpy, False);
+        SendClientMessage("_ZARVEX_DUMP", serial);
         const std::string want = "dump_serial=" + std::to_string(serial) + "\n";
         std::string all;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
