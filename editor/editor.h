@@ -295,6 +295,12 @@ void replace_current_file(const std::string &path);
 // A document is shown (loaded and not closed since).
 bool document_loaded();
 void insert_file(const std::string &path);
+// Writes the whole text, as a save would, to a new private file
+// "zarvex-rescue-*" in $TMPDIR (else /tmp), else the home directory, never
+// over the document's own file; its path, or "" when none could be
+// written.  Reads the text from the widget's memory and makes no X
+// request, so it serves when the display is gone too.
+std::string rescue_unsaved_document();
 void save_copy_answer(const std::string &path);
 void overwrite_answer();
 void legal_name_answer(const std::string &path);
@@ -351,9 +357,23 @@ void dump_item_box(std::FILE *f, const char *name, Widget list, int position);
 std::string font_of(Widget w);
 
 // ---------------------------------------------------------------------------
+// Endings the user did not choose (endings.cpp)
+// ---------------------------------------------------------------------------
+
+// Once the main window stands: the window manager's close asks as File >
+// Exit does; SIGTERM, SIGHUP and SIGINT (unless started ignored) and the
+// loss of the display connection first write unsaved changes to a rescue
+// copy, say where on standard error, then end as they would have.
+void guard_unchosen_endings();
+
+// ---------------------------------------------------------------------------
 // Test hook (testhook.cpp): off unless ZARVEX_TEST_DUMP names a file
 // ---------------------------------------------------------------------------
 
 void install_test_hook();
+// Only when ZARVEX_TEST_HOLD_RESCUE names a file (a FIFO): waits there,
+// after a signal's ending has begun and before its rescue copy is
+// written, until the file's writer closes it.
+void test_hold_before_rescue();
 
 #endif

@@ -240,6 +240,11 @@ int save_file(const char *path, int)
     return 1;
 }
 
+std::string rescue_unsaved_document()
+{
+    return save_rescue_copy(text_copy());
+}
+
 void close_file()
 {
     XmTextSetInsertionPosition(main_text, 0);

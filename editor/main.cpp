@@ -31,6 +31,7 @@ int main(int argc, char **argv)
 
     install_test_hook();
     create_main_window(argc, argv);
+    guard_unchosen_endings();
     XtMainLoop();
     return 0;
 }

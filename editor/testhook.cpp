@@ -3,7 +3,9 @@
 // write its state to that file (whole, through a rename; a link at that
 // name is replaced, never written through).  Events reach the editor in
 // the order the server sent them, so a dump asked for after some input
-// shows the state after that input.
+// shows the state after that input.  And only when ZARVEX_TEST_HOLD_RESCUE
+// names a FIFO: an ending by a signal waits there before it writes its
+// rescue copy, so that a test can send a second signal meanwhile.
 #include "editor.h"
 #include "fileio.h"
 
@@ -16,6 +18,9 @@
 #include <Xm/SelectioB.h>
 #include <Xm/Text.h>
 #include <Xm/ToggleB.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -268,4 +273,18 @@ void install_test_hook()
     dump_path = path;
     dump_atom = XInternAtom(XtDisplay(top_level_shell), "_ZARVEX_DUMP", False);
     XtAddEventHandler(top_level_shell, NoEventMask, True, dump_request, nullptr);
+}
+
+void test_hold_before_rescue()
+{
+    const char *path = std::getenv("ZARVEX_TEST_HOLD_RESCUE");
+    if (!path || !*path) return;
+    // A FIFO: the open waits for the test to open its end, the reads for
+    // the test to close it.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char buf[64];
+    while (read(fd, buf, sizeof buf) > 0) {
+    }
+    close(fd);
 }

@@ -118,6 +118,14 @@ public:
 
     // `program`: another build of the editor (an installed one).
     explicit EditorSession(std::string program = ZV_ZARVEX_PATH) : program_(std::move(program)), dir_(TempDir()) {}
+    // Another X server than the fixture's, with the test's connection to
+    // it (set before Start; the static key helpers still use the
+    // fixture's).
+    void UseDisplay(const std::string &name, Display *dpy)
+    {
+        display_name_ = name;
+        dpy_ = dpy;
+    }
     // The files stay for a look when the test has failed.
     ~EditorSession()
     {
@@ -140,8 +148,10 @@ public:
             dup2(out, 1);
             dup2(err, 2);
             if (chdir(dir_.c_str()) != 0) _exit(126);
-            setenv("DISPLAY", DisplayName().c_str(), 1);
+            setenv("DISPLAY", ServerName().c_str(), 1);
             setenv("ZARVEX_TEST_DUMP", Path("dump").c_str(), 1);
+            // Stop's signal rescues unsaved changes: into this directory.
+            setenv("TMPDIR", dir_.c_str(), 1);
             setenv("LC_ALL", "C", 1);
             unsetenv("ZARVEXOFFSET");
             for (const auto &[k, v] : env) setenv(k.c_str(), v.c_str(), 1);
@@ -241,6 +251,23 @@ public:
         Xdotool("type --delay 15 -- " + quoted + "'");
     }
 
+    // A ClientMessage of `type` (format 32) to the editor's shell, as
+    // another client (a window manager) sends it.
+    void SendClientMessage(const char *type, long data0, long data1 = 0) const
+    {
+        Display *dpy = XDisplay();
+        XEvent ev;
+        std::memset(&ev, 0, sizeof ev);
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = shell_;
+        ev.xclient.message_type = XInternAtom(dpy, type, False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = data0;
+        ev.xclient.data.l[1] = data1;
+        XSendEvent(dpy, shell_, False, NoEventMask, &ev);
+        XSync(dpy, False);
+    }
+
     // Asks the editor for its state; the answer comes after every event
     // sent before the request (and after everything it drew before).  The
     // wait ends when the editor puts its answer in place, or at `ms`.
@@ -251,19 +278,10 @@ public:
         unlink(path.c_str());
         const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         if (watch >= 0) inotify_add_watch(watch, dir_.c_str(), IN_MOVED_TO);
-        Display *dpy = XDisplay();
-        XEvent ev;
-        std::memset(&ev, 0, sizeof ev);
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = shell_;
-        ev.xclient.message_type = XInternAtom(dpy, "_ZARVEX_DUMP", False);
-        ev.xclient.format = 32;
         // Numbered, so that a late answer to an earlier request is not
         // taken for this one.
         const long serial = ++serial_;
-        ev.xclient.data.l[0] = serial;
-        XSendEvent(dpy, shell_, False, NoEventMask, &ev);
-        XSync(dpy, False);
+        SendClientMessage("_ZARVEX_DUMP", serial);
         const std::string want = "dump_serial=" + std::to_string(serial) + "\n";
         std::string all;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -313,6 +331,7 @@ public:
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             exited_ = true;
             exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         }
         return exited_;
     }
@@ -325,6 +344,8 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return Exited() ? exit_code_ : -2;
     }
+    // The signal that ended the editor (0: it exited, or still runs).
+    int EndingSignal() const { return signal_; }
     void Stop()
     {
         if (pid_ > 0 && !Exited()) {
@@ -355,7 +376,12 @@ private:
     pid_t pid_ = -1;
     bool exited_ = false;
     int exit_code_ = -1;
+    int signal_ = 0;
     Window shell_ = 0;
+    std::string display_name_;
+    Display *dpy_ = nullptr;
+    std::string ServerName() const { return dpy_ ? display_name_ : DisplayName(); }
+    Display *XDisplay() const { return dpy_ ? dpy_ : zvtest::XDisplay(); }
     long serial_ = 0;
 };
 
