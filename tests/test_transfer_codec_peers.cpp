@@ -8,13 +8,8 @@
 // byte of each character or "?".  STRING and TEXT carry the bytes as they
 // are.  Exact bytes on both sides.
 #include "codeset_meaning.h"
-#include "key_events.h"
 #include "program.h"
-
-#include <Xm/CutPaste.h>
-#include <Xm/List.h>
-#include <Xm/Text.h>
-#include <Xm/TextF.h>
+#include "transfer_ours.h"
 
 #include <memory>
 
@@ -29,74 +24,9 @@ bool Have(const char *program) {
     return std::system(cmd.c_str()) == 0;
 }
 
-enum class Kind { kText, kField, kList };
+using Kind = OurKind;
 
 const char *KindName(Kind k) { return k == Kind::kText ? "Text" : k == Kind::kField ? "Field" : "List"; }
-
-// Our widget alone in a shell at the screen's corner, holding `value`
-// (the list: as its one item).
-struct Ours {
-    Kind kind;
-    Widget shell = nullptr, w = nullptr;
-    Ours(Kind k, const std::string &value) : kind(k) {
-        zvtest::TopLevel();
-        shell = XtAppCreateShell("ours", "ZvTest", topLevelShellWidgetClass, zvtest::XDisplay(), nullptr, 0);
-        if (kind == Kind::kList) {
-            XmString item = XmStringCreateLocalized(const_cast<char *>(value.c_str()));
-            w = XtVaCreateManagedWidget("ours", xmListWidgetClass, shell, XmNvisibleItemCount, 2, nullptr);
-            XmListAddItem(w, item, 0);
-            XmStringFree(item);
-        } else {
-            w = XtVaCreateManagedWidget("ours", kind == Kind::kField ? xmTextFieldWidgetClass : xmTextWidgetClass,
-                                        shell, XmNvalue, value.c_str(), XmNcolumns, 40, XmNblinkRate, 0, nullptr);
-        }
-        XtRealizeWidget(shell);
-        zvtest::ProcessPending();
-        XmProcessTraversal(w, XmTRAVERSE_CURRENT);
-        zvtest::ProcessPending();
-    }
-    ~Ours() {
-        XtDestroyWidget(shell);
-        zvtest::ProcessPending();
-    }
-    std::string Value() const {
-        char *s = XmTextGetString(w);
-        std::string v = s ? s : "";
-        XtFree(s);
-        return v;
-    }
-    XEvent Key() const {
-        XEvent e;
-        e.xkey = zvtest::KeyEvent(XtDisplay(w), XtWindow(w), XK_F12, 0);
-        return e;
-    }
-    void Act(const char *action) {
-        XEvent e = Key();
-        XtCallActionProc(w, action, &e, nullptr, 0);
-        zvtest::ProcessPending();
-    }
-    // Inserts the selection at the cursor (text and field): PRIMARY by
-    // the action, the clipboard by its key, whose time the owner checks
-    // against its own.
-    void Paste(Atom selection) {
-        if (selection == XA_PRIMARY)
-            Act("copy-primary");
-        else
-            zvkeys::TypeEach(w, {{XK_Insert, ShiftMask}});
-    }
-    // Makes the whole value PRIMARY (text and field).
-    void SelectAll() { XmTextSetSelection(w, 0, XmTextGetLastPosition(w), Key().xkey.time); }
-    // Copies the whole value (the list: its item) to the clipboard.
-    void CopyAll() {
-        if (kind == Kind::kList) {
-            XmListSelectPos(w, 1, False);
-            Act("ListCopyToClipboard");
-        } else {
-            SelectAll();
-            ASSERT_TRUE(XmTextCopy(w, Key().xkey.time));
-        }
-    }
-};
 
 // Whether another program owns `selection` (not this process).
 bool OwnedElsewhere(Atom selection) {
