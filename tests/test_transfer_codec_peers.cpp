@@ -237,7 +237,10 @@ TEST_P(CodecPeersIn, EachCharacterArrivesAsItsByteOrAQuestionMark) {
         for (const Owner &o : owners) {
             SCOPED_TRACE(o.what);
             Ours ours(kind(), "ab");
+            // Nobody owns it before the owner starts: not the last owner
+            // on its way out, nor this process.
             XSetSelectionOwner(zvtest::XDisplay(), selection, None, CurrentTime);
+            XSync(zvtest::XDisplay(), False);
             std::unique_ptr<Program> program;
             std::unique_ptr<ToolkitReader> peer;
             if (!o.argv.empty()) {
