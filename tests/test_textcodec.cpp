@@ -73,7 +73,8 @@ const Case kCases[] = {
     {"extended Arabic-Indic digits in", Way::kFromUtf8, "۰۴۵۶۹", "\xb0\xb4\xb5\xb6\xb9"},
     {"ASCII digits stay ASCII", Way::kFromUtf8, "0123456789", "0123456789"},
     {"Arabic punctuation in", Way::kFromUtf8, "،؛؟", "\xac\xbb\xbf"},
-    {"Arabic forms of copied punctuation", Way::kFromUtf8, "٪٭۔٫", "\xa5\xaa\xae\xae"},
+    {"Arabic forms of copied punctuation", Way::kFromUtf8, "٪٭۔", "\xa5\xaa\xae"},
+    {"Arabic decimal separator", Way::kFromUtf8, "٣٫١٤", "\xb3\xac\xb1\xb4"},
     {"ASCII punctuation stays ASCII", Way::kFromUtf8, "!%()*<>[]{}@~$-", "!%()*<>[]{}@~$-"},
     // Presentation forms B give their letters, whatever the form.
     {"hamza isolated", Way::kFromUtf8, "\ufe80", "\xc1"},

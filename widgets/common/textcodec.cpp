@@ -49,15 +49,17 @@ uint32_t StandardIso8859_6(unsigned char b) {
 }
 
 // Characters of the Arabic block beyond the table's that stand for a
-// byte: Arabic forms of the punctuation the half copies.
+// byte: Arabic forms of the punctuation the half copies, and the decimal
+// separator, which the layer writes as the comma it keeps inside
+// Arabic-Indic numbers.
 struct ArabicAlike {
     uint16_t c;
     unsigned char byte;
 };
 constexpr ArabicAlike kArabicAlike[] = {
-    {0x066B, 0xAE},  // Arabic decimal separator: the full stop's copy
+    {0x066B, 0xAC},  // Arabic decimal separator
     {0x066D, 0xAA},  // Arabic five-pointed star: the asterisk's copy
-    {0x06D4, 0xAE},  // Arabic full stop
+    {0x06D4, 0xAE},  // Arabic full stop: the full stop's copy
 };
 
 // The byte of each character of U+0600..U+06FF (0: none), from the table

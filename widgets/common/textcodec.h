@@ -29,10 +29,10 @@ enum class TextKind { kNone, kString, kText, kUtf8, kCompound };
 uint32_t Iso8859_6ToUnicode(unsigned char byte);
 
 // The byte of a Unicode character: the Arabic-Indic digits of both sets
-// give 0xB0-0xB9, the Arabic forms of punctuation their copy, a
-// presentation form its letter; 0 when the character has no one byte (the
-// lam-alef ligatures and the other forms of several letters: see
-// Utf8ToIso8859_6).
+// give 0xB0-0xB9, the Arabic forms of punctuation their copy (the decimal
+// separator the comma), a presentation form its letter; ASCII stays
+// ASCII; 0 when the character has no one byte (the lam-alef ligatures and
+// the other forms of several letters: see Utf8ToIso8859_6).
 unsigned char UnicodeToIso8859_6(uint32_t c);
 
 // UTF-8 of the text: a byte without meaning becomes U+FFFD.
