@@ -1,22 +1,34 @@
-// The widgets' text conversions for other programs, without X: ISO 8859-6
-// to and from UTF-8 and compound text.  The C library's own ISO-8859-6
-// converter judges every byte; one table holds the rest (presentation
-// forms, ligatures, characters ISO 8859-6 has not, malformed input).
-// Every input is copied into a buffer of its exact length, so that a read
-// past the end shows under the sanitizers.
+// The widgets' text conversions for other programs, without X: the
+// layer's codeset to and from UTF-8 and compound text.  What each byte
+// means is judged by the layer itself (codeset_meaning.h: its drawing,
+// its digit class, its data-processing fold) and the C library's ISO
+// 8859-6 converter; one table holds the rest (presentation forms,
+// ligatures, characters the codeset has not, malformed input).  Every
+// input is copied into a buffer of its exact length, so that a read past
+// the end shows under the sanitizers.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <memory>
 #include <string>
 
+#include "codeset_meaning.h"
 #include "textcodec.h"
 
 using namespace zvcommon;
 
 namespace {
 
-enum class Way { kToUtf8, kFromUtf8, kToCompound, kFromCompound, kReceivedUtf8, kReceivedString };
+enum class Way {
+    kToUtf8,
+    kFromUtf8,
+    kToCompound,
+    kFromCompound,
+    kReceivedUtf8,
+    kReceivedString,
+    kReceivedText,
+    kOutgoingString,
+    kOutgoingText
+};
 
 struct Case {
     const char *what;
@@ -35,6 +47,9 @@ std::string Convert(Way way, const std::string &in) {
     case Way::kFromCompound: return CompoundTextToIso8859_6(p, in.size());
     case Way::kReceivedUtf8: return ReceivedText(TextKind::kUtf8, p, in.size());
     case Way::kReceivedString: return ReceivedText(TextKind::kString, p, in.size());
+    case Way::kReceivedText: return ReceivedText(TextKind::kText, p, in.size());
+    case Way::kOutgoingString: return OutgoingText(TextKind::kString, p, in.size());
+    case Way::kOutgoingText: return OutgoingText(TextKind::kText, p, in.size());
     }
     return "";
 }
@@ -46,7 +61,22 @@ const Case kCases[] = {
     {"salam to UTF-8", Way::kToUtf8, "\xc7\xe4\xd3\xe4\xc7\xe5", "السلام"},
     {"salam from UTF-8", Way::kFromUtf8, "السلام", "\xc7\xe4\xd3\xe4\xc7\xe5"},
     {"mixed line", Way::kFromUtf8, "abc السلام 12\n", "abc \xc7\xe4\xd3\xe4\xc7\xe5 12\n"},
-    // Presentation forms give their letters, whatever the form.
+    // What the Arabic keyboard types: "45!" and "abc 123 %" on it.
+    {"typed digits and bang out", Way::kToUtf8, "\xb4\xb5\xa1", "٤٥!"},
+    {"typed digits and percent out", Way::kToUtf8, "abc \xb1\xb2\xb3 \xa5", "abc ١٢٣ ٪"},
+    {"bracket copies out", Way::kToUtf8, "\xa8x\xa9 \xdby\xdd \xfbz\xfd \xbc=\xbe", ")x( ]y[ }z{ >=<"},
+    {"dollar and hyphen copies out", Way::kToUtf8, "\xa4\xad", "$-"},
+    {"at and tilde copies out", Way::kToUtf8, "\xc0\xfe", "@~"},
+    {"bytes without meaning out", Way::kToUtf8, "a\x80\x9b\xf3\xfa\xff", "a\ufffd\ufffd\ufffd\ufffd\ufffd"},
+    // Digits and Arabic punctuation in.
+    {"Arabic-Indic digits in", Way::kFromUtf8, "٠١٢٣٤٥٦٧٨٩", "\xb0\xb1\xb2\xb3\xb4\xb5\xb6\xb7\xb8\xb9"},
+    {"extended Arabic-Indic digits in", Way::kFromUtf8, "۰۴۵۶۹", "\xb0\xb4\xb5\xb6\xb9"},
+    {"ASCII digits stay ASCII", Way::kFromUtf8, "0123456789", "0123456789"},
+    {"Arabic punctuation in", Way::kFromUtf8, "،؛؟", "\xac\xbb\xbf"},
+    {"Arabic forms of copied punctuation", Way::kFromUtf8, "٪٭۔", "\xa5\xaa\xae"},
+    {"Arabic decimal separator", Way::kFromUtf8, "٣٫١٤", "\xb3\xac\xb1\xb4"},
+    {"ASCII punctuation stays ASCII", Way::kFromUtf8, "!%()*<>[]{}@~$-", "!%()*<>[]{}@~$-"},
+    // Presentation forms B give their letters, whatever the form.
     {"hamza isolated", Way::kFromUtf8, "\ufe80", "\xc1"},
     {"alef isolated and final", Way::kFromUtf8, "\ufe8d\ufe8e", "\xc7\xc7"},
     {"beh four forms", Way::kFromUtf8, "\ufe8f\ufe90\ufe91\ufe92", "\xc8\xc8\xc8\xc8"},
@@ -59,25 +89,34 @@ const Case kCases[] = {
     {"lam-alef hamza above", Way::kFromUtf8, "\ufef7\ufef8", "\xe4\xc3\xe4\xc3"},
     {"lam-alef hamza below", Way::kFromUtf8, "\ufef9\ufefa", "\xe4\xc5\xe4\xc5"},
     {"lam-alef", Way::kFromUtf8, "\ufefb\ufefc", "\xe4\xc7\xe4\xc7"},
-    // Vowel-mark forms: the mark, after a tatweel for the medial ones.
-    {"fathatan isolated", Way::kFromUtf8, "\ufe70", "\xeb"},
+    // Vowel-mark forms: the mark on a space when isolated, after a tatweel
+    // when medial (as Unicode decomposes them).
+    {"fathatan isolated", Way::kFromUtf8, "\ufe70", " \xeb"},
     {"fathatan on tatweel", Way::kFromUtf8, "\ufe71", "\xe0\xeb"},
-    {"sukun forms", Way::kFromUtf8, "\ufe7e\ufe7f", "\xf2\xe0\xf2"},
+    {"sukun forms", Way::kFromUtf8, "\ufe7e\ufe7f", " \xf2\xe0\xf2"},
     {"unassigned mark codes", Way::kFromUtf8, "\ufe73\ufe75", "??"},
-    // Digits.
-    {"Arabic-Indic digits", Way::kFromUtf8, "٠١٢٣٤٥٦٧٨٩", "0123456789"},
-    {"Eastern Arabic-Indic digits", Way::kFromUtf8, "۰۵۹", "059"},
-    {"Arabic punctuation", Way::kFromUtf8, "،؛؟", "\xac\xbb\xbf"},
-    // Characters ISO 8859-6 has not: "?", the rest still arrives.
-    {"Latin e acute", Way::kFromUtf8, "caf\u00e9!", "caf?!"},
+    // Presentation forms A: the letters they decompose into, when the
+    // codeset holds every one.
+    {"Allah ligature", Way::kFromUtf8, "\ufdf2", "\xc7\xe4\xe4\xe7"},
+    {"shadda with dammatan", Way::kFromUtf8, "\ufc5e", " \xec\xf1"},
+    {"beh-jeem initial", Way::kFromUtf8, "\ufc9c", "\xc8\xcc"},
+    {"a sentence ligature", Way::kFromUtf8, "\ufdfa",
+     "\xd5\xe4\xe9 \xc7\xe4\xe4\xe7 \xd9\xe4\xea\xe7 \xe8\xd3\xe4\xe5"},
+    {"forms of letters not held", Way::kFromUtf8, "a\ufb56\ufb8ab", "a??b"},
+    {"ligature with a letter not held", Way::kFromUtf8, "\ufc5b", "?"},
+    {"bismillah has no decomposition", Way::kFromUtf8, "\ufdfd", "?"},
+    // Characters the codeset has not: "?", the rest still arrives.
+    {"pasted from a Latin-1 world", Way::kFromUtf8, "25°C ±5 x² ©2024 50¥", "25?C ?5 x? ?2024 50?"},
+    {"Latin-1 letters", Way::kFromUtf8, "ü ß À é ñ ×", "? ? ? ? ? ?"},
+    {"Latin-1 signs the copies look like", Way::kFromUtf8, "\u00a4\u00ad\u00b1", "???"},
+    {"no-break space", Way::kFromUtf8, "a\u00a0b", "a\xa0" "b"},
+    {"C1 controls", Way::kFromUtf8, "a\u0085\u009bb", "a??b"},
     {"euro sign", Way::kFromUtf8, "\u20ac5", "?5"},
     {"Chinese", Way::kFromUtf8, "a\u4e2db", "a?b"},
     {"emoji", Way::kFromUtf8, "a\U0001F600b", "a?b"},
-    {"Persian peh and forms A", Way::kFromUtf8, "\u067e\ufb50", "??"},
+    {"Persian peh", Way::kFromUtf8, "\u067e", "?"},
+    {"replacement character", Way::kFromUtf8, "\ufffd", "?"},
     {"byte-order mark dropped", Way::kFromUtf8, "\ufeffab", "ab"},
-    // Bytes ISO 8859-6 leaves empty stand for Latin-1: a round trip.
-    {"copyright sign", Way::kFromUtf8, "\u00a9", "\xa9"},
-    {"no-break space, currency, soft hyphen", Way::kFromUtf8, "\u00a0\u00a4\u00ad", "\xa0\xa4\xad"},
     // Malformed UTF-8: each broken sequence is one "?", reading goes on.
     {"lone continuation", Way::kFromUtf8, "a\x80z", "a?z"},
     {"lead at the end", Way::kFromUtf8, "a\xd8", "a?"},
@@ -90,25 +129,36 @@ const Case kCases[] = {
     {"past U+10FFFF", Way::kFromUtf8, "\xf4\x90\x80\x80", "????"},
     {"bytes never in UTF-8", Way::kFromUtf8, "\xf5\xfe\xff", "???"},
     {"NUL kept by the decoder", Way::kFromUtf8, S("a\0b", 3), S("a\0b", 3)},
-    // Compound text out: ISO 8859-6 under its designation, once.
+    // Compound text out: ISO 8859-6 under its designation, once; the
+    // digits and the Arabic percent sign in UTF-8 segments.
     {"ASCII unchanged", Way::kToCompound, "abc\n", "abc\n"},
     {"Arabic designated", Way::kToCompound, "\xc7\xe4", "\x1b-G\xc7\xe4"},
     {"designated once", Way::kToCompound, "a\xc7 b\xe4\nc\xe5", "a\x1b-G\xc7 b\xe4\nc\xe5"},
-    {"shared bytes need none", Way::kToCompound, "\xa0\xa4\xad", "\xa0\xa4\xad"},
-    {"empty bytes under Latin-1", Way::kToCompound, "\xc7\xa9\xc7", "\x1b-G\xc7\x1b-A\xa9\x1b-G\xc7"},
+    {"no-break space needs none", Way::kToCompound, "\xa0", "\xa0"},
+    {"copies as ASCII", Way::kToCompound, "\xa1\xa8\xa4\xad\xc0\xfe", "!)$-@~"},
+    {"digits in a UTF-8 segment", Way::kToCompound, "\xb4\xb5\xa1", "\x1b%G\xd9\xa4\xd9\xa5\x1b%@!"},
+    {"percent sign in a UTF-8 segment", Way::kToCompound, "5\xa5", "5\x1b%G\xd9\xaa\x1b%@"},
+    {"designated again after a segment", Way::kToCompound, "\xc7\xb1\xc7",
+     "\x1b-G\xc7\x1b%G\xd9\xa1\x1b%@\x1b-G\xc7"},
+    {"bytes without meaning", Way::kToCompound, "a\x85\x9b\xf3\xff", "a????"},
     // Compound text in, by its designations.
     {"Arabic half", Way::kFromCompound, "\x1b-G\xc7\xe4", "\xc7\xe4"},
+    {"Arabic half's empty bytes", Way::kFromCompound, "\x1b-G\xb1\xa1\xc0", "???"},
+    {"Arabic half's currency sign and soft hyphen", Way::kFromCompound, "\x1b-G\xa0\xa4\xad", "\xa0??"},
     {"undesignated is Latin-1", Way::kFromCompound, "\xc7\xe9", "??"},
-    {"Latin-1 half", Way::kFromCompound, "\x1b-A\xa0\xa9\xe9", "\xa0\xa9?"},
+    {"Latin-1 half", Way::kFromCompound, "\x1b-A\xa0\xa9\xe9\xb1", "\xa0???"},
     {"back to Latin-1", Way::kFromCompound, "\x1b-G\xc7\x1b-A\xc7", "\xc7?"},
     {"Greek half", Way::kFromCompound, "\x1b-F\xc1x", "?x"},
     {"ASCII designated", Way::kFromCompound, "\x1b(Babc", "abc"},
+    {"JIS Roman's yen sign and overline", Way::kFromCompound, "\x1b(Ja\\b~c\x1b(B\\~", "a?b?c\\~"},
     {"JIS X 0208 in G0", Way::kFromCompound, "\x1b$(B\x30\x21\x30\x22\x1b(Bx", "??x"},
     {"GB 2312 in G1", Way::kFromCompound, "\x1b$)A\xb0\xa1z", "?z"},
     {"direction sequences", Way::kFromCompound, "\x9b\x32]\x1b-G\xc7\x9b]", "\xc7"},
-    {"other CSI byte kept", Way::kFromCompound, "a\x9b" "b", "a\x9b" "b"},
+    {"other CSI byte", Way::kFromCompound, "a\x9b" "b", "a?b"},
+    {"C1 control", Way::kFromCompound, "a\x85" "b", "a?b"},
     {"extended segment", Way::kFromCompound, "\x1b%/1\x80\x85" "ab\x02" "cdZ", "?Z"},
     {"UTF-8 segment", Way::kFromCompound, "\x1b%G\xd8\xa7\xd9\x84\x1b%@A", "\xc7\xe4" "A"},
+    {"UTF-8 segment of digits", Way::kFromCompound, "\x1b%G\xd9\xa1\xd9\xaa\x1b%@", "\xb1\xa5"},
     {"UTF-8 segment unended", Way::kFromCompound, "\x1b%G\xd8\xa7", "\xc7"},
     {"escape cut short", Way::kFromCompound, "ab\x1b", "ab"},
     {"designation cut short", Way::kFromCompound, "ab\x1b-", "ab"},
@@ -116,51 +166,74 @@ const Case kCases[] = {
     {"segment longer than the text", Way::kFromCompound, "\x1b%/1\x80\xff" "ab", "?"},
     {"two-byte set cut short", Way::kFromCompound, "\x1b$)A\xb0", "?"},
     {"94-set in G1 has no A0", Way::kFromCompound, "\x1b)I\xa0\xb1", "??"},
-    // What a reply brings into a widget: no NULs, STRING as it is.
+    // What a reply brings into a widget: no NULs; STRING and TEXT keep
+    // their bytes both ways, whatever they mean.
     {"UTF-8 reply without NULs", Way::kReceivedUtf8, S("\xd8\xa7\0b", 4), "\xc7" "b"},
-    {"STRING reply byte for byte", Way::kReceivedString, S("\xc7\0\xe9", 3), "\xc7\xe9"},
+    {"STRING reply byte for byte", Way::kReceivedString, S("\xc7\0\xe9\xb1\x85", 5), "\xc7\xe9\xb1\x85"},
+    {"TEXT reply byte for byte", Way::kReceivedText, "\xb4\xb5\xa1\xff", "\xb4\xb5\xa1\xff"},
+    {"STRING out byte for byte", Way::kOutgoingString, "\xb4\xb5\xa1\xa5\x85\xff", "\xb4\xb5\xa1\xa5\x85\xff"},
+    {"TEXT out byte for byte", Way::kOutgoingText, "\xc7\xb1\xa8", "\xc7\xb1\xa8"},
 };
 
 TEST(TextCodec, TableOfCases) {
     for (const Case &c : kCases) EXPECT_EQ(Convert(c.way, c.in), c.out) << c.what;
 }
 
-// The C library's ISO-8859-6 converter gives each byte it knows; the
-// others stand for Latin-1.  Every byte comes back from UTF-8 and from
-// compound text unchanged, alone and all together (but ESC).
-TEST(TextCodec, EveryByteOfIso8859_6) {
-    iconv_t cd = iconv_open("UTF-8", "ISO-8859-6");
-    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    std::string all;
-    int known = 0;
+// Every byte leaves as what the layer makes of it (codeset_meaning.h),
+// and comes back from UTF-8 and from compound text as the byte of that
+// meaning, alone and all together (but ESC): itself, the ASCII character
+// for a punctuation copy (ASCII stays ASCII), "?" for a byte without
+// meaning.
+TEST(TextCodec, EveryByteMeansWhatTheLayerShowsAndTypes) {
+    std::string all, all_back;
+    int meaningful = 0;
     for (int b = 0; b < 256; ++b) {
-        char in[1] = {static_cast<char>(b)};
-        char out[8];
-        char *ip = in, *op = out;
-        size_t il = 1, ol = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        std::string expected;
-        if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1)) {
-            expected.assign(out, static_cast<size_t>(op - out));
-            ++known;
-        } else {
-            expected = b < 0x80 ? std::string(1, static_cast<char>(b))
-                                : std::string{static_cast<char>(0xC0 | (b >> 6)), static_cast<char>(0x80 | (b & 0x3F))};
-        }
-        std::string byte(1, static_cast<char>(b));
-        std::string utf8 = Convert(Way::kToUtf8, byte);
-        EXPECT_EQ(utf8, expected) << "byte " << b;
-        EXPECT_EQ(Convert(Way::kFromUtf8, utf8), byte) << "byte " << b;
+        const std::string byte(1, static_cast<char>(b));
+        const std::string utf8 = Convert(Way::kToUtf8, byte);
+        EXPECT_EQ(utf8, zvtest::MeaningOf(static_cast<unsigned char>(b))) << "byte " << b;
+        const bool meaning = utf8 != "\ufffd";
+        meaningful += meaning;
+        const std::string back = !meaning ? "?" : utf8.size() == 1 ? utf8 : byte;
+        EXPECT_EQ(Convert(Way::kFromUtf8, utf8), back) << "byte " << b;
+        EXPECT_EQ(UnicodeToIso8859_6(Iso8859_6ToUnicode(static_cast<unsigned char>(b))),
+                  meaning ? static_cast<unsigned char>(back[0]) : 0) << "byte " << b;
         // ESC starts the sequences of compound text: a text's own ESC
-        // cannot travel in it (UTF8_STRING carries it).
+        // cannot travel in it.
         if (b == 0x1B) continue;
-        EXPECT_EQ(Convert(Way::kFromCompound, Convert(Way::kToCompound, byte)), byte) << "byte " << b;
+        const std::string ct = Convert(Way::kToCompound, byte);
+        for (unsigned char c : ct) EXPECT_FALSE(c >= 0x80 && c < 0xA0) << "byte " << b;
+        EXPECT_EQ(Convert(Way::kFromCompound, ct), back) << "byte " << b;
         all += byte;
+        all_back += back;
     }
-    iconv_close(cd);
-    EXPECT_EQ(known, 128 + 32 + 51);  // ASCII, the C1 controls and 51 codes of the upper half
-    EXPECT_EQ(Convert(Way::kFromUtf8, Convert(Way::kToUtf8, all)), all);
-    EXPECT_EQ(Convert(Way::kFromCompound, Convert(Way::kToCompound, all)), all);
+    EXPECT_EQ(meaningful, 128 + 96 - 9);  // all but the C1 controls, 0xF3-0xFA and 0xFF
+    EXPECT_EQ(Convert(Way::kFromUtf8, Convert(Way::kToUtf8, all)), all_back);
+    EXPECT_EQ(Convert(Way::kFromCompound, Convert(Way::kToCompound, all)), all_back);
+}
+
+// The bytes the layer's data-processing fold turns into ASCII stand for
+// that character, or for its Arabic form where Unicode has one (digits,
+// percent, semicolon, question mark); the comma, which the fold makes the
+// decimal point of Arabic-Indic numbers, aside.
+TEST(TextCodec, TheFoldedBytesMeanWhatTheFoldGives) {
+    auto arabic_form = [](char ascii) -> uint32_t {
+        if (ascii >= '0' && ascii <= '9') return 0x0660 + (ascii - '0');
+        if (ascii == '%') return 0x066A;
+        if (ascii == ';') return 0x061B;
+        if (ascii == '?') return 0x061F;
+        return static_cast<unsigned char>(ascii);
+    };
+    ArabCntx folding;
+    ASSERT_EQ(AraCntxEnsure(&folding), 0);
+    folding.state = static_cast<unsigned char>(folding.state | ARA_FLAG_DATA_PROC);
+    int folded = 0;
+    for (int b = 0xA0; b < 256; ++b) {
+        const std::string fold = AraCntxExpandChar(&folding, b);
+        if (fold.size() != 1 || static_cast<unsigned char>(fold[0]) >= 0x80 || b == 0xAC) continue;
+        ++folded;
+        EXPECT_EQ(Iso8859_6ToUnicode(static_cast<unsigned char>(b)), arabic_form(fold[0])) << "byte " << b;
+    }
+    EXPECT_EQ(folded, 31 + 5 + 3 - 1);  // 0xA1-0xBF, 0xDB-0xDF and 0xFB-0xFD but the comma
 }
 
 TEST(TextCodec, EveryPresentationFormGivesALetterOfItsOwnBlock) {
@@ -172,6 +245,8 @@ TEST(TextCodec, EveryPresentationFormGivesALetterOfItsOwnBlock) {
     }
     EXPECT_EQ(UnicodeToIso8859_6(0xFEF1), 0xEA);
     EXPECT_EQ(UnicodeToIso8859_6(0xFEF5), 0);  // a ligature: two bytes
+    EXPECT_EQ(UnicodeToIso8859_6(0xFDF2), 0);
+    EXPECT_EQ(UnicodeToIso8859_6(0xFB50), 0);  // alef wasla: not held
 }
 
 }  // namespace

@@ -6,9 +6,8 @@
 // text is judged by the peer's own XmbTextPropertyToTextList.
 #include "drag_drive.h"
 #include "program.h"
+#include "transfer_ours.h"
 
-#include <Xm/Text.h>
-#include <Xm/TextF.h>
 
 using namespace texttest;
 
@@ -18,51 +17,7 @@ const std::string kUtf8 = "\u0633\u0644\u0627\u0645";  // the same word in UTF-8
 const std::string kIso = "\xd3\xe4\xc7\xe5";            // and in ISO 8859-6
 constexpr int kPeerX = 400;
 
-struct Point {
-    int x, y;
-};
-
-// Our text widget or text field, alone in a shell at the screen's corner.
-struct Ours {
-    Widget shell = nullptr, w = nullptr;
-    Ours(bool field, const std::string &value) {
-        zvtest::TopLevel();
-        shell = XtAppCreateShell("ours", "ZvTest", topLevelShellWidgetClass, zvtest::XDisplay(), nullptr, 0);
-        w = XtVaCreateManagedWidget("ours", field ? xmTextFieldWidgetClass : xmTextWidgetClass, shell, XmNvalue,
-                                    value.c_str(), XmNcolumns, 20, XmNblinkRate, 0, nullptr);
-        XtRealizeWidget(shell);
-        zvtest::ProcessPending();
-        XmProcessTraversal(w, XmTRAVERSE_CURRENT);
-        zvtest::ProcessPending();
-    }
-    ~Ours() {
-        XtDestroyWidget(shell);
-        zvtest::ProcessPending();
-    }
-    std::string Value() const {
-        char *s = XmTextGetString(w);
-        std::string v = s ? s : "";
-        XtFree(s);
-        return v;
-    }
-    XEvent Key() const {
-        XEvent e;
-        e.xkey = zvtest::KeyEvent(XtDisplay(w), XtWindow(w), XK_F12, 0);
-        return e;
-    }
-    void Act(const char *action) {
-        XEvent e = Key();
-        XtCallActionProc(w, action, &e, nullptr, 0);
-        zvtest::ProcessPending();
-    }
-    void Select(XmTextPosition left, XmTextPosition right) { XmTextSetSelection(w, left, right, Key().xkey.time); }
-    Point Root(XmTextPosition p) const {
-        Position x = 0, y = 0, rx = 0, ry = 0;
-        XmTextPosToXY(w, p, &x, &y);
-        XtTranslateCoords(w, x, y, &rx, &ry);
-        return {rx + 1, ry - 2};
-    }
-};
+using Point = ScreenPoint;
 
 struct Utf8Peer : ToolkitPeer {
     explicit Utf8Peer(const std::string &text) : ToolkitPeer(ZV_PEER_PATH, kPeerX, text, false, "C.UTF-8") {}

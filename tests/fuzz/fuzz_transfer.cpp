@@ -2,11 +2,14 @@
 // every text type (STRING, TEXT, UTF8_STRING, COMPOUND_TEXT, another
 // type), broken compound text and UTF-8, NULs, texts past 70 KB, taken by
 // the conversion the widgets use and inserted over a range of a string
-// source.  The text that arrives holds no NUL, is never longer than the
-// reply, leaves again unchanged as UTF-8 (and as compound text, but for
-// the bytes compound text reserves; checked up to 4 KB), STRING and TEXT
-// arrive byte for byte;
-// the source afterwards holds the plain splice and keeps its invariants.
+// source.  The text that arrives holds no NUL, is never more than six
+// times as long as the reply (U+FDFA, three bytes of UTF-8, is eighteen
+// letters), and from UTF-8 or compound text holds no byte the codeset gives
+// no meaning; STRING and TEXT arrive byte for byte.  Whatever arrived
+// leaves as UTF-8 and as compound text (with no C1 byte) and comes back as
+// the bytes of what it means (checked up to 4 KB; compound text without
+// ESC); the source afterwards holds the plain splice and keeps its
+// invariants.
 #include "fuzz_util.h"
 #include "source_core.h"
 #include "textcodec.h"
@@ -24,10 +27,28 @@ std::string WithoutNuls(const std::string &s)
     return out;
 }
 
+// A byte the codeset gives no meaning: the C1 controls, 0xF3-0xFA, 0xFF.
+bool WithoutMeaning(unsigned char b)
+{
+    return zvcommon::Iso8859_6ToUnicode(b) == 0xFFFD;
+}
+
+// The text as it comes back from another program: a punctuation copy as
+// its ASCII character, a byte without meaning as "?".
+std::string Settled(const std::string &text)
+{
+    std::string out;
+    for (unsigned char b : text) {
+        const uint32_t c = zvcommon::Iso8859_6ToUnicode(b);
+        out.push_back(c == 0xFFFD ? '?' : c < 0x80 ? static_cast<char>(c) : static_cast<char>(b));
+    }
+    return out;
+}
+
 void CheckReceived(TextKind kind, const std::string &reply, const std::string &text)
 {
     ZV_FUZZ_CHECK(text.find('\0') == std::string::npos);
-    ZV_FUZZ_CHECK(text.size() <= reply.size());
+    ZV_FUZZ_CHECK(text.size() <= 6 * reply.size());
     switch (kind) {
     case TextKind::kNone:
         ZV_FUZZ_CHECK(text.empty());
@@ -35,25 +56,29 @@ void CheckReceived(TextKind kind, const std::string &reply, const std::string &t
     case TextKind::kString:
     case TextKind::kText:
         ZV_FUZZ_CHECK(text == WithoutNuls(reply));
-        return;
+        break;
     default:
+        for (unsigned char b : text) ZV_FUZZ_CHECK(!WithoutMeaning(b));
         break;
     }
     // Plain ASCII without ESC arrives as it is, whatever its label.
     bool plain = true;
     for (unsigned char c : reply) plain &= c < 0x80 && c != 0x1b;
     if (plain) ZV_FUZZ_CHECK(text == WithoutNuls(reply));
-    // Whatever arrived leaves as UTF-8 and comes back unchanged (checked
-    // on the shorter texts: the long ones are there for the decoders).
+    // Whatever arrived leaves as UTF-8 and comes back as what it means
+    // (checked on the shorter texts: the long ones are there for the
+    // decoders).
     if (text.size() > 4096) return;
+    const std::string settled = Settled(text);
     const std::string utf8 = zvcommon::Iso8859_6ToUtf8(text.data(), text.size());
-    ZV_FUZZ_CHECK(zvcommon::Utf8ToIso8859_6(utf8.data(), utf8.size()) == text);
-    // As compound text too, unless it holds ESC or the CSI byte, which
-    // start compound text's own sequences.
-    if (text.find('\x1b') == std::string::npos && text.find('\x9b') == std::string::npos) {
-        const std::string ct = zvcommon::Iso8859_6ToCompoundText(text.data(), text.size());
-        ZV_FUZZ_CHECK(zvcommon::CompoundTextToIso8859_6(ct.data(), ct.size()) == text);
-    }
+    ZV_FUZZ_CHECK(zvcommon::Utf8ToIso8859_6(utf8.data(), utf8.size()) == settled);
+    // As compound text too, which never holds a C1 byte (its readers take
+    // 0x9B for a control sequence), unless the text holds ESC, which
+    // starts compound text's own sequences.
+    const std::string ct = zvcommon::Iso8859_6ToCompoundText(text.data(), text.size());
+    for (unsigned char c : ct) ZV_FUZZ_CHECK(c < 0x80 || c >= 0xA0);
+    if (text.find('\x1b') == std::string::npos)
+        ZV_FUZZ_CHECK(zvcommon::CompoundTextToIso8859_6(ct.data(), ct.size()) == settled);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
  *             copy-primary  insert PRIMARY at the cursor (the widget's action)
  *             ct SEL        answer "ct TEXT": SEL's COMPOUND_TEXT decoded by
  *                           Xlib in the peer's locale, or "ct none"
+ *             xlib SEL T    answer "xlib TYPE HEX": SEL's value for target T
+ *                           decoded by Xlib in the peer's locale, each byte
+ *                           in two hex digits, or "xlib none"
  *             quit
  * Reports:    "ready"       once the window is mapped
  *             "value TEXT"  after every change of the text
@@ -142,6 +145,35 @@ static void ZvCompoundReply(Widget w, XtPointer c, Atom *sel, Atom *type, XtPoin
     ZvSay("%s\n", out);
 }
 
+/* Any text reply decoded by Xlib in the peer's locale, as hex. */
+static void ZvXlibReply(Widget w, XtPointer c, Atom *sel, Atom *type, XtPointer value,
+                        unsigned long *length, int *format) {
+    XTextProperty prop;
+    char **list = NULL;
+    int count = 0, i;
+    (void)c;
+    (void)sel;
+    prop.value = (unsigned char *)value;
+    prop.encoding = *type;
+    prop.format = 8;
+    prop.nitems = *length;
+    if (value != NULL && *format == 8 &&
+        XmbTextPropertyToTextList(XtDisplay(w), &prop, &list, &count) >= Success) {
+        char *name = XGetAtomName(XtDisplay(w), *type);
+        const char *p;
+        printf("xlib %s ", name);
+        XFree(name);
+        for (i = 0; i < count; ++i)
+            for (p = list[i]; *p; ++p) printf("%02x", (unsigned char)*p);
+        printf("\n");
+        fflush(stdout);
+    } else {
+        ZvSay("%s\n", "xlib none");
+    }
+    if (list) XFreeStringList(list);
+    XtFree((char *)value);
+}
+
 static void ZvSayValue(void) {
     char *v = zv_peer_kind->get_string(zv_peer_widget);
     ZvSay("value %s\n", v ? v : "");
@@ -156,7 +188,7 @@ static void ZvChanged(Widget w, XtPointer c, XtPointer d) {
 }
 
 static void ZvCommand(char *cmd) {
-    char name[256];
+    char name[256], target[256];
     long a, b;
     if (sscanf(cmd, "select %ld %ld", &a, &b) == 2) {
         zv_peer_kind->set_selection(zv_peer_widget, a, b, ZvServerTime());
@@ -194,6 +226,10 @@ static void ZvCommand(char *cmd) {
         XtGetSelectionValue(zv_peer_widget, XInternAtom(dpy, name, False),
                             XInternAtom(dpy, "COMPOUND_TEXT", False), ZvCompoundReply, NULL,
                             ZvServerTime());
+    } else if (sscanf(cmd, "xlib %255s %255s", name, target) == 2) {
+        Display *dpy = XtDisplay(zv_peer_widget);
+        XtGetSelectionValue(zv_peer_widget, XInternAtom(dpy, name, False), XInternAtom(dpy, target, False),
+                            ZvXlibReply, NULL, ZvServerTime());
     } else if (strcmp(cmd, "quit") == 0) {
         exit(0);
     }

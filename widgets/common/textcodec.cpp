@@ -1,73 +1,137 @@
 #include "textcodec.h"
 
+#include <algorithm>
+
 namespace zvcommon {
 
 namespace {
 
 constexpr unsigned char kEsc = 0x1B;
 constexpr unsigned char kCsi = 0x9B;
-constexpr unsigned char kLam = 0xE4;
+constexpr uint32_t kNoMeaning = 0xFFFD;
 
-// True for the bytes of the upper half that ISO 8859-6 gives a character
-// of its own (the rest stand for Latin-1).
+// What each byte of the upper half means.  The letters, harakat and the
+// Arabic comma, semicolon and question mark are ISO 8859-6's own; the
+// digits are the Arabic-Indic digits; the other bytes of the Arabic half
+// are copies of ASCII punctuation, each the character its key types and
+// the layer draws (a bracket copy is drawn as the opposite bracket, which
+// is the character data processing folds it to), the percent copy the
+// Arabic percent sign.  U+FFFD: the codeset gives the byte no meaning.
+// Indexed by byte minus 0x80; 128 entries.
+// clang-format off
+constexpr uint16_t kUpperHalf[128] = {
+    /* 0x80-0x8F */ 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD,
+    /* 0x90-0x9F */ 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD,
+    /* 0xA0-0xAF */ 0x00A0, '!',    '"',    '#',    '$',    0x066A, '&',    '\'',   ')',    '(',    '*',    '+',    0x060C, '-',    '.',    '/',
+    /* 0xB0-0xBF */ 0x0660, 0x0661, 0x0662, 0x0663, 0x0664, 0x0665, 0x0666, 0x0667, 0x0668, 0x0669, ':',    0x061B, '>',    '=',    '<',    0x061F,
+    /* 0xC0-0xCF */ '@',    0x0621, 0x0622, 0x0623, 0x0624, 0x0625, 0x0626, 0x0627, 0x0628, 0x0629, 0x062A, 0x062B, 0x062C, 0x062D, 0x062E, 0x062F,
+    /* 0xD0-0xDF */ 0x0630, 0x0631, 0x0632, 0x0633, 0x0634, 0x0635, 0x0636, 0x0637, 0x0638, 0x0639, 0x063A, ']',    '\\',   '[',    '^',    '_',
+    /* 0xE0-0xEF */ 0x0640, 0x0641, 0x0642, 0x0643, 0x0644, 0x0645, 0x0646, 0x0647, 0x0648, 0x0649, 0x064A, 0x064B, 0x064C, 0x064D, 0x064E, 0x064F,
+    /* 0xF0-0xFF */ 0x0650, 0x0651, 0x0652, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, '}',    '|',    '{',    '~',    0xFFFD,
+};
+// clang-format on
+
+// True for the bytes that mean the same character to every reader of ISO
+// 8859-6 (its letters, harakat and Arabic punctuation; the no-break space
+// is shared with Latin-1).
 bool ArabicByte(unsigned char b) {
-    return b == 0xAC || b == 0xBB || b == 0xBF || (b >= 0xC1 && b <= 0xDA) ||
-           (b >= 0xE0 && b <= 0xF2);
+    return b == 0xAC || b == 0xBB || b == 0xBF || (b >= 0xC1 && b <= 0xDA) || (b >= 0xE0 && b <= 0xF2);
 }
 
-// Presentation forms B, U+FE80 onwards: each letter of U+0621..U+064A
-// (tatweel and the unassigned codes skipped) has 1, 2 or 4 forms.
-struct LetterForms {
+// The character a byte of plain ISO 8859-6 (as compound text designates
+// it) stands for: its own bytes and the two it shares with Latin-1 (the
+// currency sign and the soft hyphen, which our codeset uses for "$" and
+// "-"); kNoMeaning for the bytes it leaves empty.
+uint32_t StandardIso8859_6(unsigned char b) {
+    if (b < 0xA0) return b;
+    if (b == 0xA0 || b == 0xA4 || b == 0xAD) return b;
+    return ArabicByte(b) ? kUpperHalf[b - 0x80] : kNoMeaning;
+}
+
+// Characters of the Arabic block beyond the table's that stand for a
+// byte: Arabic forms of the punctuation the half copies, and the decimal
+// separator, which the layer writes as the comma it keeps inside
+// Arabic-Indic numbers.
+struct ArabicAlike {
+    uint16_t c;
     unsigned char byte;
-    unsigned char forms;
 };
-constexpr LetterForms kLetterForms[] = {
-    {0xC1, 1}, {0xC2, 2}, {0xC3, 2}, {0xC4, 2}, {0xC5, 2}, {0xC6, 4}, {0xC7, 2}, {0xC8, 4},
-    {0xC9, 2}, {0xCA, 4}, {0xCB, 4}, {0xCC, 4}, {0xCD, 4}, {0xCE, 4}, {0xCF, 2}, {0xD0, 2},
-    {0xD1, 2}, {0xD2, 2}, {0xD3, 4}, {0xD4, 4}, {0xD5, 4}, {0xD6, 4}, {0xD7, 4}, {0xD8, 4},
-    {0xD9, 4}, {0xDA, 4}, {0xE1, 4}, {0xE2, 4}, {0xE3, 4}, {0xE4, 4}, {0xE5, 4}, {0xE6, 4},
-    {0xE7, 4}, {0xE8, 2}, {0xE9, 2}, {0xEA, 4},
+constexpr ArabicAlike kArabicAlike[] = {
+    {0x066B, 0xAC},  // Arabic decimal separator
+    {0x066D, 0xAA},  // Arabic five-pointed star: the asterisk's copy
+    {0x06D4, 0xAE},  // Arabic full stop: the full stop's copy
 };
 
-// The letter of a form in U+FE80..U+FEF4.
-unsigned char LetterOfForm(uint32_t c) {
-    uint32_t next = 0xFE80;
-    for (const LetterForms &l : kLetterForms) {
-        next += l.forms;
-        if (c < next) return l.byte;
+// The byte of each character of U+0600..U+06FF (0: none), from the table
+// above, the extended Arabic-Indic digits and kArabicAlike.
+struct ArabicBlock {
+    unsigned char byte[256];
+};
+constexpr ArabicBlock MakeArabicBlock() {
+    ArabicBlock block{};
+    for (int b = 0xA0; b <= 0xFF; ++b) {
+        const uint16_t c = kUpperHalf[b - 0x80];
+        if (c >= 0x0600 && c <= 0x06FF) block.byte[c - 0x0600] = static_cast<unsigned char>(b);
     }
+    for (int d = 0; d < 10; ++d) block.byte[0xF0 + d] = static_cast<unsigned char>(0xB0 + d);
+    for (const ArabicAlike &a : kArabicAlike) block.byte[a.c - 0x0600] = a.byte;
+    return block;
+}
+constexpr ArabicBlock kArabicBlock = MakeArabicBlock();
+
+// A presentation form and the characters it stands for.
+struct FormLetters {
+    uint16_t form;
+    const char16_t *letters;
+};
+constexpr FormLetters kForms[] = {
+#include "textcodec_forms.inc"
+};
+constexpr size_t kNumForms = sizeof kForms / sizeof kForms[0];
+
+// The look-up below halves the table: it must be in ascending order.
+constexpr bool FormsAscend() {
+    for (size_t i = 1; i < kNumForms; ++i)
+        if (kForms[i - 1].form >= kForms[i].form) return false;
+    return true;
+}
+static_assert(FormsAscend(), "presentation forms out of order");
+
+// The characters form c stands for; nullptr when c is none of the forms.
+const char16_t *LettersOfForm(uint32_t c) {
+    if (c < kForms[0].form || c > kForms[kNumForms - 1].form) return nullptr;
+    const FormLetters *end = kForms + kNumForms;
+    const FormLetters *f =
+        std::lower_bound(kForms, end, c, [](const FormLetters &l, uint32_t code) { return l.form < code; });
+    return f != end && f->form == c ? f->letters : nullptr;
+}
+
+// The byte of a character that is not a presentation form; 0 when none.
+unsigned char ByteOfCharacter(uint32_t c) {
+    if (c < 0x80) return static_cast<unsigned char>(c);
+    if (c == 0x00A0) return 0xA0;
+    if (c >= 0x0600 && c <= 0x06FF) return kArabicBlock.byte[c - 0x0600];
     return 0;
 }
 
-// Presentation forms of the vowel marks, U+FE70..U+FE7F: the mark, after
-// a tatweel for the medial forms; 0 where the code has none.
-constexpr unsigned char kMarkForms[16][2] = {
-    {0xEB, 0}, {0xE0, 0xEB}, {0xEC, 0}, {0, 0},       {0xED, 0}, {0, 0},       {0xEE, 0}, {0xE0, 0xEE},
-    {0xEF, 0}, {0xE0, 0xEF}, {0xF0, 0}, {0xE0, 0xF0}, {0xF1, 0}, {0xE0, 0xF1}, {0xF2, 0}, {0xE0, 0xF2},
-};
-
-// The alef of each lam-alef ligature, U+FEF5..U+FEFC, two forms each.
-constexpr unsigned char kLamAlef[4] = {0xC2, 0xC3, 0xC5, 0xC7};
-
-// Appends the bytes of one character; "?" when it has none.
+// Appends the bytes of one character: a form's letters when each has a
+// byte; "?" when the character (or one letter of the form) has none.
 void AppendCharacter(uint32_t c, std::string *out) {
-    if (c >= 0xFE70 && c <= 0xFE7F) {
-        const unsigned char *m = kMarkForms[c - 0xFE70];
-        if (m[0] == 0) {
-            out->push_back('?');
-            return;
-        }
-        out->push_back(static_cast<char>(m[0]));
-        if (m[1]) out->push_back(static_cast<char>(m[1]));
-        return;
-    }
-    if (c >= 0xFEF5 && c <= 0xFEFC) {
-        out->push_back(static_cast<char>(kLam));
-        out->push_back(static_cast<char>(kLamAlef[(c - 0xFEF5) / 2]));
-        return;
-    }
     if (c == 0xFEFF) return;  // a byte-order mark carries no text
-    unsigned char b = UnicodeToIso8859_6(c);
+    if (const char16_t *letters = LettersOfForm(c)) {
+        std::string bytes;
+        for (const char16_t *l = letters; *l; ++l) {
+            const unsigned char b = ByteOfCharacter(*l);
+            if (b == 0) {
+                out->push_back('?');
+                return;
+            }
+            bytes.push_back(static_cast<char>(b));
+        }
+        *out += bytes;
+        return;
+    }
+    const unsigned char b = ByteOfCharacter(c);
     out->push_back(b != 0 || c == 0 ? static_cast<char>(b) : '?');
 }
 
@@ -86,25 +150,33 @@ void AppendUtf8(uint32_t c, std::string *out) {
 
 // The sets compound text designates into G0 (left half) and G1 (right
 // half) that this reader knows; any other set's characters are "?".
-enum class Set { kAscii, kLatin1, kArabic, kOther94, kOther96, kMultiByte };
+enum class Set { kAscii, kJisRoman, kLatin1, kArabic, kOther94, kOther96, kMultiByte };
 
-void AppendFromSet(Set set, unsigned char b, std::string *out) {
+// The character byte b (of either half) stands for in a one-byte set;
+// kNoMeaning where the set is not known or has none.
+uint32_t CharacterInSet(Set set, unsigned char b) {
+    const unsigned char low = b & 0x7F;
     switch (set) {
     case Set::kAscii:
-        out->push_back(static_cast<char>(b & 0x7F));
-        return;
-    case Set::kLatin1: {
-        unsigned char c = UnicodeToIso8859_6(b | 0x80);
-        out->push_back(c ? static_cast<char>(c) : '?');
-        return;
-    }
+        return low;
+    case Set::kJisRoman:
+        // Its yen sign and overline are no ASCII characters.
+        return low == 0x5C || low == 0x7E ? kNoMeaning : low;
+    case Set::kLatin1:
+        return low | 0x80;
     case Set::kArabic:
-        out->push_back(static_cast<char>(b | 0x80));
-        return;
+        return StandardIso8859_6(low | 0x80);
     default:
-        out->push_back('?');
-        return;
+        return kNoMeaning;
     }
+}
+
+// True for a byte whose character compound text has no one-byte set for
+// (the Arabic-Indic digits and the Arabic percent sign): it goes in a
+// UTF-8 segment.
+bool NeedsUtf8Segment(unsigned char b) {
+    const uint32_t c = Iso8859_6ToUnicode(b);
+    return c >= 0x0100 && c != kNoMeaning && !ArabicByte(b);
 }
 
 // Skips an escape sequence's intermediate bytes (from i on) and its final
@@ -118,30 +190,11 @@ size_t SequenceEnd(const unsigned char *s, size_t length, size_t i, size_t *fina
 
 }  // namespace
 
-uint32_t Iso8859_6ToUnicode(unsigned char b) {
-    if (b < 0xA0 || !ArabicByte(b)) return b;
-    if (b == 0xAC) return 0x060C;
-    if (b == 0xBB) return 0x061B;
-    if (b == 0xBF) return 0x061F;
-    return 0x0621 + (b - 0xC1);  // C1..DA and E0..F2 follow Unicode's order
-}
+uint32_t Iso8859_6ToUnicode(unsigned char b) { return b < 0x80 ? b : kUpperHalf[b - 0x80]; }
 
 unsigned char UnicodeToIso8859_6(uint32_t c) {
-    if (c < 0xA0) return static_cast<unsigned char>(c);
-    if (c <= 0xFF) return ArabicByte(static_cast<unsigned char>(c)) ? 0 : static_cast<unsigned char>(c);
-    if (c == 0x060C) return 0xAC;
-    if (c == 0x061B) return 0xBB;
-    if (c == 0x061F) return 0xBF;
-    if ((c >= 0x0621 && c <= 0x063A) || (c >= 0x0640 && c <= 0x0652))
-        return static_cast<unsigned char>(0xC1 + (c - 0x0621));
-    if (c >= 0x0660 && c <= 0x0669) return static_cast<unsigned char>('0' + (c - 0x0660));
-    if (c >= 0x06F0 && c <= 0x06F9) return static_cast<unsigned char>('0' + (c - 0x06F0));
-    if (c >= 0xFE80 && c <= 0xFEF4) return LetterOfForm(c);
-    if (c >= 0xFE70 && c <= 0xFE7F) {
-        const unsigned char *m = kMarkForms[c - 0xFE70];
-        return m[1] ? 0 : m[0];
-    }
-    return 0;
+    if (const char16_t *letters = LettersOfForm(c)) return letters[1] == 0 ? ByteOfCharacter(letters[0]) : 0;
+    return ByteOfCharacter(c);
 }
 
 std::string Iso8859_6ToUtf8(const char *bytes, size_t length) {
@@ -209,22 +262,35 @@ std::string Utf8ToIso8859_6(const char *bytes, size_t length) {
 }
 
 std::string Iso8859_6ToCompoundText(const char *bytes, size_t length) {
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(bytes);
     std::string out;
     out.reserve(length + 8);
     Set g1 = Set::kLatin1;  // where every compound text starts
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b > 0xA0 && b != 0xA4 && b != 0xAD) {
-            // The three bytes both halves share go under either.
-            Set want = ArabicByte(b) ? Set::kArabic : Set::kLatin1;
-            if (want != g1) {
-                out.push_back(static_cast<char>(kEsc));
-                out.push_back('-');
-                out.push_back(want == Set::kArabic ? 'G' : 'A');
-                g1 = want;
-            }
+    size_t i = 0;
+    while (i < length) {
+        const unsigned char b = s[i];
+        if (NeedsUtf8Segment(b)) {
+            out += "\x1b%G";
+            for (; i < length && NeedsUtf8Segment(s[i]); ++i) AppendUtf8(Iso8859_6ToUnicode(s[i]), &out);
+            out += "\x1b%@";
+            // Readers differ on the designations in force after the
+            // segment: the next right-half letter designates again.
+            g1 = Set::kOther96;
+            continue;
         }
-        out.push_back(static_cast<char>(b));
+        const uint32_t c = Iso8859_6ToUnicode(b);
+        if (c == kNoMeaning) {
+            out.push_back('?');
+        } else if (ArabicByte(b)) {
+            if (g1 != Set::kArabic) out += "\x1b-G";
+            g1 = Set::kArabic;
+            out.push_back(static_cast<char>(b));
+        } else {
+            // ASCII, the punctuation copies and the no-break space, which
+            // both right halves hold.
+            out.push_back(static_cast<char>(c));
+        }
+        ++i;
     }
     return out;
 }
@@ -247,7 +313,7 @@ std::string CompoundTextToIso8859_6(const char *bytes, size_t length) {
             unsigned char f = s[final];
             i = end;
             if (n == 1 && in[0] == '(') {
-                g0 = f == 'B' || f == 'J' ? Set::kAscii : Set::kOther94;
+                g0 = f == 'B' ? Set::kAscii : f == 'J' ? Set::kJisRoman : Set::kOther94;
             } else if (n == 1 && (in[0] == ')' || in[0] == '-')) {
                 g1_94 = in[0] == ')';
                 g1 = g1_94 ? Set::kOther94 : f == 'A' ? Set::kLatin1 : f == 'G' ? Set::kArabic : Set::kOther96;
@@ -280,7 +346,7 @@ std::string CompoundTextToIso8859_6(const char *bytes, size_t length) {
         }
         if (b == kCsi) {
             // The direction sequences (CSI 1 ], CSI 2 ], CSI ]) carry no
-            // text; any other CSI byte is the text's own control.
+            // text; any other CSI byte is a C1 control.
             size_t skip = 0;
             if (i + 1 < length && s[i + 1] == ']')
                 skip = 2;
@@ -297,7 +363,7 @@ std::string CompoundTextToIso8859_6(const char *bytes, size_t length) {
                 i += (i + 1 < length && s[i + 1] >= 0x21 && s[i + 1] <= 0x7E) ? 2 : 1;
                 continue;
             }
-            AppendFromSet(g0, b, &out);
+            AppendCharacter(CharacterInSet(g0, b), &out);
         } else if (b >= 0xA0) {
             if (g1_94 && (b == 0xA0 || b == 0xFF)) {
                 out.push_back('?');
@@ -306,12 +372,13 @@ std::string CompoundTextToIso8859_6(const char *bytes, size_t length) {
                 i += (i + 1 < length && s[i + 1] >= 0xA0) ? 2 : 1;
                 continue;
             } else {
-                AppendFromSet(g1, b, &out);
+                AppendCharacter(CharacterInSet(g1, b), &out);
             }
-        } else {
-            // Space, the controls (newline, tab) and the C1 bytes the
-            // widgets' own text may hold.
+        } else if (b < 0x80) {
+            // Space and the controls (newline, tab).
             out.push_back(static_cast<char>(b));
+        } else {
+            out.push_back('?');  // a C1 control: no meaning in the text
         }
         ++i;
     }

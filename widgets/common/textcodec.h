@@ -3,10 +3,13 @@
 // conversions need no X, so that the decoders can be tested and fuzzed
 // alone.
 //
-// ISO 8859-6 leaves some bytes of the upper half without a character;
-// each of them stands for the Latin-1 character of the same code, so that
-// every byte has one character and text makes the round trip to UTF-8 and
-// back unchanged.
+// The text's codeset is the Arabic layer's: ISO 8859-6, in which the
+// layer's fonts and keyboard give the bytes ISO 8859-6 leaves empty a
+// meaning of their own: 0xB0-0xB9 are the Arabic-Indic digits, and most
+// others of the Arabic half are copies of ASCII punctuation ("45!" typed on
+// the Arabic keyboard is B4 B5 A1).  Text leaves as what each byte means,
+// and what comes in takes the byte of each character, or "?" when the
+// codeset has none.  STRING and TEXT carry the bytes as they are.
 #ifndef ZARVEX_WIDGETS_COMMON_TEXTCODEC_H
 #define ZARVEX_WIDGETS_COMMON_TEXTCODEC_H
 
@@ -19,26 +22,37 @@ namespace zvcommon {
 // The kinds of text a selection reply carries.
 enum class TextKind { kNone, kString, kText, kUtf8, kCompound };
 
-// The Unicode character of an ISO 8859-6 byte.
+// The Unicode character a byte of the text means: U+0660-U+0669 for the
+// digits, the ASCII character (or U+066A, the Arabic percent sign) for a
+// punctuation copy, U+FFFD for a byte without meaning (the C1 controls,
+// 0xF3-0xFA and 0xFF).
 uint32_t Iso8859_6ToUnicode(unsigned char byte);
 
-// The ISO 8859-6 byte of a Unicode character: presentation forms give
-// their letter, Arabic-Indic digits the ASCII digit; 0 when the character
-// has none (the lam-alef ligatures have two bytes: see Utf8ToIso8859_6).
+// The byte of a Unicode character: the Arabic-Indic digits of both sets
+// give 0xB0-0xB9, the Arabic forms of punctuation their copy (the decimal
+// separator the comma), a presentation form its letter; ASCII stays
+// ASCII; 0 when the character has no one byte (the lam-alef ligatures and
+// the other forms of several letters: see Utf8ToIso8859_6).
 unsigned char UnicodeToIso8859_6(uint32_t c);
 
+// UTF-8 of the text: a byte without meaning becomes U+FFFD.
 std::string Iso8859_6ToUtf8(const char *bytes, size_t length);
 
-// UTF-8 to ISO 8859-6: lam-alef ligatures become lam and alef, a
-// character without a byte and every malformed sequence become "?".
+// UTF-8 to the text: a presentation form becomes the letters it stands
+// for; a character without a byte (or a form with one letter that has
+// none) and every malformed sequence become "?".
 std::string Utf8ToIso8859_6(const char *bytes, size_t length);
 
-// Compound text of the text: bytes of the upper half after the ISO 8859-6
-// right-half designation (ESC - G), everything else as it is.
+// Compound text of the text: the letters and signs of ISO 8859-6 after
+// its right-half designation (ESC - G), the digits and the Arabic percent
+// sign in UTF-8 segments (ESC % G ... ESC % @, as Xlib writes them), ASCII
+// and the punctuation copies as ASCII; a byte without meaning becomes "?"
+// (a reader takes 0x9B as the start of a control sequence).
 std::string Iso8859_6ToCompoundText(const char *bytes, size_t length);
 
-// Compound text to ISO 8859-6, by its designations: ASCII and the right
-// halves of ISO 8859-6 and Latin-1 are read, the characters of any other
+// Compound text to the text, by its designations: ASCII, JIS Roman, the
+// right halves of ISO 8859-6 and Latin-1 and UTF-8 segments are read, and
+// each character takes its byte as from UTF-8; the characters of any other
 // set become "?"; direction and extension sequences carry no text.
 std::string CompoundTextToIso8859_6(const char *bytes, size_t length);
 
