@@ -560,34 +560,47 @@ TEST_F(TextFieldInput, DragSelectsAndCancelRestores) {
 
 // ---- The selection auto-scroll timer, counted in time-outs. ----
 
-// Marker time-outs added when the pointer left the text: Xt runs expired
-// time-outs in the order they expire, so each marker sees the steps the
-// scroll timer took before it.  `end` reads the extended end.
+// Marker time-outs added before the gesture arms the scroll timer: Xt runs
+// expired time-outs in the order they expire, and the timer never fires
+// before its delay, so a marker at T ms sees at most the steps due by then,
+// however late a loaded machine runs them.  That steps come at all is
+// counted in firings of the timer, not in time.  `end` reads the extended
+// end, `armed` whether the scroll timer is set.
 struct Markers {
     std::function<XmTextPosition()> end;
+    std::function<bool()> armed = [] { return true; };
     std::vector<XmTextPosition> seen;
     std::vector<std::pair<Markers *, int>> closures;
     static void Fire(XtPointer c, XtIntervalId *) {
         auto *m = static_cast<std::pair<Markers *, int> *>(c);
         m->first->seen.push_back(m->first->end());
     }
-    // Adds markers `ms` after now and runs time-outs until all have fired.
-    void Run(std::vector<int> ms) {
+    // Adds markers `ms` after now.
+    void Add(std::vector<int> ms) {
         seen.clear();
         closures.clear();
         for (int t : ms) closures.push_back({this, t});
-        XtAppContext app = zvtest::App();
-        for (auto &c : closures) XtAppAddTimeOut(app, static_cast<unsigned long>(c.second), Fire, &c);
-        for (int i = 0; i < 5000 && seen.size() < ms.size(); ++i) XtAppProcessEvent(app, XtIMTimer);
+        for (auto &c : closures) XtAppAddTimeOut(zvtest::App(), static_cast<unsigned long>(c.second), Fire, &c);
     }
-    // Markers every 100 ms for `periods` periods: in how many of them the
-    // end moved on, that is how many scroll time-outs fired.
-    int Steps(int periods) {
-        std::vector<int> ms;
-        for (int k = 0; k <= periods; ++k) ms.push_back(50 + 100 * k);
-        Run(ms);
+    // Runs time-outs until every marker has fired.
+    void Wait() {
+        for (int i = 0; i < 5000 && seen.size() < closures.size(); ++i) XtAppProcessEvent(zvtest::App(), XtIMTimer);
+    }
+    void Run(std::vector<int> ms) {
+        Add(std::move(ms));
+        Wait();
+    }
+    // Runs time-outs while the scroll timer is set until the end has moved
+    // `n` times: how many moves came.
+    int Steps(int n) {
+        XmTextPosition last = end();
         int steps = 0;
-        for (size_t i = 1; i < seen.size(); ++i) steps += seen[i] > seen[i - 1];
+        for (int i = 0; i < 5000 && steps < n && armed(); ++i) {
+            XtAppProcessEvent(zvtest::App(), XtIMTimer);
+            const XmTextPosition now = end();
+            if (now != last) ++steps;
+            last = now;
+        }
         return steps;
     }
 };
@@ -605,33 +618,32 @@ TEST_F(TextFieldInput, PrimaryAutoScrollStepsOnTimeOuts) {
         const int cell = box->cell(), x0 = box->margin(), y = box->height() / 2;
         Time t = TimesFromNow(w, 100);
         const int outside = box->width() - x0 + 4;
-        Dispatch(w, {Button(w, ButtonPress, Button1, x0 + 2 * cell, t),
-                     Motion(w, outside, y, t + 10, Button1Mask)});
-        ASSERT_NE(box->t().select_id, 0u) << "the timer runs while the pointer is beyond the edge";
-        XmTextPosition l, r0;
-        ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r0));
-        EXPECT_EQ(l, 2);
         Markers m;
         m.end = [&] {
             XmTextPosition a = 0, b = 0;
             XmTextFieldGetSelectionPosition(w, &a, &b);
             return b;
         };
-        m.Run({190, 650, 1500, 2500});
-        ASSERT_EQ(m.seen.size(), 4u);
+        m.armed = [&] { return box && box->t().select_id != 0; };
+        m.Add({190, 650, 1500});
+        Dispatch(w, {Button(w, ButtonPress, Button1, x0 + 2 * cell, t),
+                     Motion(w, outside, y, t + 10, Button1Mask)});
+        ASSERT_NE(box->t().select_id, 0u) << "the timer runs while the pointer is beyond the edge";
+        XmTextPosition l, r0;
+        ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r0));
+        EXPECT_EQ(l, 2);
+        m.Wait();
+        ASSERT_EQ(m.seen.size(), 3u);
         EXPECT_EQ(m.seen[0], r0) << "no step before the first delay";
-        EXPECT_GE(m.seen[1] - r0, 1);
         EXPECT_LE(m.seen[1] - r0, 5) << "at most 200 ms + 4 x 100 ms of steps";
         EXPECT_GE(m.seen[2], m.seen[1]);
         EXPECT_LE(m.seen[2] - r0, 1 + (1500 - 200) / 100);
-        EXPECT_GE(m.seen[3] - r0, 2) << "the timer re-arms itself";
+        EXPECT_EQ(m.Steps(4), 4) << "the timer re-arms itself at each tick";
         // The cursor is the extended end, and it is in view.
-        EXPECT_EQ(box->Cursor(), m.seen[3]);
-        // Ten more periods: a step in most of them (each tick re-arms the
-        // timer), never more than one per period.
-        const XmTextPosition before = m.seen[3];
-        const int steps = m.Steps(10);
-        EXPECT_GE(steps, 4) << "the timer re-arms itself at each tick";
+        EXPECT_EQ(box->Cursor(), m.end());
+        // Ten more periods: never more than one step per period.
+        const XmTextPosition before = m.end();
+        m.Run({1000});
         EXPECT_LE(m.seen.back() - before, 11);
         Position cx = 0, cy = 0;
         ASSERT_TRUE(XmTextFieldPosToXY(w, box->Cursor(), &cx, &cy));
@@ -662,6 +674,10 @@ TEST_F(TextFieldInput, SecondaryAutoScrollStepsOnTimeOuts) {
     Time t = TimesFromNow(w, 100);
     const int outside = box.width() - x0 + 4;
     const auto h0 = box.t().h_offset;
+    Markers m;
+    m.end = [&] { return box.t().sec_pos_right; };
+    m.armed = [&] { return box.t().select_id != 0; };
+    m.Add({190, 650, 1500});
     Dispatch(w, {Button(w, ButtonPress, Button2, x0 + 2 * cell, t, Mod1Mask),
                  Motion(w, x0 + 5 * cell, y, t + 5, Mod1Mask | Button2Mask),
                  Motion(w, outside, y, t + 10, Mod1Mask | Button2Mask)});
@@ -669,15 +685,12 @@ TEST_F(TextFieldInput, SecondaryAutoScrollStepsOnTimeOuts) {
     ASSERT_NE(box.t().select_id, 0u);
     const XmTextPosition r0 = box.t().sec_pos_right;
     EXPECT_EQ(box.t().sec_pos_left, 2);
-    Markers m;
-    m.end = [&] { return box.t().sec_pos_right; };
-    m.Run({190, 650, 1500});
+    m.Wait();
     ASSERT_EQ(m.seen.size(), 3u);
     EXPECT_EQ(m.seen[0], r0);
-    EXPECT_GE(m.seen[1] - r0, 1);
     EXPECT_LE(m.seen[1] - r0, 5);
     EXPECT_LE(m.seen[2] - r0, 1 + (1500 - 200) / 100);
-    EXPECT_GE(m.Steps(10), 4) << "the timer re-arms itself at each tick";
+    EXPECT_EQ(m.Steps(4), 4) << "the timer re-arms itself at each tick";
     EXPECT_NE(box.t().h_offset, h0) << "the view follows the secondary end";
     XEvent release = Button(w, ButtonRelease, Button2, x0 + 2 * cell, t + 20, Mod1Mask | Button2Mask);
     release.xbutton.y = -3;
