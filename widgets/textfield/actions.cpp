@@ -49,7 +49,11 @@ private:
 
 // ---- The Arabic actions. ----
 
-void AraSwitchKbd(Widget w, XEvent *, String *params, Cardinal *num_params) {
+// Both Shift keys toggle: a Shift pressed while the other is held belongs
+// to the chord that toggled already (tools that type Alt+Shift_R press
+// Shift_L first), as for the direction.
+void AraSwitchKbd(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    if (zvcommon::ShiftChordContinues(event)) return;
     Guarded(w, "ara_switch_kbd", [&] {
         TF tf = Tf(w);
         CursorHidden hidden(tf);
