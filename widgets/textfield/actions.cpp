@@ -227,6 +227,9 @@ void ClearSelection(Widget w, XEvent *event, String *, Cardinal *) {
 
 // Anchor balancing: with no selection the anchor becomes `offset`; else
 // the side of the selection's middle the offset lies on picks the far end.
+// The ends are the selection's own, not those an earlier gesture left: a
+// program may have set the selection since, and extending from a stale
+// end would leave it empty or unrelated.
 void BalanceAnchor(TF tf, XmTextPosition offset) {
     XmTextFieldPart &t = T(tf);
     if (!HasSelection(tf)) {
@@ -235,9 +238,9 @@ void BalanceAnchor(TF tf, XmTextPosition offset) {
     }
     double middle = t.prim_pos_left + (t.prim_pos_right - t.prim_pos_left) / 2.0;
     if (offset < middle)
-        t.prim_anchor = t.orig_right;
+        t.prim_anchor = t.prim_pos_right;
     else if (offset > middle)
-        t.prim_anchor = t.orig_left;
+        t.prim_anchor = t.prim_pos_left;
 }
 
 namespace {
