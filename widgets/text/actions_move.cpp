@@ -222,8 +222,10 @@ void PageMove(Widget w, XEvent *event, String *params, Cardinal *num_params, int
                  Position x = 0, y = 0;
                  tw->text.output->PosToXY(tw, cursor, &x, &y);
                  if (horizontal) {
-                     Widget inner = tw->text.inner_widget ? tw->text.inner_widget : w;
-                     _XmTextChangeHOffset(tw, sign * static_cast<int>(inner->core.width));
+                     // One page is the width the text is shown in: none of
+                     // it is skipped unseen (the toolkit's text pages so).
+                     const zvtext::TextArea area = zvtext::TextAreaOf(tw);
+                     _XmTextChangeHOffset(tw, sign * std::max(area.right - area.left, 0));
                  } else {
                      int n = _XmTextNumLines(tw);
                      if (n > 1) n--;
