@@ -309,6 +309,55 @@ TEST_F(TextFieldInput, WordKeysWithTheCursorPastTheEnd) {
     }
 }
 
+// A motion-verify callback that refuses every move is asked once when a
+// selection is deleted, with the key's event (none for the public call),
+// as the toolkit's field asks: collapsing the selection afterwards is no
+// second move.  The refusal leaves the cursor past the shortened value,
+// the selection collapsed at the end.
+struct RefusedMoves {
+    int calls = 0, without_event = 0;
+    static void Refuse(Widget, XtPointer client, XtPointer call) {
+        auto *self = static_cast<RefusedMoves *>(client);
+        auto *cb = static_cast<XmTextVerifyCallbackStruct *>(call);
+        ++self->calls;
+        if (cb->event == nullptr) ++self->without_event;
+        cb->doit = False;
+    }
+};
+
+TEST_F(TextFieldInput, DeletingASelectionVerifiesOneMove) {
+    const struct {
+        const char *what;
+        std::vector<Key> keys;  // none: XmTextFieldRemove
+    } cases[] = {
+        {"Ctrl+Delete", {{XK_Delete, ControlMask}}},
+        {"Delete", {{XK_Delete, 0}}},
+        {"BackSpace", {{XK_BackSpace, 0}}},
+        {"XmTextFieldRemove", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Box box("abcdef");
+        Widget w = box.widget();
+        XmTextFieldSetSelection(w, 1, 4, Press(w, {XK_F12, 0}).xkey.time);
+        ASSERT_EQ(box.Cursor(), 4);
+        RefusedMoves moves;
+        XtAddCallback(w, XmNmotionVerifyCallback, RefusedMoves::Refuse, &moves);
+        if (c.keys.empty())
+            EXPECT_TRUE(XmTextFieldRemove(w));
+        else
+            TypeEach(w, c.keys);
+        EXPECT_EQ(moves.calls, 1);
+        EXPECT_EQ(moves.without_event, c.keys.empty() ? 1 : 0);
+        EXPECT_EQ(Value(w), "aef");
+        EXPECT_EQ(box.Cursor(), 4);
+        XmTextPosition l = -1, r = -1;
+        XmTextFieldGetSelectionPosition(w, &l, &r);
+        EXPECT_EQ(l, 3);
+        EXPECT_EQ(r, 3);
+    }
+}
+
 // An extending move selects from the anchor to the new position and
 // leaves the cursor there, also before the anchor, after one verified move
 // (as the toolkit's field does).
