@@ -133,8 +133,8 @@ void InsertChar(Widget w, XEvent *event, String *, Cardinal *) {
         if (watch.Gone()) return;
         Time time = EventTime(w, event);
         if (pending) {
-            XmTextFieldSetSelection(w, t.cursor_position, t.cursor_position, time);
-            if (watch.Gone()) return;
+            // No move to verify before the one below, as in the toolkit's field.
+            if (!CollapseSelectionAtCursor(tf, time)) return;
             if (t.cursor_position == t.string_length && t.cursor_position > replaced_from &&
                 replaced_to - replaced_from > t.columns)
                 AdjustText(tf, t.cursor_position - 1, True);

@@ -451,12 +451,8 @@ Boolean TextFieldRemove(Widget w, XEvent *event) {
         if (HasSelection(tf)) {
             if (_XmTextFieldReplaceText(tf, event, t.prim_pos_left, t.prim_pos_right, nullptr, 0, True)) {
                 if (watch.Gone()) return;
-                // Collapsed where the cursor stands: the replace has moved
-                // it, or the motion-verify callbacks refused that move and
-                // are not asked a second time (as the toolkit's field does).
-                _XmTextFieldStartSelection(tf, t.cursor_position, t.cursor_position, LastTime(w));
-                if (watch.Gone()) return;
-                t.pending_off = False;
+                // No second move to verify, as in the toolkit's field.
+                if (!CollapseSelectionAtCursor(tf, LastTime(w))) return;
                 ValueChanged(tf, event);
                 result = True;
             }
