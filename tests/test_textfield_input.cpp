@@ -309,6 +309,60 @@ TEST_F(TextFieldInput, WordKeysWithTheCursorPastTheEnd) {
     }
 }
 
+// A motion-verify callback that refuses every move is asked once when a
+// selection is deleted, with the key's event (none for the public call),
+// and twice, each time with the event, when a key types over it: as the
+// toolkit's field asks, collapsing the selection after the edit is no move
+// of its own.  The refusals leave the cursor past the shortened value, the
+// selection collapsed at the end.
+struct RefusedMoves {
+    int calls = 0, without_event = 0;
+    static void Refuse(Widget, XtPointer client, XtPointer call) {
+        auto *self = static_cast<RefusedMoves *>(client);
+        auto *cb = static_cast<XmTextVerifyCallbackStruct *>(call);
+        ++self->calls;
+        if (cb->event == nullptr) ++self->without_event;
+        cb->doit = False;
+    }
+};
+
+TEST_F(TextFieldInput, ReplacingASelectionVerifiesMovesAsTheToolkitsField) {
+    const struct {
+        const char *what;
+        std::vector<Key> keys;  // none: XmTextFieldRemove
+        long right;             // the selection is 1..right of "abcdef"
+        const char *value;
+        int calls;
+    } cases[] = {
+        {"Ctrl+Delete", {{XK_Delete, ControlMask}}, 4, "aef", 1},
+        {"Delete", {{XK_Delete, 0}}, 4, "aef", 1},
+        {"BackSpace", {{XK_BackSpace, 0}}, 4, "aef", 1},
+        {"XmTextFieldRemove", {}, 4, "aef", 1},
+        {"x", {{XK_x, 0}}, 5, "axf", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Box box("abcdef");
+        Widget w = box.widget();
+        XmTextFieldSetSelection(w, 1, c.right, Press(w, {XK_F12, 0}).xkey.time);
+        ASSERT_EQ(box.Cursor(), c.right);
+        RefusedMoves moves;
+        XtAddCallback(w, XmNmotionVerifyCallback, RefusedMoves::Refuse, &moves);
+        if (c.keys.empty())
+            EXPECT_TRUE(XmTextFieldRemove(w));
+        else
+            TypeEach(w, c.keys);
+        EXPECT_EQ(moves.calls, c.calls);
+        EXPECT_EQ(moves.without_event, c.keys.empty() ? c.calls : 0);
+        EXPECT_EQ(Value(w), c.value);
+        EXPECT_EQ(box.Cursor(), c.right);
+        XmTextPosition l = -1, r = -1;
+        XmTextFieldGetSelectionPosition(w, &l, &r);
+        EXPECT_EQ(l, 3);
+        EXPECT_EQ(r, 3);
+    }
+}
+
 // An extending move selects from the anchor to the new position and
 // leaves the cursor there, also before the anchor, after one verified move
 // (as the toolkit's field does).

@@ -4,7 +4,7 @@
  * standard input and reporting on standard output (commands and reports:
  * peer_common.h).
  *
- *   motif_text_peer X Y TEXT [refuse-delete] [toolkit options]
+ *   motif_text_peer X Y TEXT [refuse-delete] [multi-line] [toolkit options]
  */
 #include <Xm/Text.h>
 

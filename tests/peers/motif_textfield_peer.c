@@ -6,7 +6,7 @@
  *             "drop O T..." something was dropped on the field (O: operation,
  *                           T: the drag's export targets)).
  *
- *   motif_textfield_peer X Y TEXT [refuse-delete] [toolkit options]
+ *   motif_textfield_peer X Y TEXT [refuse-delete] [multi-line] [toolkit options]
  */
 #include <Xm/DragDrop.h>
 #include <Xm/TextF.h>

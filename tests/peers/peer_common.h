@@ -5,7 +5,7 @@
  * that refuses deletions, the text widget's commands and reports given the
  * widget's own functions, and the start once the shell is mapped.
  *
- *   PEER X Y TEXT [refuse-delete] [toolkit options]
+ *   PEER X Y TEXT [refuse-delete] [multi-line] [toolkit options]
  *
  * Commands:   select L R    make [L, R) the primary selection
  *             xy P          answer "xy RX RY": the root point of position P
@@ -20,11 +20,20 @@
  *             xlib SEL T    answer "xlib TYPE HEX": SEL's value for target T
  *                           decoded by Xlib in the peer's locale, each byte
  *                           in two hex digits, or "xlib none"
+ *             window        answer "window ID": the widget's shell's window
+ *             fresh HEX C L R  a new widget in place of the old one (a
+ *                           fresh state), holding the bytes HEX (hex
+ *                           digits, "-" for none), the cursor at C and,
+ *                           when L < R, [L, R) selected; with the focus
+ *             state         handle every event already sent to the peer,
+ *                           then answer "state C L R HEX": cursor,
+ *                           selection (-1 -1 for none) and the text in hex
  *             quit
  * Reports:    "ready"       once the window is mapped
  *             "value TEXT"  after every change of the text
  *             "dnd R"       a drag message received (see dnd_report.h)
- * With refuse-delete, the modify-verify callback refuses every deletion.
+ * With refuse-delete, the modify-verify callback refuses every deletion;
+ * with multi-line, a text widget edits several lines (5 rows).
  * The peer runs in the locale its environment names (LANG=C.UTF-8: its
  * text and Xlib's conversions are UTF-8).
  */
@@ -56,7 +65,8 @@ typedef struct {
 static XtAppContext zv_app;
 static Widget zv_peer_widget;
 static const ZvPeerKind *zv_peer_kind;
-static char zv_line[4096];
+static char zv_line[8192];
+static Boolean zv_refuse, zv_multi_line;
 static size_t zv_used;
 
 static void ZvSay(const char *fmt, const char *arg) {
@@ -187,9 +197,58 @@ static void ZvChanged(Widget w, XtPointer c, XtPointer d) {
     ZvSayValue();
 }
 
+/* Handles every event the server has sent so far, selection transfers
+ * within this process included (each step is one more round trip). */
+static void ZvDrain(void) {
+    Display *dpy = XtDisplay(zv_peer_widget);
+    int round;
+    for (round = 0; round < 8; ++round) {
+        XSync(dpy, False);
+        while (XtAppPending(zv_app) & (XtIMXEvent | XtIMTimer))
+            XtAppProcessEvent(zv_app, XtIMXEvent | XtIMTimer);
+    }
+}
+
+static void ZvSayState(void) {
+    XmTextPosition left = -1, right = -1;
+    char *v = zv_peer_kind->get_string(zv_peer_widget);
+    char *out = malloc(2 * (v ? strlen(v) : 0) + 128);
+    size_t i, n;
+    if (!XmTextGetSelectionPosition(zv_peer_widget, &left, &right)) left = right = -1;
+    n = (size_t)sprintf(out, "state %ld %ld %ld ", (long)XmTextGetInsertionPosition(zv_peer_widget), (long)left,
+                        (long)right);
+    for (i = 0; v && v[i]; ++i) n += (size_t)sprintf(out + n, "%02x", (unsigned char)v[i]);
+    ZvSay("%s\n", out);
+    free(out);
+    XtFree(v);
+}
+
+static Widget ZvMakeWidget(Widget shell, const char *value);
+
+/* "fresh HEX C L R": the bytes of HEX in a new widget. */
+static void ZvFresh(const char *hex, long cursor, long left, long right) {
+    Widget shell = XtParent(zv_peer_widget);
+    char *value = malloc(strlen(hex) / 2 + 1);
+    size_t n = 0;
+    unsigned int byte;
+    while (hex[0] != '-' && hex[0] && hex[1] && sscanf(hex, "%2x", &byte) == 1) {
+        value[n++] = (char)byte;
+        hex += 2;
+    }
+    value[n] = '\0';
+    XtDestroyWidget(zv_peer_widget);
+    zv_peer_widget = ZvMakeWidget(shell, value);
+    free(value);
+    XmProcessTraversal(zv_peer_widget, XmTRAVERSE_CURRENT);
+    ZvDrain();
+    XmTextSetInsertionPosition(zv_peer_widget, cursor);
+    if (left < right) XmTextSetSelection(zv_peer_widget, left, right, ZvServerTime());
+    ZvDrain();
+}
+
 static void ZvCommand(char *cmd) {
     char name[256], target[256];
-    long a, b;
+    long a, b, c;
     if (sscanf(cmd, "select %ld %ld", &a, &b) == 2) {
         zv_peer_kind->set_selection(zv_peer_widget, a, b, ZvServerTime());
     } else if (sscanf(cmd, "xy %ld", &a) == 1) {
@@ -230,6 +289,19 @@ static void ZvCommand(char *cmd) {
         Display *dpy = XtDisplay(zv_peer_widget);
         XtGetSelectionValue(zv_peer_widget, XInternAtom(dpy, name, False), XInternAtom(dpy, target, False),
                             ZvXlibReply, NULL, ZvServerTime());
+    } else if (strcmp(cmd, "window") == 0) {
+        char buf[32];
+        Widget shell = XtParent(zv_peer_widget);
+        while (!XtIsShell(shell)) shell = XtParent(shell);
+        snprintf(buf, sizeof buf, "%lu", (unsigned long)XtWindow(shell));
+        ZvSay("window %s\n", buf);
+    } else if (strncmp(cmd, "fresh ", 6) == 0) {
+        static char hex[sizeof zv_line];
+        if (sscanf(cmd, "fresh %8000s %ld %ld %ld", hex, &a, &b, &c) == 4) ZvFresh(hex, a, b, c);
+        ZvSayState();
+    } else if (strcmp(cmd, "state") == 0) {
+        ZvDrain();
+        ZvSayState();
     } else if (strcmp(cmd, "quit") == 0) {
         exit(0);
     }
@@ -252,27 +324,41 @@ static void ZvInput(XtPointer c, int *fd, XtInputId *id) {
     }
 }
 
+/* The peer's widget holding `value`, reporting every change of its text. */
+static Widget ZvMakeWidget(Widget shell, const char *value) {
+    Arg args[4];
+    Cardinal n = 0;
+    Widget w;
+    XtSetArg(args[n], XmNvalue, value), ++n;
+    XtSetArg(args[n], XmNcolumns, 30), ++n;
+    if (zv_multi_line) {
+        XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT), ++n;
+        XtSetArg(args[n], XmNrows, 5), ++n;
+    }
+    w = XtCreateManagedWidget(zv_peer_kind->name, *zv_peer_kind->widget_class, shell, args, n);
+    XtAddCallback(w, XmNvalueChangedCallback, ZvChanged, NULL);
+    if (zv_refuse) XtAddCallback(w, XmNmodifyVerifyCallback, ZvRefuseDelete, NULL);
+    return w;
+}
+
 /* Opens the display and makes the peer's widget from the command line
- * (X Y TEXT [refuse-delete]), reporting every change of its text; NULL
- * after a usage message. */
-static Widget ZvCreatePeer(const ZvPeerKind *kind, int *argc, char **argv, Widget *shell) {
+ * (X Y TEXT [refuse-delete] [multi-line]); NULL after a usage message. */
+static inline Widget ZvCreatePeer(const ZvPeerKind *kind, int *argc, char **argv, Widget *shell) {
     int i;
-    Boolean refuse = False;
     zv_peer_kind = kind;
     XtSetLanguageProc(NULL, NULL, NULL);
     *shell = XtVaOpenApplication(&zv_app, "ZvPeer", NULL, 0, argc, argv, NULL,
                                  applicationShellWidgetClass, NULL);
     if (*argc < 4) {
-        fprintf(stderr, "usage: %s X Y TEXT [refuse-delete]\n", argv[0]);
+        fprintf(stderr, "usage: %s X Y TEXT [refuse-delete] [multi-line]\n", argv[0]);
         return NULL;
     }
-    for (i = 4; i < *argc; ++i)
-        if (strcmp(argv[i], "refuse-delete") == 0) refuse = True;
+    for (i = 4; i < *argc; ++i) {
+        if (strcmp(argv[i], "refuse-delete") == 0) zv_refuse = True;
+        if (strcmp(argv[i], "multi-line") == 0) zv_multi_line = True;
+    }
     XtVaSetValues(*shell, XmNx, atoi(argv[1]), XmNy, atoi(argv[2]), NULL);
-    zv_peer_widget = XtVaCreateManagedWidget(kind->name, *kind->widget_class, *shell, XmNvalue,
-                                             argv[3], XmNcolumns, 30, NULL);
-    XtAddCallback(zv_peer_widget, XmNvalueChangedCallback, ZvChanged, NULL);
-    if (refuse) XtAddCallback(zv_peer_widget, XmNmodifyVerifyCallback, ZvRefuseDelete, NULL);
+    zv_peer_widget = ZvMakeWidget(*shell, argv[3]);
     return zv_peer_widget;
 }
 

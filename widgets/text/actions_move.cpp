@@ -4,6 +4,7 @@
 // A first parameter "extend" extends the primary selection.
 #include <Xm/XmAll.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -38,7 +39,10 @@ XmTextPosition LineStart(XmTextWidget tw, int line) {
 }  // namespace
 
 namespace zvtext {
-// The end of the selection that stays when it is extended from `position`.
+// The end of the selection that stays when it is extended from `position`:
+// one of the selection's own ends, not those an earlier gesture left (a
+// program may have set the selection since; extending from a stale end
+// would select something unrelated).
 void SetAnchorBalancing(XmTextWidget tw, XmTextPosition position) {
     InputData data = InData(tw);
     XmTextPosition left, right;
@@ -49,10 +53,10 @@ void SetAnchorBalancing(XmTextWidget tw, XmTextPosition position) {
     double middle = left + (right - left) / 2.0;
     if (position < middle) {
         data->extend_dir = 0;
-        data->anchor = data->orig_right;
+        data->anchor = right;
     } else if (position > middle) {
         data->extend_dir = 1;
-        data->anchor = data->orig_left;
+        data->anchor = left;
     }
 }
 }  // namespace zvtext
@@ -218,8 +222,10 @@ void PageMove(Widget w, XEvent *event, String *params, Cardinal *num_params, int
                  Position x = 0, y = 0;
                  tw->text.output->PosToXY(tw, cursor, &x, &y);
                  if (horizontal) {
-                     Widget inner = tw->text.inner_widget ? tw->text.inner_widget : w;
-                     _XmTextChangeHOffset(tw, sign * static_cast<int>(inner->core.width));
+                     // One page is the width the text is shown in: none of
+                     // it is skipped unseen (the toolkit's text pages so).
+                     const zvtext::TextArea area = zvtext::TextAreaOf(tw);
+                     _XmTextChangeHOffset(tw, sign * std::max(area.right - area.left, 0));
                  } else {
                      int n = _XmTextNumLines(tw);
                      if (n > 1) n--;

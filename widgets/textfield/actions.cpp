@@ -49,7 +49,11 @@ private:
 
 // ---- The Arabic actions. ----
 
-void AraSwitchKbd(Widget w, XEvent *, String *params, Cardinal *num_params) {
+// Both Shift keys toggle: a Shift pressed while the other is held belongs
+// to the chord that toggled already (tools that type Alt+Shift_R press
+// Shift_L first), as for the direction.
+void AraSwitchKbd(Widget w, XEvent *event, String *params, Cardinal *num_params) {
+    if (zvcommon::ShiftChordContinues(event)) return;
     Guarded(w, "ara_switch_kbd", [&] {
         TF tf = Tf(w);
         CursorHidden hidden(tf);
@@ -129,8 +133,8 @@ void InsertChar(Widget w, XEvent *event, String *, Cardinal *) {
         if (watch.Gone()) return;
         Time time = EventTime(w, event);
         if (pending) {
-            XmTextFieldSetSelection(w, t.cursor_position, t.cursor_position, time);
-            if (watch.Gone()) return;
+            // No move to verify before the one below, as in the toolkit's field.
+            if (!CollapseSelectionAtCursor(tf, time)) return;
             if (t.cursor_position == t.string_length && t.cursor_position > replaced_from &&
                 replaced_to - replaced_from > t.columns)
                 AdjustText(tf, t.cursor_position - 1, True);
@@ -223,6 +227,9 @@ void ClearSelection(Widget w, XEvent *event, String *, Cardinal *) {
 
 // Anchor balancing: with no selection the anchor becomes `offset`; else
 // the side of the selection's middle the offset lies on picks the far end.
+// The ends are the selection's own, not those an earlier gesture left: a
+// program may have set the selection since, and extending from a stale
+// end would leave it empty or unrelated.
 void BalanceAnchor(TF tf, XmTextPosition offset) {
     XmTextFieldPart &t = T(tf);
     if (!HasSelection(tf)) {
@@ -231,9 +238,9 @@ void BalanceAnchor(TF tf, XmTextPosition offset) {
     }
     double middle = t.prim_pos_left + (t.prim_pos_right - t.prim_pos_left) / 2.0;
     if (offset < middle)
-        t.prim_anchor = t.orig_right;
+        t.prim_anchor = t.prim_pos_right;
     else if (offset > middle)
-        t.prim_anchor = t.orig_left;
+        t.prim_anchor = t.prim_pos_left;
 }
 
 namespace {

@@ -257,6 +257,14 @@ void CheckDisjointSelection(Widget w, XmTextPosition position, Time time) {
     if (!(t.add_mode && selection)) t.prim_anchor = position;
 }
 
+bool CollapseSelectionAtCursor(TF tf, Time time) {
+    CallOutWatch watch(W(tf));
+    _XmTextFieldStartSelection(tf, T(tf).cursor_position, T(tf).cursor_position, time);
+    if (watch.Gone()) return false;
+    T(tf).pending_off = False;
+    return true;
+}
+
 Boolean NeedsPendingDelete(TF tf) {
     XmTextFieldPart &t = T(tf);
     bool selection = t.has_primary && t.prim_pos_left != t.prim_pos_right;

@@ -451,8 +451,8 @@ Boolean TextFieldRemove(Widget w, XEvent *event) {
         if (HasSelection(tf)) {
             if (_XmTextFieldReplaceText(tf, event, t.prim_pos_left, t.prim_pos_right, nullptr, 0, True)) {
                 if (watch.Gone()) return;
-                XmTextFieldSetSelection(w, t.cursor_position, t.cursor_position, LastTime(w));
-                if (watch.Gone()) return;
+                // No second move to verify, as in the toolkit's field.
+                if (!CollapseSelectionAtCursor(tf, LastTime(w))) return;
                 ValueChanged(tf, event);
                 result = True;
             }

@@ -229,6 +229,10 @@ void SetCursorPosition(TF tf, XEvent *event, XmTextPosition position, Boolean ad
 Boolean SetDestination(Widget w, XmTextPosition position, Boolean disown, Time time);
 Boolean VerifyLeave(TF tf, XEvent *event);
 void CheckDisjointSelection(Widget w, XmTextPosition position, Time time);
+// Empties the primary selection where the cursor stands without moving the
+// cursor (an edit has moved it, or its motion-verify callbacks refused
+// the move and are not asked again).  False when the field was destroyed.
+bool CollapseSelectionAtCursor(TF tf, Time time);
 Boolean NeedsPendingDelete(TF tf);
 Boolean NeedsPendingDeleteDisjoint(TF tf);
 Boolean PrintableString(TF tf, const char *text, int length);
