@@ -93,6 +93,19 @@ void prompt_focus_callback(Widget w, XtPointer field, XtPointer)
     XtAppAddTimeOut(XtWidgetToApplicationContext(w), 0, prompt_focus_timeout, field);
 }
 
+// The toolkit's selection boxes hand their fields' Home and End to the
+// box's list: in a prompt, which has none, and in the file dialog's
+// filter they did nothing.  There they move in the field, as in any field.
+void keep_line_keys_in_field(Widget field)
+{
+    static const XtTranslations line_keys = XtParseTranslationTable(
+        ":s <Key>osfBeginLine:beginning-of-line(extend)\n"
+        ":<Key>osfBeginLine:beginning-of-line()\n"
+        ":s <Key>osfEndLine:end-of-line(extend)\n"
+        ":<Key>osfEndLine:end-of-line()\n");
+    if (field) XtOverrideTranslations(field, line_keys);
+}
+
 Widget create_dialog(const DialogSpec &s)
 {
     char *name = const_cast<char *>(s.name);
@@ -100,9 +113,11 @@ Widget create_dialog(const DialogSpec &s)
     switch (s.maker) {
     case Maker::file_selection:
         d = XmCreateFileSelectionDialog(top_level_shell, name, nullptr, 0);
+        keep_line_keys_in_field(XmFileSelectionBoxGetChild(d, XmDIALOG_FILTER_TEXT));
         break;
     case Maker::prompt:
         d = XmCreatePromptDialog(top_level_shell, name, nullptr, 0);
+        keep_line_keys_in_field(XmSelectionBoxGetChild(d, XmDIALOG_TEXT));
         break;
     case Maker::message:
         d = XmCreateMessageDialog(top_level_shell, name, nullptr, 0);

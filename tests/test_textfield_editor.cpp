@@ -10,6 +10,7 @@
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <Xm/FileSB.h>
 #include <Xm/SelectioB.h>
 #include <Xm/TextF.h>
 
@@ -34,6 +35,9 @@ void Tap(std::initializer_list<KeySym> keys) {
     ProcessPending();
 }
 
+// The editor of this process, made by the first test that needs it.
+bool Editor() { return top_level_shell || MakeEditorInProcess(); }
+
 TEST(TextFieldEditor, NewDialogTakesTypedArabicAndCreatesThatFile) {
     ZV_REQUIRE_X();
     FieldLayerSettings keep;
@@ -47,7 +51,7 @@ TEST(TextFieldEditor, NewDialogTakesTypedArabicAndCreatesThatFile) {
     App();
     XrmDatabase db = XtScreenDatabase(DefaultScreenOfDisplay(XDisplay()));
     ASSERT_TRUE(XrmCombineFileDatabase(ZV_APPDEFAULTS_DIR "/ZARvex", &db, True));
-    ASSERT_TRUE(MakeEditorInProcess());
+    ASSERT_TRUE(Editor());
     ProcessPending();
 
     menu_callback(main_text, reinterpret_cast<XtPointer>(static_cast<intptr_t>(CMD_NEW)), nullptr);
@@ -98,6 +102,58 @@ TEST(TextFieldEditor, NewDialogTakesTypedArabicAndCreatesThatFile) {
     ASSERT_NE(current_file, nullptr);
     EXPECT_EQ(ara_test::Hex(current_file), ara_test::Hex(expected));
     std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// In the prompts and in the file dialog's filter, Home and End move in the
+// field and Shift extends the selection, as in a field of its own: the
+// toolkit's selection box would hand them to a list these have not or do
+// not use there.
+TEST(TextFieldEditor, HomeAndEndMoveInTheDialogsFields) {
+    ZV_REQUIRE_X();
+    FieldLayerSettings keep;
+    AraSetDirection(ARA_DIR_LTR);
+    AraSetKbdLang(ARA_KBD_LATIN);
+    ASSERT_TRUE(Editor());
+    ProcessPending();
+    const struct {
+        Widget Dialogs::*slot;
+        const char *name;
+        bool filter;
+    } cases[] = {
+        {&Dialogs::find, "find", false},          {&Dialogs::replace, "replace", false},
+        {&Dialogs::jump, "jump", false},          {&Dialogs::save_copy, "save copy", false},
+        {&Dialogs::file_selection, "filter", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Widget d = dialog_for(c.slot);
+        ASSERT_NE(d, nullptr);
+        XtManageChild(d);
+        ProcessPending();
+        Widget field = c.filter ? XmFileSelectionBoxGetChild(d, XmDIALOG_FILTER_TEXT)
+                                : XmSelectionBoxGetChild(d, XmDIALOG_TEXT);
+        ASSERT_NE(field, nullptr);
+        XmTextFieldSetString(field, const_cast<char *>(""));
+        XSetInputFocus(XDisplay(), XtWindow(XtParent(d)), RevertToParent, CurrentTime);
+        XmProcessTraversal(field, XmTRAVERSE_CURRENT);
+        ProcessPending();
+        for (KeySym k : {XK_a, XK_b, XK_z, XK_Home, XK_q}) Tap({k});
+        char *value = XmTextFieldGetString(field);
+        EXPECT_STREQ(value, "qabz");
+        XtFree(value);
+        EXPECT_EQ(XmTextFieldGetInsertionPosition(field), 1);
+        Tap({XK_End});
+        EXPECT_EQ(XmTextFieldGetInsertionPosition(field), 4);
+        Tap({XK_Shift_L, XK_Home});
+        XmTextPosition left = -1, right = -1;
+        EXPECT_TRUE(XmTextFieldGetSelectionPosition(field, &left, &right));
+        EXPECT_EQ(left, 0);
+        EXPECT_EQ(right, 4);
+        Tap({XK_Shift_L, XK_End});
+        EXPECT_EQ(XmTextFieldGetInsertionPosition(field), 4);
+        XtUnmanageChild(d);
+        ProcessPending();
+    }
 }
 
 }  // namespace
