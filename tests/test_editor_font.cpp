@@ -13,7 +13,6 @@ using namespace zvtest;
 
 namespace {
 
-const char dialog_title[] = "Zarvex - Select a Font";
 const char default_pattern[] = "-tvk-*-*-*-*-*-*-*-*-*-*-*-iso8859-6.8x";
 
 std::vector<std::string> Split(const std::string &s, char sep)
@@ -49,26 +48,6 @@ void Start(EditorSession &ed, const EditorSession::Env &env = {}, std::vector<st
     args.push_back(ed.Path("doc.txt"));
     ASSERT_TRUE(ed.Start(args, env)) << ed.Stderr();
     ed.FocusMain();
-}
-
-// Utilities > Font selection, then the dialog focused and its state.
-EditorState OpenFontDialog(EditorSession &ed)
-{
-    ed.FocusMain();
-    ed.Menu('u', "o");
-    Window d = WaitMapped(ed, dialog_title);
-    EXPECT_NE(d, 0u) << "the font dialog did not come up";
-    if (d) ed.Focus(d);
-    return ed.DumpUntil([](const EditorState &x) { return x["font_dialog"] == "1" && !x["font_label"].empty(); });
-}
-
-// Replaces a field's text by typing, then presses Return in it (or not).
-void TypeInto(EditorSession &ed, const std::string &field, const std::string &text, bool enter = true)
-{
-    ASSERT_TRUE(Click(ed, field)) << field;
-    EditorSession::Keys("ctrl+slash BackSpace");
-    if (!text.empty()) EditorSession::Type(text);
-    if (enter) EditorSession::Keys("Return");
 }
 
 EditorState FilterBy(EditorSession &ed, const std::string &pattern)
@@ -262,7 +241,7 @@ TEST(EditorFont, NameThatDoesNotLoadGivesTheErrorDialog)
         EditorSession::Keys("Return");
         st = ed.DumpUntil([](const EditorState &x) { return x["font_error"] == "0"; });
         EXPECT_EQ(st["font_error"], "0");
-        ed.Focus(WaitMapped(ed, dialog_title));
+        ed.Focus(WaitMapped(ed, font_dialog_title));
     }
 }
 
