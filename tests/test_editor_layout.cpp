@@ -111,6 +111,12 @@ bool AwaitEvent(Window w, Done done, int ms = 30000)
 bool Configure(Window w, unsigned mask, int x, int y, int width, int height)
 {
     Display *dpy = XDisplay();
+    XWindowAttributes now;
+    if (!XGetWindowAttributes(dpy, w, &now)) return false;
+    // No notice comes for what the window has already.
+    if ((!(mask & CWX) || now.x == x) && (!(mask & CWY) || now.y == y) && (!(mask & CWWidth) || now.width == width) &&
+        (!(mask & CWHeight) || now.height == height))
+        return true;
     XSelectInput(dpy, w, StructureNotifyMask);
     XWindowChanges c;
     c.x = x;
@@ -209,7 +215,6 @@ TEST(EditorLayout, TheMainWindowFollowsItsSizeAsTheToolkitsTextDoes)
     LayoutPeer peer(ZV_TOOLKIT_LAYOUT_PEER, "main", doc);
     ASSERT_NE(peer.Shell(), 0u);
     ASSERT_TRUE(Move(peer.Shell(), 640, 0));
-    ASSERT_TRUE(peer.Size(560, 420));
 
     struct Step {
         const char *what;
@@ -223,9 +228,7 @@ TEST(EditorLayout, TheMainWindowFollowsItsSizeAsTheToolkitsTextDoes)
     int width = 560, height = 420;
     for (const Step &s : steps) {
         SCOPED_TRACE(s.what);
-        if (s.width == width && s.height == height) {
-            // Nothing to do: the size it has.
-        } else if (s.font) {
+        if (s.font) {
             ASSERT_TRUE(peer.Font(s.font));
             OpenFontDialog(ed);
             TypeInto(ed, "font_selection_field", s.font);
@@ -249,6 +252,91 @@ TEST(EditorLayout, TheMainWindowFollowsItsSizeAsTheToolkitsTextDoes)
                   "");
     }
     EXPECT_EQ(ed.Stderr(), "");
+}
+
+// The help window beside the toolkit's list and text in the same layout.
+// Its prompt dialog keeps the work area at its own height when the window
+// grows and lets it pass the window's bottom when it shrinks, as it does
+// for the toolkit's widgets; the text and the list follow the width.
+TEST(EditorLayout, TheHelpWindowFollowsItsSizeAsTheToolkitsWidgetsDo)
+{
+    ZV_REQUIRE_X();
+    FocusNowhere();
+    const std::string help = ZV_SOURCE_DIR "/help/ZARvexHelpFile";
+    EditorSession ed;
+    ASSERT_TRUE(ed.Start({"-geometry", "100x100+0+0", "-xrm", "ZARvex.ZARvexHELPFILE: " + help},
+                         {{"XAPPLRESDIR", ZV_APPDEFAULTS_DIR}}))
+        << ed.Stderr();
+    ed.FocusMain();
+    ed.Menu('h', "");
+    const Window dialog = ed.WaitDialog("About");
+    ASSERT_NE(dialog, 0u) << ed.Stderr();
+    FocusNowhere();
+    ASSERT_TRUE(Move(dialog, 0, 0));
+    LayoutPeer peer(ZV_TOOLKIT_LAYOUT_PEER, "help", help);
+    ASSERT_NE(peer.Shell(), 0u);
+    ASSERT_TRUE(Move(peer.Shell(), 0, 512));
+
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(XDisplay(), dialog, &a));
+    struct Step {
+        const char *what;
+        int width, height;
+    };
+    const Step steps[] = {{"as opened", a.width, a.height}, {"grown", 1000, 500}, {"shrunk", 400, 300}};
+    int width = a.width, height = a.height;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        width = s.width, height = s.height;
+        ASSERT_TRUE(Resize(dialog, width, height));
+        ASSERT_TRUE(peer.Size(width, height));
+        const EditorState st = Settled(ed);
+        const Tree ours = EditorTree(st, "help"), theirs = peer.Layout();
+        ASSERT_FALSE(theirs.empty());
+        EXPECT_EQ(Show(ours), Show(theirs));
+        EXPECT_EQ(PixelDifference(dialog, peer.Shell(), 0, width, height,
+                                  FirstCursorCell(ours, "/About/workarea/help_text/help_text_textSW/help_text_text")),
+                  "");
+    }
+    EXPECT_EQ(ed.Stderr(), "");
+}
+
+// The toolkit's dialogs around our field and list and around its own, as
+// the editor makes them (Find and Jump to Line, Open, Font selection): the
+// same places, columns, visible items and bars as they grow and shrink.
+// (What the fields draw differs by design: the layer's glyphs for some
+// punctuation, and a cursor that shows the keyboard, not the focus.)
+TEST(EditorLayout, DialogsHoldOurFieldAndListAsTheToolkitsOwn)
+{
+    ZV_REQUIRE_X();
+    FocusNowhere();
+    struct Case {
+        const char *layout, *file;
+        bool font;  // its field or list given a larger font too
+    };
+    const Case cases[] = {
+        {"prompt", "", true}, {"font", "", true}, {"file", ZV_SOURCE_DIR "/app-defaults", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.layout);
+        LayoutPeer theirs(ZV_TOOLKIT_LAYOUT_PEER, c.layout, c.file);
+        LayoutPeer ours(ZV_OUR_LAYOUT_PEER, c.layout, c.file);
+        ASSERT_NE(theirs.Shell(), 0u);
+        ASSERT_NE(ours.Shell(), 0u);
+        EXPECT_EQ(Show(ours.Layout()), Show(theirs.Layout())) << "as made";
+        const std::pair<int, int> sizes[] = {{620, 700}, {200, 150}, {0, 0}, {500, 400}};
+        for (const auto &[width, height] : sizes) {
+            if (width == 0 && !c.font) continue;
+            SCOPED_TRACE(width ? std::to_string(width) + "x" + std::to_string(height) : std::string("12x24"));
+            if (width == 0) {
+                ASSERT_TRUE(theirs.Font("12x24"));
+                ASSERT_TRUE(ours.Font("12x24"));
+            } else {
+                ASSERT_TRUE(theirs.Size(width, height));
+                ASSERT_TRUE(ours.Size(width, height));
+            }
+            EXPECT_EQ(Show(ours.Layout()), Show(theirs.Layout()));
+        }
+    }
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ static void main_layout(Widget top, const char *file) {
 /* The help file's titles and the first body: a title line, body lines,
  * "***END". */
 static void help_layout(Widget top, const char *file) {
-    char *all = read_file(file), *p = all, *first_body = NULL;
+    char *all = read_file(file), *p = all, *body = NULL;
+    size_t body_length = 0;
     XmString titles[1000];
     int count = 0, in_body = 0;
     Widget d, work, list_frame, text_frame, list, text;
@@ -113,28 +114,20 @@ static void help_layout(Widget top, const char *file) {
     Cardinal n = 0;
     while (*p) {
         char *end = strchr(p, '\n');
-        size_t len = end ? (size_t)(end - p) : strlen(p);
+        char *next = end ? end + 1 : p + strlen(p);
         if (!in_body) {
-            char title[1024];
-            size_t k = len < sizeof title - 1 ? len : sizeof title - 1;
-            memcpy(title, p, k);
-            title[k] = '\0';
-            if (count < 1000) titles[count++] = XmStringCreate(title, XmSTRING_DEFAULT_CHARSET);
+            if (end) *end = '\0';
+            if (count < 1000) titles[count++] = XmStringCreate(p, XmSTRING_DEFAULT_CHARSET);
+            if (count == 1) body = next;
             in_body = 1;
-            if (count == 1) first_body = end ? end + 1 : p + len;
         } else if (strncmp(p, "***END", 6) == 0) {
+            if (count == 1) body_length = (size_t)(p - body);
             in_body = 0;
-            if (count == 1 && first_body) {
-                size_t k = (size_t)(p - first_body);
-                memmove(all, first_body, k);
-                all[k] = '\0';
-                first_body = all;
-                p = all + k; /* nothing after it is needed */
-                break;
-            }
         }
-        p = end ? end + 1 : p + len;
+        p = next;
     }
+    if (body && count == 1 && in_body) body_length = strlen(body);
+    if (body) body[body_length] = '\0';
     d = XmCreatePromptDialog(top, "About", NULL, 0);
     work = XtVaCreateManagedWidget("workarea", xmFormWidgetClass, d, NULL);
     list_frame = XtVaCreateManagedWidget("help_list", xmFrameWidgetClass, work, XmNtopAttachment, XmATTACH_FORM,
@@ -153,7 +146,7 @@ static void help_layout(Widget top, const char *file) {
     XtSetArg(a[n], XmNcolumns, 72), ++n;
     text = XmCreateScrolledText(text_frame, "help_text_text", a, n);
     XtManageChild(text);
-    XmTextSetString(text, first_body ? first_body : "");
+    XmTextSetString(text, body ? body : "");
     XtVaSetValues(text, XmNeditable, False, NULL);
     XtUnmanageChild(XmSelectionBoxGetChild(d, XmDIALOG_APPLY_BUTTON));
     XtUnmanageChild(XmSelectionBoxGetChild(d, XmDIALOG_CANCEL_BUTTON));
@@ -314,6 +307,12 @@ static void resize(int width, int height) {
     Display *dpy = XtDisplay(layout_shell);
     Window win = XtWindow(layout_shell);
     XEvent ev;
+    XWindowAttributes now;
+    /* No notice comes for the size the window has. */
+    if (XGetWindowAttributes(dpy, win, &now) && now.width == width && now.height == height) {
+        drain();
+        return;
+    }
     XResizeWindow(dpy, win, (unsigned)width, (unsigned)height);
     do {
         XtAppNextEvent(app, &ev);
@@ -385,7 +384,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     layout = argv[1];
-    file = argc > 2 ? argv[2] : NULL;
+    file = argc > 2 && argv[2][0] ? argv[2] : NULL;
     if (strcmp(layout, "main") == 0) {
         main_layout(top, file);
     } else {
