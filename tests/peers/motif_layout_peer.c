@@ -46,11 +46,11 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "line_input.h"
+
 static XtAppContext app;
 static Widget layout_shell; /* the shell the test resizes */
 static Widget document;     /* what "font" changes */
-static char line[4096];
-static size_t used;
 
 static char *read_file(const char *path) {
     FILE *f = path ? fopen(path, "rb") : NULL;
@@ -332,7 +332,7 @@ static void set_font(const char *name) {
     drain();
 }
 
-static void command(const char *cmd) {
+static void command(char *cmd) {
     int width, height;
     char name[1024];
     if (sscanf(cmd, "size %d %d", &width, &height) == 2) {
@@ -350,20 +350,9 @@ static void command(const char *cmd) {
 }
 
 static void input(XtPointer c, int *fd, XtInputId *id) {
-    ssize_t n;
-    char *nl;
     (void)c;
     (void)id;
-    n = read(*fd, line + used, sizeof line - 1 - used);
-    if (n <= 0) exit(0);
-    used += (size_t)n;
-    line[used] = '\0';
-    while ((nl = strchr(line, '\n')) != NULL) {
-        *nl = '\0';
-        command(line);
-        memmove(line, nl + 1, used - (size_t)(nl + 1 - line) + 1);
-        used -= (size_t)(nl + 1 - line);
-    }
+    ZvReadCommands(*fd, command);
 }
 
 static void no_op(Widget w, XtPointer c, XEvent *e, Boolean *cont) {

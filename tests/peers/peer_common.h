@@ -40,6 +40,7 @@
 #include <unistd.h>
 
 #include "dnd_report.h"
+#include "line_input.h"
 
 /* The peer's widget class and its own functions for the commands. */
 typedef struct {
@@ -53,8 +54,6 @@ typedef struct {
 static XtAppContext zv_app;
 static Widget zv_peer_widget;
 static const ZvPeerKind *zv_peer_kind;
-static char zv_line[4096];
-static size_t zv_used;
 
 static void ZvSay(const char *fmt, const char *arg) {
     printf(fmt, arg);
@@ -200,20 +199,9 @@ static void ZvCommand(char *cmd) {
 }
 
 static void ZvInput(XtPointer c, int *fd, XtInputId *id) {
-    ssize_t n;
-    char *nl;
     (void)c;
     (void)id;
-    n = read(*fd, zv_line + zv_used, sizeof zv_line - 1 - zv_used);
-    if (n <= 0) exit(0);
-    zv_used += (size_t)n;
-    zv_line[zv_used] = '\0';
-    while ((nl = strchr(zv_line, '\n')) != NULL) {
-        *nl = '\0';
-        ZvCommand(zv_line);
-        memmove(zv_line, nl + 1, zv_used - (size_t)(nl + 1 - zv_line) + 1);
-        zv_used -= (size_t)(nl + 1 - zv_line);
-    }
+    ZvReadCommands(*fd, ZvCommand);
 }
 
 /* Opens the display and makes the peer's widget from the command line
