@@ -41,8 +41,10 @@ extern "C" int compare_font_names(const void *a, const void *b)
     return std::strcmp(*static_cast<char *const *>(a), *static_cast<char *const *>(b));
 }
 
-// The matching names, sorted by their bytes, as compound strings the
-// caller frees.
+// The matching names, sorted by their bytes, each once, as compound
+// strings the caller frees.  The server names a font once for every
+// directory of its font path that holds it (the build's fonts and the
+// installed ones, say).
 std::vector<XmString> matching_fonts(Display *dpy, const char *pattern)
 {
     int count = 0;
@@ -51,6 +53,8 @@ std::vector<XmString> matching_fonts(Display *dpy, const char *pattern)
     if (names && count > 0) {
         std::vector<char *> sorted(names, names + count);
         std::qsort(sorted.data(), sorted.size(), sizeof(char *), compare_font_names);
+        auto same = [](const char *a, const char *b) { return std::strcmp(a, b) == 0; };
+        sorted.erase(std::unique(sorted.begin(), sorted.end(), same), sorted.end());
         for (char *name : sorted) strings.push_back(XmStringCreateSimple(name));
     }
     if (names) XFreeFontNames(names);

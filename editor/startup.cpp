@@ -245,6 +245,11 @@ void create_main_window(int argc, char **argv)
     Widget form = XmCreateForm(main_window, const_cast<char *>("extra_layer"), nullptr, 0);
     XtManageChild(form);
     main_text = remnant_main_text(form, create_main_text);
+    // The text's scrolled window fills the form, so that it follows every
+    // size the window is given (a child without attachments keeps its
+    // first size and place).
+    XtVaSetValues(XtParent(main_text), XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM,
+                  XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
     XtManageChild(main_text);
     XtSetSensitive(main_text, False);
     XtOverrideTranslations(main_text, default_translations);

@@ -15,8 +15,10 @@
 #include <X11/Xatom.h>
 #include <Xm/Label.h>
 #include <Xm/LabelG.h>
+#include <Xm/ScrollBar.h>
 #include <Xm/SelectioB.h>
 #include <Xm/Text.h>
+#include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 
 #include <fcntl.h>
@@ -122,6 +124,61 @@ std::string child_labels(Widget d)
     return out;
 }
 
+// What follows a widget's size: rows and columns, visible items, a
+// vertical bar's range.
+std::string size_details(Widget w)
+{
+    char out[128] = "";
+    if (XtIsSubclass(w, xmTextWidgetClass)) {
+        short rows = 0, columns = 0;
+        XtVaGetValues(w, XmNrows, &rows, XmNcolumns, &columns, nullptr);
+        std::snprintf(out, sizeof out, " rows %d columns %d", rows, columns);
+    } else if (XtIsSubclass(w, xmTextFieldWidgetClass)) {
+        short columns = 0;
+        XtVaGetValues(w, XmNcolumns, &columns, nullptr);
+        std::snprintf(out, sizeof out, " columns %d", columns);
+    } else if (XtIsSubclass(w, xmListWidgetClass)) {
+        int visible = 0, top = 0;
+        XtVaGetValues(w, XmNvisibleItemCount, &visible, XmNtopItemPosition, &top, nullptr);
+        std::snprintf(out, sizeof out, " visible %d top %d", visible, top);
+    } else if (XtIsSubclass(w, xmScrollBarWidgetClass)) {
+        int min = 0, max = 0, value = 0, slider = 0;
+        unsigned char orientation = 0;
+        XtVaGetValues(w, XmNorientation, &orientation, XmNminimum, &min, XmNmaximum, &max, XmNvalue, &value,
+                      XmNsliderSize, &slider, nullptr);
+        if (orientation == XmVERTICAL) std::snprintf(out, sizeof out, " bar %d %d %d %d", min, max, value, slider);
+    }
+    return out;
+}
+
+// Every managed widget below a shell as "tree_NAME PATH=X Y WIDTH HEIGHT"
+// and its size details, PATH the names from the shell's child down and
+// X, Y in the shell: the tests' layout peer prints the toolkit's the same
+// way.
+void dump_tree(std::FILE *f, const char *name, Widget shell, Widget w = nullptr, const std::string &path = "")
+{
+    if (!shell || !XtIsRealized(shell)) return;
+    std::string here = path;
+    if (!w) {
+        w = shell;
+    } else {
+        if (!XtIsManaged(w)) return;
+        here += "/" + std::string(XtName(w));
+        Position sx = 0, sy = 0, x = 0, y = 0;
+        Dimension width = 0, height = 0;
+        XtTranslateCoords(shell, 0, 0, &sx, &sy);
+        XtTranslateCoords(w, 0, 0, &x, &y);
+        XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+        std::fprintf(f, "tree_%s %s=%d %d %d %d%s\n", name, here.c_str(), x - sx, y - sy, width, height,
+                     size_details(w).c_str());
+    }
+    if (!XtIsComposite(w)) return;
+    WidgetList children = nullptr;
+    Cardinal n = 0;
+    XtVaGetValues(w, XmNchildren, &children, XmNnumChildren, &n, nullptr);
+    for (Cardinal i = 0; i < n; ++i) dump_tree(f, name, shell, children[i], here);
+}
+
 // The menu bar's cascades whose pane is posted (it then holds the
 // keyboard: keys sent after it reach the pane).
 std::string posted_menus()
@@ -213,6 +270,8 @@ void write_dump(long serial)
     std::fprintf(f, "labels_format=%s\n", child_labels(dialogs.format_options).c_str());
     std::fprintf(f, "label_jump=%s\n",
                  dialogs.jump ? label_of(XmSelectionBoxGetChild(dialogs.jump, XmDIALOG_SELECTION_LABEL)).c_str() : "");
+    dump_tree(f, "main", top_level_shell);
+    if (dialogs.help && XtIsManaged(dialogs.help)) dump_tree(f, "help", XtParent(dialogs.help));
     std::fprintf(f, "managed=%s\n", managed.c_str());
     std::fprintf(f, "posted_menus=%s\n", posted_menus().c_str());
     std::fprintf(f, "sensitive=%s\n", sensitive.c_str());

@@ -6,13 +6,13 @@
 #include "test_editor_pointer.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 using namespace zvtest;
 
 namespace {
 
-const char dialog_title[] = "Zarvex - Select a Font";
 const char default_pattern[] = "-tvk-*-*-*-*-*-*-*-*-*-*-*-iso8859-6.8x";
 
 std::vector<std::string> Split(const std::string &s, char sep)
@@ -42,31 +42,12 @@ std::vector<std::string> Xlsfonts(const std::string &pattern)
     return names;
 }
 
-void Start(EditorSession &ed, const EditorSession::Env &env = {})
+void Start(EditorSession &ed, const EditorSession::Env &env = {}, std::vector<std::string> args = {})
 {
     WriteFile(ed.Path("doc.txt"), "MMMMMMMM\n");
-    ASSERT_TRUE(ed.Start({ed.Path("doc.txt")}, env)) << ed.Stderr();
+    args.push_back(ed.Path("doc.txt"));
+    ASSERT_TRUE(ed.Start(args, env)) << ed.Stderr();
     ed.FocusMain();
-}
-
-// Utilities > Font selection, then the dialog focused and its state.
-EditorState OpenFontDialog(EditorSession &ed)
-{
-    ed.FocusMain();
-    ed.Menu('u', "o");
-    Window d = WaitMapped(ed, dialog_title);
-    EXPECT_NE(d, 0u) << "the font dialog did not come up";
-    if (d) ed.Focus(d);
-    return ed.DumpUntil([](const EditorState &x) { return x["font_dialog"] == "1" && !x["font_label"].empty(); });
-}
-
-// Replaces a field's text by typing, then presses Return in it (or not).
-void TypeInto(EditorSession &ed, const std::string &field, const std::string &text, bool enter = true)
-{
-    ASSERT_TRUE(Click(ed, field)) << field;
-    EditorSession::Keys("ctrl+slash BackSpace");
-    if (!text.empty()) EditorSession::Type(text);
-    if (enter) EditorSession::Keys("Return");
 }
 
 EditorState FilterBy(EditorSession &ed, const std::string &pattern)
@@ -77,21 +58,46 @@ EditorState FilterBy(EditorSession &ed, const std::string &pattern)
 }
 
 // What the list should hold for a pattern: at most 100 of the server's
-// names, in byte order.
+// names, each once, in byte order.
 void ExpectListFor(const EditorState &st, const std::string &pattern)
 {
     const std::vector<std::string> server = Xlsfonts(pattern);
+    const std::set<std::string> known(server.begin(), server.end());
     const std::vector<std::string> listed = Split(st["font_items"], '|');
-    const size_t expected = std::min<size_t>(server.size(), 100);
+    const size_t expected = std::min<size_t>(known.size(), 100);
     EXPECT_EQ(listed.size(), expected) << pattern;
     EXPECT_EQ(st["font_label"], "Font List: " + std::to_string(expected)) << pattern;
-    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end())) << pattern;
-    const std::set<std::string> known(server.begin(), server.end());
+    EXPECT_TRUE(std::adjacent_find(listed.begin(), listed.end(), std::greater_equal<std::string>()) ==
+                listed.end())
+        << "sorted, each once: " << st["font_items"];
     for (const std::string &name : listed) EXPECT_TRUE(known.count(name)) << name << " for " << pattern;
     if (server.size() <= 100) {
         EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), known) << pattern;
     }
 }
+
+// The server's font path for the life of a test, then the old one again.
+class FontPath {
+public:
+    explicit FontPath(const std::vector<std::string> &dirs)
+    {
+        old_ = XGetFontPath(XDisplay(), &old_count_);
+        std::vector<char *> path;
+        for (const std::string &d : dirs) path.push_back(const_cast<char *>(d.c_str()));
+        XSetFontPath(XDisplay(), path.data(), static_cast<int>(path.size()));
+        XSync(XDisplay(), False);
+    }
+    ~FontPath()
+    {
+        XSetFontPath(XDisplay(), old_, old_count_);
+        XFreeFontPath(old_);
+        XSync(XDisplay(), False);
+    }
+
+private:
+    char **old_ = nullptr;
+    int old_count_ = 0;
+};
 
 // How many rows of the document window's first line hold ink, away from
 // the insertion cursor at the left.
@@ -147,11 +153,35 @@ TEST(EditorFont, ListsWhatTheServerHasForTheFilter)
     EXPECT_EQ(ed.Stderr(), "");
 }
 
+// The fonts in two directories of the font path (the build's, put there
+// by tools/run.sh, and the installed ones): the server names each font
+// twice, the dialog lists it once.
+TEST(EditorFont, AFontInTwoDirectoriesIsListedOnce)
+{
+    ZV_REQUIRE_X();
+    EditorSession scratch;
+    const std::string copy = scratch.Path("fonts");
+    ASSERT_EQ(std::system(("cp -R '" ZV_FONT_DIR "' '" + copy + "'").c_str()), 0);
+    FontPath path({ZV_FONT_DIR ":unscaled", copy + ":unscaled", "/usr/share/fonts/X11/misc", "built-ins"});
+    const std::vector<std::string> server = Xlsfonts(default_pattern);
+    ASSERT_EQ(server.size(), 2 * std::set<std::string>(server.begin(), server.end()).size());
+    {
+        EditorSession ed;
+        Start(ed);
+        EditorState st = OpenFontDialog(ed);
+        ExpectListFor(st, default_pattern);
+        st = FilterBy(ed, "-tvk-*");
+        ExpectListFor(st, "-tvk-*");
+        EXPECT_EQ(ed.Stderr(), "");
+    }
+}
+
 TEST(EditorFont, ClickCopiesTheNameDoubleClickGivesTheDocumentTheFont)
 {
     ZV_REQUIRE_X();
     EditorSession ed;
-    Start(ed);
+    // Rows enough for a line of the larger font: the window keeps its size.
+    Start(ed, {}, {"-xrm", "*text.rows: 4"});
     const int before = InkRows(ed.Dump());
     EditorState st = OpenFontDialog(ed);
     st = FilterBy(ed, "12x24");
@@ -211,7 +241,7 @@ TEST(EditorFont, NameThatDoesNotLoadGivesTheErrorDialog)
         EditorSession::Keys("Return");
         st = ed.DumpUntil([](const EditorState &x) { return x["font_error"] == "0"; });
         EXPECT_EQ(st["font_error"], "0");
-        ed.Focus(WaitMapped(ed, dialog_title));
+        ed.Focus(WaitMapped(ed, font_dialog_title));
     }
 }
 

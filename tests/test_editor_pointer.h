@@ -72,6 +72,28 @@ inline Window WaitMapped(EditorSession &ed, const std::string &name, int ms = 30
     return 0;
 }
 
+const char font_dialog_title[] = "Zarvex - Select a Font";
+
+// Utilities > Font selection, then the dialog focused and its state.
+inline EditorState OpenFontDialog(EditorSession &ed)
+{
+    ed.FocusMain();
+    ed.Menu('u', "o");
+    Window d = WaitMapped(ed, font_dialog_title);
+    EXPECT_NE(d, 0u) << "the font dialog did not come up";
+    if (d) ed.Focus(d);
+    return ed.DumpUntil([](const EditorState &x) { return x["font_dialog"] == "1" && !x["font_label"].empty(); });
+}
+
+// Replaces a field's text by typing, then presses Return in it (or not).
+inline void TypeInto(EditorSession &ed, const std::string &field, const std::string &text, bool enter = true)
+{
+    ASSERT_TRUE(Click(ed, field)) << field;
+    EditorSession::Keys("ctrl+slash BackSpace");
+    if (!text.empty()) EditorSession::Type(text);
+    if (enter) EditorSession::Keys("Return");
+}
+
 }  // namespace zvtest
 
 #endif

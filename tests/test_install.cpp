@@ -47,15 +47,17 @@ std::string Install(const std::string &prefix, const std::string &destdir = "")
     return run.out;
 }
 
-// The files an installed editor needs, below `root` + `prefix`.
-void ExpectInstalled(const std::string &root, const std::string &prefix)
+// The files an installed editor needs, below `root` + `prefix`, with the
+// defaults file in `defaults` (by default below the prefix).
+void ExpectInstalled(const std::string &root, const std::string &prefix, std::string defaults = "")
 {
     const std::string p = root + prefix;
-    for (const char *f :
-         {"/bin/zarvex", "/share/zarvex/ZARvexHelpFile", "/share/zarvex/fonts/fonts.dir",
-          "/share/zarvex/fonts/fonts.alias", "/share/zarvex/fonts/ara-default.pcf",
-          "/share/zarvex/app-defaults/ZARvex", "/share/man/man1/zarvex.1"})
+    if (defaults.empty()) defaults = prefix + "/share/zarvex/app-defaults";
+    for (const char *f : {"/bin/zarvex", "/share/zarvex/ZARvexHelpFile", "/share/zarvex/fonts/fonts.dir",
+                          "/share/zarvex/fonts/fonts.alias", "/share/zarvex/fonts/ara-default.pcf",
+                          "/share/man/man1/zarvex.1"})
         EXPECT_TRUE(IsFile(p + f)) << p + f;
+    EXPECT_TRUE(IsFile(root + defaults + "/ZARvex")) << root + defaults;
     EXPECT_EQ(access((p + "/bin/zarvex").c_str(), X_OK), 0);
 }
 
@@ -84,6 +86,33 @@ TEST(Install, StagedThroughDestdirNamesTheFinalPlaces)
     EXPECT_NE(out.find("xset +fp /opt/zarvex-test/share/zarvex/fonts:unscaled && xset fp rehash"), std::string::npos)
         << out;
     EXPECT_NE(out.find("XAPPLRESDIR=/opt/zarvex-test/share/zarvex/app-defaults"), std::string::npos) << out;
+}
+
+// The defaults file goes where the toolkit reads it for the prefix given
+// at install time, not the one this build was configured with.
+TEST(Install, TheDefaultsFollowThePrefixGivenToTheInstall)
+{
+    struct Case {
+        const char *prefix, *installed_as, *defaults;
+    };
+    const Case cases[] = {
+        {"/usr", "/usr", "/etc/X11/app-defaults"},
+        {"/usr/", "/usr", "/etc/X11/app-defaults"},
+        {"/usr/local", "/usr/local", "/usr/local/share/zarvex/app-defaults"},
+    };
+    for (const Case &c : cases) {
+        EditorSession scratch;
+        const std::string stage = scratch.Path("stage");
+        const std::string out = Install(c.prefix, stage);
+        ExpectInstalled(stage, c.installed_as, c.defaults);
+        const std::string elsewhere = std::string(c.defaults) == "/etc/X11/app-defaults"
+                                          ? stage + c.installed_as + "/share/zarvex/app-defaults"
+                                          : stage + "/etc/X11/app-defaults";
+        EXPECT_FALSE(IsFile(elsewhere + "/ZARvex")) << c.prefix;
+        // Only a place the toolkit does not read by itself needs naming.
+        const bool named = out.find("XAPPLRESDIR=") != std::string::npos;
+        EXPECT_EQ(named, std::string(c.defaults) != "/etc/X11/app-defaults") << c.prefix << "\n" << out;
+    }
 }
 
 TEST(Install, TheInstalledEditorRunsWithItsFontsDefaultsAndHelp)

@@ -8,6 +8,7 @@
 #include <Xm/ScrollBar.h>
 #include <Xm/ScrolledW.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -579,6 +580,60 @@ TEST(Geometry, RowsColumnsBaselinesAndDisplayRect) {
     EXPECT_EQ(got.margin_top, 10);
     EXPECT_EQ(got.margin_bottom, 1);
     EXPECT_EQ(got.text_height, kLine);
+}
+
+// A new font, margin or shadow moves every line.  Where the cursor lies is
+// asked anew (a caller, and the cursor's own painting, would get the old
+// place, above the first line), and the window shows what a text made
+// with them shows: lines clipped at the new margins.
+TEST(Geometry, NewFontOrMarginsMoveTheCursorAndTheClip) {
+    ZV_REQUIRE_X();
+    struct Case {
+        const char *what;
+        const char *resource;
+        XtArgVal value;
+        const char *font;  // the text's font after the change
+        bool picture;      // a text made with it is laid out alike
+    };
+    const Case cases[] = {
+        {"a taller font", XmNfontList, (XtArgVal)FontList("12x24"), "12x24", true},
+        {"a wider margin", XmNmarginHeight, 20, "fixed", true},
+        {"a thicker shadow", XmNshadowThickness, 6, "fixed", false},
+    };
+    const std::string text = " MMM\nMMMM";
+    const std::vector<Arg> args = {A(XmNeditMode, XmMULTI_LINE_EDIT), A(XmNrows, 3), A(XmNcolumns, 10)};
+    auto picture = [](const Shown &win) {
+        zvtest::ProcessPending();
+        XSync(zvtest::XDisplay(), False);
+        zvtest::ProcessPending();
+        return zvtest::Pixels(zvtest::XDisplay(), XtWindow(win.w), 0, 0, win.w->core.width, win.w->core.height);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> changed;
+        Dimension width = 0, height = 0;
+        {
+            Shown win(text, args);
+            // The window keeps its size, as a main window does.
+            XtVaSetValues(win.shell, XmNallowShellResize, False, nullptr);
+            // The cursor's place is known, as after any caller asked for it.
+            Position x = 0, y = 0;
+            ASSERT_TRUE(XmTextPosToXY(win.w, 0, &x, &y));
+            XtVaSetValues(win.w, c.resource, c.value, nullptr);
+            ASSERT_TRUE(XmTextPosToXY(win.w, 0, &x, &y));
+            EXPECT_EQ(x, win.out()->left_margin);
+            EXPECT_EQ(y, win.out()->top_margin + win.out()->font_ascent);
+            changed = picture(win);
+            width = win.shell->core.width;
+            height = win.shell->core.height;
+        }
+        if (!c.picture) continue;
+        std::vector<Arg> made = args;
+        if (c.resource != XmNfontList) made.push_back(A(c.resource, c.value));
+        Shown fresh(text, made, true, c.font);
+        XtVaSetValues(fresh.shell, XmNwidth, width, XmNheight, height, nullptr);
+        EXPECT_TRUE(picture(fresh) == changed);
+    }
 }
 
 }  // namespace

@@ -52,6 +52,7 @@
 #include <unistd.h>
 
 #include "dnd_report.h"
+#include "line_input.h"
 
 /* The peer's widget class and its own functions for the commands. */
 typedef struct {
@@ -65,9 +66,7 @@ typedef struct {
 static XtAppContext zv_app;
 static Widget zv_peer_widget;
 static const ZvPeerKind *zv_peer_kind;
-static char zv_line[8192];
 static Boolean zv_refuse, zv_multi_line;
-static size_t zv_used;
 
 static void ZvSay(const char *fmt, const char *arg) {
     printf(fmt, arg);
@@ -308,20 +307,9 @@ static void ZvCommand(char *cmd) {
 }
 
 static void ZvInput(XtPointer c, int *fd, XtInputId *id) {
-    ssize_t n;
-    char *nl;
     (void)c;
     (void)id;
-    n = read(*fd, zv_line + zv_used, sizeof zv_line - 1 - zv_used);
-    if (n <= 0) exit(0);
-    zv_used += (size_t)n;
-    zv_line[zv_used] = '\0';
-    while ((nl = strchr(zv_line, '\n')) != NULL) {
-        *nl = '\0';
-        ZvCommand(zv_line);
-        memmove(zv_line, nl + 1, zv_used - (size_t)(nl + 1 - zv_line) + 1);
-        zv_used -= (size_t)(nl + 1 - zv_line);
-    }
+    ZvReadCommands(*fd, ZvCommand);
 }
 
 /* The peer's widget holding `value`, reporting every change of its text. */

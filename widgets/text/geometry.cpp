@@ -225,6 +225,9 @@ void TakeColoursAndFont(OutputChange &c) {
         data->font_list = fresh ? XmFontListCopy(fresh) : nullptr;
         if (c.before.font_list) XmFontListFree(c.before.font_list);
         LoadFontMetrics(tw);
+        // Every place was measured in the old font: the cursor is painted
+        // from a place found anew.
+        EmptyPosToXYCache();
         data->cursor_height = data->line_height;
         if (data->hbar) XtVaSetValues(data->hbar, XmNincrement, data->average_char_width, nullptr);
         XtSetArg(c.im[c.nim], XmNfontList, data->font_list), ++c.nim;
@@ -254,6 +257,9 @@ void TakeMargins(OutputChange &c) {
         tw->primitive.shadow_thickness != old->primitive.shadow_thickness ||
         tw->primitive.highlight_thickness != old->primitive.highlight_thickness) {
         SetMargins(tw);
+        // Places and the text's clip rectangle follow the new margins.
+        EmptyPosToXYCache();
+        _XmTextAdjustGC(tw);
         c.redisplay = c.geometry = True;
     }
 }
