@@ -731,8 +731,8 @@ namespace {
  * position a visual index belongs to. */
 class TypedLetter {
 public:
-    TypedLetter(const ArabCntx *c, const char *s, int kbd)
-        : cls_(c), s_(Bytes(s)), len_(Length(s)), rtl_(c->direction == ARA_DIR_RTL),
+    TypedLetter(const ArabCntx *c, const char *s, int n, int kbd)
+        : cls_(c), s_(Bytes(s)), len_(s ? n : 0), rtl_(c->direction == ARA_DIR_RTL),
           mirrored_((kbd == ARA_KBD_ARABIC) != rtl_)
     {
     }
@@ -782,23 +782,39 @@ inline int ClampTo(int v, int len) { return v < 0 ? 0 : (v > len ? len : v); }
 
 /* The logical cursor position p stands before the character at p; the
  * visual cursor index v at the left edge of visual cell v.  The visual
- * string is written when a destination is given. */
+ * string is written when a destination is given.  The counted forms take
+ * the line's length: a long line is not scanned to its end for each
+ * question. */
+int AraCntxCursorLogicalToVisualN(ArabCntx *c, char *dest, const char *src, int p, int *vis, int kbd, int n)
+{
+    if (!src || n < 0) n = 0;
+    ARA_UNCONVERTED(c, (CopyCounted(Bytes(dest), Bytes(src), n), Put(vis, p < 0 ? 0 : p)));
+    if (dest && AraCntxLogicalToVisualN(c, dest, src, n) == -1) return -1;
+    const TypedLetter letter(c, src, n, kbd);
+    Put(vis, letter.VisualOf(ClampTo(p, letter.Size())));
+    return 0;
+}
+
+int AraCntxCursorVisualToLogicalN(ArabCntx *c, char *dest, const char *src, int v, int *log, int kbd, int n)
+{
+    if (!src || n < 0) n = 0;
+    ARA_UNCONVERTED(c, (CopyCounted(Bytes(dest), Bytes(src), n), Put(log, v < 0 ? 0 : v)));
+    if (dest && AraCntxLogicalToVisualN(c, dest, src, n) == -1) return -1;
+    const TypedLetter letter(c, src, n, kbd);
+    Put(log, letter.LogicalOf(ClampTo(v, letter.Size())));
+    return 0;
+}
+
 int AraCntxCursorLogicalToVisual(ArabCntx *c, char *dest, const char *src, int p, int *vis, int kbd)
 {
     ARA_UNCONVERTED(c, (CopyString(dest, src), Put(vis, p < 0 ? 0 : p)));
-    if (dest && AraCntxLogicalToVisual(c, dest, src) == -1) return -1;
-    const TypedLetter letter(c, src, kbd);
-    Put(vis, letter.VisualOf(ClampTo(p, letter.Size())));
-    return 0;
+    return AraCntxCursorLogicalToVisualN(c, dest, src, p, vis, kbd, Length(src));
 }
 
 int AraCntxCursorVisualToLogical(ArabCntx *c, char *dest, const char *src, int v, int *log, int kbd)
 {
     ARA_UNCONVERTED(c, (CopyString(dest, src), Put(log, v < 0 ? 0 : v)));
-    if (dest && AraCntxLogicalToVisual(c, dest, src) == -1) return -1;
-    const TypedLetter letter(c, src, kbd);
-    Put(log, letter.LogicalOf(ClampTo(v, letter.Size())));
-    return 0;
+    return AraCntxCursorVisualToLogicalN(c, dest, src, v, log, kbd, Length(src));
 }
 
 int AraCursorLogicalToVisual(char *dest, const char *src, int log_pos, int *vis_pos, int kbd)
@@ -809,6 +825,16 @@ int AraCursorLogicalToVisual(char *dest, const char *src, int log_pos, int *vis_
 int AraCursorVisualToLogical(char *dest, const char *src, int vis_pos, int *log_pos, int kbd)
 {
     return AraCntxCursorVisualToLogical(&ara_cntx, dest, src, vis_pos, log_pos, kbd);
+}
+
+int AraCursorLogicalToVisualN(char *dest, const char *src, int log_pos, int *vis_pos, int kbd, int n)
+{
+    return AraCntxCursorLogicalToVisualN(&ara_cntx, dest, src, log_pos, vis_pos, kbd, n);
+}
+
+int AraCursorVisualToLogicalN(char *dest, const char *src, int vis_pos, int *log_pos, int kbd, int n)
+{
+    return AraCntxCursorVisualToLogicalN(&ara_cntx, dest, src, vis_pos, log_pos, kbd, n);
 }
 
 /* ---- plain reversal without shaping ---- */

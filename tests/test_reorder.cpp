@@ -586,9 +586,13 @@ TEST_F(Reorder, EngineFollowsTheModel)
         r.in = {a, b};
         ASSERT_EQ(AraVisualToLogicalRange(nullptr, s.c_str(), &r), 0);
         EXPECT_EQ(Collect(r), ara_model::VisualRangeToLogical(m, s, a, b));
+        /* the counted forms read an exact-size source, no terminator */
+        std::unique_ptr<char[]> exact(new char[n ? n : 1]);
+        s.copy(exact.get(), n);
         for (int kbd : {ARA_KBD_LATIN, ARA_KBD_ARABIC}) {
             const int p = static_cast<int>(rng() % (n + 3)) - 1;
-            EXPECT_EQ(CursorToVisual(s, p, kbd), ara_model::CursorToVisual(m, s, p, kbd)) << "p " << p;
+            const int v = CursorToVisual(s, p, kbd);
+            EXPECT_EQ(v, ara_model::CursorToVisual(m, s, p, kbd)) << "p " << p;
             /* the model searches every position: on long lines the answer
              * is checked through the model's own forward mapping */
             const int q = CursorToLogical(s, p, kbd);
@@ -596,6 +600,14 @@ TEST_F(Reorder, EngineFollowsTheModel)
                 EXPECT_EQ(q, ara_model::CursorToLogical(m, s, p, kbd)) << "v " << p;
             else
                 EXPECT_EQ(ara_model::CursorToVisual(m, s, q, kbd), std::max(0, std::min(p, n))) << "v " << p;
+            int vn = -1, qn = -1;
+            std::fill(dst.begin(), dst.end(), 'x');
+            ASSERT_EQ(AraCursorLogicalToVisualN(dst.data(), exact.get(), p, &vn, kbd, n), 0);
+            EXPECT_EQ(vn, v) << "counted, p " << p;
+            EXPECT_EQ(Hex(std::string(dst.data(), n)), Hex(ara_model::Convert(m, s)));
+            EXPECT_EQ(dst[n], 0);
+            ASSERT_EQ(AraCursorVisualToLogicalN(nullptr, exact.get(), p, &qn, kbd, n), 0);
+            EXPECT_EQ(qn, q) << "counted, v " << p;
         }
     }
 }

@@ -130,12 +130,13 @@ unsigned long layout_clock = 0;
 
 // The visual cursor index of logical index `index` of the line: the cell
 // edge where the next character typed on the active keyboard shows.  The
-// layer answers from the line's runs, without converting it again.
+// layer answers from the runs around the index, without converting the
+// line again or scanning it to its end.
 int VisualCursor(const LineLayout &layout, int index) {
     int v = index;
     AraSelectSlot(1);
-    AraCursorLogicalToVisual(nullptr, layout.logical.c_str(), index, &v, AraGetKbdLang());
-    int len = static_cast<int>(layout.visual.size());
+    const int len = static_cast<int>(layout.logical.size());
+    AraCursorLogicalToVisualN(nullptr, layout.logical.data(), index, &v, AraGetKbdLang(), len);
     return v < 0 ? 0 : (v > len ? len : v);
 }
 
@@ -143,8 +144,8 @@ int VisualCursor(const LineLayout &layout, int index) {
 int LogicalCursor(const LineLayout &layout, int index) {
     int p = index;
     AraSelectSlot(1);
-    AraCursorVisualToLogical(nullptr, layout.logical.c_str(), index, &p, AraGetKbdLang());
-    int len = static_cast<int>(layout.logical.size());
+    const int len = static_cast<int>(layout.logical.size());
+    AraCursorVisualToLogicalN(nullptr, layout.logical.data(), index, &p, AraGetKbdLang(), len);
     return p < 0 ? 0 : (p > len ? len : p);
 }
 
