@@ -368,7 +368,7 @@ void CheckTextLine(const TextLine &c) {
 
 const char kLongRtl[] = "DAR ZAD RAZ DRA ZAR DAD RAD ZARA DARA latin words that scrolls";
 
-// The issue's own case: a right-to-left line longer than the window,
+// The reported case: a right-to-left line longer than the window,
 // ending in Latin words; End, then typing, in a plain and a scrolled text.
 TEST(CursorInsertion, EndOfARightToLeftLineEndingInLatin) {
     ZV_REQUIRE_X();
@@ -452,7 +452,7 @@ TEST(CursorInsertion, TextKeyboardSwitchMovesTheCursorAtOnce) {
         }
 }
 
-// The case in the editor itself: a file whose right-to-left line,
+// The reported case in the editor itself: a file whose right-to-left line,
 // longer than the window, ends in Latin words; its own Ctrl+E binding;
 // typing, then saving; then the Arabic keyboard by Alt+Shift.
 TEST(CursorInsertion, EditorCtrlEOnARightToLeftLineEndingInLatin) {
