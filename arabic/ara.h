@@ -247,6 +247,11 @@ int AraCursorLogicalToVisual(char *dest, const char *src, int log_pos, int *vis_
 int AraCntxCursorLogicalToVisual(ArabCntx *c, char *dest, const char *src, int log_pos, int *vis_pos, int kbd);
 int AraCursorVisualToLogical(char *dest, const char *src, int vis_pos, int *log_pos, int kbd);
 int AraCntxCursorVisualToLogical(ArabCntx *c, char *dest, const char *src, int vis_pos, int *log_pos, int kbd);
+/* The cursor mappings on a counted source (no terminator needed). */
+int AraCursorLogicalToVisualN(char *dest, const char *src, int log_pos, int *vis_pos, int kbd, int n);
+int AraCntxCursorLogicalToVisualN(ArabCntx *c, char *dest, const char *src, int log_pos, int *vis_pos, int kbd, int n);
+int AraCursorVisualToLogicalN(char *dest, const char *src, int vis_pos, int *log_pos, int kbd, int n);
+int AraCntxCursorVisualToLogicalN(ArabCntx *c, char *dest, const char *src, int vis_pos, int *log_pos, int kbd, int n);
 int AraIsRtl(int ch);
 int AraCntxIsRtl(ArabCntx *c, int ch);
 int AraIsRtlGlyph(int glyph);

@@ -718,58 +718,103 @@ int AraCntxDirBoundary(ArabCntx *c, const char *s, int p, int glyph)
 
 /* ---- cursor ---- */
 
+namespace {
+
+/* The cursor stands where the next letter typed on the keyboard shows.  A
+ * letter of the base's own language (Latin in a left-to-right base, Arabic
+ * in a right-to-left one) inserted at p keeps to the base order: it shows
+ * at p counted from the line's start side.  A letter of the other language
+ * joins the run of that language around p, which is shown mirrored, so it
+ * shows at the mirror of p within that run.  Counted from the start side,
+ * the visual index of the letter typed at p is therefore p itself or its
+ * mirror in the run, and the same rule read backwards answers which
+ * position a visual index belongs to. */
+class TypedLetter {
+public:
+    TypedLetter(const ArabCntx *c, const char *s, int n, int kbd)
+        : cls_(c), s_(Bytes(s)), len_(s ? n : 0), rtl_(c->direction == ARA_DIR_RTL),
+          mirrored_((kbd == ARA_KBD_ARABIC) != rtl_)
+    {
+    }
+
+    int Size() const { return len_; }
+
+    /* Visual index of a letter typed at logical position p (0..len). */
+    int VisualOf(int p) const { return FromStart(Along(p)); }
+    /* Logical position whose typed letter shows at visual index v. */
+    int LogicalOf(int v) const { return Along(FromStart(v)); }
+
+private:
+    /* The other language's characters: Arabic ones (Arabic-Indic digits
+     * included) in a left-to-right base; in a right-to-left base the
+     * Latin ones, which are neither Arabic nor neutral. */
+    bool Other(int j) const
+    {
+        const unsigned char ch = s_[j];
+        if (!rtl_) return Classes::Arabic(ch);
+        return !Classes::Arabic(ch) && !cls_.Neutral(ch);
+    }
+
+    /* The mirror of gap g in the run of the other language around it (g
+     * itself when the letter keeps to the base order). */
+    int Along(int g) const
+    {
+        if (!mirrored_) return g;
+        int lo = g, hi = g;
+        while (lo > 0 && Other(lo - 1)) --lo;
+        while (hi < len_ && Other(hi)) ++hi;
+        return lo + hi - g;
+    }
+
+    /* A right-to-left line starts at its right end. */
+    int FromStart(int i) const { return rtl_ ? len_ - i : i; }
+
+    const Classes cls_;
+    const unsigned char *s_;
+    int len_;
+    bool rtl_;
+    bool mirrored_;
+};
+
+inline int ClampTo(int v, int len) { return v < 0 ? 0 : (v > len ? len : v); }
+
+}  // namespace
+
 /* The logical cursor position p stands before the character at p; the
- * visual cursor index v at the left edge of visual cell v.  At a direction
- * boundary the keyboard language chooses the side: a keyboard of the other
- * direction keeps the cursor attached to the character before p. */
+ * visual cursor index v at the left edge of visual cell v.  The visual
+ * string is written when a destination is given.  The counted forms take
+ * the line's length: a long line is not scanned to its end for each
+ * question. */
+int AraCntxCursorLogicalToVisualN(ArabCntx *c, char *dest, const char *src, int p, int *vis, int kbd, int n)
+{
+    if (!src || n < 0) n = 0;
+    ARA_UNCONVERTED(c, (CopyCounted(Bytes(dest), Bytes(src), n), Put(vis, p < 0 ? 0 : p)));
+    if (dest && AraCntxLogicalToVisualN(c, dest, src, n) == -1) return -1;
+    const TypedLetter letter(c, src, n, kbd);
+    Put(vis, letter.VisualOf(ClampTo(p, letter.Size())));
+    return 0;
+}
+
+int AraCntxCursorVisualToLogicalN(ArabCntx *c, char *dest, const char *src, int v, int *log, int kbd, int n)
+{
+    if (!src || n < 0) n = 0;
+    ARA_UNCONVERTED(c, (CopyCounted(Bytes(dest), Bytes(src), n), Put(log, v < 0 ? 0 : v)));
+    if (dest && AraCntxLogicalToVisualN(c, dest, src, n) == -1) return -1;
+    const TypedLetter letter(c, src, n, kbd);
+    Put(log, letter.LogicalOf(ClampTo(v, letter.Size())));
+    return 0;
+}
+
 int AraCntxCursorLogicalToVisual(ArabCntx *c, char *dest, const char *src, int p, int *vis, int kbd)
 {
     ARA_UNCONVERTED(c, (CopyString(dest, src), Put(vis, p < 0 ? 0 : p)));
-    const int len = Length(src);
-    int back = 0, plus = 0;
-    bool at_end = false;
-    if (p < 0) {
-        p = 0; /* the first position, without the right-to-left edge */
-    } else if (p < len) {
-        int b = AraCntxDirBoundary(c, src, p, 0);
-        if (b != 0 && b != kbd && p > 0) back = 1;
-        if (AraCntxIsRtl(c, Bytes(src)[p])) plus = 1;
-    }
-    if (p >= len) {
-        p = len - 1;
-        at_end = kbd == c->direction;
-        if (p >= 0 && !AraCntxIsRtl(c, Bytes(src)[p])) plus = 1;
-    }
-    int mapped = 0;
-    if (AraCntxLogicalToVisualPos(c, dest, src, p - back, &mapped) == -1) return -1;
-    int v = mapped + plus;
-    if (v < 0) v = 0;
-    if (at_end) v = c->direction == ARA_DIR_RTL ? 0 : len;
-    if (vis) *vis = v;
-    return 0;
+    return AraCntxCursorLogicalToVisualN(c, dest, src, p, vis, kbd, Length(src));
 }
 
 int AraCntxCursorVisualToLogical(ArabCntx *c, char *dest, const char *src, int v, int *log, int kbd)
 {
     ARA_UNCONVERTED(c, (CopyString(dest, src), Put(log, v < 0 ? 0 : v)));
-    const int len = Length(src);
-    int back = 0, plus = 0;
-    AraCntxLogicalToVisual(c, dest, src);
-    if (v < len) {
-        int d = AraCntxDirectionAt(c, nullptr, src, v);
-        int b = AraCntxDirBoundary(c, dest, v, 1);
-        if (b == 2) plus = 1;
-        if (b != 0 && b != kbd && v > 0) back = 1;
-        if (d == ARA_DIR_RTL) plus = 1;
-    } else {
-        v = len - 1;
-        if (AraCntxDirectionAt(c, nullptr, src, v) == ARA_DIR_LTR) plus = 1;
-    }
-    int mapped = 0;
-    if (AraCntxVisualToLogicalPos(c, nullptr, src, v - back, &mapped) != 0) return -1;
-    int p = mapped + plus;
-    if (log) *log = p < 0 ? 0 : p;
-    return 0;
+    return AraCntxCursorVisualToLogicalN(c, dest, src, v, log, kbd, Length(src));
 }
 
 int AraCursorLogicalToVisual(char *dest, const char *src, int log_pos, int *vis_pos, int kbd)
@@ -780,6 +825,16 @@ int AraCursorLogicalToVisual(char *dest, const char *src, int log_pos, int *vis_
 int AraCursorVisualToLogical(char *dest, const char *src, int vis_pos, int *log_pos, int kbd)
 {
     return AraCntxCursorVisualToLogical(&ara_cntx, dest, src, vis_pos, log_pos, kbd);
+}
+
+int AraCursorLogicalToVisualN(char *dest, const char *src, int log_pos, int *vis_pos, int kbd, int n)
+{
+    return AraCntxCursorLogicalToVisualN(&ara_cntx, dest, src, log_pos, vis_pos, kbd, n);
+}
+
+int AraCursorVisualToLogicalN(char *dest, const char *src, int vis_pos, int *log_pos, int kbd, int n)
+{
+    return AraCntxCursorVisualToLogicalN(&ara_cntx, dest, src, vis_pos, log_pos, kbd, n);
 }
 
 /* ---- plain reversal without shaping ---- */

@@ -381,48 +381,41 @@ inline int Boundary(const Settings &s, const std::string &str, int p, bool glyph
     return 0;
 }
 
+/* A letter typed on keyboard k: some Latin letter, or some Arabic one
+ * (neither neutral nor the separator, so that it only ever joins a run of
+ * its own language). */
+inline unsigned char TypedLetter(const Settings &s, int k)
+{
+    const char *latin = "xyzwvu", *arabic = "\xC8\xC7\xD1";
+    for (const char *c = k == ARA_KBD_ARABIC ? arabic : latin; *c; ++c) {
+        const unsigned char ch = static_cast<unsigned char>(*c);
+        if (ch != s.separator && !Neutral(s, ch)) return ch;
+    }
+    return 0;
+}
+
 /* The visual cursor index (the left edge of that cell) of the logical
  * cursor position p (before the character at p), with keyboard language k:
- * at a direction boundary a keyboard of the other direction keeps the
- * cursor on the character before p; past the end a keyboard of the base
- * direction puts it at the line's far end. */
+ * where a letter typed on that keyboard at p shows.  Positions outside
+ * the text are its ends. */
 inline int CursorToVisual(const Settings &s, const std::string &t, int p, int k)
 {
     const int len = static_cast<int>(t.size());
-    int back = 0, plus = 0;
-    bool at_end = false;
-    if (p < 0) {
-        p = 0; /* the first position, without the right-to-left edge */
-    } else if (p < len) {
-        const int b = Boundary(s, t, p, false);
-        if (b != 0 && b != k && p > 0) back = 1;
-        if (Rtl(s, static_cast<unsigned char>(t[static_cast<size_t>(p)]))) plus = 1;
-    }
-    if (p >= len) {
-        p = len - 1;
-        at_end = k == (s.rtl ? ARA_DIR_RTL : ARA_DIR_LTR);
-        if (p >= 0 && !Rtl(s, static_cast<unsigned char>(t[static_cast<size_t>(p)]))) plus = 1;
-    }
-    int v = std::max(0, LogicalToVisual(s, t, p - back) + plus);
-    if (at_end) v = s.rtl ? 0 : len;
-    return v;
+    p = std::max(0, std::min(p, len));
+    std::string typed = t;
+    typed.insert(static_cast<size_t>(p), 1, static_cast<char>(TypedLetter(s, k)));
+    return Inverse(Order(s, typed))[static_cast<size_t>(p)];
 }
 
-/* The logical cursor position of the visual cursor index v. */
+/* The logical cursor position whose typed letter shows at visual index v
+ * (limited to the text): searched, one insertion after the other. */
 inline int CursorToLogical(const Settings &s, const std::string &t, int v, int k)
 {
     const int len = static_cast<int>(t.size());
-    int back = 0, plus = 0;
-    if (v < len) {
-        const int b = Boundary(s, Convert(s, t), v, true);
-        if (b == 2) plus = 1;
-        if (b != 0 && b != k && v > 0) back = 1;
-        if (DirectionAt(s, t, v) == ARA_DIR_RTL) plus = 1;
-    } else {
-        v = len - 1;
-        if (DirectionAt(s, t, v) == ARA_DIR_LTR) plus = 1;
-    }
-    return std::max(0, VisualToLogical(s, t, v - back) + plus);
+    v = std::max(0, std::min(v, len));
+    for (int p = 0; p <= len; ++p)
+        if (CursorToVisual(s, t, p, k) == v) return p;
+    return -1;
 }
 
 }  // namespace ara_model

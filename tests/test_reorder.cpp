@@ -277,9 +277,29 @@ const CursorCase kCursors[] = {
     {ARA_DIR_LTR, "", 0, ARA_KBD_LATIN, 0},
     {ARA_DIR_LTR, "", 0, ARA_KBD_ARABIC, 0},
     {ARA_DIR_RTL, "", 0, ARA_KBD_ARABIC, 0},
-    /* a negative position is the first one, without the right-to-left edge */
-    {ARA_DIR_LTR, "ARB", -5, ARA_KBD_LATIN, 2},
-    {ARA_DIR_LTR, "ARB", 0, ARA_KBD_LATIN, 3},
+    /* where the next letter typed shows: at the start of a line that begins
+     * in the other language, at the line's own start */
+    {ARA_DIR_LTR, "ARB", 0, ARA_KBD_LATIN, 0},
+    {ARA_DIR_LTR, "ARB", 0, ARA_KBD_ARABIC, 3},
+    {ARA_DIR_RTL, "xy ARB", 0, ARA_KBD_ARABIC, 6},
+    {ARA_DIR_RTL, "xy ARB", 0, ARA_KBD_LATIN, 3},
+    /* inside a word of the other language, where the word splits */
+    {ARA_DIR_LTR, "ARBS", 1, ARA_KBD_LATIN, 1},
+    {ARA_DIR_LTR, "ARBS", 1, ARA_KBD_ARABIC, 3},
+    {ARA_DIR_RTL, "abcd", 1, ARA_KBD_ARABIC, 3},
+    {ARA_DIR_RTL, "abcd", 1, ARA_KBD_LATIN, 1},
+    /* the end of a right-to-left line ending in Latin text: after that text
+     * for Latin, at the far left for Arabic */
+    {ARA_DIR_RTL, "ARB xy", 6, ARA_KBD_LATIN, 3},
+    {ARA_DIR_RTL, "ARB xy", 6, ARA_KBD_ARABIC, 0},
+    /* next to an Arabic-Indic number */
+    {ARA_DIR_LTR, "`1`2", 0, ARA_KBD_ARABIC, 2},
+    {ARA_DIR_RTL, "A`1`2", 3, ARA_KBD_LATIN, 0},
+    /* positions outside the line are its ends; keyboard values other than
+     * Arabic are Latin */
+    {ARA_DIR_LTR, "ARB", -5, ARA_KBD_LATIN, 0},
+    {ARA_DIR_LTR, "ARB", 99, ARA_KBD_ARABIC, 0},
+    {ARA_DIR_LTR, "abARB", 2, 7, 2},
     {ARA_DIR_LTR, "", -5, ARA_KBD_LATIN, 0},
 };
 
@@ -302,8 +322,11 @@ TEST_F(Reorder, CursorVisualToLogical)
     EXPECT_EQ(CursorToLogical(s, 0, ARA_KBD_LATIN), 0);
     EXPECT_EQ(CursorToLogical(s, 7, ARA_KBD_LATIN), 7);
     EXPECT_EQ(CursorToLogical(s, 99, ARA_KBD_LATIN), 7);
-    /* the right end of abBRA is the right edge of A, logical 2 */
-    EXPECT_EQ(CursorToLogical(Ar("abARB"), 5, ARA_KBD_LATIN), 2);
+    /* the right end of abBRA: a Latin letter typed there is appended */
+    EXPECT_EQ(CursorToLogical(Ar("abARB"), 5, ARA_KBD_LATIN), 5);
+    /* inside an Arabic word a Latin letter splits it */
+    EXPECT_EQ(CursorToLogical(Ar("ARBS"), 1, ARA_KBD_LATIN), 1);
+    EXPECT_EQ(CursorToLogical(Ar("ARBS"), 1, ARA_KBD_ARABIC), 3);
     EXPECT_EQ(CursorToLogical(Ar("abARB"), 2, ARA_KBD_ARABIC), 5);
     EXPECT_EQ(CursorToLogical("", 0, ARA_KBD_LATIN), 0);
     EXPECT_EQ(CursorToLogical("", 0, ARA_KBD_ARABIC), 0);
@@ -493,15 +516,14 @@ TEST_F(Reorder, RandomStringInvariants)
             EXPECT_EQ(Collect(r), ara_model::RunsOf(sel, true));
         }
 
-        /* cursors stay inside the line */
+        /* cursors stay inside the line, and the place a cursor is drawn
+         * at maps back to its position */
         for (int kbd : {ARA_KBD_LATIN, ARA_KBD_ARABIC}) {
             int p = static_cast<int>(rng() % (n + 2));
             int v = CursorToVisual(s, p, kbd);
             EXPECT_GE(v, 0);
             EXPECT_LE(v, n);
-            int q = CursorToLogical(s, v, kbd);
-            EXPECT_GE(q, 0);
-            EXPECT_LE(q, n);
+            EXPECT_EQ(CursorToLogical(s, v, kbd), std::min(p, n));
         }
     }
 }
@@ -564,10 +586,28 @@ TEST_F(Reorder, EngineFollowsTheModel)
         r.in = {a, b};
         ASSERT_EQ(AraVisualToLogicalRange(nullptr, s.c_str(), &r), 0);
         EXPECT_EQ(Collect(r), ara_model::VisualRangeToLogical(m, s, a, b));
+        /* the counted forms read an exact-size source, no terminator */
+        std::unique_ptr<char[]> exact(new char[n ? n : 1]);
+        s.copy(exact.get(), n);
         for (int kbd : {ARA_KBD_LATIN, ARA_KBD_ARABIC}) {
             const int p = static_cast<int>(rng() % (n + 3)) - 1;
-            EXPECT_EQ(CursorToVisual(s, p, kbd), ara_model::CursorToVisual(m, s, p, kbd)) << "p " << p;
-            EXPECT_EQ(CursorToLogical(s, p, kbd), ara_model::CursorToLogical(m, s, p, kbd)) << "v " << p;
+            const int v = CursorToVisual(s, p, kbd);
+            EXPECT_EQ(v, ara_model::CursorToVisual(m, s, p, kbd)) << "p " << p;
+            /* the model searches every position: on long lines the answer
+             * is checked through the model's own forward mapping */
+            const int q = CursorToLogical(s, p, kbd);
+            if (n <= 64)
+                EXPECT_EQ(q, ara_model::CursorToLogical(m, s, p, kbd)) << "v " << p;
+            else
+                EXPECT_EQ(ara_model::CursorToVisual(m, s, q, kbd), std::max(0, std::min(p, n))) << "v " << p;
+            int vn = -1, qn = -1;
+            std::fill(dst.begin(), dst.end(), 'x');
+            ASSERT_EQ(AraCursorLogicalToVisualN(dst.data(), exact.get(), p, &vn, kbd, n), 0);
+            EXPECT_EQ(vn, v) << "counted, p " << p;
+            EXPECT_EQ(Hex(std::string(dst.data(), n)), Hex(ara_model::Convert(m, s)));
+            EXPECT_EQ(dst[n], 0);
+            ASSERT_EQ(AraCursorVisualToLogicalN(nullptr, exact.get(), p, &qn, kbd, n), 0);
+            EXPECT_EQ(qn, q) << "counted, v " << p;
         }
     }
 }

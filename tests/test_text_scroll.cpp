@@ -369,10 +369,13 @@ TEST(HorizontalScroll, ShownPositionLandsOnTheMarginItCrossed) {
         zvtest::ProcessPending();
         Position x = 0, y = 0;
         ASSERT_TRUE(XmTextPosToXY(win.w, far, &x, &y));
+        // It lands by the margin, with room for the cell the next typed
+        // character takes: right of the cursor in a left-aligned line,
+        // left of it in a right-aligned one.
         if (dir == ARA_DIR_LTR)
-            EXPECT_EQ(x, right) << "crossed the right margin";
+            EXPECT_EQ(x, right - kCell) << "crossed the right margin";
         else
-            EXPECT_EQ(x, kMargin) << "crossed the left margin";
+            EXPECT_EQ(x, kMargin + kCell) << "crossed the left margin";
         EXPECT_GT(win.out()->h_offset, 0);
         // Already visible: nothing moves.
         int offset = win.out()->h_offset;
@@ -469,7 +472,7 @@ TEST(Exposure, WholeAndPartialExposuresRepaintWhatWasShown) {
     // An exposure empties the mapping cache: a stale entry is not used.
     Position x = 0, y = 0, x2 = 0, y2 = 0;
     ASSERT_TRUE(XmTextPosToXY(win.w, 3, &x, &y));
-    zvtext::PosToXYCache = {win.tw(), 3, static_cast<Position>(x + 100), y};
+    zvtext::PosToXYCache = {win.tw(), 3, x + 100, y, AraGetKbdLang(), AraGetDirection()};
     win.ExposeAll();
     ASSERT_TRUE(XmTextPosToXY(win.w, 3, &x2, &y2));
     EXPECT_EQ(x2, x);

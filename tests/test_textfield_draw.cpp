@@ -150,10 +150,14 @@ TEST(TextFieldDraw, ScrollingKeepsTheCursorVisible) {
         zvtest::ProcessPending();
         Position x, y;
         ASSERT_TRUE(XmTextFieldPosToXY(v.widget(), 40, &x, &y));
+        // By the edge it crossed, with room for the cell the next typed
+        // character takes: right of the cursor in a left-to-right value
+        // (whose cursor place is a pixel left of its glyph boundary), left
+        // of it in a right-to-left one.
         if (direction == ARA_DIR_LTR)
-            EXPECT_EQ(x, W - M);
+            EXPECT_EQ(x, W - M - v.cell() - 1);
         else
-            EXPECT_EQ(x, M);
+            EXPECT_EQ(x, M + v.cell());
         // What is drawn agrees: the glyphs end (left-to-right) or start
         // (right-to-left) at the cursor place.
         std::string glyphs = FieldGlyphs(logical);

@@ -2,7 +2,8 @@
 // the int range: the answers stay inside the line (or follow the rule for
 // positions past it), ranges keep to three ascending runs inside the line,
 // each mapping writes the same visual string as the plain conversion, and
-// every answer is the plain model's of the rules.
+// every answer is the plain model's of the rules (a visual cursor's
+// position is the one the model places there).
 #include "ara_model.h"
 #include "fuzz_layer.h"
 
@@ -137,19 +138,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int a = q.a.Resolve(n), b = q.b.Resolve(n);
         int got = INT_MIN;
         switch (q.op) {
-        case 0:  // logical cursor to visual
-            ZV_FUZZ_CHECK(AraCursorLogicalToVisual(dest.get(), src.get(), a, &got, q.kbd) == 0);
+        case 0:  // logical cursor to visual; the counted form answers alike
+            ZV_FUZZ_CHECK(AraCursorLogicalToVisualN(dest.get(), src.get(), a, &got, q.kbd, n) == 0);
             sameVisual();
+            {
+                int plain = INT_MIN;
+                ZV_FUZZ_CHECK(AraCursorLogicalToVisual(nullptr, src.get(), a, &plain, q.kbd) == 0);
+                ZV_FUZZ_CHECK(plain == got);
+            }
             if (on)
                 ZV_FUZZ_CHECK(got >= 0 && got <= n && got == ara_model::CursorToVisual(model, cs, a, q.kbd));
             else
                 ZV_FUZZ_CHECK(got == (a < 0 ? 0 : a));
             break;
-        case 1:  // visual cursor to logical
+        case 1:  // visual cursor to logical: the position whose cursor stands there
             ZV_FUZZ_CHECK(AraCursorVisualToLogical(dest.get(), src.get(), a, &got, q.kbd) == 0);
             sameVisual();
+            {
+                int counted = INT_MIN;
+                ZV_FUZZ_CHECK(AraCursorVisualToLogicalN(nullptr, src.get(), a, &counted, q.kbd, n) == 0);
+                ZV_FUZZ_CHECK(counted == got);
+            }
             if (on)
-                ZV_FUZZ_CHECK(got >= 0 && got <= n && got == ara_model::CursorToLogical(model, cs, a, q.kbd));
+                ZV_FUZZ_CHECK(got >= 0 && got <= n &&
+                              ara_model::CursorToVisual(model, cs, got, q.kbd) == std::max(0, std::min(a, n)));
             else
                 ZV_FUZZ_CHECK(got == (a < 0 ? 0 : a));
             break;

@@ -77,16 +77,17 @@ void KeepFontListDefault(Widget w, int offset, XrmValue *value) {
 }
 
 FontMetrics MeasureFont(XtPointer font, bool fontset) {
-    int ascent = 1, descent = 0, average = 0;
+    int ascent = 1, descent = 0, average = 0, widest = 0;
     if (font && fontset) {
         XFontSetExtents *ext = XExtentsOfFontSet(static_cast<XFontSet>(font));
-        average = ext->max_logical_extent.width;
+        average = widest = ext->max_logical_extent.width;
         ascent = -ext->max_logical_extent.y;
         descent = ext->max_logical_extent.height + ext->max_logical_extent.y;
     } else if (font) {
         XFontStruct *fs = static_cast<XFontStruct *>(font);
         ascent = fs->max_bounds.ascent;
         descent = fs->max_bounds.descent;
+        widest = fs->max_bounds.width;
         unsigned long quad = 0;
         if (XGetFontProperty(fs, XA_QUAD_WIDTH, &quad) && quad != 0) {
             average = static_cast<int>(quad);
@@ -99,7 +100,7 @@ FontMetrics MeasureFont(XtPointer font, bool fontset) {
     if (ascent < 0) ascent = 0;
     if (descent < 0) descent = 0;
     if (ascent + descent < 1) ascent = 1;
-    return {ascent, descent, average > 0 ? average : 1};
+    return {ascent, descent, average > 0 ? average : 1, widest > 0 ? widest : 1};
 }
 
 int DrawnAdvance(const XFontStruct *f, unsigned code) {

@@ -30,10 +30,12 @@ void KeepFontListDefault(Widget w, int offset, XrmValue *value);
 struct FontMetrics {
     int ascent, descent;  // never negative; together at least 1
     int average;          // average character width, at least 1
+    int widest;           // the widest character's width, at least 1
 };
 // Ascent and descent of the maximal bounds (of the font set's logical
 // extent); the average width from QUAD_WIDTH, else the width of "0", else
-// the maximal width.
+// the maximal width; the widest from the maximal bounds (the logical
+// extent).
 FontMetrics MeasureFont(XtPointer font, bool fontset);
 
 // The advance of one code of a one-byte font as the server draws it: the

@@ -93,23 +93,7 @@ void PaintCursor(XmTextWidget tw) {
 void BlinkInsertionPoint(XmTextWidget tw) {
     OutputData data = Data(tw);
     Widget w = W(tw);
-    int lang = AraGetKbdLang();
-    if (lang != _XmTextLastKbdLang) {
-        // The cursor's side of a direction boundary follows the language.
-        XmTextPosition p = tw->text.cursor_position;
-        zvtext::PosToXYCache.position = -1;
-        data->blink_state = kBlinkOff;
-        data->cursor_on--;
-        if (XtIsRealized(w)) PaintCursor(tw);
-        zvtext::PosToXY(tw, p, &data->insert_x, &data->insert_y);
-        _XmTextResetClipOrigin(tw, p, False);
-        data->refresh_ibeam_off = True;
-        data->blink_state = kBlinkOn;
-        data->cursor_on++;
-        if (XtIsRealized(w)) PaintCursor(tw);
-        tw->text.output->MakePositionVisible(tw, tw->text.cursor_position);
-        _XmTextLastKbdLang = lang;
-    }
+    zvtext::FollowKeyboardLanguage(tw);
     if (data->cursor_on >= 0 && CurrentCursorState(tw) == data->blink_state && XtIsRealized(w)) {
         data->blink_state = data->blink_state == kBlinkOn ? kBlinkOff : kBlinkOn;
         PaintCursor(tw);
@@ -153,6 +137,28 @@ void GiveImSpot(XmTextWidget tw) {
 }  // namespace
 
 namespace zvtext {
+
+void FollowKeyboardLanguage(XmTextWidget tw) {
+    OutputData data = Data(tw);
+    Widget w = W(tw);
+    int lang = AraGetKbdLang();
+    if (lang == _XmTextLastKbdLang) return;
+    // The cursor moves to where the new keyboard's next character goes,
+    // and the view follows it.
+    XmTextPosition p = tw->text.cursor_position;
+    PosToXYCache.position = -1;
+    data->blink_state = kBlinkOff;
+    data->cursor_on--;
+    if (XtIsRealized(w)) PaintCursor(tw);
+    PosToXY(tw, p, &data->insert_x, &data->insert_y);
+    _XmTextResetClipOrigin(tw, p, False);
+    data->refresh_ibeam_off = True;
+    data->blink_state = kBlinkOn;
+    data->cursor_on++;
+    if (XtIsRealized(w)) PaintCursor(tw);
+    tw->text.output->MakePositionVisible(tw, tw->text.cursor_position);
+    _XmTextLastKbdLang = lang;
+}
 
 void DrawInsertionPoint(XmTextWidget tw, XmTextPosition position, int off) {
     OutputData data = Data(tw);

@@ -227,6 +227,7 @@ void SwitchKbd(Widget w, XEvent *event, String *params, Cardinal *num_params) {
         }
         zvtext::RetakeCursorBackground(tw);
         zvtext::CursorOn(tw);
+        zvtext::FollowKeyboardLanguage(tw);
     });
 }
 

@@ -27,24 +27,6 @@ struct LineLayout {
     bool rtl = false;          // right-to-left base: right-aligned
 };
 
-// What the layer's reordering of a line depends on besides its bytes, so
-// that one index of it can be placed without converting the line.
-struct VisualOrder {
-    static constexpr unsigned char kNeutralBit = 0x01;  // a bit the property table leaves free
-    bool converted = false;          // contextual processing on: reordered
-    int direction = ARA_DIR_LTR;     // the base direction
-    unsigned char separator = 0;     // kept inside numbers
-    unsigned char props[256] = {};   // the layer's character properties, kNeutralBit on neutrals
-};
-// Takes the layer's current settings, which every line is ordered by.
-void OrderLine(VisualOrder *out);
-// The layer's cursor mapping answered from the order: the visual cursor
-// index of logical index p, and the logical index of visual cursor index
-// v (`visual` the line's visual glyph string), for keyboard `kbd`.
-int CursorToVisual(const VisualOrder &order, const std::string &logical, int p, int kbd);
-int CursorToLogical(const VisualOrder &order, const std::string &logical, const std::string &visual, int v,
-                    int kbd);
-
 // The positions visible line `line` shows: its start, the first position
 // not shown and the next line's start (PASTENDPOS below the text).
 // False when the line lies below the text.
@@ -58,11 +40,14 @@ const LineLayout &LayoutLine(XmTextWidget tw, XmTextPosition start, XmTextPositi
 // left-to-right base, -h_offset in a right-to-left one).
 int ScrollShift(XmTextWidget tw);
 
-// The one cached answer of PosToXY, shared by every XmText.
+// The one cached answer of PosToXY, shared by every XmText.  The cursor's
+// place depends on the keyboard language and the direction too: an answer
+// for others is not given, whoever changed them.
 struct PosToXYCacheRec {
     XmTextWidget widget;       // nullptr: empty
     XmTextPosition position;   // -1 never matches
     int x, y;                  // as computed; PosToXY clamps them to 16 bits
+    int kbd, direction;        // the layer's when it was computed
 };
 extern PosToXYCacheRec PosToXYCache;
 inline void EmptyPosToXYCache() { PosToXYCache.widget = nullptr; }
@@ -76,6 +61,10 @@ Boolean PosToXY(XmTextWidget tw, XmTextPosition position, Position *x, Position 
 // positions are reached in one step.
 bool PositionPoint(XmTextWidget tw, XmTextPosition position, int *x, int *y);
 void DrawInsertionPoint(XmTextWidget tw, XmTextPosition position, int off);
+// After the keyboard language changed (by a key, the menu or the layer's
+// key translation): the cursor moves to the side of the new language and
+// the view scrolls to keep it in sight.  Nothing when it did not change.
+void FollowKeyboardLanguage(XmTextWidget tw);
 // The position of visible line `line` nearest to window x.
 XmTextPosition XYToPosInLine(XmTextWidget tw, Position x, int line);
 

@@ -25,7 +25,7 @@ using zvtext::LineLayout;
 using zvtext::W;
 
 namespace zvtext {
-PosToXYCacheRec PosToXYCache = {nullptr, -1, 0, 0};
+PosToXYCacheRec PosToXYCache = {nullptr, -1, 0, 0, 0, 0};
 }
 
 extern "C" {
@@ -121,9 +121,6 @@ struct LayoutCache {
     bool valid = false;
     LayoutKey key;
     LineLayout layout;
-    // The line's visual order, taken at the first cursor question on it.
-    bool ordered = false;
-    zvtext::VisualOrder order;
     // When it was last asked for (short lines).
     unsigned long used = 0;
 };
@@ -131,47 +128,24 @@ LayoutCache layout_cache;
 LayoutCache short_layouts[kShortLayouts];
 unsigned long layout_clock = 0;
 
-// The visual order of `layout` when it is a cached one and still current.
-const zvtext::VisualOrder *OrderFor(XmTextWidget tw, const LineLayout &layout) {
-    LayoutCache *cache = &layout == &layout_cache.layout ? &layout_cache : nullptr;
-    for (LayoutCache &c : short_layouts)
-        if (&layout == &c.layout) cache = &c;
-    if (!cache || !cache->valid) return nullptr;
-    if (!(KeyFor(tw, cache->key.start, cache->key.end) == cache->key)) return nullptr;
-    if (!cache->ordered) {
-        zvtext::OrderLine(&cache->order);
-        cache->ordered = true;
-    }
-    return &cache->order;
-}
-
-// The visual cursor index of logical index `index` of the line.
-int VisualCursor(XmTextWidget tw, const LineLayout &layout, int index) {
-    const int kbd = AraGetKbdLang();
+// The visual cursor index of logical index `index` of the line: the cell
+// edge where the next character typed on the active keyboard shows.  The
+// layer answers from the runs around the index, without converting the
+// line again or scanning it to its end.
+int VisualCursor(const LineLayout &layout, int index) {
     int v = index;
-    if (const zvtext::VisualOrder *order = OrderFor(tw, layout)) {
-        v = zvtext::CursorToVisual(*order, layout.logical, index, kbd);
-    } else {
-        std::string scratch(layout.logical.size() + 1, '\0');
-        AraSelectSlot(1);
-        AraCursorLogicalToVisual(&scratch[0], layout.logical.c_str(), index, &v, kbd);
-    }
-    int len = static_cast<int>(layout.visual.size());
+    AraSelectSlot(1);
+    const int len = static_cast<int>(layout.logical.size());
+    AraCursorLogicalToVisualN(nullptr, layout.logical.data(), index, &v, AraGetKbdLang(), len);
     return v < 0 ? 0 : (v > len ? len : v);
 }
 
 // The logical index of visual cursor index `index` of the line.
-int LogicalCursor(XmTextWidget tw, const LineLayout &layout, int index) {
-    const int kbd = AraGetKbdLang();
+int LogicalCursor(const LineLayout &layout, int index) {
     int p = index;
-    if (const zvtext::VisualOrder *order = OrderFor(tw, layout)) {
-        p = zvtext::CursorToLogical(*order, layout.logical, layout.visual, index, kbd);
-    } else {
-        std::string scratch(layout.logical.size() + 1, '\0');
-        AraSelectSlot(1);
-        AraCursorVisualToLogical(&scratch[0], layout.logical.c_str(), index, &p, kbd);
-    }
-    int len = static_cast<int>(layout.logical.size());
+    AraSelectSlot(1);
+    const int len = static_cast<int>(layout.logical.size());
+    AraCursorVisualToLogicalN(nullptr, layout.logical.data(), index, &p, AraGetKbdLang(), len);
     return p < 0 ? 0 : (p > len ? len : p);
 }
 
@@ -258,7 +232,6 @@ void Fill(LayoutCache *cache, XmTextWidget tw, XmTextPosition start, XmTextPosit
     cache->valid = false;
     LayoutAfresh(tw, start, end, &cache->layout);
     cache->key = std::move(key);
-    cache->ordered = false;
     cache->valid = true;
 }
 
@@ -327,7 +300,7 @@ XmTextPosition XYToPos(XmTextWidget tw, Position wx, Position wy) {
     const int cur = layout.x[static_cast<size_t>(i)], prev = i > 0 ? layout.x[static_cast<size_t>(i - 1)] : cur;
     if (std::abs(prev - x) < std::abs(cur - x)) --i;
     XmTextPosition c = source->Scan(source, start, XmSELECT_POSITION, XmsdRight, i, True) - start;
-    int p = LogicalCursor(tw, layout, static_cast<int>(c));
+    int p = LogicalCursor(layout, static_cast<int>(c));
     Trace("XYToPos : cposition=%ld lastsratr=%ld --> pos=%ld\n", static_cast<long>(start + c),
           static_cast<long>(start), static_cast<long>(start + p));
     return start + p;
@@ -335,8 +308,11 @@ XmTextPosition XYToPos(XmTextWidget tw, Position wx, Position wy) {
 
 bool PositionPoint(XmTextWidget tw, XmTextPosition position, int *out_x, int *out_y) {
     OutputData data = Data(tw);
+    AraSelectSlot(1);
+    const int kbd = AraGetKbdLang(), direction = AraGetDirection();
     if (_XmTextSwitchingDirection == 0 && PosToXYCache.widget == tw &&
-        PosToXYCache.position == position && position != -1) {
+        PosToXYCache.position == position && position != -1 && PosToXYCache.kbd == kbd &&
+        PosToXYCache.direction == direction) {
         *out_x = PosToXYCache.x;
         *out_y = PosToXYCache.y;
         return true;
@@ -361,22 +337,23 @@ bool PositionPoint(XmTextWidget tw, XmTextPosition position, int *out_x, int *ou
             Trace("PosToXY string empty x=%d\n", x);
         }
     } else {
-        int v = VisualCursor(tw, layout, index);
+        // The end of a line too: at the end of a right-to-left line
+        // ending in Latin text a Latin letter is typed after that text,
+        // not at the line's far left.
+        const int v = VisualCursor(layout, index);
+        x = layout.x[v];
         if (layout.rtl) {
             Trace("totalwidth=%d strlen(theCtxString)=%d\n", layout.total_width,
                   static_cast<int>(layout.visual.size()));
-            // The end of a right-to-left line is at the left end of its
-            // text, whatever the keyboard.
-            x = index < length ? layout.x[v] : layout.x[0];
             Trace("PosToXY Arabic Totalwidth = %d x=%d\n", layout.total_width, x);
-        } else {
-            x = layout.x[v];
         }
     }
     x -= ScrollShift(tw);
 
     PosToXYCache.widget = tw;
     PosToXYCache.position = position;
+    PosToXYCache.kbd = kbd;
+    PosToXYCache.direction = direction;
     PosToXYCache.x = x;
     PosToXYCache.y = y;
     *out_x = x;

@@ -11,6 +11,8 @@
 #include <algorithm>
 
 #include "ara.h"
+#include "fonts.h"
+#include "input_p.h"
 #include "layout_p.h"
 #include "linetable_p.h"
 #include "output_p.h"
@@ -205,19 +207,35 @@ void MakePositionVisible(XmTextWidget tw, XmTextPosition position) {
     // away is reached in one move.
     int x, y;
     if (!PositionPoint(tw, position, &x, &y)) return;
-    const int width = tw->core.width;
-    if (RightToLeft()) {
+    // The cursor lands on the margin it crossed, but keeps the cell the
+    // next typed character takes in view: a character typed into a
+    // right-aligned line shows left of the cursor (the text left of it
+    // moves left), in a left-aligned one right of it.  A cursor on the
+    // left margin of a right-to-left line would otherwise see each
+    // character typed vanish behind the margin.  The pointer extending a
+    // selection scrolls by its own steps.
+    const bool rtl = RightToLeft();
+    int left = data->left_margin, right = tw->core.width - data->right_margin;
+    const int room = zvcommon::MeasureFont(data->font, data->use_fontset).widest;
+    const InputData in = tw->text.input->data;
+    if (right - left > room && !in->extending && !in->sec_extending) {
+        if (rtl)
+            left += room;
+        else
+            right -= room;
+    }
+    if (rtl) {
         int u = x - data->h_offset;
-        if (x < data->left_margin)
-            ChangeHOffset(tw, data->left_margin - u, True);
-        else if (x > width - data->right_margin)
-            ChangeHOffset(tw, width - data->right_margin - u, True);
+        if (x < left)
+            ChangeHOffset(tw, left - u, True);
+        else if (x > right)
+            ChangeHOffset(tw, right - u, True);
     } else {
         int u = x + data->h_offset;
-        if (x < data->left_margin)
-            ChangeHOffset(tw, u - data->left_margin, True);
-        else if (x > width - data->right_margin)
-            ChangeHOffset(tw, u - width + data->right_margin, True);
+        if (x < left)
+            ChangeHOffset(tw, u - left, True);
+        else if (x > right)
+            ChangeHOffset(tw, u - right, True);
     }
 }
 

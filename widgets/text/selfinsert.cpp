@@ -13,6 +13,7 @@
 #include "callout.h"
 #include "actions_p.h"
 #include "input_p.h"
+#include "layout_p.h"
 #include "output_p.h"
 #include "redisplay_p.h"
 #include "source_p.h"
@@ -62,6 +63,8 @@ void DoSelfInsert(Widget w, XEvent *event) {
     char typed[kLookupSize + 1];
     Status status = 0;
     int n = XmImMbLookupString(w, &event->xkey, typed, kLookupSize, nullptr, &status);
+    // The key may have been a keyboard toggle.
+    zvtext::FollowKeyboardLanguage(tw);
     if (status == XBufferOverflow || n > kLookupSize) return;
     if (n > 0 && std::memchr(typed, '\0', n)) n = 0;
     if (n <= 0) return;

@@ -56,10 +56,13 @@ void AraSwitchKbd(Widget w, XEvent *event, String *params, Cardinal *num_params)
     if (zvcommon::ShiftChordContinues(event)) return;
     Guarded(w, "ara_switch_kbd", [&] {
         TF tf = Tf(w);
-        CursorHidden hidden(tf);
-        zvcommon::SwitchKbdLang(params, *num_params);
-        Trace("XmTextF Ara_switch_kbd_proc: Toggle to kbd %d\n", AraGetKbdLang());
-        T(tf).refresh_ibeam_off = True;
+        {
+            CursorHidden hidden(tf);
+            zvcommon::SwitchKbdLang(params, *num_params);
+            Trace("XmTextF Ara_switch_kbd_proc: Toggle to kbd %d\n", AraGetKbdLang());
+            T(tf).refresh_ibeam_off = True;
+        }
+        FollowKeyboardLanguage(tf);
     });
 }
 
@@ -88,6 +91,9 @@ void InsertChar(Widget w, XEvent *event, String *, Cardinal *) {
         char typed[kInsertSize + 1];
         Status status = 0;
         int n = XmImMbLookupString(w, &event->xkey, typed, kInsertSize, nullptr, &status);
+        // The key may have been a keyboard toggle.
+        FollowKeyboardLanguage(tf);
+        if (watch.Gone()) return;
         zvcommon::ReadMotifKbdMap();
         if (_XmTextMotifKbdMap == 1 && n > 0 && n <= kInsertSize) {
             Trace("TF InsertChar : %d char : %x .. \n", n, static_cast<int>(static_cast<signed char>(typed[0])));

@@ -4,6 +4,7 @@
 // keyboard, dotted with the Arabic one.
 #include <algorithm>
 #include <climits>
+#include <map>
 
 #include "ara.h"
 #include "textfield_p.h"
@@ -11,6 +12,19 @@
 namespace zvtf {
 
 namespace {
+
+// Where each field's saved background was taken, which is where its
+// cursor was painted: erasing puts it back there, however the place moved
+// since (a keyboard language or a direction changed behind the field's
+// back moves it).  Released with the field's cursor pixmaps.
+struct SavedPlace {
+    int x, y;
+    int kbd;  // the keyboard language the field last followed
+};
+std::map<TF, SavedPlace> &SavedPlaces() {
+    static std::map<TF, SavedPlace> places;
+    return places;
+}
 
 bool Active(TF tf) {
     XmTextFieldPart &t = T(tf);
@@ -39,6 +53,7 @@ Boolean CurrentCursorState(TF tf) {
 
 void BlinkInsertionPoint(TF tf) {
     XmTextFieldPart &t = T(tf);
+    FollowKeyboardLanguage(tf);
     if (t.cursor_on >= 0 && t.blink_on == CurrentCursorState(tf) && XtIsRealized(W(tf))) {
         t.blink_on = !t.blink_on;
         PaintCursor(tf);
@@ -66,38 +81,74 @@ void PaintCursor(TF tf) {
     CheckHasRect(tf);
     if (!t.has_rect) _XmTextFieldSetClipRect(tf);
     Display *dpy = XtDisplay(w);
-    Position px, py;
-    GetXYFromPos(tf, t.cursor_position, &px, &py);
-    long lx = 0;
-    GetXFromPos(tf, t.cursor_position, &lx);
-    // A place far outside the window is not painted.
-    if (lx < -1000 || lx > tf->core.width + 1000) return;
-    int x = static_cast<int>(lx), y = py;
-    if (!t.overstrike) {
-        x -= (t.cursor_width >> 1) + 1;
+    const bool on = t.cursor_on >= 0 && t.blink_on;
+    auto saved = SavedPlaces().find(tf);
+    int x, y;
+    if (!on && saved != SavedPlaces().end()) {
+        x = saved->second.x;
+        y = saved->second.y;
     } else {
-        int cw = t.cursor_position < t.string_length
-                     ? FindPixelLength(tf, t.value + t.cursor_position, 1)
-                     : 0;
-        if (cw > t.cursor_width) x += (cw - t.cursor_width) >> 1;
+        Position px, py;
+        GetXYFromPos(tf, t.cursor_position, &px, &py);
+        long lx = 0;
+        GetXFromPos(tf, t.cursor_position, &lx);
+        // A place far outside the window is not painted.
+        if (lx < -1000 || lx > tf->core.width + 1000) return;
+        x = static_cast<int>(lx);
+        y = py;
+        if (!t.overstrike) {
+            x -= (t.cursor_width >> 1) + 1;
+        } else {
+            int cw = t.cursor_position < t.string_length
+                         ? FindPixelLength(tf, t.value + t.cursor_position, 1)
+                         : 0;
+            if (cw > t.cursor_width) x += (cw - t.cursor_width) >> 1;
+        }
+        y = y + t.font_descent - t.cursor_height;
     }
-    y = y + t.font_descent - t.cursor_height;
     unsigned cw = static_cast<unsigned>(std::max(1, t.cursor_width));
     unsigned ch = static_cast<unsigned>(std::max(1, t.cursor_height));
-    if (t.refresh_ibeam_off) {
+    const bool moved = saved == SavedPlaces().end() || saved->second.x != x || saved->second.y != y;
+    if (t.refresh_ibeam_off || (on && moved)) {
         // An empty fill brings the GC's clip to the server before the copy.
         XFillRectangle(dpy, XtWindow(w), t.save_gc, 0, 0, 0, 0);
         XCopyArea(dpy, XtWindow(w), t.ibeam_off, t.save_gc, x, y, cw, ch, 0, 0);
         t.refresh_ibeam_off = False;
+        if (saved == SavedPlaces().end()) {
+            SavedPlaces()[tf] = {x, y, AraGetKbdLang()};
+        } else {
+            saved->second.x = x;
+            saved->second.y = y;
+        }
     }
-    if (t.cursor_on >= 0 && t.blink_on) {
+    if (on) {
+        // The stencil is aligned with the cursor's corner wherever the
+        // cursor moved since the origin was last set.
         XGCValues v;
         v.stipple = AraGetKbdLang() == ARA_KBD_ARABIC ? t.add_mode_cursor : t.cursor;
-        if (v.stipple != XmUNSPECIFIED_PIXMAP) XChangeGC(dpy, t.image_gc, GCStipple, &v);
+        v.ts_x_origin = x;
+        v.ts_y_origin = y;
+        unsigned long mask = GCTileStipXOrigin | GCTileStipYOrigin;
+        if (v.stipple != XmUNSPECIFIED_PIXMAP) mask |= GCStipple;
+        XChangeGC(dpy, t.image_gc, mask, &v);
         XFillRectangle(dpy, XtWindow(w), t.image_gc, x, y, cw, ch);
     } else {
         XCopyArea(dpy, t.ibeam_off, XtWindow(w), t.save_gc, 0, 0, cw, ch, x, y);
     }
+}
+
+void ForgetCursorPlace(TF tf) { SavedPlaces().erase(tf); }
+
+void FollowKeyboardLanguage(TF tf) {
+    XmTextFieldPart &t = T(tf);
+    auto saved = SavedPlaces().find(tf);
+    if (saved == SavedPlaces().end() || saved->second.kbd == AraGetKbdLang() || !XtIsRealized(W(tf))) return;
+    // The cursor moves to where the new keyboard's next character goes,
+    // and the value scrolls to keep it in sight.
+    _XmTextFieldDrawInsertionPoint(tf, False);
+    saved->second.kbd = AraGetKbdLang();
+    AdjustText(tf, t.cursor_position, False);
+    _XmTextFieldDrawInsertionPoint(tf, True);
 }
 
 void ToggleCursorGC(Widget w) {

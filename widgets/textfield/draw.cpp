@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "ara.h"
+#include "fonts.h"
 #include "layer_calls.h"
 #include "screen_context.h"
 #include "textfield_p.h"
@@ -310,12 +311,26 @@ Boolean AdjustText(TF tf, XmTextPosition position, Boolean redisplay) {
     // In left-to-right the cursor's place is one pixel left of its glyph
     // boundary; the boundary is what must lie inside, or a line at its
     // resting offset would always scroll by a pixel.
-    long diff = (rtl ? left : left + 1) - M;
+    const long boundary = rtl ? left : left + 1;
+    // The place lands on the edge it crossed, but keeps the cell the next
+    // typed character takes in view: in a right-aligned value that cell is
+    // left of the cursor (the text left of it moves left), in a
+    // left-aligned one right of it.  The pointer extending a selection
+    // scrolls by its own steps.
+    long low = M, high = tf->core.width - M;
+    const long room = zvcommon::MeasureFont(t.font, t.have_fontset).widest;
+    if (high - low > room && !t.extending && !t.sec_extending) {
+        if (rtl)
+            low += room;
+        else
+            high -= room;
+    }
+    long diff = boundary - low;
     long strip_x;
     if (diff < 0) {
         strip_x = ss;
     } else {
-        diff = left - (tf->core.width - M);
+        diff = boundary - high;
         if (diff <= 0) {
             if (redisplay) RedisplayText(tf, 0, t.string_length);
             return False;

@@ -109,6 +109,7 @@ void ReleaseCursors(TF tf) {
     zvcommon::ReleaseStencil(w, t.image_clip);
     zvcommon::ReleaseStencil(w, t.add_mode_cursor);
     t.cursor = t.image_clip = t.add_mode_cursor = XmUNSPECIFIED_PIXMAP;
+    ForgetCursorPlace(tf);
 }
 
 void MakeCursors(TF tf) {

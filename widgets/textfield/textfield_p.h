@@ -174,6 +174,12 @@ XmTextPosition GetPosFromX(TF tf, Position x);
 Boolean AdjustText(TF tf, XmTextPosition position, Boolean redisplay);
 int FindPixelLength(TF tf, const char *text, int n);
 void PaintCursor(TF tf);
+// The place the cursor was painted at is no longer kept (its pixmaps go).
+void ForgetCursorPlace(TF tf);
+// After the keyboard language changed (by a key, the menu or the layer's
+// key translation): the cursor moves to the side of the new language and
+// the value scrolls to keep it in sight.  Nothing when it did not change.
+void FollowKeyboardLanguage(TF tf);
 Boolean CurrentCursorState(TF tf);
 void BlinkInsertionPoint(TF tf);
 void ChangeBlinkBehavior(TF tf, Boolean turn_on);
