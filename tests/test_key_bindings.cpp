@@ -351,10 +351,12 @@ TEST_F(KeyBindings, TextField) {
         {"Ctrl+Alt+Insert", {"Ctrl+Alt+Insert"}, Sel(w, 7, 4, 7), Sel("abc defdef ghi", 10, 4, 7)},
         {"Shift+Alt+Delete into its own selection", {"Shift+Alt+Delete"}, Sel(w, 7, 4, 7), Sel(w, 7, 4, 7)},
         // scrolling by a field's width; extending from the anchor to where
-        // the cursor went (the toolkit's field selects from the start)
-        RightToLeft({"Ctrl+Prior", {"Ctrl+Prior"}, At(lv, 50), At(lv, 30)}, At(lv, 50)),
+        // the cursor went (the toolkit's field selects from the start); the
+        // view keeps a cell free beyond the cursor for the next character,
+        // so a page back lands one character before the toolkit's
+        RightToLeft({"Ctrl+Prior", {"Ctrl+Prior"}, At(lv, 50), At(lv, 29), Peer::kDiffers, At(lv, 30)}, At(lv, 50)),
         RightToLeft({"Ctrl+Next", {"Ctrl+Next"}, At(lv, 10), At(lv, 40)}, At(lv, 0)),
-        RightToLeft({"Shift+Ctrl+Prior", {"Shift+Ctrl+Prior"}, At(lv, 50), Sel(lv, 30, 30, 50), Peer::kDiffers,
+        RightToLeft({"Shift+Ctrl+Prior", {"Shift+Ctrl+Prior"}, At(lv, 50), Sel(lv, 29, 29, 50), Peer::kDiffers,
                      Sel(lv, 0, 0, 50)},
                     At(lv, 50)),
         RightToLeft({"Shift+Ctrl+Next", {"Shift+Ctrl+Next"}, At(lv, 10), Sel(lv, 40, 10, 40), Peer::kDiffers,
@@ -441,10 +443,15 @@ TEST_F(KeyBindings, Text) {
         {"Prior", {"Prior"}, At(pages, 79), At(pages, 51)},
         {"Shift+Next", {"Shift+Next"}, At(pages, 2), Sel(pages, 30, 2, 30)},
         {"Shift+Prior", {"Shift+Prior"}, At(pages, 79), Sel(pages, 51, 51, 79)},
-        RightToLeft({"Ctrl+Prior", {"Ctrl+Prior"}, At(wide, 50), At(wide, 30)}, At(wide, 50)),
-        RightToLeft({"Ctrl+Next", {"Ctrl+Next"}, At(wide, 10), At(wide, 40)}, At(wide, 0)),
-        RightToLeft({"Shift+Ctrl+Prior", {"Shift+Ctrl+Prior"}, At(wide, 50), Sel(wide, 30, 30, 50)}, At(wide, 50)),
-        RightToLeft({"Shift+Ctrl+Next", {"Shift+Ctrl+Next"}, At(wide, 10), Sel(wide, 40, 10, 40)}, Sel(wide, 0, 0, 10)),
+        // the view keeps a cell free beyond the cursor for the next
+        // character: a page back lands one character before the toolkit's
+        RightToLeft({"Ctrl+Prior", {"Ctrl+Prior"}, At(wide, 50), At(wide, 29), Peer::kDiffers, At(wide, 30)},
+                    At(wide, 50)),
+        RightToLeft({"Ctrl+Next", {"Ctrl+Next"}, At(wide, 10), At(wide, 40)}, At(wide, 1)),
+        RightToLeft({"Shift+Ctrl+Prior", {"Shift+Ctrl+Prior"}, At(wide, 50), Sel(wide, 29, 29, 50), Peer::kDiffers,
+                     Sel(wide, 30, 30, 50)},
+                    At(wide, 50)),
+        RightToLeft({"Shift+Ctrl+Next", {"Shift+Ctrl+Next"}, At(wide, 10), Sel(wide, 40, 10, 40)}, Sel(wide, 1, 1, 10)),
         // extending a selection a program made: from its own ends (the
         // toolkit's text extends from an older anchor)
         {"Shift+Home after a set selection", {"Shift+Home"}, Sel(t, 13, 10, 13), Sel(t, 8, 8, 10), Peer::kDiffers,
