@@ -5,6 +5,7 @@
 #include "xfixture.h"
 #include "editor_in_process.h"
 #include "capture.h"
+#include "edit_model.h"
 #include "test_editor_session.h"
 
 #include "codeset.h"
@@ -383,7 +384,11 @@ TEST_F(EditorInProcess, TabbitInsertsBlanksToTheNextStop)
         {"abcdefgh\n", 4, 4, "abcd   efgh\n"},   // column 5 -> 8
         {"ab\ncd\n", 2, 4, "ab   \ncd\n"},        // the newline ending a line
         {"abcdefgh\n", 0, 8, "       abcdefgh\n"},
-        {"x\n", 0, 200, std::string(199, ' ') + "x\n"},
+        // One Tab inserts at most 151 blanks, whatever the width.
+        {"x\n", 0, 200, std::string(151, ' ') + "x\n"},
+        {"x\n", 0, 152, std::string(151, ' ') + "x\n"},
+        {"x\n", 0, 151, std::string(150, ' ') + "x\n"},
+        {"yyyx\n", 3, 50000000, "yyy" + std::string(151, ' ') + "x\n"},
     };
     for (const auto &c : cases) {
         Load(c.text);
@@ -414,17 +419,21 @@ TEST_F(EditorInProcess, CenterLineAndReportLine)
     EXPECT_EQ(text_copy(), std::string(10, ' ') + long_line + "short\n");
     EXPECT_EQ(text_saved, 0);  // even a line that stays counts as a change
 
-    // A 300-character line: no fixed buffer caps the blanks.
+    // Centring inserts at most 79 blanks: a 300-character line would take
+    // 111, a 236-character line 79.
     close_file();
-    Load(std::string(300, 'y') + "\n");
+    Load(std::string(300, 'y') + "\n" + std::string(236, 'z') + "\n");
     SetCursor(0);
     Action("center-line");
-    EXPECT_EQ(text_copy(), std::string(111, ' ') + std::string(300, 'y') + "\n");
+    SetCursor(79 + 301);
+    Action("center-line");
+    EXPECT_EQ(text_copy(), std::string(79, ' ') + std::string(300, 'y') + "\n" + std::string(79, ' ') +
+                               std::string(236, 'z') + "\n");
 
     const struct {
         XmTextPosition at;
         const char *message;
-    } reports[] = {{0, "line 1   char 0"}, {301, "line 1   char 301"}, {412, "line 2   char 412"}};
+    } reports[] = {{0, "line 1   char 0"}, {301, "line 1   char 301"}, {380, "line 2   char 380"}};
     for (const auto &r : reports) {
         SetCursor(r.at);
         Action("report-line");
@@ -691,7 +700,7 @@ TEST_F(EditorInProcess, TheWrapColumnIsFoundFromTheEndOfTheLineAlone)
         for (int length : {0, 1, 2, 3, 4, 5, 10, 78}) {
             line_length = length;
             for (XmTextPosition p = 0; p < static_cast<XmTextPosition>(text.size()); ++p)
-                ASSERT_EQ(past_wrap_column(p), column_at(text.c_str(), p) > length)
+                ASSERT_EQ(past_wrap_column(p), zvtest::ModelColumn(text, p) > length)
                     << "at " << p << ", line length " << length << ", in \"" << text << "\"";
         }
     }

@@ -11,6 +11,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 using ara_test::Ar;
 using zvtest::EditorSession;
@@ -309,7 +311,9 @@ TEST(EditorFiles, AFailedSaveReportsAndLeavesTheOldFile)
     ed.DumpUntil([](const EditorState &x) { return x["saved"] == "0"; });
     EditorSession::Keys("alt+w");
     EditorState st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "save_err"); });
-    EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\n");
+    // The system's reason is named.
+    EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\nThe file was not saved: " +
+                                          std::string(std::strerror(EFBIG)) + "\\n");
     EXPECT_EQ(st["saved"], "0");
     EXPECT_TRUE(ReadFile(ed.Path("big.txt")) == old);
     EXPECT_NE(ed.Stderr().find("Warning: unable to flush file.\n"), std::string::npos) << ed.Stderr();
@@ -325,7 +329,8 @@ TEST(EditorFiles, AFailedSaveReportsAndLeavesTheOldFile)
         ed.Menu('i', "a");
         Prompt(ed, "save dialog", locked + "/copy.txt");
         st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "save_err"); });
-        EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\nCopy of file not saved");
+        EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\nThe file was not saved: " +
+                                              std::string(std::strerror(EACCES)) + "\\nCopy of file not saved");
         EXPECT_TRUE(Names(locked).empty());
         EXPECT_NE(ed.Stderr().find("Warning: unable to open file, text not saved.\n"), std::string::npos) << ed.Stderr();
     }
