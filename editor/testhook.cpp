@@ -3,7 +3,8 @@
 // write its state to that file (whole, through a rename; a link at that
 // name is replaced, never written through).  Events reach the editor in
 // the order the server sent them, so a dump asked for after some input
-// shows the state after that input.
+// shows the state after that input.  ZARVEX_TEST_DUMP_TEXT=0 leaves the
+// document's text out (a test of a huge document compares its files).
 #include "editor.h"
 #include "fileio.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 std::string dump_path;
 Atom dump_atom = None;
+bool dump_text = true;
 
 void append_if(std::string &list, Widget w, bool on)
 {
@@ -246,7 +248,8 @@ void write_dump(long serial)
     scratch.follow_links = false;
     scratch.final_newline = false;
     scratch.sync = false;
-    if (write_document(dump_path.c_str(), DumpPieces(head), nullptr, scratch) == WriteError::none) return;
+    if (dump_text && write_document(dump_path.c_str(), DumpPieces(head), nullptr, scratch) == WriteError::none)
+        return;
     // No room for it all (a full disk, a file-size limit): the state
     // without the document's text.
     if (write_document(dump_path.c_str(), head, nullptr, scratch) != WriteError::none)
@@ -286,6 +289,8 @@ void install_test_hook()
     const char *path = std::getenv("ZARVEX_TEST_DUMP");
     if (!path || !*path) return;
     dump_path = path;
+    const char *text = std::getenv("ZARVEX_TEST_DUMP_TEXT");
+    dump_text = !text || std::string(text) != "0";
     dump_atom = XInternAtom(XtDisplay(top_level_shell), "_ZARVEX_DUMP", False);
     XtAddEventHandler(top_level_shell, NoEventMask, True, dump_request, nullptr);
 }

@@ -88,16 +88,16 @@ inline long ModelLineStart(const std::string &text, long n)
     return j;
 }
 
-// The text once word wrap has seen a key typed at c (the text before the
-// key): the last blank before c turned into a newline when the column at
-// c - 1 passes the line length.
-inline std::string ModelWrap(std::string text, long c, long line_length)
+// Where word wrap puts a newline when a key is typed at c (the text
+// before the key): the last blank before c, when the column at c - 1
+// passes the line length and no newline or tab comes after that blank;
+// else -1.
+inline long ModelWrappedBlank(const std::string &text, long c, long line_length)
 {
-    if (c <= 0 || ModelColumn(text, c - 1) <= line_length) return text;
+    if (c <= 0 || ModelColumn(text, c - 1) <= line_length) return -1;
     long q = c - 1;
     while (q > 0 && text[q] != '\n' && text[q] != ' ' && text[q] != '\t') --q;
-    if (text[q] == ' ') text[q] = '\n';
-    return text;
+    return text[q] == ' ' ? q : -1;
 }
 
 }  // namespace zvtest

@@ -72,27 +72,9 @@ protected:
         zvtest::ProcessPending();
         ASSERT_TRUE(document_loaded());
     }
-    static void Menu(int code)
-    {
-        menu_callback(main_text, Code(code), nullptr);
-        zvtest::ProcessPending();
-    }
-    static void Action(const char *name)
-    {
-        XKeyEvent e = zvtest::KeyEvent(XtDisplay(main_text), XtWindow(main_text), XK_a, 0);
-        XtCallActionProc(main_text, const_cast<char *>(name), reinterpret_cast<XEvent *>(&e), nullptr, 0);
-        zvtest::ProcessPending();
-    }
-    static void Accept(int code, const char *value)
-    {
-        XmSelectionBoxCallbackStruct cb;
-        std::memset(&cb, 0, sizeof cb);
-        cb.reason = XmCR_OK;
-        cb.value = make_string(value);
-        accept_callback(top_level_shell, Code(code), &cb);
-        XmStringFree(cb.value);
-        zvtest::ProcessPending();
-    }
+    static void Menu(int code) { zvtest::RunMenu(code); }
+    static void Action(const char *name) { zvtest::RunAction(name); }
+    static void Accept(int code, const char *value) { zvtest::AnswerOk(code, value); }
     static void SetCursor(XmTextPosition p) { XmTextSetInsertionPosition(main_text, p); }
     static XmTextPosition Cursor() { return XmTextGetInsertionPosition(main_text); }
     // The label the undo item shows, and the one the editor noted.
