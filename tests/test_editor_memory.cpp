@@ -430,8 +430,12 @@ TEST(HugeDocument, IsEditedAndSavedByteForByte)
         }
         ASSERT_TRUE(out.good());
     }
-    // Its dumps leave the text out: the files are compared instead.
-    ASSERT_TRUE(ed.Start({path}, {{"ZARVEX_TEST_DUMP_TEXT", "0"}})) << ed.Stderr();
+    // Its dumps leave the text out: the files are compared instead.  On
+    // a loaded machine the first answer, after the file is read, may come
+    // later than Start waits for.
+    bool started = ed.Start({path}, {{"ZARVEX_TEST_DUMP_TEXT", "0"}});
+    if (!started && ed.Shell() && !ed.Exited()) started = ed.Dump(300000).valid;
+    ASSERT_TRUE(started) << ed.Stderr();
     // A command that failed shows a dialog, or at least a warning.
     auto failed = [&](const zvtest::EditorState &x) {
         return x.Lists("managed", "open_err") || x.Lists("managed", "save_err") || !ed.Stderr().empty();
