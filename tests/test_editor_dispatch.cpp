@@ -3,7 +3,7 @@
 // directly.  Faster than driving the program, and it reaches codes that
 // no widget sends.
 #include "xfixture.h"
-#include "editor_in_process.h"
+#include "editor_test.h"
 #include "capture.h"
 #include "edit_model.h"
 #include "test_editor_session.h"
@@ -25,6 +25,7 @@
 #include <vector>
 
 using zvtest::ReadFile;
+using zvtest::Shown;
 using zvtest::StreamCapture;
 using zvtest::WriteFile;
 
@@ -33,50 +34,11 @@ namespace {
 XtPointer Code(int code) { return reinterpret_cast<XtPointer>(static_cast<intptr_t>(code)); }
 
 // One editor per test process, as in the program.
-class EditorInProcess : public ::testing::Test {
+class EditorInProcess : public zvtest::EditorTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!zvtest::MakeEditorInProcess()) return;
-        zvtest::ProcessPending();
-    }
-
-    void SetUp() override
-    {
-        ZV_REQUIRE_X();
-        ASSERT_NE(main_text, nullptr);
-        dir_ = zvtest::TempDir();
-        line_length = 78;
-        tab_width = 4;
-        word_wrap = 0;
-    }
-    void TearDown() override
-    {
-        if (document_loaded()) {
-            text_saved = 1;
-            close_file();
-        }
-        for (Widget Dialogs::*slot : {&Dialogs::save_warning, &Dialogs::file_selection, &Dialogs::new_file,
-                                      &Dialogs::jump, &Dialogs::line_report, &Dialogs::save_error})
-            if (dialogs.*slot) XtUnmanageChild(dialogs.*slot);
-        zvtest::ProcessPending();
-    }
-
-    // Loads `content` as the document, from a file of this test.
-    void Load(const std::string &content, const std::string &name = "doc.txt")
-    {
-        path_ = dir_ + "/" + name;
-        WriteFile(path_, content);
-        replace_current_file(path_);
-        load_file(0);
-        zvtest::ProcessPending();
-        ASSERT_TRUE(document_loaded());
-    }
     static void Menu(int code) { zvtest::RunMenu(code); }
     static void Action(const char *name) { zvtest::RunAction(name); }
     static void Accept(int code, const char *value) { zvtest::AnswerOk(code, value); }
-    static void SetCursor(XmTextPosition p) { XmTextSetInsertionPosition(main_text, p); }
-    static XmTextPosition Cursor() { return XmTextGetInsertionPosition(main_text); }
     // The label the undo item shows, and the one the editor noted.
     static void ExpectUndoLabel(const std::string &want)
     {
@@ -94,8 +56,6 @@ protected:
         EXPECT_EQ(save_file(current_file, 0), 1);
         return ReadFile(path_);
     }
-
-    std::string dir_, path_;
 };
 
 TEST_F(EditorInProcess, UnknownCodesWarnAndChangeNothing)
@@ -763,17 +723,6 @@ TEST_F(EditorInProcess, SavingAddsOneNewlineOnlyWhenMissing)
     }
 }
 
-// The message a dialog shows ("" when it is not up).
-std::string Shown(Widget Dialogs::*slot)
-{
-    Widget d = dialogs.*slot;
-    if (!d || !XtIsManaged(d)) return "";
-    XmString s = nullptr;
-    XtVaGetValues(d, XmNmessageString, &s, nullptr);
-    std::string text = string_lines(s);
-    XmStringFree(s);
-    return text;
-}
 
 TEST_F(EditorInProcess, AReadOnlyDocumentRefusesEveryChangeAndIsNeverWrittenBack)
 {

@@ -3,21 +3,18 @@
 // a piece at a time, and a command that fails for want of memory says so
 // in a dialog and changes nothing.  In this process operator new refuses
 // blocks above a limit a test sets, as the program's allocator refuses
-// any above 256 MiB; the last test runs the real program on a document
-// larger than that.
+// any above 256 MiB (test_editor_files runs the program itself on a
+// document larger than that).
 #include "xfixture.h"
-#include "editor_in_process.h"
+#include "editor_test.h"
 #include "capture.h"
 #include "edit_model.h"
-#include "test_editor_session.h"
 
 #include <Xm/MessageB.h>
 #include <Xm/Text.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -94,57 +91,14 @@ std::string ManyLines(size_t size)
     return text;
 }
 
-std::string Shown(Widget d)
-{
-    if (!d || !XtIsManaged(d)) return "";
-    XmString s = nullptr;
-    XtVaGetValues(d, XmNmessageString, &s, nullptr);
-    std::string text = string_lines(s);
-    XmStringFree(s);
-    return text;
-}
-
 // One editor per process, as in the program.
-class EditorUnderLimit : public ::testing::Test {
+class EditorUnderLimit : public zvtest::EditorTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (zvtest::MakeEditorInProcess()) zvtest::ProcessPending();
-    }
-    void SetUp() override
-    {
-        ZV_REQUIRE_X();
-        ASSERT_NE(main_text, nullptr);
-        dir_ = zvtest::TempDir();
-        line_length = 78;
-        tab_width = 4;
-        word_wrap = 0;
-    }
     void TearDown() override
     {
         largest_block = 0;
-        word_wrap = 0;
-        if (document_loaded()) {
-            text_saved = 1;
-            close_file();
-        }
-        for (Widget d : {dialogs.open_error, dialogs.save_error, dialogs.save_warning, dialogs.jump,
-                         dialogs.line_report})
-            if (d) XtUnmanageChild(d);
-        zvtest::ProcessPending();
-        if (!HasFailure()) zvtest::RemoveTree(dir_);
+        EditorTest::TearDown();
     }
-    void Load(const std::string &content)
-    {
-        path_ = dir_ + "/doc.txt";
-        WriteFile(path_, content);
-        replace_current_file(path_);
-        load_file(0);
-        zvtest::ProcessPending();
-        ASSERT_TRUE(document_loaded());
-    }
-    static XmTextPosition Cursor() { return XmTextGetInsertionPosition(main_text); }
-    static void SetCursor(XmTextPosition p) { XmTextSetInsertionPosition(main_text, p); }
     static XmTextPosition Last() { return XmTextGetLastPosition(main_text); }
     // The document's bytes [from, from + n), read apart from the editor.
     static std::string Bytes(XmTextPosition from, long n)
@@ -158,8 +112,6 @@ protected:
     {
         if (n > 0) XmTextReplace(main_text, from, from + n, const_cast<char *>(""));
     }
-
-    std::string dir_, path_;
 };
 
 // Where the line commands are tried in a text: every position of a short
@@ -227,7 +179,7 @@ TEST_F(EditorUnderLimit, LineCommandsReadOnlyWhatTheyNeed)
 
             SetCursor(c);
             limited([] { zvtest::RunAction("report-line"); });
-            ASSERT_EQ(Shown(dialogs.line_report),
+            ASSERT_EQ(zvtest::Shown(&Dialogs::line_report),
                       "line " + std::to_string(zvtest::ModelLineNumber(text, c)) + "   char " + std::to_string(c));
 
             long start = 0, end = 0;
@@ -321,7 +273,7 @@ TEST_F(EditorUnderLimit, SaveWritesInPiecesAndSaysWhenItCannot)
         EXPECT_NE(err.Finish().find("Warning: not enough memory, text not saved.\n"), std::string::npos);
         EXPECT_GT(limit.refused(), 0u);
     }
-    EXPECT_EQ(Shown(dialogs.save_error),
+    EXPECT_EQ(zvtest::Shown(&Dialogs::save_error),
               "An error occurred during saving.\nThe file was not saved: not enough memory\n");
     EXPECT_EQ(text_saved, 0);
     EXPECT_TRUE(ReadFile(path_) == now) << "the old file changed";
@@ -336,7 +288,7 @@ TEST_F(EditorUnderLimit, SaveWritesInPiecesAndSaysWhenItCannot)
         accept_callback(dialogs.save_warning, zvtest::CodeData(DLG_SAVE_WARNING), nullptr);
         zvtest::ProcessPending();
     }
-    EXPECT_EQ(Shown(dialogs.save_error),
+    EXPECT_EQ(zvtest::Shown(&Dialogs::save_error),
               "An error occurred during saving.\nThe file was not saved: not enough memory\nUnable to close.");
     EXPECT_TRUE(document_loaded());
     EXPECT_EQ(text_saved, 0);
@@ -383,7 +335,7 @@ TEST_F(EditorUnderLimit, ACommandWithoutMemorySaysWhatDidNotHappen)
             c.run();
         }
         EXPECT_NE(err.Finish().find("std::bad_alloc"), std::string::npos);
-        EXPECT_EQ(Shown(dialogs.open_error), std::string(c.undone) + ": not enough memory");
+        EXPECT_EQ(zvtest::Shown(&Dialogs::open_error), std::string(c.undone) + ": not enough memory");
         XtUnmanageChild(dialogs.open_error);
         const std::string now = Bytes(0, Last());
         if (std::string(c.what) == "a key with word wrap on") {
@@ -395,90 +347,6 @@ TEST_F(EditorUnderLimit, ACommandWithoutMemorySaysWhatDidNotHappen)
             EXPECT_TRUE(now == text) << "the document changed";
         }
     }
-}
-
-// Line i (from 1) of the huge document: 100 bytes with its newline.
-std::string HugeLine(long i)
-{
-    char head[24];
-    std::snprintf(head, sizeof head, "%08ld ", i);
-    std::string line = head;
-    while (line.size() < 99) line += "\xC7\xE4\xD3 abc ";
-    line.resize(99);
-    return line + "\n";
-}
-
-// The program itself, with its allocator, on a document larger than any
-// block that allocator gives (256 MiB): Jump to Line and Tab work on it,
-// and Save writes it byte for byte.
-TEST(HugeDocument, IsEditedAndSavedByteForByte)
-{
-    ZV_REQUIRE_X();
-    if (!ZV_EDITOR_DMALLOC) GTEST_SKIP() << "this editor is built without its allocator and its limit";
-    constexpr long kLines = 3000000;  // of 100 bytes: 300,000,000 in all
-    zvtest::EditorSession ed;
-    const std::string path = ed.Path("huge.txt");
-    {
-        std::ofstream out(path, std::ios::binary);
-        std::string block;
-        for (long i = 1; i <= kLines; ++i) {
-            block += HugeLine(i);
-            if (block.size() >= (size_t(1) << 20) || i == kLines) {
-                out << block;
-                block.clear();
-            }
-        }
-        ASSERT_TRUE(out.good());
-    }
-    // Its dumps leave the text out: the files are compared instead.  On
-    // a loaded machine the first answer, after the file is read, may come
-    // later than Start waits for.
-    bool started = ed.Start({path}, {{"ZARVEX_TEST_DUMP_TEXT", "0"}});
-    if (!started && ed.Shell() && !ed.Exited()) started = ed.Dump(300000).valid;
-    ASSERT_TRUE(started) << ed.Stderr();
-    // A command that failed shows a dialog, or at least a warning.
-    auto failed = [&](const zvtest::EditorState &x) {
-        return x.Lists("managed", "open_err") || x.Lists("managed", "save_err") || !ed.Stderr().empty();
-    };
-
-    ed.FocusMain();
-    zvtest::EditorSession::Keys("shift+F2");
-    const Window jump = ed.WaitDialog("jump dialog");
-    ASSERT_NE(jump, 0u);
-    ed.Focus(jump);
-    zvtest::EditorSession::Type(std::to_string(kLines));
-    zvtest::EditorSession::Keys("Return");
-    const long last_line = (kLines - 1) * 100;
-    zvtest::EditorState st = ed.DumpUntil(
-        [&](const zvtest::EditorState &x) { return x.Number("cursor") == last_line || failed(x); }, 120000);
-    ASSERT_EQ(st.Number("cursor"), last_line) << ed.Stderr();
-
-    ed.FocusMain();
-    zvtest::EditorSession::Keys("Tab");
-    st = ed.DumpUntil([&](const zvtest::EditorState &x) { return x["saved"] == "0" || failed(x); }, 120000);
-    ASSERT_EQ(st["saved"], "0") << ed.Stderr();
-    zvtest::EditorSession::Keys("alt+w");
-    st = ed.DumpUntil([&](const zvtest::EditorState &x) { return x["saved"] == "1" || failed(x); }, 300000);
-    ASSERT_EQ(st["saved"], "1") << st["message_save_err"] << ed.Stderr();
-    EXPECT_EQ(ed.Stderr(), "");
-
-    // The file: every line as it was, the last behind Tab's three blanks.
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    long i = 0;
-    while (std::getline(in, line)) {
-        ++i;
-        const std::string want = (i == kLines ? "   " : "") + HugeLine(i);
-        if (line + "\n" != want) {
-            ADD_FAILURE() << "line " << i << " differs: " << line;
-            break;
-        }
-    }
-    EXPECT_EQ(i, kLines);
-    struct stat sb {};
-    stat(path.c_str(), &sb);
-    EXPECT_EQ(sb.st_size, kLines * 100 + 3);
-    unlink(path.c_str());
 }
 
 }  // namespace
