@@ -656,6 +656,12 @@ TEST(EditorFiles, ADocumentLargerThanTheAllocatorsLargestBlockIsSaved)
     constexpr long kLines = 3000000;  // of 100 bytes: 300,000,000 in all
     EditorSession ed;
     const std::string path = ed.Path("huge.txt");
+    // Gone at the end even when the test fails: the rest of its files stay
+    // for a look, these 300 MB would only fill the disk.
+    struct Remove {
+        const std::string &path;
+        ~Remove() { unlink(path.c_str()); }
+    } remove_at_end{path};
     {
         std::ofstream out(path, std::ios::binary);
         std::string block;
@@ -716,5 +722,4 @@ TEST(EditorFiles, ADocumentLargerThanTheAllocatorsLargestBlockIsSaved)
     struct stat sb {};
     stat(path.c_str(), &sb);
     EXPECT_EQ(sb.st_size, kLines * 100 + 3);
-    unlink(path.c_str());
 }
