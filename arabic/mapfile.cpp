@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -56,6 +57,15 @@ int OpenRegular(const char *path)
         return -1;
     }
     return fd;
+}
+
+// Prints a map file's warning the first time it comes up: the context is
+// initialised more than once in a process (the text widget's slot), and
+// each reads the files again.
+void WarnOnce(const std::string &warning)
+{
+    static std::set<std::string> printed;
+    if (printed.insert(warning).second) std::fputs(warning.c_str(), stderr);
 }
 
 }  // namespace
@@ -107,22 +117,14 @@ int AraMapReadFile(const ArabCntx *c, const char *name, unsigned char *table, in
     int fd = -1;
     if (c->root[0] && name[0] && path.size() <= ARA_ROOT_MAX) fd = OpenRegular(path.c_str());
     if (fd < 0) {
-        if (isKbd)
-            std::fprintf(stderr, "XTALVEK-ARA Warning: AR_KBDMAPFILE bad value, unable to open file %s\n",
-                         path.c_str());
-        else
-            std::fprintf(stderr, "XTALVEK-ARA Warning: AR_FONTMAPFILE bad value, unable to open file\n");
+        WarnOnce(isKbd ? "XTALVEK-ARA Warning: AR_KBDMAPFILE bad value, unable to open file " + path + "\n"
+                       : "XTALVEK-ARA Warning: AR_FONTMAPFILE bad value, unable to open file\n");
         return -1;
     }
     int result = AraMapReadTable(fd, table, kind);
     close(fd);
-    if (result != 0) {
-        if (isKbd)
-            std::fprintf(stderr,
-                         "XTALVEK-ARA Warning: AR_KBDMAPFILE doesn't include an imap definition in %s\n",
-                         path.c_str());
-        else
-            std::fprintf(stderr, "XTALVEK-ARA Warning: AR_FONTMAPFILE doesn't include an omap definition\n");
-    }
+    if (result != 0)
+        WarnOnce(isKbd ? "XTALVEK-ARA Warning: AR_KBDMAPFILE doesn't include an imap definition in " + path + "\n"
+                       : "XTALVEK-ARA Warning: AR_FONTMAPFILE doesn't include an omap definition\n");
     return result;
 }

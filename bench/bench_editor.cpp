@@ -12,6 +12,10 @@
 //   big         a 50 MB document: switching the input codeset (re-decoding
 //               the whole text), Reformat of it as one paragraph, and a
 //               typed key with word wrap on;
+//   lines       in 1, 10, 50 and 200 MB (or CASE MB): Tab in the middle
+//               (the first, then the mean of 20 more), report-line there,
+//               Jump to Line to the middle line, and the resident memory
+//               after the first Tab and after all of them;
 //   memory      a 50 MB document (or CASE MB): this process's resident
 //               memory after, and its peak during, opening it, each large
 //               command (codeset switch, Undo, Reformat, Replace All) and
@@ -22,8 +26,9 @@
 //               text and until it has gone idle.
 // Run it by hand: bench_editor [--no-server] [--shots=DIR] [GROUP [CASE]]
 // (with --no-server it uses $DISPLAY; GROUP is open, replace, line, big,
-// memory or process; CASE picks one Replace All case as MB/matches, e.g.
-// 1/10000, for a profiler, or one size in MB for memory or process; --shots writes
+// lines, memory or process; CASE picks one Replace All case as MB/matches,
+// e.g. 1/10000, for a profiler, or one size in MB for lines, memory or
+// process; --shots writes
 // each first screen the process group saw into DIR as a PPM).
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
@@ -254,6 +259,26 @@ Memory ReadMemoryOf(const std::string &process)
     return m;
 }
 Memory ReadMemory() { return ReadMemoryOf("self"); }
+
+// The document file of the text `make` gives, made and written by a child:
+// under an allocator that keeps all it was ever given (the editor's
+// dmalloc, preloaded), the text made here would stay in this process's
+// figures.
+template <typename Make>
+void WriteDocumentApart(Make make)
+{
+    std::fflush(nullptr);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        WriteDocumentFile(make());
+        _exit(0);
+    }
+    int status = 0;
+    if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_editor: the document could not be written\n");
+        std::exit(2);
+    }
+}
 // The peak starts again from what is resident now.
 void ResetPeak()
 {
@@ -287,20 +312,7 @@ void BenchMemory(const char *only_case)
         text_saved = 1;
         close_file();
     }
-    // Made and written by a child: under an allocator that keeps all it
-    // was ever given (the editor's dmalloc, preloaded), the text made here
-    // would stay in this process's figures.
-    std::fflush(nullptr);
-    const pid_t writer = fork();
-    if (writer == 0) {
-        WriteDocumentFile(TextWithWord(mb << 20, 549));
-        _exit(0);
-    }
-    int status = 0;
-    if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench_editor: the document could not be written\n");
-        std::exit(2);
-    }
+    WriteDocumentApart([mb] { return TextWithWord(mb << 20, 549); });
     report("open", [] { OpenDocumentFile(); });
     report("codeset switch", [] {
         Menu(CMD_CODESET_CP1256);
@@ -325,6 +337,51 @@ void BenchMemory(const char *only_case)
         text_saved = 1;
         close_file();
     });
+}
+
+// The editor's line commands where the document grows: each reads the
+// line it needs (report-line and Jump to Line the newlines before it), so
+// a Tab costs the same in any size and leaves the memory where it was.
+// The first Tab is the document's first change, which Undo's copy of the
+// text comes with.
+void BenchLines(const char *only_case)
+{
+    std::vector<size_t> sizes = {1, 10, 50, 200};
+    if (*only_case) sizes = {std::strtoul(only_case, nullptr, 10)};
+    std::printf("line commands, seconds; resident MB after the first Tab / after all (x the document)\n");
+    for (size_t mb : sizes) {
+        if (mb == 0) continue;
+        if (document_loaded()) {
+            text_saved = 1;
+            close_file();
+        }
+        WriteDocumentApart([mb] { return MixedText(mb << 20); });
+        OpenDocumentFile();
+        Settle();
+        const XmTextPosition middle = XmTextGetLastPosition(main_text) / 2;
+        XmTextSetInsertionPosition(main_text, middle);
+        Settle();
+        const double first = Timed([] { Action("tabbit", XK_Tab); });
+        const Memory after_first = ReadMemory();
+        constexpr int kTabs = 20;
+        const double tabs = Timed([] {
+            for (int i = 0; i < kTabs; ++i) {
+                Action("tabbit", XK_Tab);
+                Settle();
+            }
+        });
+        const double report = Timed([] { Action("report-line", XK_g); });
+        if (dialogs.line_report) XtUnmanageChild(dialogs.line_report);
+        // About the middle line: MixedText's lines are 60 to 100 bytes.
+        const int line = static_cast<int>((mb << 20) / 160);
+        const double jump = Timed([line] { goto_line(line); });
+        const Memory after = ReadMemory();
+        std::printf("  %4zu MB  first Tab %.4f  Tab %.5f (mean of %d)  report-line %.4f  Jump to Line %.4f  "
+                    "resident %.1f (%.2fx) / %.1f (%.2fx)\n",
+                    mb, first, tabs / kTabs, kTabs, report, jump, after_first.resident,
+                    after_first.resident / double(mb), after.resident, after.resident / double(mb));
+        std::fflush(stdout);
+    }
 }
 
 // ---- Opening from the process start, beside a program built only on the
@@ -653,6 +710,7 @@ int main(int argc, char **argv)
         if (!*only || !std::strcmp(only, "replace")) BenchReplaceAll(only_case);
         if (!*only || !std::strcmp(only, "line")) BenchLongLine();
         if (!*only || !std::strcmp(only, "big")) BenchBig();
+        if (!*only || !std::strcmp(only, "lines")) BenchLines(only_case);
         if (!*only || !std::strcmp(only, "memory")) BenchMemory(only_case);
         if (!*only || !std::strcmp(only, "process")) BenchProcessOpen(dpy, only_case);
         if (document_loaded()) {

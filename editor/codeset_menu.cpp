@@ -49,12 +49,12 @@ void resync_toggles(int codeset)
 
 extern "C" void codeset_ok_callback(Widget, XtPointer, XtPointer)
 {
-    guarded("codeset dialog", codeset_ok);
+    guarded("codeset dialog", codeset_ok, "The codeset was not changed");
 }
 
 extern "C" void codeset_undo_callback(Widget, XtPointer, XtPointer)
 {
-    guarded("codeset dialog", codeset_undo);
+    guarded("codeset dialog", codeset_undo, "Nothing was undone");
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <Xm/SelectioB.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 Dialogs dialogs;
 
@@ -171,6 +173,16 @@ void show_message(Widget Dialogs::*slot, const char *message)
 }
 
 void show_open_error(const char *message) { show_message(&Dialogs::open_error, message); }
+
+void show_no_memory(const char *undone)
+{
+    try {
+        show_open_error((std::string(undone) + ": not enough memory").c_str());
+    } catch (...) {
+        // No memory left even for that: standard error is all there is.
+        std::fprintf(stderr, "%s: not enough memory\n", undone);
+    }
+}
 
 void show_save_error(const char *detail)
 {

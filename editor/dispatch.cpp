@@ -192,50 +192,62 @@ void insert_file_command(const MenuCall &)
     hide_busy_cursor();
 }
 
-// Every menu command and what the dispatcher does for it, once the undo
-// snapshot before the command is taken.
+// Every menu command, what the dispatcher does for it once the undo
+// snapshot before the command is taken, and what the user is told did not
+// happen when it fails for want of memory.
 constexpr struct {
     int code;
     MenuStep run;
+    const char *undone;
 } kMenuCommands[] = {
-    // code                  step
-    {CMD_NONE,               [](const MenuCall &) {}},
-    {CMD_EXIT,               exit_command},
-    {CMD_OPEN,               [](const MenuCall &) { hypertext_before_open(); open_command(); }},
-    {CMD_NEW,                new_command},
-    {CMD_CLOSE,              close_command},
-    {CMD_SAVE,               save_command},
-    {CMD_SAVE_COPY_AS,       save_copy_as_command},
-    {CMD_CUT,                cut_command},
-    {CMD_COPY,               [](const MenuCall &c) { copy_selection(event_time(c.call_data)); }},
-    {CMD_PASTE,              paste_command},
-    {CMD_CLEAR,              [](const MenuCall &) { clear_selection(); }},
-    {CMD_TOP,                [](const MenuCall &c) { cursor_command(c.code); }},
-    {CMD_BOTTOM,             [](const MenuCall &c) { cursor_command(c.code); }},
-    {CMD_JUMP_TO_CURSOR,     [](const MenuCall &c) { cursor_command(c.code); }},
-    {CMD_JUMP_TO_LINE,       manage_dialog<&Dialogs::jump>},
-    {CMD_HELP,               [](const MenuCall &) { help_command(); }},
-    {CMD_FIND,               manage_dialog<&Dialogs::find>},
-    {CMD_FIND_AGAIN,         find_again_command},
-    {CMD_REPLACE,            manage_dialog<&Dialogs::replace>},
-    {CMD_REPLACE_AGAIN,      replace_again_command},
-    {CMD_REPLACE_ALL,        manage_dialog<&Dialogs::replace_all>},
-    {CMD_CASE_SENSITIVITY,   [](const MenuCall &) { toggle_case_sensitivity(); }},
-    {CMD_ARABIC_DIRECTION,   [](const MenuCall &c) { arabic_command(c.code); }},
-    {CMD_DATA_PROCESSING,    [](const MenuCall &c) { arabic_command(c.code); }},
-    {CMD_HINDI_DIGITS,       [](const MenuCall &c) { arabic_command(c.code); }},
-    {CMD_TASHKIL,            [](const MenuCall &c) { arabic_command(c.code); }},
-    {CMD_NEUTRAL_SETTING,    [](const MenuCall &) { show_neutral_dialog(); }},
-    {CMD_CODESET_ISO,        [](const MenuCall &c) { codeset_command(c.code); }},
-    {CMD_CODESET_CP1256,     [](const MenuCall &c) { codeset_command(c.code); }},
-    {CMD_CODESET_ISIRI,      [](const MenuCall &c) { codeset_command(c.code); }},
-    {CMD_PRINT,              [](const MenuCall &) { print_document(); }},
-    {CMD_REFORMAT,           reformat_command},
-    {CMD_FORMAT_OPTIONS,     [](const MenuCall &) { show_format_options_dialog(); }},
-    {CMD_FONT_SELECTION,     [](const MenuCall &) { show_font_dialog(); }},
-    {CMD_INSERT_FILE,        insert_file_command},
-    {CMD_UNDO,               [](const MenuCall &) { undo_command(); }},
+    // code                  step                                                     undone
+    {CMD_NONE,               [](const MenuCall &) {},                                 nullptr},
+    {CMD_EXIT,               exit_command,                                            "The editor did not exit"},
+    {CMD_OPEN,               [](const MenuCall &) { hypertext_before_open(); open_command(); },
+                                                                                      "The Open dialog was not shown"},
+    {CMD_NEW,                new_command,                                             "The New dialog was not shown"},
+    {CMD_CLOSE,              close_command,                                           "The document was not closed"},
+    {CMD_SAVE,               save_command,                                            "The file was not saved"},
+    {CMD_SAVE_COPY_AS,       save_copy_as_command,                                    "The Save Copy As dialog was not shown"},
+    {CMD_CUT,                cut_command,                                             "The selection was not cut"},
+    {CMD_COPY,               [](const MenuCall &c) { copy_selection(event_time(c.call_data)); },
+                                                                                      "The selection was not copied"},
+    {CMD_PASTE,              paste_command,                                           "Nothing was pasted"},
+    {CMD_CLEAR,              [](const MenuCall &) { clear_selection(); },             "The selection was not cleared"},
+    {CMD_TOP,                [](const MenuCall &c) { cursor_command(c.code); },       "The cursor was not moved"},
+    {CMD_BOTTOM,             [](const MenuCall &c) { cursor_command(c.code); },       "The cursor was not moved"},
+    {CMD_JUMP_TO_CURSOR,     [](const MenuCall &c) { cursor_command(c.code); },       "The cursor was not shown"},
+    {CMD_JUMP_TO_LINE,       manage_dialog<&Dialogs::jump>,                           "The Jump to Line dialog was not shown"},
+    {CMD_HELP,               [](const MenuCall &) { help_command(); },                "Help was not shown"},
+    {CMD_FIND,               manage_dialog<&Dialogs::find>,                           "The Find dialog was not shown"},
+    {CMD_FIND_AGAIN,         find_again_command,                                      "The text was not searched"},
+    {CMD_REPLACE,            manage_dialog<&Dialogs::replace>,                        "The Replace dialog was not shown"},
+    {CMD_REPLACE_AGAIN,      replace_again_command,                                   "Nothing was replaced"},
+    {CMD_REPLACE_ALL,        manage_dialog<&Dialogs::replace_all>,                    "The Replace All dialog was not shown"},
+    {CMD_CASE_SENSITIVITY,   [](const MenuCall &) { toggle_case_sensitivity(); },     "The case sensitivity was not changed"},
+    {CMD_ARABIC_DIRECTION,   [](const MenuCall &c) { arabic_command(c.code); },       "The direction was not changed"},
+    {CMD_DATA_PROCESSING,    [](const MenuCall &c) { arabic_command(c.code); },       "Data processing was not changed"},
+    {CMD_HINDI_DIGITS,       [](const MenuCall &c) { arabic_command(c.code); },       "Hindi digits were not changed"},
+    {CMD_TASHKIL,            [](const MenuCall &c) { arabic_command(c.code); },       "Tashkil was not changed"},
+    {CMD_NEUTRAL_SETTING,    [](const MenuCall &) { show_neutral_dialog(); },         "The neutral characters dialog was not shown"},
+    {CMD_CODESET_ISO,        [](const MenuCall &c) { codeset_command(c.code); },      "The codeset was not changed"},
+    {CMD_CODESET_CP1256,     [](const MenuCall &c) { codeset_command(c.code); },      "The codeset was not changed"},
+    {CMD_CODESET_ISIRI,      [](const MenuCall &c) { codeset_command(c.code); },      "The codeset was not changed"},
+    {CMD_PRINT,              [](const MenuCall &) { print_document(); },              "The file was not printed"},
+    {CMD_REFORMAT,           reformat_command,                                        "The text was not reformatted"},
+    {CMD_FORMAT_OPTIONS,     [](const MenuCall &) { show_format_options_dialog(); },  "The Formatting Options dialog was not shown"},
+    {CMD_FONT_SELECTION,     [](const MenuCall &) { show_font_dialog(); },            "The font dialog was not shown"},
+    {CMD_INSERT_FILE,        insert_file_command,                                     "The Insert File dialog was not shown"},
+    {CMD_UNDO,               [](const MenuCall &) { undo_command(); },                "Nothing was undone"},
 };
+
+// What did not happen when the command of `code` failed.
+const char *menu_undone(int code)
+{
+    for (const auto &command : kMenuCommands)
+        if (command.code == code && command.undone) return command.undone;
+    return "The command was not done";
+}
 
 void menu_command(Widget w, int code, XtPointer call_data)
 {
@@ -351,29 +363,40 @@ void accept_insert(const Answer &a)
     if (document_loaded()) insert_file(path);
 }
 
-// Every dialog whose OK the editor handles, and what it does.
+// Every dialog whose OK the editor handles, what it does, and what did not
+// happen when that fails for want of memory.
 constexpr struct {
     int code;
     AnswerStep run;
+    const char *undone;
 } kAcceptAnswers[] = {
-    // code                  step
-    {DLG_FILE_SELECTION,     accept_file_selection},
-    {DLG_SAVE_WARNING,       accept_save_warning},
-    {DLG_EXIT_WARNING,       accept_exit_warning},
-    {DLG_NEW_FILE,           accept_new_file},
-    {DLG_SAVE_COPY,          accept_save_copy},
-    {DLG_JUMP,               accept_jump},
-    {DLG_FIND,               [](const Answer &a) { find_answer(typed_value(a.call_data)); }},
-    {DLG_REPLACE,            [](const Answer &a) { replace_answer(typed_value(a.call_data)); }},
-    {DLG_REPLACE_ALL,        accept_replace_all},
-    {DLG_FIND_ERROR,         [](const Answer &) { XtUnmanageChild(dialogs.find_error); }},
-    {DLG_MESSAGE,            [](const Answer &) {}},
-    {DLG_OVERWRITE,          accept_overwrite},
-    {DLG_LEGAL_NAME,         [](const Answer &a) { legal_name_answer(typed_value(a.call_data)); }},
-    {DLG_INSERT,             accept_insert},
-    {DLG_LINE_REPORT,        [](const Answer &) {}},
-    {DLG_PRINT_WARNING,      [](const Answer &a) { print_warning_answer(a.w, true); }},
+    // code                  step                                                              undone
+    {DLG_FILE_SELECTION,     accept_file_selection,                                            "The file was not opened"},
+    {DLG_SAVE_WARNING,       accept_save_warning,                                              "The file was not saved"},
+    {DLG_EXIT_WARNING,       accept_exit_warning,                                              "The file was not saved"},
+    {DLG_NEW_FILE,           accept_new_file,                                                  "The file was not opened"},
+    {DLG_SAVE_COPY,          accept_save_copy,                                                 "The copy was not saved"},
+    {DLG_JUMP,               accept_jump,                                                      "The cursor was not moved"},
+    {DLG_FIND,               [](const Answer &a) { find_answer(typed_value(a.call_data)); },    "The text was not searched"},
+    {DLG_REPLACE,            [](const Answer &a) { replace_answer(typed_value(a.call_data)); }, "Nothing was replaced"},
+    {DLG_REPLACE_ALL,        accept_replace_all,                                               "Nothing was replaced"},
+    {DLG_FIND_ERROR,         [](const Answer &) { XtUnmanageChild(dialogs.find_error); },      nullptr},
+    {DLG_MESSAGE,            [](const Answer &) {},                                            nullptr},
+    {DLG_OVERWRITE,          accept_overwrite,                                                 "The copy was not saved"},
+    {DLG_LEGAL_NAME,         [](const Answer &a) { legal_name_answer(typed_value(a.call_data)); },
+                                                                                               "The file was not saved"},
+    {DLG_INSERT,             accept_insert,                                                    "The file was not inserted"},
+    {DLG_LINE_REPORT,        [](const Answer &) {},                                            nullptr},
+    {DLG_PRINT_WARNING,      [](const Answer &a) { print_warning_answer(a.w, true); },         "The file was not printed"},
 };
+
+// What did not happen when the answer to the dialog of `code` failed.
+const char *answer_undone(int code)
+{
+    for (const auto &answer : kAcceptAnswers)
+        if (answer.code == code && answer.undone) return answer.undone;
+    return "The command was not done";
+}
 
 void accept_answer(Widget w, int code, XtPointer call_data)
 {
@@ -414,6 +437,17 @@ void cancel_answer(int code)
     }
 }
 
+// What did not happen when a Discard (or Print saved copy) failed.
+const char *apply_undone(int code)
+{
+    switch (code) {
+    case DLG_SAVE_WARNING: return "The document was not closed";
+    case DLG_EXIT_WARNING: return "The editor did not exit";
+    case DLG_PRINT_WARNING: return "The file was not printed";
+    default: return "The command was not done";
+    }
+}
+
 void apply_answer(Widget w, int code)
 {
     switch (code) {
@@ -440,13 +474,13 @@ void apply_answer(Widget w, int code)
 
 extern "C" void menu_callback(Widget w, XtPointer code, XtPointer call_data)
 {
-    guarded("in menu callback", [&] { menu_command(w, code_of(code), call_data); });
+    guarded("in menu callback", [&] { menu_command(w, code_of(code), call_data); }, menu_undone(code_of(code)));
     typed_since_command = 0;
 }
 
 extern "C" void accept_callback(Widget w, XtPointer code, XtPointer call_data)
 {
-    guarded("in accept callback", [&] { accept_answer(w, code_of(code), call_data); });
+    guarded("in accept callback", [&] { accept_answer(w, code_of(code), call_data); }, answer_undone(code_of(code)));
 }
 
 extern "C" void cancel_callback(Widget, XtPointer code, XtPointer)
@@ -456,5 +490,5 @@ extern "C" void cancel_callback(Widget, XtPointer code, XtPointer)
 
 extern "C" void apply_callback(Widget w, XtPointer code, XtPointer)
 {
-    guarded("in apply callback", [&] { apply_answer(w, code_of(code)); });
+    guarded("in apply callback", [&] { apply_answer(w, code_of(code)); }, apply_undone(code_of(code)));
 }

@@ -1,7 +1,9 @@
 // The editor's own editing on top of the text widget: its four key actions,
 // paragraph reformatting, going to a line, the cursor and clipboard
 // commands, and the typing hook that marks the document modified and
-// wraps long lines.  Everything works on a copy of the whole text.
+// wraps long lines.  The text is read from the widget a piece at a time,
+// only as far as each needs: a document may be larger than any one block
+// of memory the process can have.
 #include "actions.h"
 #include "editor.h"
 
@@ -57,41 +59,167 @@ std::string text_copy()
     return s;
 }
 
-// ---------------------------------------------------------------------------
-// Positions in the text.  `text` is NUL-terminated; a position at its end
-// reads the NUL like any other byte.
-// ---------------------------------------------------------------------------
-
-int column_at(const char *text, XmTextPosition p)
+size_t DocumentPieces::size() const
 {
-    int n = 0;
-    XmTextPosition q = p;
-    while (text[q] != '\n' && q > 0) {
-        ++n;
-        --q;
-    }
-    if (q == 0) ++n;
-    return n;
+    const XmTextPosition last = main_text ? XmTextGetLastPosition(main_text) : 0;
+    return last > 0 ? static_cast<size_t>(last) : 0;
 }
 
-void line_bounds(const char *text, XmTextPosition p, XmTextPosition *start, XmTextPosition *end)
+// ---------------------------------------------------------------------------
+// Reading the document a piece at a time.  A position at the text's end
+// reads as the NUL after it, as in a C string: never a newline.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr XmTextPosition kPiece = XmTextPosition(1) << 16;
+
+// text[from, from + n) into `out` (n + 1 bytes: a NUL follows).
+void read_text(XmTextPosition from, XmTextPosition n, char *out)
 {
-    const XmTextPosition len = static_cast<XmTextPosition>(std::char_traits<char>::length(text));
-    if (text[p] == '\n') {
-        *end = p;
-    } else {
-        XmTextPosition q = p;
-        while (q < len && text[q] != '\n') ++q;
-        *end = q < len ? q : len + 1;
+    if (XmTextGetSubstring(main_text, from, static_cast<int>(n), static_cast<int>(n + 1), out) != XmCOPY_SUCCEEDED)
+        throw std::bad_alloc();
+}
+
+// Calls visit(bytes, at, n) with text[at, at + n) for the pieces of
+// [from, to), front to back; a true answer ends the walk.
+template <typename Visit>
+void walk_forward(XmTextPosition from, XmTextPosition to, Visit visit)
+{
+    std::string piece(static_cast<size_t>(kPiece) + 1, '\0');
+    for (XmTextPosition at = from; at < to; at += kPiece) {
+        const XmTextPosition n = std::min(kPiece, to - at);
+        read_text(at, n, &piece[0]);
+        if (visit(piece.data(), at, n)) return;
     }
+}
+
+// The same back to front.
+template <typename Visit>
+void walk_backward(XmTextPosition from, XmTextPosition to, Visit visit)
+{
+    std::string piece(static_cast<size_t>(kPiece) + 1, '\0');
+    for (XmTextPosition end = to; end > from; end -= kPiece) {
+        const XmTextPosition at = std::max(from, end - kPiece);
+        read_text(at, end - at, &piece[0]);
+        if (visit(piece.data(), at, end - at)) return;
+    }
+}
+
+XmTextPosition last_position() { return XmTextGetLastPosition(main_text); }
+
+// The first newline in [from, to), else -1.
+XmTextPosition newline_after(XmTextPosition from, XmTextPosition to)
+{
+    XmTextPosition found = -1;
+    walk_forward(from, to, [&](const char *bytes, XmTextPosition at, XmTextPosition n) {
+        const void *nl = std::memchr(bytes, '\n', static_cast<size_t>(n));
+        if (nl) found = at + (static_cast<const char *>(nl) - bytes);
+        return nl != nullptr;
+    });
+    return found;
+}
+
+// The last newline in [from, to), else -1.
+XmTextPosition newline_before(XmTextPosition from, XmTextPosition to)
+{
+    XmTextPosition found = -1;
+    walk_backward(from, to, [&](const char *bytes, XmTextPosition at, XmTextPosition n) {
+        const void *nl = memrchr(bytes, '\n', static_cast<size_t>(n));
+        if (nl) found = at + (static_cast<const char *>(nl) - bytes);
+        return nl != nullptr;
+    });
+    return found;
+}
+
+// The column of the byte at p, counted back to the last newline after
+// the text's first byte (whatever that is, it counts as a character), so
+// that a newline has column 0 and a line's first byte column 1.
+long column_in_document(XmTextPosition p)
+{
+    const XmTextPosition q = newline_before(1, std::min(p + 1, last_position()));
+    return q >= 1 ? static_cast<long>(p - q) : static_cast<long>(p) + 1;
+}
+
+// The line around p: `start`, its first byte; `end`, its newline, or one
+// past the text's end for a last line without one.  A newline at p ends
+// the line at p; a newline at position 0 ends nothing unless p is 1.
+void line_in_document(XmTextPosition p, XmTextPosition *start, XmTextPosition *end)
+{
+    const XmTextPosition last = last_position();
+    const XmTextPosition nl = newline_after(p, last);
+    *end = nl >= 0 ? nl : last + 1;
     if (p == 0) {
         *start = 0;
-    } else if (text[p - 1] == '\n') {
-        *start = p;
-    } else {
-        XmTextPosition q = p - 1;
-        while (q > 0 && text[q] != '\n') --q;
-        *start = (q > 0) ? q + 1 : 0;
+        return;
+    }
+    const XmTextPosition q = newline_before(0, p);
+    *start = q >= 1 || (q == 0 && p == 1) ? q + 1 : 0;
+}
+
+// The newlines in [0, to).
+long newlines_before(XmTextPosition to)
+{
+    long count = 0;
+    walk_forward(0, to, [&](const char *bytes, XmTextPosition, XmTextPosition n) {
+        count += std::count(bytes, bytes + n, '\n');
+        return false;
+    });
+    return count;
+}
+
+// The position after the n-th newline (n >= 1), else the text's end.
+XmTextPosition after_newline(long n)
+{
+    const XmTextPosition last = last_position();
+    XmTextPosition found = last;
+    walk_forward(0, last, [&](const char *bytes, XmTextPosition at, XmTextPosition len) {
+        for (const char *c = bytes, *end = bytes + len;
+             (c = static_cast<const char *>(std::memchr(c, '\n', static_cast<size_t>(end - c)))) != nullptr; ++c)
+            if (--n == 0) {
+                found = at + (c - bytes) + 1;
+                return true;
+            }
+        return false;
+    });
+    return found;
+}
+
+// The last blank, tab or newline in [from, to), else -1; its byte into
+// `*byte`.
+XmTextPosition word_break_before(XmTextPosition from, XmTextPosition to, char *byte)
+{
+    XmTextPosition found = -1;
+    walk_backward(from, to, [&](const char *bytes, XmTextPosition at, XmTextPosition n) {
+        for (XmTextPosition i = n; i-- > 0;)
+            if (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n') {
+                found = at + i;
+                *byte = bytes[i];
+                return true;
+            }
+        return false;
+    });
+    return found;
+}
+
+}  // namespace
+
+void DocumentPieces::read(size_t from, size_t n, char *out) const
+{
+    // Straight into `out` but for its last byte: the widget ends what it
+    // copies with a NUL, for which `out` has no room.
+    constexpr size_t kMost = size_t(1) << 30;
+    while (n > 1) {
+        const size_t k = std::min(n - 1, kMost);
+        read_text(static_cast<XmTextPosition>(from), static_cast<XmTextPosition>(k), out);
+        from += k;
+        out += k;
+        n -= k;
+    }
+    if (n == 1) {
+        char last[2];
+        read_text(static_cast<XmTextPosition>(from), 1, last);
+        *out = last[0];
     }
 }
 
@@ -101,7 +229,6 @@ namespace {
 // time: a boundary near the position costs a piece, not a copy of the
 // whole document.  Both look for two newlines in a row, the second at q,
 // and read the text's end as a NUL, as in a C string.
-constexpr XmTextPosition kPiece = XmTextPosition(1) << 16;
 
 // text[from, from + n) into `piece`; false when it cannot be read.
 bool read_piece(XmTextPosition from, XmTextPosition n, std::string &piece)
@@ -168,11 +295,15 @@ XmTextPosition cursor_position()
     return c;
 }
 
-void insert_blanks(XmTextPosition at, int n)
+void insert_blanks(XmTextPosition at, long n)
 {
     std::string blanks(n > 0 ? static_cast<size_t>(n) : 0, ' ');
     XmTextReplace(main_text, at, at, const_cast<char *>(blanks.c_str()));
 }
+
+// The longest blank runs one Tab and one centring insert.
+constexpr long kTabBlanks = 151;
+constexpr long kCentreBlanks = 79;
 
 // A tab width of 0 would never reach a tab stop.
 int effective_tab_width() { return tab_width > 0 ? tab_width : 4; }
@@ -180,53 +311,42 @@ int effective_tab_width() { return tab_width > 0 ? tab_width : 4; }
 void tabbit_action()
 {
     const XmTextPosition c = cursor_position();
-    const std::string text = text_copy();
-    if (c > static_cast<XmTextPosition>(text.size())) return;
-    int col = column_at(text.c_str(), c);
-    const int width = effective_tab_width();
-    int n = 0;
-    while (col % width != 0) {
-        ++col;
-        ++n;
-    }
+    const long width = effective_tab_width();
+    // To the next multiple of the width; a byte already at one (a newline
+    // included, whose column is 0) gets a width less one.
+    long n = (width - column_in_document(c) % width) % width;
     if (n == 0) n = width - 1;
-    insert_blanks(c, n);
+    insert_blanks(c, std::min(n, kTabBlanks));
 }
 
 void report_line_action()
 {
-    const XmTextPosition c = cursor_position();
-    const std::string text = text_copy();
-    int line = 1;
-    for (XmTextPosition i = 0; i < c && i < static_cast<XmTextPosition>(text.size()); ++i)
-        if (text[i] == '\n') ++line;
-    show_line_report(line, c);
+    const XmTextPosition c = std::min(cursor_position(), last_position());
+    show_line_report(static_cast<int>(1 + newlines_before(c)), c);
 }
 
 void debug_hook_action()
 {
     const XmTextPosition c = cursor_position();
-    const std::string text = text_copy();
-    if (c > static_cast<XmTextPosition>(text.size())) return;
     XmTextPosition start, end;
-    line_bounds(text.c_str(), c, &start, &end);
+    line_in_document(c, &start, &end);
     std::printf("left = %ld   right = %ld\n", static_cast<long>(start), static_cast<long>(end));
-    const XmTextPosition last = std::min<XmTextPosition>(end, static_cast<XmTextPosition>(text.size()) - 1);
-    if (last >= start) std::fwrite(text.data() + start, 1, static_cast<size_t>(last - start + 1), stdout);
+    // From start through end, but never past the text's last byte.
+    walk_forward(start, std::min(end + 1, last_position()), [](const char *bytes, XmTextPosition, XmTextPosition n) {
+        std::fwrite(bytes, 1, static_cast<size_t>(n), stdout);
+        return false;
+    });
     std::printf("\n");
     std::fflush(stdout);
 }
 
 void center_line_action()
 {
-    const XmTextPosition c = cursor_position();
-    const std::string text = text_copy();
-    if (c > static_cast<XmTextPosition>(text.size())) return;
     XmTextPosition start, end;
-    line_bounds(text.c_str(), c, &start, &end);
+    line_in_document(cursor_position(), &start, &end);
     // Truncates towards zero: only lines longer than the line length move.
     const long n = (static_cast<long>(end - start) - line_length) / 2;
-    insert_blanks(start, static_cast<int>(n));
+    insert_blanks(start, std::min(n, kCentreBlanks));
     // The widget skips the verification of an empty edit; the command has
     // always counted as a change of the document all the same.
     if (n <= 0) text_modify_verify(main_text, nullptr, nullptr);
@@ -234,10 +354,22 @@ void center_line_action()
     std::fflush(stdout);
 }
 
-extern "C" void tabbit(Widget, XEvent *, String *, Cardinal *) { guarded("tabbit", tabbit_action); }
-extern "C" void report_line(Widget, XEvent *, String *, Cardinal *) { guarded("report-line", report_line_action); }
-extern "C" void debug_hook(Widget, XEvent *, String *, Cardinal *) { guarded("debug-hook", debug_hook_action); }
-extern "C" void center_line(Widget, XEvent *, String *, Cardinal *) { guarded("center-line", center_line_action); }
+extern "C" void tabbit(Widget, XEvent *, String *, Cardinal *)
+{
+    guarded("tabbit", tabbit_action, "No blanks were inserted");
+}
+extern "C" void report_line(Widget, XEvent *, String *, Cardinal *)
+{
+    guarded("report-line", report_line_action, "The line number was not shown");
+}
+extern "C" void debug_hook(Widget, XEvent *, String *, Cardinal *)
+{
+    guarded("debug-hook", debug_hook_action, "The line was not printed");
+}
+extern "C" void center_line(Widget, XEvent *, String *, Cardinal *)
+{
+    guarded("center-line", center_line_action, "The line was not centred");
+}
 
 }  // namespace
 
@@ -321,15 +453,7 @@ void reformat_paragraphs()
 
 void goto_line(int n)
 {
-    const std::string text = text_copy();
-    const long len = static_cast<long>(text.size());
-    long j = 0;
-    long passed = 0;
-    while (j < len && passed < static_cast<long>(n) - 1) {
-        if (text[j] == '\n') ++passed;
-        ++j;
-    }
-    XmTextSetInsertionPosition(main_text, j);
+    XmTextSetInsertionPosition(main_text, n > 1 ? after_newline(static_cast<long>(n) - 1) : 0);
 }
 
 void cursor_command(int code)
@@ -355,43 +479,33 @@ void paste_clipboard() { XmTextPaste(main_text); }
 
 bool past_wrap_column(XmTextPosition p)
 {
-    if (!main_text || p < 0 || p >= XmTextGetLastPosition(main_text)) return false;
+    if (!main_text || p < 0 || p >= last_position()) return false;
     if (line_length < 0) return true;  // no column is less than 0
     // Only as far back as the answer needs: past line_length + 1 bytes
-    // without a newline, the column is past it whatever comes before.
-    const XmTextPosition from = std::max<XmTextPosition>(0, p - line_length - 1);
-    const int count = static_cast<int>(p - from + 1);
-    std::string window(static_cast<size_t>(count) + 1, '\0');
-    if (XmTextGetSubstring(main_text, from, count, count + 1, &window[0]) != XmCOPY_SUCCEEDED)
-        return column_at(text_copy().c_str(), p) > line_length;
-    // column_at counts back to the last newline after the first byte (the
-    // first byte itself never counts as one), else to the start plus one.
-    // With no newline in the window the column is p + 1 when the window
-    // starts the text, and past line_length otherwise, as p + 1 is then.
-    for (XmTextPosition q = p; q >= std::max<XmTextPosition>(from, 1); --q)
-        if (window[static_cast<size_t>(q - from)] == '\n') return p - q > line_length;
-    return p + 1 > line_length;
+    // without a newline, the column is past it whatever comes before (and
+    // so is p + 1, the column with none at all).
+    const XmTextPosition from = std::max<XmTextPosition>(1, p - line_length - 1);
+    const XmTextPosition q = newline_before(from, p + 1);
+    return q >= 0 ? p - q > line_length : p + 1 > line_length;
 }
 
 namespace {
 
+// The last blank before the cursor, on a line past the line length,
+// becomes a newline.  Only that byte is replaced, inside the verification
+// of the change under way: the text, the cursor and the undo label come
+// out as when the whole text was set again, with no copy of it.
 void wrap_long_line()
 {
     wrap_in_progress = 1;
     const XmTextPosition c = XmTextGetInsertionPosition(main_text);
-    // Most keys leave the line short enough: the whole text is read only
-    // when the line is to be wrapped.
     if (c <= 0 || !past_wrap_column(c - 1)) {
         wrap_in_progress = 0;
         return;
     }
-    std::string text = text_copy();
-    if (c > 0 && c <= static_cast<XmTextPosition>(text.size()) && column_at(text.c_str(), c - 1) > line_length) {
-        XmTextPosition q = c - 1;
-        while (q > 0 && text[q] != '\n' && text[q] != ' ' && text[q] != '\t') --q;
-        if (text[q] == ' ') text[q] = '\n';
-        XmTextSetString(main_text, const_cast<char *>(text.c_str()));
-    }
+    char byte = 0;
+    const XmTextPosition q = word_break_before(0, c, &byte);
+    if (q >= 0 && byte == ' ') XmTextReplace(main_text, q, q + 1, const_cast<char *>("\n"));
     wrap_in_progress = 0;
 }
 
@@ -420,5 +534,5 @@ extern "C" void text_modify_verify(Widget, XtPointer, XtPointer call_data)
             ~Done() { wrap_in_progress = 0; }
         } done;
         wrap_long_line();
-    });
+    }, "The line was not wrapped");
 }

@@ -4,20 +4,32 @@
 #ifndef ZARVEX_EDITOR_EDITOR_H
 #define ZARVEX_EDITOR_EDITOR_H
 
+#include "fileio.h"
+
 #include <Xm/Xm.h>
 
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 
+// Tells the user, in a message dialog, that `undone` did not happen for
+// want of memory ("The file was not saved": "...: not enough memory").
+// Never throws.
+void show_no_memory(const char *undone);
+
 // Runs a callback's body so that nothing thrown unwinds through the
-// toolkit: a failure becomes one warning line.
+// toolkit: a failure becomes one warning line, and one for want of memory
+// is also shown in the window, saying what did not happen (`undone`).
 template <typename F>
-void guarded(const char *where, F body)
+void guarded(const char *where, F body, const char *undone = "The command was not done")
 {
     try {
         body();
+    } catch (const std::bad_alloc &e) {
+        std::fprintf(stderr, "Warning: %s: %s\n", where, e.what());
+        show_no_memory(undone);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Warning: %s: %s\n", where, e.what());
     } catch (...) {
@@ -241,14 +253,13 @@ extern XtActionsRec editor_actions[];
 extern const Cardinal editor_action_count;
 extern int wrap_in_progress;
 
-int column_at(const char *text, XmTextPosition p);
-// Whether column_at of the document's text at `p` passes line_length,
-// read from the widget only as far back as that needs.
+// Whether the column of the document's byte at `p` (counted back to the
+// last newline after its first byte; a line's first byte has column 1)
+// passes line_length, read from the widget only as far back as that needs.
 bool past_wrap_column(XmTextPosition p);
-void line_bounds(const char *text, XmTextPosition p, XmTextPosition *start, XmTextPosition *end);
 // The start (`direction` < 0) or the end of the paragraph at `position`
 // in the document (a position outside the text counts as its nearest
-// end).  Reads the whole text into the document buffer.
+// end).
 XmTextPosition paragraph_boundary(XmTextPosition position, int direction);
 void reformat_paragraphs();
 void goto_line(int n);
@@ -258,7 +269,17 @@ void clear_selection();
 void paste_clipboard();
 void cursor_command(int code);
 extern "C" void text_modify_verify(Widget w, XtPointer client, XtPointer call_data);
-// A copy of the whole text ("" when the widget gives none).
+// The document's text as the widget holds it, read a piece at a time
+// (for a writer, fileio.h).  A piece the widget cannot give throws
+// std::bad_alloc: it fails a read only for want of memory.
+class DocumentPieces : public TextPieces {
+  public:
+    size_t size() const override;
+    void read(size_t from, size_t n, char *out) const override;
+};
+// A copy of the whole text ("" when the widget gives none).  Not for the
+// editor's own commands: a document may be larger than one block of
+// memory can be.
 std::string text_copy();
 // The whole text read into `buffer` in one copy, followed by `spare` more
 // NUL bytes after its terminator; returns the text's length.
@@ -298,8 +319,8 @@ void insert_file(const std::string &path);
 // Writes the whole text, as a save would, to a new private file
 // "zarvex-rescue-*" in $TMPDIR (else /tmp), else the home directory, never
 // over the document's own file; its path, or "" when none could be
-// written.  Reads the text from the widget's memory and makes no X
-// request, so it serves when the display is gone too.
+// written.  Reads the text from the widget's memory a piece at a time and
+// makes no X request, so it serves when the display is gone too.
 std::string rescue_unsaved_document();
 void save_copy_answer(const std::string &path);
 void overwrite_answer();

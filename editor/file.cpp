@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 char *current_file = nullptr;
@@ -189,6 +190,8 @@ void load_file(int create)
 
 namespace {
 
+constexpr char kNoMemoryToSave[] = "The file was not saved: not enough memory\n";
+
 // A read-only document is never written back: not by Save, nor as a copy
 // over its own file.
 bool is_document_file(const char *path)
@@ -199,17 +202,43 @@ bool is_document_file(const char *path)
     return stat(path, &a) == 0 && stat(current_file, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::string problem_of(WriteError e, const std::string &rescue)
+// What the save error dialog adds to its own words: the reason, where
+// there is one (`cause`: the system's, from errno).
+std::string problem_of(WriteError e, int cause, const std::string &rescue)
 {
     switch (e) {
     case WriteError::not_regular: return "This is not a regular file: nothing was saved.\n";
     case WriteError::no_room: return "There is no room for the new text: nothing was saved.\n";
+    case WriteError::no_memory: return kNoMemoryToSave;
     case WriteError::damaged:
         return rescue.empty() ? "The write stopped midway: the file is damaged.\nNo copy of the text could be saved.\n"
                               : "The write stopped midway: the file is damaged.\nA full copy of the text is in " +
                                     rescue + "\n";
-    default: return "";
+    case WriteError::open:
+    case WriteError::flush:
+    case WriteError::close:
+        return cause != 0 ? std::string("The file was not saved: ") + std::strerror(cause) + "\n" : std::string();
+    case WriteError::none: break;
     }
+    return "";
+}
+
+// The document's text, straight from the widget a piece at a time.
+int write_document_file(const char *path)
+{
+    show_busy_cursor();
+    std::string rescue;
+    errno = 0;
+    const WriteError e = write_document(path, DocumentPieces(), &rescue);
+    const int cause = errno;
+    hide_busy_cursor();
+    if (e != WriteError::none) {
+        std::fputs(write_error_message(e), stderr);
+        save_problem = problem_of(e, cause, rescue);
+        return 0;
+    }
+    text_saved = 1;
+    return 1;
 }
 
 }  // namespace
@@ -227,23 +256,17 @@ int save_file(const char *path, int)
         XtManageChild(dialog_for(&Dialogs::legal_name));
         return 0;
     }
-    show_busy_cursor();
-    std::string rescue;
-    const WriteError e = write_document(path, text_copy(), &rescue);
-    hide_busy_cursor();
-    if (e != WriteError::none) {
-        std::fputs(write_error_message(e), stderr);
-        save_problem = problem_of(e, rescue);
+    try {
+        return write_document_file(path);
+    } catch (const std::bad_alloc &) {
+        hide_busy_cursor();
+        std::fputs(write_error_message(WriteError::no_memory), stderr);
+        save_problem = kNoMemoryToSave;
         return 0;
     }
-    text_saved = 1;
-    return 1;
 }
 
-std::string rescue_unsaved_document()
-{
-    return save_rescue_copy(text_copy());
-}
+std::string rescue_unsaved_document() { return save_rescue_copy(DocumentPieces()); }
 
 void close_file()
 {

@@ -12,14 +12,32 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
 // Characters that may not appear anywhere in a name saved under.
 constexpr char kIllegalPunctuation[] = "!#$%^&*(){}[]?'\";@";
 constexpr char kUntitled[] = "untitled";
+
+// The text goes to the file through one buffer of this size, taken before
+// anything on disk is touched: no copy of the whole text is ever made.
+constexpr size_t kWritePiece = size_t(1) << 18;
+
+// Keeps errno, the reason of a failure, across the clean-up after it.
+class KeepErrno {
+  public:
+    KeepErrno() : saved_(errno) {}
+    ~KeepErrno() { errno = saved_; }
+    KeepErrno(const KeepErrno &) = delete;
+    KeepErrno &operator=(const KeepErrno &) = delete;
+
+  private:
+    int saved_;
+};
 
 // fsync on a device or pipe written in place may not be supported: that is
 // no failure of the write.
@@ -30,27 +48,11 @@ bool sync_failed(int fd, const WriteOptions &o)
 }
 
 // The text lacks the final newline the file is to end with.
-bool needs_newline(const std::string &text, const WriteOptions &o)
+bool needs_newline(const TextPieces &text, const WriteOptions &o, char *buffer)
 {
-    return o.final_newline && !text.empty() && text.back() != '\n';
-}
-
-// The bytes, then the final newline; every step checked down to the disk.
-WriteError write_stream(std::FILE *f, const std::string &text, const WriteOptions &o)
-{
-    if (!text.empty()) {
-        if (std::fwrite(text.data(), 1, text.size(), f) != text.size()) return WriteError::flush;
-        if (needs_newline(text, o) && std::fputc('\n', f) == EOF) return WriteError::flush;
-    }
-    if (std::fflush(f) != 0 || sync_failed(fileno(f), o)) return WriteError::flush;
-    return WriteError::none;
-}
-
-// The bytes the file will hold: the text and, when it lacks one, the final
-// newline.
-size_t document_size(const std::string &text, const WriteOptions &o)
-{
-    return text.size() + (needs_newline(text, o) ? 1 : 0);
+    if (!o.final_newline || text.size() == 0) return false;
+    text.read(text.size() - 1, 1, buffer);
+    return buffer[0] != '\n';
 }
 
 bool write_all(int fd, const char *p, size_t n)
@@ -58,6 +60,7 @@ bool write_all(int fd, const char *p, size_t n)
     while (n > 0) {
         const ssize_t k = write(fd, p, n);
         if (k < 0 && errno == EINTR) continue;
+        if (k == 0) errno = EIO;
         if (k <= 0) return false;
         p += k;
         n -= static_cast<size_t>(k);
@@ -65,15 +68,68 @@ bool write_all(int fd, const char *p, size_t n)
     return true;
 }
 
+// One write: the text, whether the final newline follows it, the buffer
+// its pieces pass through, and the options.
+struct Job {
+    const TextPieces &text;
+    bool newline;
+    char *buffer;
+    const WriteOptions &o;
+    size_t file_size() const { return text.size() + (newline ? 1 : 0); }
+};
+
+// The bytes a piece at a time, then the final newline; false at the first
+// write that fails.  Throws std::bad_alloc when the text cannot be read.
+bool write_pieces(int fd, const Job &job)
+{
+    const size_t size = job.text.size();
+    for (size_t at = 0; at < size;) {
+        const size_t n = std::min(kWritePiece, size - at);
+        job.text.read(at, n, job.buffer);
+        if (!write_all(fd, job.buffer, n)) return false;
+        at += n;
+    }
+    return !job.newline || write_all(fd, "\n", 1);
+}
+
+// A new file made for a write: closed, and removed unless kept, however
+// the write ends (a text that cannot be read throws).
+class StagedFile {
+  public:
+    StagedFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    ~StagedFile()
+    {
+        KeepErrno keep;
+        if (fd_ >= 0) close(fd_);
+        if (!kept_) unlink(path_.c_str());
+    }
+    StagedFile(const StagedFile &) = delete;
+    StagedFile &operator=(const StagedFile &) = delete;
+    int fd() const { return fd_; }
+    bool close_file()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return close(fd) == 0;
+    }
+    void keep() { kept_ = true; }
+
+  private:
+    std::string path_;
+    int fd_;
+    bool kept_ = false;
+};
+
 // Over the file's own inode, for links and other owners.  The new size is
 // reserved first, so a full disk leaves the old bytes; only a failure after
 // that can leave a mixture, which the caller then reports.
-WriteError write_in_place(const std::string &path, const std::string &text, const WriteOptions &o)
+WriteError write_in_place(const std::string &path, const Job &job)
 {
     // Never blocks on a pipe with no reader; a new file is made here only
     // when no temporary file could be (its directory takes no new names
     // from us, so this one fails too unless it exists already).
-    const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (o.follow_links ? 0 : O_NOFOLLOW);
+    const int flags =
+        O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (job.o.follow_links ? 0 : O_NOFOLLOW);
     const int fd = open(path.c_str(), flags, 0666);
     if (fd < 0) return errno == ENXIO ? WriteError::not_regular : WriteError::open;
     struct stat st;
@@ -82,17 +138,27 @@ WriteError write_in_place(const std::string &path, const std::string &text, cons
         return WriteError::not_regular;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const size_t size = document_size(text, o);
-    if (size > 0 && posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0) {
-        close(fd);
-        return WriteError::no_room;
+    const size_t size = job.file_size();
+    if (size > 0) {
+        const int failed = posix_fallocate(fd, 0, static_cast<off_t>(size));
+        if (failed != 0) {
+            close(fd);
+            errno = failed;
+            return WriteError::no_room;
+        }
     }
-    WriteError e = WriteError::none;
-    if (!write_all(fd, text.data(), text.size()) || (size > text.size() && !write_all(fd, "\n", 1)) ||
-        ftruncate(fd, static_cast<off_t>(size)) != 0 || sync_failed(fd, o))
-        e = WriteError::damaged;
-    if (close(fd) != 0 && e == WriteError::none) e = WriteError::damaged;
-    return e;
+    bool written = false;
+    try {
+        written = write_pieces(fd, job) && ftruncate(fd, static_cast<off_t>(size)) == 0 && !sync_failed(fd, job.o);
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+    }
+    if (!written) {
+        KeepErrno keep;
+        close(fd);
+        return WriteError::damaged;
+    }
+    return close(fd) == 0 ? WriteError::none : WriteError::damaged;
 }
 
 mode_t new_file_mode()
@@ -144,6 +210,7 @@ const char *write_error_message(WriteError e)
     case WriteError::not_regular: return "Warning: not a regular file, text not saved.\n";
     case WriteError::no_room: return "Warning: no room for the new text, nothing saved.\n";
     case WriteError::damaged: return "Warning: the write stopped midway, the file is damaged.\n";
+    case WriteError::no_memory: return "Warning: not enough memory, text not saved.\n";
     case WriteError::none: break;
     }
     return "";
@@ -151,100 +218,119 @@ const char *write_error_message(WriteError e)
 
 namespace {
 
-WriteError write_document_to(const char *path, const std::string &text, const WriteOptions &o)
+WriteError write_document_to(const char *path, const Job &job)
 {
     std::string target = path;
     struct stat st;
     const bool link = lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
-    if (link && o.follow_links) {
+    if (link && job.o.follow_links) {
         // A link stays a link: the file it names gets the new bytes.  A
         // dangling one is written through, which creates its file.
         char *real = realpath(path, nullptr);
-        if (!real) return write_in_place(target, text, o);
+        if (!real && errno == ENOMEM) throw std::bad_alloc();
+        if (!real) return write_in_place(target, job);
         target = real;
         std::free(real);
     }
     // Not followed, a link is replaced like a missing file: the new file
     // takes its name, and whatever it named is left alone.
-    const bool exists = !(link && !o.follow_links) && stat(target.c_str(), &st) == 0;
+    const bool exists = !(link && !job.o.follow_links) && stat(target.c_str(), &st) == 0;
     // A pipe, a device or a directory is no document.
     if (exists && !S_ISREG(st.st_mode)) return WriteError::not_regular;
-    if (exists && (st.st_nlink > 1 || st.st_uid != geteuid())) return write_in_place(target, text, o);
+    if (exists && (st.st_nlink > 1 || st.st_uid != geteuid())) return write_in_place(target, job);
 
     const std::string dir = directory_of(target);
     std::string temp = dir + "/.zarvex-XXXXXX";
     const int fd = mkstemp(&temp[0]);
-    if (fd < 0) return write_in_place(target, text, o);
-    std::FILE *f = fdopen(fd, "w");
-    if (!f) {
-        close(fd);
-        unlink(temp.c_str());
-        return write_in_place(target, text, o);
+    if (fd < 0) return write_in_place(target, job);
+    StagedFile staged(temp, fd);
+    if (!write_pieces(fd, job) || sync_failed(fd, job.o)) return WriteError::flush;
+    if (exists) {
+        // The old file's group where we may (not keeping it fails no
+        // save), then its mode, which a change of group may clear.
+        if (fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) errno = 0;
+        if (fchmod(fd, st.st_mode & 07777) != 0) return WriteError::flush;
+    } else if (fchmod(fd, new_file_mode()) != 0) {
+        return WriteError::flush;
     }
-    WriteError e = write_stream(f, text, o);
-    if (e == WriteError::none) {
-        if (exists) {
-            // The old file's group where we may (not keeping it fails no
-            // save), then its mode, which a change of group may clear.
-            if (fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) errno = 0;
-            if (fchmod(fd, st.st_mode & 07777) != 0) e = WriteError::flush;
-        } else if (fchmod(fd, new_file_mode()) != 0) {
-            e = WriteError::flush;
-        }
-    }
-    if (std::fclose(f) != 0 && e == WriteError::none) e = WriteError::close;
-    if (e == WriteError::none && std::rename(temp.c_str(), target.c_str()) != 0) e = WriteError::close;
-    if (e != WriteError::none) {
-        unlink(temp.c_str());
-        return e;
-    }
-    if (o.sync) sync_directory(dir);
+    if (!staged.close_file() || std::rename(temp.c_str(), target.c_str()) != 0) return WriteError::close;
+    staged.keep();
+    if (job.o.sync) sync_directory(dir);
     return WriteError::none;
 }
 
 // A new private file in `dir` holding the text; its path or "".
-std::string rescue_into(const std::string &dir, const std::string &text)
+std::string rescue_into(const std::string &dir, const Job &job)
 {
     if (dir.empty()) return "";
     std::string path = dir + "/zarvex-rescue-XXXXXX";
     const int fd = mkstemp(&path[0]);
     if (fd < 0) return "";
-    std::FILE *f = fdopen(fd, "w");
-    if (!f) {
-        close(fd);
-        unlink(path.c_str());
-        return "";
-    }
-    const bool ok = write_stream(f, text, WriteOptions{}) == WriteError::none;
-    if (std::fclose(f) != 0 || !ok) {
-        unlink(path.c_str());
-        return "";
-    }
+    StagedFile staged(path, fd);
+    if (!write_pieces(fd, job) || sync_failed(fd, job.o) || !staged.close_file()) return "";
+    staged.keep();
     return path;
+}
+
+// The rescue copy through a buffer already had.
+std::string rescue_copy(const TextPieces &text, char *buffer)
+{
+    try {
+        const WriteOptions o;
+        const Job job{text, needs_newline(text, o, buffer), buffer, o};
+        const char *tmp = std::getenv("TMPDIR");
+        std::string copy = rescue_into(tmp && *tmp ? tmp : "/tmp", job);
+        if (copy.empty()) {
+            const char *home = std::getenv("HOME");
+            copy = rescue_into(home ? home : "", job);
+        }
+        return copy;
+    } catch (const std::bad_alloc &) {
+        return "";
+    }
 }
 
 }  // namespace
 
-WriteError write_document(const char *path, const std::string &text, std::string *rescue, const WriteOptions &options)
+WriteError write_document(const char *path, const TextPieces &text, std::string *rescue, const WriteOptions &options)
 {
-    const WriteError e = write_document_to(path, text, options);
+    std::unique_ptr<char[]> buffer;
+    WriteError e = WriteError::none;
+    try {
+        buffer.reset(new char[kWritePiece]);
+        e = write_document_to(path, Job{text, needs_newline(text, options, buffer.get()), buffer.get(), options});
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+        return WriteError::no_memory;
+    }
     if (e == WriteError::damaged) {
-        const std::string copy = save_rescue_copy(text);
-        if (rescue) *rescue = copy;
+        KeepErrno keep;
+        try {
+            const std::string copy = rescue_copy(text, buffer.get());
+            if (rescue) *rescue = copy;
+        } catch (const std::bad_alloc &) {
+            if (rescue) rescue->clear();
+        }
     }
     return e;
 }
 
-std::string save_rescue_copy(const std::string &text)
+WriteError write_document(const char *path, const std::string &text, std::string *rescue, const WriteOptions &options)
 {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string copy = rescue_into(tmp && *tmp ? tmp : "/tmp", text);
-    if (copy.empty()) {
-        const char *home = std::getenv("HOME");
-        copy = rescue_into(home ? home : "", text);
-    }
-    return copy;
+    return write_document(path, StringPieces(text), rescue, options);
 }
+
+std::string save_rescue_copy(const TextPieces &text)
+{
+    try {
+        const std::unique_ptr<char[]> buffer(new char[kWritePiece]);
+        return rescue_copy(text, buffer.get());
+    } catch (const std::bad_alloc &) {
+        return "";
+    }
+}
+
+std::string save_rescue_copy(const std::string &text) { return save_rescue_copy(StringPieces(text)); }
 
 int open_regular(const char *path, int flags, ReadError *why)
 {

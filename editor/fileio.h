@@ -15,8 +15,9 @@ int is_legal_file_name(const char *name);
 
 // Where a write failed; each has its own warning on standard error.
 // `no_room`: the new size could not be reserved, the file is as it was;
-// `damaged`: a write in place stopped midway.
-enum class WriteError { none, open, flush, close, not_regular, no_room, damaged };
+// `damaged`: a write in place stopped midway; `no_memory`: the text could
+// not be read or no room for the writing was had, the file is as it was.
+enum class WriteError { none, open, flush, close, not_regular, no_room, damaged, no_memory };
 // The warning for a failure ("" for none).
 const char *write_error_message(WriteError e);
 
@@ -34,6 +35,29 @@ struct WriteOptions {
     bool sync = true;
 };
 
+// A text to be written, read a piece at a time: a writer never holds it
+// whole (its owner, a text widget, holds it once already).
+class TextPieces {
+  public:
+    virtual ~TextPieces() = default;
+    // Its length in bytes.
+    virtual size_t size() const = 0;
+    // Copies its bytes [from, from + n), all within it, into `out`; throws
+    // std::bad_alloc when they cannot be had.
+    virtual void read(size_t from, size_t n, char *out) const = 0;
+};
+
+// A text held whole in a string.
+class StringPieces : public TextPieces {
+  public:
+    explicit StringPieces(const std::string &text) : text_(text) {}
+    size_t size() const override { return text_.size(); }
+    void read(size_t from, size_t n, char *out) const override { text_.copy(out, n, from); }
+
+  private:
+    const std::string &text_;
+};
+
 // Writes `text`, and a newline after it when it does not end with one (an
 // empty text gives an empty file), to `path`.  A plain file of ours is
 // replaced through a temporary file in its directory, so a failure leaves
@@ -42,13 +66,18 @@ struct WriteOptions {
 // another way (more than one link, another owner) is written in place,
 // after its new size has been reserved.  When a write in place fails
 // midway, the whole text is saved in a new file whose path goes to
-// `rescue` ("" when no copy could be made either).
+// `rescue` ("" when no copy could be made either).  Never throws.  On a
+// failure of `open`, `flush`, `close`, `no_room` or `damaged`, errno holds
+// the system's reason.
+WriteError write_document(const char *path, const TextPieces &text, std::string *rescue = nullptr,
+                          const WriteOptions &options = {});
 WriteError write_document(const char *path, const std::string &text, std::string *rescue = nullptr,
                           const WriteOptions &options = {});
 
 // Writes `text` as write_document would into a new private file in the
 // temporary directory ($TMPDIR, else /tmp) or, failing that, the home
-// directory.  Its path, or "" when none could be written.
+// directory.  Its path, or "" when none could be written.  Never throws.
+std::string save_rescue_copy(const TextPieces &text);
 std::string save_rescue_copy(const std::string &text);
 
 // Why a file could not be read whole.

@@ -76,7 +76,7 @@ extern "C" void help_topic_selected(Widget, XtPointer, XtPointer call_data)
     guarded("in help topic selection", [&] {
         auto *cb = static_cast<XmListCallbackStruct *>(call_data);
         if (cb && cb->item && help_text) show_topic(string_text(cb->item));
-    });
+    }, "The topic was not shown");
 }
 
 Widget build_help_dialog(Widget parent, const char *name, const std::string &path, ArgList args, Cardinal n)
@@ -92,7 +92,10 @@ Widget build_help_dialog(Widget parent, const char *name, const std::string &pat
         read = !installed.empty() && read_whole_file(installed, bytes);
     }
     if (!read) {
-        std::fprintf(stderr, "Cannot open Help file %s\n", full.empty() ? path.c_str() : full.c_str());
+        // Said in the window too: a user who asked for help sees why none came.
+        const std::string problem = "Cannot open Help file " + (full.empty() ? path : full);
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        show_open_error(problem.c_str());
         return nullptr;
     }
     topics = parse_help_file(bytes);

@@ -3,9 +3,11 @@
 // write its state to that file (whole, through a rename; a link at that
 // name is replaced, never written through).  Events reach the editor in
 // the order the server sent them, so a dump asked for after some input
-// shows the state after that input.  And only when ZARVEX_TEST_HOLD_RESCUE
-// names a FIFO: an ending by a signal waits there before it writes its
-// rescue copy, so that a test can send a second signal meanwhile.
+// shows the state after that input.  ZARVEX_TEST_DUMP_TEXT=0 leaves the
+// document's text out (a test of a huge document compares its files).
+// And only when ZARVEX_TEST_HOLD_RESCUE names a FIFO: an ending by a
+// signal waits there before it writes its rescue copy, so that a test can
+// send a second signal meanwhile.
 #include "editor.h"
 #include "fileio.h"
 
@@ -24,6 +26,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,6 +35,7 @@ namespace {
 
 std::string dump_path;
 Atom dump_atom = None;
+bool dump_text = true;
 
 void append_if(std::string &list, Widget w, bool on)
 {
@@ -197,6 +201,29 @@ std::string posted_menus()
     return out;
 }
 
+// The dump: its fields, then the document's text as the widget gives it,
+// a piece at a time (a document may be larger than any one copy of it).
+class DumpPieces : public TextPieces {
+  public:
+    explicit DumpPieces(const std::string &head) : head_(head) {}
+    size_t size() const override { return head_.size() + text_.size(); }
+    void read(size_t from, size_t n, char *out) const override
+    {
+        if (from < head_.size()) {
+            const size_t k = std::min(n, head_.size() - from);
+            head_.copy(out, k, from);
+            from += k;
+            out += k;
+            n -= k;
+        }
+        if (n > 0) text_.read(from - head_.size(), n, out);
+    }
+
+  private:
+    const std::string &head_;
+    DocumentPieces text_;
+};
+
 void write_dump(long serial)
 {
     std::string managed, sensitive;
@@ -223,7 +250,6 @@ void write_dump(long serial)
     XmTextGetSelectionPosition(main_text, &left, &right);
     XmTextPosition cursor = 0;
     XtVaGetValues(main_text, XmNcursorPosition, &cursor, nullptr);
-    const std::string text = text_copy();
 
     char *bytes = nullptr;
     size_t size = 0;
@@ -276,12 +302,10 @@ void write_dump(long serial)
     std::fprintf(f, "posted_menus=%s\n", posted_menus().c_str());
     std::fprintf(f, "sensitive=%s\n", sensitive.c_str());
     std::fprintf(f, "text=");
-    const long head = std::ftell(f);
-    std::fwrite(text.data(), 1, text.size(), f);
     const bool complete = std::fclose(f) == 0;
-    std::string dump(bytes ? bytes : "", bytes ? size : 0);
+    const std::string head(bytes ? bytes : "", bytes ? size : 0);
     std::free(bytes);
-    if (!complete || head < 0) return;
+    if (!complete) return;
     // Whatever the editor drew before this answer is on the screen once it
     // is read.
     XSync(XtDisplay(top_level_shell), False);
@@ -289,11 +313,11 @@ void write_dump(long serial)
     scratch.follow_links = false;
     scratch.final_newline = false;
     scratch.sync = false;
-    if (write_document(dump_path.c_str(), dump, nullptr, scratch) == WriteError::none) return;
+    if (dump_text && write_document(dump_path.c_str(), DumpPieces(head), nullptr, scratch) == WriteError::none)
+        return;
     // No room for it all (a full disk, a file-size limit): the state
     // without the document's text.
-    dump.resize(static_cast<size_t>(head));
-    if (write_document(dump_path.c_str(), dump, nullptr, scratch) != WriteError::none)
+    if (write_document(dump_path.c_str(), head, nullptr, scratch) != WriteError::none)
         std::fprintf(stderr, "zarvex: the test dump could not be written to %s\n", dump_path.c_str());
 }
 
@@ -330,6 +354,8 @@ void install_test_hook()
     const char *path = std::getenv("ZARVEX_TEST_DUMP");
     if (!path || !*path) return;
     dump_path = path;
+    const char *text = std::getenv("ZARVEX_TEST_DUMP_TEXT");
+    dump_text = !text || std::string(text) != "0";
     dump_atom = XInternAtom(XtDisplay(top_level_shell), "_ZARVEX_DUMP", False);
     XtAddEventHandler(top_level_shell, NoEventMask, True, dump_request, nullptr);
 }

@@ -3,8 +3,9 @@
 // directly.  Faster than driving the program, and it reaches codes that
 // no widget sends.
 #include "xfixture.h"
-#include "editor_in_process.h"
+#include "editor_test.h"
 #include "capture.h"
+#include "edit_model.h"
 #include "test_editor_session.h"
 
 #include "codeset.h"
@@ -24,6 +25,7 @@
 #include <vector>
 
 using zvtest::ReadFile;
+using zvtest::Shown;
 using zvtest::StreamCapture;
 using zvtest::WriteFile;
 
@@ -32,68 +34,11 @@ namespace {
 XtPointer Code(int code) { return reinterpret_cast<XtPointer>(static_cast<intptr_t>(code)); }
 
 // One editor per test process, as in the program.
-class EditorInProcess : public ::testing::Test {
+class EditorInProcess : public zvtest::EditorTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!zvtest::MakeEditorInProcess()) return;
-        zvtest::ProcessPending();
-    }
-
-    void SetUp() override
-    {
-        ZV_REQUIRE_X();
-        ASSERT_NE(main_text, nullptr);
-        dir_ = zvtest::TempDir();
-        line_length = 78;
-        tab_width = 4;
-        word_wrap = 0;
-    }
-    void TearDown() override
-    {
-        if (document_loaded()) {
-            text_saved = 1;
-            close_file();
-        }
-        for (Widget Dialogs::*slot : {&Dialogs::save_warning, &Dialogs::file_selection, &Dialogs::new_file,
-                                      &Dialogs::jump, &Dialogs::line_report, &Dialogs::save_error})
-            if (dialogs.*slot) XtUnmanageChild(dialogs.*slot);
-        zvtest::ProcessPending();
-    }
-
-    // Loads `content` as the document, from a file of this test.
-    void Load(const std::string &content, const std::string &name = "doc.txt")
-    {
-        path_ = dir_ + "/" + name;
-        WriteFile(path_, content);
-        replace_current_file(path_);
-        load_file(0);
-        zvtest::ProcessPending();
-        ASSERT_TRUE(document_loaded());
-    }
-    static void Menu(int code)
-    {
-        menu_callback(main_text, Code(code), nullptr);
-        zvtest::ProcessPending();
-    }
-    static void Action(const char *name)
-    {
-        XKeyEvent e = zvtest::KeyEvent(XtDisplay(main_text), XtWindow(main_text), XK_a, 0);
-        XtCallActionProc(main_text, const_cast<char *>(name), reinterpret_cast<XEvent *>(&e), nullptr, 0);
-        zvtest::ProcessPending();
-    }
-    static void Accept(int code, const char *value)
-    {
-        XmSelectionBoxCallbackStruct cb;
-        std::memset(&cb, 0, sizeof cb);
-        cb.reason = XmCR_OK;
-        cb.value = make_string(value);
-        accept_callback(top_level_shell, Code(code), &cb);
-        XmStringFree(cb.value);
-        zvtest::ProcessPending();
-    }
-    static void SetCursor(XmTextPosition p) { XmTextSetInsertionPosition(main_text, p); }
-    static XmTextPosition Cursor() { return XmTextGetInsertionPosition(main_text); }
+    static void Menu(int code) { zvtest::RunMenu(code); }
+    static void Action(const char *name) { zvtest::RunAction(name); }
+    static void Accept(int code, const char *value) { zvtest::AnswerOk(code, value); }
     // The label the undo item shows, and the one the editor noted.
     static void ExpectUndoLabel(const std::string &want)
     {
@@ -111,8 +56,6 @@ protected:
         EXPECT_EQ(save_file(current_file, 0), 1);
         return ReadFile(path_);
     }
-
-    std::string dir_, path_;
 };
 
 TEST_F(EditorInProcess, UnknownCodesWarnAndChangeNothing)
@@ -383,7 +326,11 @@ TEST_F(EditorInProcess, TabbitInsertsBlanksToTheNextStop)
         {"abcdefgh\n", 4, 4, "abcd   efgh\n"},   // column 5 -> 8
         {"ab\ncd\n", 2, 4, "ab   \ncd\n"},        // the newline ending a line
         {"abcdefgh\n", 0, 8, "       abcdefgh\n"},
-        {"x\n", 0, 200, std::string(199, ' ') + "x\n"},
+        // One Tab inserts at most 151 blanks, whatever the width.
+        {"x\n", 0, 200, std::string(151, ' ') + "x\n"},
+        {"x\n", 0, 152, std::string(151, ' ') + "x\n"},
+        {"x\n", 0, 151, std::string(150, ' ') + "x\n"},
+        {"yyyx\n", 3, 50000000, "yyy" + std::string(151, ' ') + "x\n"},
     };
     for (const auto &c : cases) {
         Load(c.text);
@@ -414,17 +361,21 @@ TEST_F(EditorInProcess, CenterLineAndReportLine)
     EXPECT_EQ(text_copy(), std::string(10, ' ') + long_line + "short\n");
     EXPECT_EQ(text_saved, 0);  // even a line that stays counts as a change
 
-    // A 300-character line: no fixed buffer caps the blanks.
+    // Centring inserts at most 79 blanks: a 300-character line would take
+    // 111, a 236-character line 79.
     close_file();
-    Load(std::string(300, 'y') + "\n");
+    Load(std::string(300, 'y') + "\n" + std::string(236, 'z') + "\n");
     SetCursor(0);
     Action("center-line");
-    EXPECT_EQ(text_copy(), std::string(111, ' ') + std::string(300, 'y') + "\n");
+    SetCursor(79 + 301);
+    Action("center-line");
+    EXPECT_EQ(text_copy(), std::string(79, ' ') + std::string(300, 'y') + "\n" + std::string(79, ' ') +
+                               std::string(236, 'z') + "\n");
 
     const struct {
         XmTextPosition at;
         const char *message;
-    } reports[] = {{0, "line 1   char 0"}, {301, "line 1   char 301"}, {412, "line 2   char 412"}};
+    } reports[] = {{0, "line 1   char 0"}, {301, "line 1   char 301"}, {380, "line 2   char 380"}};
     for (const auto &r : reports) {
         SetCursor(r.at);
         Action("report-line");
@@ -691,7 +642,7 @@ TEST_F(EditorInProcess, TheWrapColumnIsFoundFromTheEndOfTheLineAlone)
         for (int length : {0, 1, 2, 3, 4, 5, 10, 78}) {
             line_length = length;
             for (XmTextPosition p = 0; p < static_cast<XmTextPosition>(text.size()); ++p)
-                ASSERT_EQ(past_wrap_column(p), column_at(text.c_str(), p) > length)
+                ASSERT_EQ(past_wrap_column(p), zvtest::ModelColumn(text, p) > length)
                     << "at " << p << ", line length " << length << ", in \"" << text << "\"";
         }
     }
@@ -772,17 +723,6 @@ TEST_F(EditorInProcess, SavingAddsOneNewlineOnlyWhenMissing)
     }
 }
 
-// The message a dialog shows ("" when it is not up).
-std::string Shown(Widget Dialogs::*slot)
-{
-    Widget d = dialogs.*slot;
-    if (!d || !XtIsManaged(d)) return "";
-    XmString s = nullptr;
-    XtVaGetValues(d, XmNmessageString, &s, nullptr);
-    std::string text = string_lines(s);
-    XmStringFree(s);
-    return text;
-}
 
 TEST_F(EditorInProcess, AReadOnlyDocumentRefusesEveryChangeAndIsNeverWrittenBack)
 {

@@ -11,6 +11,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 
 using ara_test::Ar;
 using zvtest::EditorSession;
@@ -105,6 +109,17 @@ bool ModesBindTheEditor()
                                 prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0 &&
                                 prctl(PR_CAPBSET_DROP, CAP_FOWNER, 0, 0, 0) == 0;
     return dropped;
+}
+
+// Line i (from 1) of the huge document: 100 bytes with its newline.
+std::string HugeLine(long i)
+{
+    char head[24];
+    std::snprintf(head, sizeof head, "%08ld ", i);
+    std::string line = head;
+    while (line.size() < 99) line += "\xC7\xE4\xD3 abc ";
+    line.resize(99);
+    return line + "\n";
 }
 
 }  // namespace
@@ -309,7 +324,9 @@ TEST(EditorFiles, AFailedSaveReportsAndLeavesTheOldFile)
     ed.DumpUntil([](const EditorState &x) { return x["saved"] == "0"; });
     EditorSession::Keys("alt+w");
     EditorState st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "save_err"); });
-    EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\n");
+    // The system's reason is named.
+    EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\nThe file was not saved: " +
+                                          std::string(std::strerror(EFBIG)) + "\\n");
     EXPECT_EQ(st["saved"], "0");
     EXPECT_TRUE(ReadFile(ed.Path("big.txt")) == old);
     EXPECT_NE(ed.Stderr().find("Warning: unable to flush file.\n"), std::string::npos) << ed.Stderr();
@@ -325,7 +342,8 @@ TEST(EditorFiles, AFailedSaveReportsAndLeavesTheOldFile)
         ed.Menu('i', "a");
         Prompt(ed, "save dialog", locked + "/copy.txt");
         st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "save_err"); });
-        EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\nCopy of file not saved");
+        EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\nThe file was not saved: " +
+                                              std::string(std::strerror(EACCES)) + "\\nCopy of file not saved");
         EXPECT_TRUE(Names(locked).empty());
         EXPECT_NE(ed.Stderr().find("Warning: unable to open file, text not saved.\n"), std::string::npos) << ed.Stderr();
     }
@@ -626,4 +644,82 @@ TEST(EditorFiles, CodesetWithoutADocument)
     ed.FocusMain();
     EditorSession::Keys("alt+q");
     EXPECT_EQ(ed.WaitExit(), 0);
+}
+
+// The program itself, with its allocator, on a document larger than any
+// block that allocator gives (256 MiB): Jump to Line and Tab work on it,
+// and Save writes it byte for byte.
+TEST(EditorFiles, ADocumentLargerThanTheAllocatorsLargestBlockIsSaved)
+{
+    ZV_REQUIRE_X();
+    if (!ZV_EDITOR_DMALLOC) GTEST_SKIP() << "this editor is built without its allocator and its limit";
+    constexpr long kLines = 3000000;  // of 100 bytes: 300,000,000 in all
+    EditorSession ed;
+    const std::string path = ed.Path("huge.txt");
+    // Gone at the end even when the test fails: the rest of its files stay
+    // for a look, these 300 MB would only fill the disk.
+    struct Remove {
+        const std::string &path;
+        ~Remove() { unlink(path.c_str()); }
+    } remove_at_end{path};
+    {
+        std::ofstream out(path, std::ios::binary);
+        std::string block;
+        for (long i = 1; i <= kLines; ++i) {
+            block += HugeLine(i);
+            if (block.size() >= (size_t(1) << 20) || i == kLines) {
+                out << block;
+                block.clear();
+            }
+        }
+        ASSERT_TRUE(out.good());
+    }
+    // Its dumps leave the text out: the files are compared instead.  On
+    // a loaded machine the first answer, after the file is read, may come
+    // later than Start waits for.
+    bool started = ed.Start({path}, {{"ZARVEX_TEST_DUMP_TEXT", "0"}});
+    if (!started && ed.Shell() && !ed.Exited()) started = ed.Dump(300000).valid;
+    ASSERT_TRUE(started) << ed.Stderr();
+    // A command that failed shows a dialog, or at least a warning.
+    auto failed = [&](const EditorState &x) {
+        return x.Lists("managed", "open_err") || x.Lists("managed", "save_err") || !ed.Stderr().empty();
+    };
+
+    ed.FocusMain();
+    EditorSession::Keys("shift+F2");
+    const Window jump = ed.WaitDialog("jump dialog");
+    ASSERT_NE(jump, 0u);
+    ed.Focus(jump);
+    EditorSession::Type(std::to_string(kLines));
+    EditorSession::Keys("Return");
+    const long last_line = (kLines - 1) * 100;
+    EditorState st = ed.DumpUntil(
+        [&](const EditorState &x) { return x.Number("cursor") == last_line || failed(x); }, 120000);
+    ASSERT_EQ(st.Number("cursor"), last_line) << ed.Stderr();
+
+    ed.FocusMain();
+    EditorSession::Keys("Tab");
+    st = ed.DumpUntil([&](const EditorState &x) { return x["saved"] == "0" || failed(x); }, 120000);
+    ASSERT_EQ(st["saved"], "0") << ed.Stderr();
+    EditorSession::Keys("alt+w");
+    st = ed.DumpUntil([&](const EditorState &x) { return x["saved"] == "1" || failed(x); }, 300000);
+    ASSERT_EQ(st["saved"], "1") << st["message_save_err"] << ed.Stderr();
+    EXPECT_EQ(ed.Stderr(), "");
+
+    // The file: every line as it was, the last behind Tab's three blanks.
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    long i = 0;
+    while (std::getline(in, line)) {
+        ++i;
+        const std::string want = (i == kLines ? "   " : "") + HugeLine(i);
+        if (line + "\n" != want) {
+            ADD_FAILURE() << "line " << i << " differs: " << line;
+            break;
+        }
+    }
+    EXPECT_EQ(i, kLines);
+    struct stat sb {};
+    stat(path.c_str(), &sb);
+    EXPECT_EQ(sb.st_size, kLines * 100 + 3);
 }

@@ -99,9 +99,17 @@ TEST(EditorHelp, MissingFileSaysSoShowsNothingAndIsTriedAgain)
     StartWithRoot(ed, root);
     EditorState st = HelpWithoutFile(ed);
     EXPECT_EQ(st.Number("last_menu_code"), 230);
-    EXPECT_EQ(ed.Stderr(), "Cannot open Help file " + root + "/./" + help_name + "\n");
+    const std::string problem = "Cannot open Help file " + root + "/./" + help_name;
+    EXPECT_EQ(ed.Stderr(), problem + "\n");
     EXPECT_FALSE(st.Lists("managed", "About"));
     EXPECT_EQ(ed.FindWindow("About_popup"), 0u);
+    // Said in the window too, where the user asked.
+    EXPECT_TRUE(st.Lists("managed", "open_err"));
+    EXPECT_EQ(st["message_open_err"], problem);
+    EXPECT_NE(ed.WaitDialog("open_err"), 0u);
+    ed.Focus(ed.WaitDialog("open_err"));
+    EditorSession::Keys("Return");
+    ed.DumpUntil([](const EditorState &x) { return !x.Lists("managed", "open_err"); });
 
     WriteHelp(root, "Now here\nat last\n***END\n");
     st = OpenHelp(ed);
@@ -119,8 +127,9 @@ TEST(EditorHelp, AnEmptyRootNamesNoHelpFile)
     unsetenv("AR_ROOT");
     const std::string home = "/nonexistent/" + std::string(300, 'h');
     ASSERT_TRUE(ed.Start({}, {{"HOME", home}})) << ed.Stderr();
-    HelpWithoutFile(ed);
+    const EditorState st = HelpWithoutFile(ed);
     EXPECT_EQ(ed.Stderr(), "Cannot open Help file ./help/ZARvexHelpFile\n");
+    EXPECT_EQ(st["message_open_err"], "Cannot open Help file ./help/ZARvexHelpFile");
     EXPECT_EQ(ed.FindWindow("About_popup"), 0u);
 }
 
@@ -134,8 +143,9 @@ TEST(EditorHelp, AbsoluteResourcePathUnreadableAndEmptyFiles)
         const std::string dir = ed.Path("a dir");
         mkdir(dir.c_str(), 0755);
         StartWithRoot(ed, ed.Path("r"), {"-xrm", "ZARvex.ZARvexHELPFILE: " + dir});
-        HelpWithoutFile(ed);
+        const EditorState st = HelpWithoutFile(ed);
         EXPECT_EQ(ed.Stderr(), "Cannot open Help file " + dir + "\n");
+        EXPECT_EQ(st["message_open_err"], "Cannot open Help file " + dir);
         EXPECT_EQ(ed.FindWindow("About_popup"), 0u);
     }
     {

@@ -14,9 +14,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -313,6 +317,115 @@ TEST_F(FileIo, AFailedWriteLeavesTheOldFileByteForByte)
     // And a save of the same text succeeds once there is room.
     EXPECT_EQ(write_document(path.c_str(), big), WriteError::none);
     EXPECT_EQ(Slurp(path), big + "\n");
+}
+
+// A text made up as it is read (a byte's value from its position), that
+// notes the largest piece asked for and, once `fail_at` bytes have been
+// asked for, fails as a text that cannot be had does.
+class MadeUpText : public TextPieces {
+public:
+    explicit MadeUpText(size_t size, size_t fail_at = SIZE_MAX) : size_(size), fail_at_(fail_at) {}
+    size_t size() const override { return size_; }
+    void read(size_t from, size_t n, char *out) const override
+    {
+        largest_ = std::max(largest_, n);
+        asked_ += n;
+        if (asked_ > fail_at_) throw std::bad_alloc();
+        for (size_t i = 0; i < n; ++i) out[i] = Byte(from + i);
+    }
+    static char Byte(size_t at) { return at % 61 == 60 ? '\n' : static_cast<char>('a' + at % 26); }
+    std::string Whole() const
+    {
+        std::string s(size_, '\0');
+        for (size_t i = 0; i < size_; ++i) s[i] = Byte(i);
+        return s;
+    }
+    size_t largest() const { return largest_; }
+
+private:
+    size_t size_, fail_at_;
+    mutable size_t largest_ = 0, asked_ = 0;
+};
+
+// The writer takes its text a piece at a time, never more than its buffer
+// (a quarter of a megabyte), whatever the text's size; the file holds the
+// text and the final newline rule applies to its last byte.
+TEST_F(FileIo, ATextGivenInPiecesIsWrittenWhole)
+{
+    const size_t kBuffer = size_t(1) << 18;
+    for (size_t size : {size_t(0), size_t(1), size_t(60), size_t(61), kBuffer - 1, kBuffer, kBuffer + 1,
+                        size_t(3) * kBuffer + 7 * 61}) {
+        for (bool in_place : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (in_place ? " in place" : ""));
+            const std::string path = Path("doc");
+            Spit(path, "old\n");
+            // A second link: written in place.
+            if (in_place) {
+                ASSERT_EQ(link(path.c_str(), Path("link").c_str()), 0);
+            }
+            const MadeUpText text(size);
+            ASSERT_EQ(write_document(path.c_str(), text), WriteError::none);
+            const std::string want = text.Whole();
+            const bool newline = !want.empty() && want.back() != '\n';
+            EXPECT_TRUE(Slurp(path) == want + (newline ? "\n" : "")) << "the file differs";
+            EXPECT_LE(text.largest(), kBuffer);
+            unlink(Path("link").c_str());
+        }
+    }
+    // The rescue copy too.
+    setenv("TMPDIR", dir_.c_str(), 1);
+    const MadeUpText text(size_t(2) * kBuffer + 5);
+    const std::string copy = save_rescue_copy(text);
+    unsetenv("TMPDIR");
+    ASSERT_FALSE(copy.empty());
+    EXPECT_TRUE(Slurp(copy) == text.Whole() + "\n");
+    EXPECT_LE(text.largest(), kBuffer);
+}
+
+// A text that cannot be had (the widget holding it fails a read for want
+// of memory) is no save: the old file stays byte for byte, nothing is left
+// beside it, and no rescue copy is made of a text that cannot be read.
+TEST_F(FileIo, ATextThatCannotBeReadLeavesTheOldFile)
+{
+    const std::string path = Path("doc");
+    const std::string old = "the old document\n";
+    setenv("TMPDIR", dir_.c_str(), 1);
+    for (size_t fail_at : {size_t(0), size_t(1) << 18, size_t(3) << 18}) {
+        SCOPED_TRACE(fail_at);
+        Spit(path, old);
+        std::string rescue = "unset";
+        errno = 0;
+        EXPECT_EQ(write_document(path.c_str(), MadeUpText(size_t(4) << 18, fail_at), &rescue), WriteError::no_memory);
+        EXPECT_EQ(errno, ENOMEM);
+        EXPECT_TRUE(Slurp(path) == old);
+        EXPECT_EQ(rescue, "unset");
+        EXPECT_EQ(Names(), std::vector<std::string>{"doc"});
+        EXPECT_EQ(save_rescue_copy(MadeUpText(size_t(4) << 18, fail_at)), "");
+        EXPECT_EQ(Names(), std::vector<std::string>{"doc"});
+    }
+    unsetenv("TMPDIR");
+    EXPECT_STREQ(write_error_message(WriteError::no_memory), "Warning: not enough memory, text not saved.\n");
+}
+
+// A failed write leaves the system's reason in errno, for the message.
+TEST_F(FileIo, AFailedWriteSaysWhy)
+{
+    errno = 0;
+    EXPECT_EQ(write_document(Path("missing/doc").c_str(), "x"), WriteError::open);
+    EXPECT_EQ(errno, ENOENT);
+    Spit(Path("doc"), "old\n");
+    {
+        FileSizeLimit limit(4096);
+        errno = 0;
+        EXPECT_EQ(write_document(Path("doc").c_str(), std::string(8192, 'x')), WriteError::flush);
+        EXPECT_EQ(errno, EFBIG);
+        // In place, the room is reserved first.
+        ASSERT_EQ(link(Path("doc").c_str(), Path("link").c_str()), 0);
+        errno = 0;
+        EXPECT_EQ(write_document(Path("doc").c_str(), std::string(8192, 'x')), WriteError::no_room);
+        EXPECT_EQ(errno, EFBIG);
+    }
+    EXPECT_EQ(Slurp(Path("doc")), "old\n");
 }
 
 TEST_F(FileIo, TargetsThatCannotBeWritten)

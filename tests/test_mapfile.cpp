@@ -196,17 +196,39 @@ TEST(MapFile, InitialisationReadsBothVariablesWithTheirWarnings)
     }
 }
 
-TEST(MapFile, SecondInitialisationReadsAgainAndWarnsAgain)
+// The second initialisation of a process (the text widget's slot) reads
+// the files again, but a warning once printed is not printed again.
+TEST(MapFile, SecondInitialisationReadsAgainAndWarnsOnce)
 {
     TempDir root;
-    auto r = InChild({{"AR_ROOT", root.path().c_str()}, {"AR_FONTMAPFILE", "nothing"}}, [] {
+    root.Put("latinonly", MapFile(2, 0, 0, 0, 0, {}));
+    auto r = InChild({{"AR_ROOT", root.path().c_str()}, {"AR_FONTMAPFILE", "nothing"},
+                      {"AR_KBDMAPFILE", "latinonly"}},
+                     [] {
+                         AraGetState();
+                         AraSelectSlot(1);
+                         AraGetState();
+                         return 0;
+                     });
+    EXPECT_EQ(r.err, "XTALVEK-ARA Warning: AR_KBDMAPFILE doesn't include an imap definition in " + root.path() +
+                         "/aterminfo/l/latinonly\nXTALVEK-ARA Warning: AR_FONTMAPFILE bad value, unable to open file\n");
+
+    // The file is read again all the same: one that appears in between
+    // is used.
+    root.Put("arab", MapFile(2, 0, 0, 0, 0, {{0, 0xC8}}));
+    const std::string hidden = root.path() + "/aterminfo/a/arab";
+    const std::string aside = hidden + ".aside";
+    ASSERT_EQ(rename(hidden.c_str(), aside.c_str()), 0);
+    r = InChild({{"AR_ROOT", root.path().c_str()}, {"AR_KBDMAPFILE", "arab"}}, [&] {
         AraGetState();
+        const int first = ara_cntx.imap[0];
+        if (rename(aside.c_str(), hidden.c_str()) != 0) return 2;
         AraSelectSlot(1);
         AraGetState();
-        return 0;
+        return first != 0xC8 && ara_cntx.imap[0] == 0xC8 ? 0 : 1;
     });
-    const std::string w = "XTALVEK-ARA Warning: AR_FONTMAPFILE bad value, unable to open file\n";
-    EXPECT_EQ(r.err, w + w);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "XTALVEK-ARA Warning: AR_KBDMAPFILE bad value, unable to open file " + hidden + "\n");
 }
 
 TEST(MapFile, OverlongPathIsNotOpened)

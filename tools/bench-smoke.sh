@@ -19,6 +19,7 @@ step valgrind -q --tool=callgrind --callgrind-out-file=/dev/null --toggle-collec
 step env ZV_BENCH_TEXT_LINE=1 ZV_BENCH_TEXT_MB=1 "$b/bench_text"
 step env ZV_BENCH_LIST_ITEMS=10000 "$b/bench_list"
 step "$b/bench_editor" replace 1/549
+step "$b/bench_editor" lines 1
 step "$b/bench_editor" memory 1
 step env LD_PRELOAD="$dir/editor/libzvdmalloc.so" "$b/bench_editor" memory 1
 step "$b/bench_editor" process 10

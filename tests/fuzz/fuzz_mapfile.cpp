@@ -1,7 +1,8 @@
 // The map-file reader against a plain model of the format: the result and
 // the table after reading any bytes, words at any offset, and, through the
 // initialisation's file lookup, the right warning for every kind of file
-// (a FIFO, a directory or a device is refused at once, never waited on).
+// (a FIFO, a directory or a device is refused at once, never waited on),
+// each printed once in a process.
 #include "fuzz_layer.h"
 
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -163,16 +166,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                        : "XTALVEK-ARA Warning: AR_FONTMAPFILE bad value, unable to open file\n";
     const std::string noRecord = kbd ? "XTALVEK-ARA Warning: AR_KBDMAPFILE doesn't include an imap definition in " + path + "\n"
                                      : "XTALVEK-ARA Warning: AR_FONTMAPFILE doesn't include an omap definition\n";
+    // Each warning is printed the first time only.
+    static std::set<std::string> printed;
+    auto once = [](const std::string &warning) { return printed.insert(warning).second ? warning : ""; };
     if (regular) {
         ZV_FUZZ_CHECK(got == result);
         ZV_FUZZ_CHECK(std::memcmp(table, want, sizeof table) == 0);
-        ZV_FUZZ_CHECK(warned == (got == 0 ? "" : noRecord));
+        ZV_FUZZ_CHECK(warned == (got == 0 ? "" : once(noRecord)));
     } else if (where != 5 && where != 6) {
         ZV_FUZZ_CHECK(got == -1);
-        ZV_FUZZ_CHECK(warned == cannotOpen);
+        ZV_FUZZ_CHECK(warned == once(cannotOpen));
     } else {
         // A name of ours may happen to exist; a missing one warns.
-        ZV_FUZZ_CHECK(got == -1 ? warned == cannotOpen : got >= 0);
+        ZV_FUZZ_CHECK(got == -1 ? warned == once(cannotOpen) : got >= 0);
+        if (got > 0) ZV_FUZZ_CHECK(warned == once(noRecord));
     }
     if (got == -1) {
         for (unsigned char b : table) ZV_FUZZ_CHECK(b == 0x5A);
