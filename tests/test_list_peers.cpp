@@ -117,10 +117,11 @@ TEST(ListPeers, KeysAfterItemsAddedAboveTheSelection) {
 }
 
 // The toolkit's list moves its keyboard item and its last touched item
-// with an insertion above the keyboard item, but not its anchor, nor an
-// item selected further down: shift-extending then starts from another
-// item than the one selected, and a move onto the old index of the
-// selected item selects nothing.  Ours keeps every one on its item.
+// with an insertion above the keyboard item, but never its anchor, nor
+// the last touched item when the insertion falls below the keyboard item:
+// shift-extending then starts from another item than the one selected, and
+// a move onto the old index of the selected item selects nothing.  Ours
+// keeps every one on its item.
 TEST(ListPeers, SelectionRecordStaysOnItsItems) {
     ZV_REQUIRE_X();
     struct Case {
