@@ -341,6 +341,11 @@ void Resize(Widget w) {
     const int n = SetVizCount(w);
     if (n > l.visibleItemCount && l.itemCount - l.topPosition < n) l.topPosition = std::max(0, l.itemCount - n);
     l.visibleItemCount = n;
+    // The rows the caller asked for no longer hold once the parent gave
+    // another size: later preferred sizes keep the rows shown, as the
+    // toolkit's list does (a stale count would ask for fewer rows, and
+    // decide the vertical scroll bar on them).
+    l.requestedVisibleCount = 0;
     SetVerticalScrollbar(w);
     // 3. The same correction in both directions.
     if (l.listSizePolicy != XmVARIABLE) {

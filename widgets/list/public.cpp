@@ -76,11 +76,7 @@ void AddOne(Widget w, XmString item, int p, bool unselected) {
     const bool above = !appended && i <= l.currentKbdItem;
     if (l.hasFocus && (unselected || above)) DrawHighlight(w, l.currentKbdItem, false);
     StringCopies copy(&item, 1);
-    const bool selected = AddSelectable(w, copy.s[0], i, unselected);
-    if (above && (!unselected || l.itemCount > 1)) {
-        ++l.currentKbdItem;
-        if (l.automaticSelection && (Extended(l) || Browse(l))) ++l.lastTouchedItem;
-    }
+    const bool selected = AddSelectable(w, copy.s[0], i, unselected);  // the keyboard item follows
     if (selected) UpdateSelectedList(w);
     if (i < l.topPosition + l.visibleItemCount) DrawList(w);
     Refresh(w);
@@ -92,21 +88,16 @@ void AddMany(Widget w, XmString *items, int n, int p, bool unselected) {
     int i = p - 1;
     const bool appended = i < 0 || i >= l.itemCount;
     if (appended) i = l.itemCount;
-    const bool above = !appended && i <= l.currentKbdItem;
     if (l.hasFocus) DrawHighlight(w, l.currentKbdItem, false);
     StringCopies copy(items, n);
     int k = 0;
     bool selected = false;
-    for (XmString s : copy.s) {
+    for (XmString s : copy.s) {  // the keyboard item follows each
         if (!s) continue;
         if (AddSelectable(w, s, i + k, unselected)) selected = true;
         ++k;
     }
     if (selected) UpdateSelectedList(w);
-    if (above && l.itemCount > 1) {
-        l.currentKbdItem += k;
-        if (l.automaticSelection && (Extended(l) || Browse(l))) l.lastTouchedItem += k;
-    }
     if (i < l.topPosition + l.visibleItemCount) DrawList(w);
     Refresh(w);
 }

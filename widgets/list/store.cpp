@@ -44,6 +44,12 @@ void FixStartEnd(int i, int &a, int &b) {
     --b;
 }
 
+// Keeps an index on its item after an item went in at `at`; an index at
+// or past the old end names no item and stays.
+void FollowInsertion(int at, int oldCount, int &i) {
+    if (i >= at && i < oldCount) ++i;
+}
+
 // Blocks of element records; a freed record joins the free list (linked
 // through its name field).
 struct ElementPool {
@@ -240,6 +246,12 @@ void AddInternalElement(Widget w, XmString item, int position, bool selected, bo
     e->lastDrawn = !selected;
     std::memmove(l.elements + i + 1, l.elements + i, sizeof(Element) * (l.elementCount - i));
     l.elements[i] = e;
+    // The keyboard item and the selection's record (last touched item,
+    // anchors) keep naming their items, as they do across a deletion:
+    // a keyboard move then starts from the items the user sees.
+    for (int *index : {&l.currentKbdItem, &l.lastTouchedItem, &l.startItem, &l.endItem, &l.oldStartItem,
+                       &l.oldEndItem})
+        FollowInsertion(i, l.elementCount, *index);
     ++l.elementCount;
 }
 
