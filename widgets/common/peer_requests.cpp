@@ -1,0 +1,146 @@
+// Refusals of other clients' requests that cannot be served, and the
+// parameters of INSERT_SELECTION.  Everything here reads another client's
+// window inside marked requests (peer_errors.h): a window or atom that is
+// gone makes a read fail, never the process.
+#include "peer_requests.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "peer_errors.h"
+
+namespace zvcommon {
+
+namespace {
+
+Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
+
+// The most atoms of a MULTIPLE's parameters the toolkit reads.
+constexpr long kMaxMultipleAtoms = 1000000;
+
+bool AtomPairType(Display *dpy, Atom type) { return type == Intern(dpy, "ATOM_PAIR") || type == XA_ATOM; }
+
+// Whether every atom exists (one round trip for all).
+bool AtomsExist(Display *dpy, std::vector<Atom> atoms) {
+    std::sort(atoms.begin(), atoms.end());
+    atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+    if (atoms.empty()) return true;
+    std::vector<char *> names(atoms.size(), nullptr);
+    // Xlib's status misses a failure of the last name: a name is missing.
+    bool ok = XGetAtomNames(dpy, atoms.data(), static_cast<int>(atoms.size()), names.data()) != 0;
+    for (char *name : names) {
+        ok = ok && name != nullptr;
+        if (name) XFree(name);
+    }
+    return ok;
+}
+
+// A MULTIPLE's parameters: an even number of atoms, (target, property)
+// pairs whose properties are atoms that exist.
+bool WellFormedPairs(Display *dpy, Window requestor, Atom property) {
+    if (property == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const int status = XGetWindowProperty(dpy, requestor, property, 0, kMaxMultipleAtoms, False,
+                                          AnyPropertyType, &type, &format, &count, &after, &data);
+    bool ok = status == Success && data != nullptr && format == 32 && after == 0 && count >= 2 &&
+              count % 2 == 0 && AtomPairType(dpy, type);
+    std::vector<Atom> properties;
+    if (ok) {
+        const long *atoms = reinterpret_cast<const long *>(data);
+        for (unsigned long i = 1; i < count && ok; i += 2) {
+            ok = atoms[i] != None;
+            properties.push_back(static_cast<Atom>(atoms[i]));
+        }
+    }
+    if (data) XFree(data);
+    return ok && AtomsExist(dpy, properties);
+}
+
+void Refuse(const XSelectionRequestEvent &r) {
+    XEvent reply;
+    std::memset(&reply, 0, sizeof reply);
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = r.display;
+    reply.xselection.requestor = r.requestor;
+    reply.xselection.selection = r.selection;
+    reply.xselection.target = r.target;
+    reply.xselection.property = None;
+    reply.xselection.time = r.time;
+    XSendEvent(r.display, r.requestor, False, NoEventMask, &reply);
+}
+
+// The (selection, target) pair a requestor put in its property: at most
+// two atoms are read, and anything but 32-bit atoms of type ATOM_PAIR or
+// ATOM is refused.
+bool ReadAtomPair(Display *dpy, Window requestor, Atom property, Atom *first, Atom *second) {
+    PeerRequests peer(dpy);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const int status = XGetWindowProperty(dpy, requestor, property, 0, 2, False, AnyPropertyType, &type,
+                                          &format, &count, &after, &data);
+    const bool ok = status == Success && data != nullptr && format == 32 && count >= 2 && AtomPairType(dpy, type);
+    if (ok) {
+        const long *pair = reinterpret_cast<const long *>(data);
+        *first = static_cast<Atom>(pair[0]);
+        *second = static_cast<Atom>(pair[1]);
+    }
+    if (data) XFree(data);
+    return ok;
+}
+
+bool inserting = false;  // an INSERT_SELECTION waits for its text
+
+}  // namespace
+
+bool RefuseUnservable(const XSelectionRequestEvent &request) {
+    Display *dpy = request.display;
+    PeerRequests peer(dpy);
+    bool unservable = false;
+    // The server passes on atoms that exist only; a request another client
+    // sent straight to the owner may name any number (the toolkit's
+    // clipboard takes a target's name for granted).
+    if (request.send_event) {
+        std::vector<Atom> named = {request.selection, request.target};
+        if (request.property != None) named.push_back(request.property);
+        unservable = !AtomsExist(dpy, named);
+    }
+    if (!unservable && request.target == Intern(dpy, "MULTIPLE"))
+        unservable = !WellFormedPairs(dpy, request.requestor, request.property);
+    if (unservable) Refuse(request);
+    return unservable;
+}
+
+bool ReadInsertRequest(Widget w, Atom selection, InsertRequest *out) {
+    static unsigned long last_serial = 0;
+    if (inserting) return false;
+    Display *dpy = XtDisplay(w);
+    XSelectionRequestEvent *request = XtGetSelectionRequest(w, selection, nullptr);
+    if (request == nullptr || request->target != Intern(dpy, "INSERT_SELECTION")) return false;
+    if (request->serial == last_serial) return false;
+    last_serial = request->serial;
+    if (!ReadAtomPair(dpy, request->requestor, request->property, &out->selection, &out->target)) return false;
+    {
+        PeerRequests peer(dpy);
+        if (XGetSelectionOwner(dpy, out->selection) == None) return false;
+    }
+    out->event = request;
+    return true;
+}
+
+void WaitForInsertion(Widget w, const CallOutWatch &watch, const std::function<bool()> &done) {
+    XtAppContext app = XtWidgetToApplicationContext(w);
+    OwnRequests own(XtDisplay(w));
+    inserting = true;
+    while (!done() && !watch.Gone()) XtAppProcessEvent(app, XtIMAll);
+    inserting = false;
+}
+
+}  // namespace zvcommon

@@ -1,0 +1,50 @@
+/*
+ * Other clients' selection requests that cannot be served are refused
+ * before any work or wait: a MULTIPLE whose parameters are malformed (the
+ * toolkit serves MULTIPLE itself, so it is answered before the toolkit
+ * sees it), and an INSERT_SELECTION whose parameters name nothing that
+ * could answer.  A refusal never waits for a transfer, so a burst of such
+ * requests costs one answer each.
+ */
+#ifndef ZARVEX_WIDGETS_COMMON_PEER_REQUESTS_H
+#define ZARVEX_WIDGETS_COMMON_PEER_REQUESTS_H
+
+#include <X11/Intrinsic.h>
+
+#include <functional>
+
+#include "callout.h"
+
+namespace zvcommon {
+
+// Refuses a request no owner can serve, answering the requestor: one sent
+// straight to the owner that names an atom that does not exist, and a
+// MULTIPLE whose parameter is no list of (target, property) atom pairs, or
+// names the property None or one that does not exist.  True when refused
+// (the toolkit must not see the request).  Inside marked requests.
+bool RefuseUnservable(const XSelectionRequestEvent &request);
+
+// Another client's INSERT_SELECTION: the selection to take text from and
+// the target its parameters name.
+struct InsertRequest {
+    XSelectionRequestEvent *event = nullptr;
+    Atom selection = None, target = None;
+};
+
+// Reads the INSERT_SELECTION request that `w` converts for `selection`;
+// false when it cannot be served: one inside a MULTIPLE (its parameters
+// lie elsewhere), the request just handled again, another one still being
+// served in this process (each waits in the event loop), parameters that
+// are no pair of 32-bit atoms, or a selection nobody holds (also one whose
+// atom does not exist).
+bool ReadInsertRequest(Widget w, Atom selection, InsertRequest *out);
+
+// Runs the event loop until `done()` holds or the watched widget is gone,
+// one event or time-out at a time (the selection time-out that ends a
+// silent owner's transfer must end the wait too).  Meanwhile every other
+// INSERT_SELECTION is refused and the requests made are the program's own.
+void WaitForInsertion(Widget w, const CallOutWatch &watch, const std::function<bool()> &done);
+
+}  // namespace zvcommon
+
+#endif
