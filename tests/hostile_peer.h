@@ -179,53 +179,76 @@ struct Hearing {
         for (const XSelectionEvent &e : before) n += e.property == None;
         return n;
     }
-};
-
-// Sends the plain request and pumps both this process's toolkit and the
-// peer until its answer came, at most `ms`.
-inline Hearing AskPlainly(RawClient &peer, Atom selection, int ms = 20000) {
-    Hearing h;
-    const Atom marker = peer.A("ZV_PLAIN");
-    XDeleteProperty(peer.dpy, peer.win, marker);
-    Ask(peer, selection, "TARGETS", marker);
-    XFlush(peer.dpy);
-    Display *tk = zvtest::XDisplay();
-    for (int waited = 0; waited < ms && !h.answered; waited += 10) {
-        zvtest::ProcessPending();
+    // Takes in what has come to the peer so far (the toolkit not run).
+    bool Listen(RawClient &peer) {
+        const Atom marker = peer.A("ZV_PLAIN");
         while (XPending(peer.dpy)) {
             XEvent e;
             XNextEvent(peer.dpy, &e);
             if (e.type != SelectionNotify) continue;
             if (e.xselection.target == peer.A("TARGETS") && e.xselection.property == marker)
-                h.answered = true;
-            else if (!h.answered)
-                h.before.push_back(e.xselection);
+                answered = true;
+            else if (!answered)
+                before.push_back(e.xselection);
         }
-        if (!h.answered) texttest::WaitForEither(peer.dpy, tk, 10);
+        return answered;
     }
-    return h;
+};
+
+// The plain request, after everything sent before.
+inline void AskPlain(RawClient &peer, Atom selection) {
+    XDeleteProperty(peer.dpy, peer.win, peer.A("ZV_PLAIN"));
+    Ask(peer, selection, "TARGETS", peer.A("ZV_PLAIN"));
+    XFlush(peer.dpy);
 }
 
-// Sends `count` bad requests, cycling through the kinds, then the plain
-// request; what the peer heard.  The peer reads its answers as it goes.
-inline Hearing Burst(RawClient &peer, Atom selection, Window owner, int count, int ms = 240000) {
+// Runs this process's toolkit until the plain request's answer came, at
+// most `ms`.
+inline void ListenUntilAnswered(RawClient &peer, Hearing *h, int ms = 20000) {
+    Display *tk = zvtest::XDisplay();
+    for (int waited = 0; waited < ms; waited += 10) {
+        zvtest::ProcessPending();
+        if (h->Listen(peer)) return;
+        texttest::WaitForEither(peer.dpy, tk, 10);
+    }
+}
+
+// Sends `count` bad requests, cycling through the kinds (the peer reads
+// its answers as it goes), then the plain request.
+inline void SendBurst(RawClient &peer, Atom selection, Window owner, int count, Hearing *h) {
     const std::vector<HostileRequest> &cases = HostileRequests();
-    std::vector<XSelectionEvent> heard;
     for (int i = 0; i < count; ++i) {
         const size_t k = static_cast<size_t>(i) % cases.size();
         cases[k].send(peer, selection, owner, std::to_string(k));
         if (i % 64 == 63) {
             XFlush(peer.dpy);
-            while (XPending(peer.dpy)) {
-                XEvent e;
-                XNextEvent(peer.dpy, &e);
-                if (e.type == SelectionNotify) heard.push_back(e.xselection);
-            }
+            h->Listen(peer);
         }
     }
-    Hearing h = AskPlainly(peer, selection, ms);
-    h.before.insert(h.before.begin(), heard.begin(), heard.end());
+    AskPlain(peer, selection);
+}
+
+// The whole burst, answered.
+inline Hearing Burst(RawClient &peer, Atom selection, Window owner, int count, int ms = 240000) {
+    Hearing h;
+    SendBurst(peer, selection, owner, count, &h);
+    ListenUntilAnswered(peer, &h, ms);
     return h;
+}
+
+// What a burst of `count` must have brought: one refusal for each request
+// refused whole, and at least one answer for each that a requestor hears.
+inline void ExpectBurstHeard(const Hearing &h, int count) {
+    EXPECT_TRUE(h.answered) << "the owner no longer answers";
+    int refusals = 0, answers = 0;
+    const std::vector<HostileRequest> &cases = HostileRequests();
+    for (int i = 0; i < count; ++i) {
+        const Heard heard = cases[static_cast<size_t>(i) % cases.size()].heard;
+        refusals += heard == Heard::kRefusal;
+        answers += heard == Heard::kRefusal || heard == Heard::kPairsRefused;
+    }
+    EXPECT_EQ(h.Refusals(), refusals);
+    EXPECT_GE(static_cast<int>(h.before.size()), answers);
 }
 
 // Sends each bad request alone and checks what the requestor hears before
@@ -238,7 +261,9 @@ inline void ExpectEachRefusedOrDropped(RawClient &peer, Atom selection, const st
     for (const HostileRequest &c : HostileRequests()) {
         SCOPED_TRACE(c.what);
         c.send(peer, selection, owner, std::to_string(k++));
-        Hearing h = AskPlainly(peer, selection);
+        Hearing h;
+        AskPlain(peer, selection);
+        ListenUntilAnswered(peer, &h);
         ASSERT_TRUE(h.answered) << "the owner no longer answers";
         if (c.heard == Heard::kRefusal) {
             EXPECT_EQ(h.before.size(), 1u);

@@ -6,7 +6,9 @@
 // drag's).  Each is refused (or dropped when nobody is there to hear), the
 // process lives on, answers a plain request afterwards, and its text is
 // unchanged.  The same against the real editor.
+#include "drag_drive.h"
 #include "hostile_peer.h"
+#include "test_editor_session.h"
 #include "text_pointer.h"
 
 #include <Xm/List.h>
@@ -34,8 +36,9 @@ class PeerRequests : public ::testing::Test {
 // A field holding `value` in a shell of its own.
 struct FieldBox {
     Widget shell = nullptr, field = nullptr;
-    explicit FieldBox(const std::string &value) {
-        shell = XtVaAppCreateShell("fieldbox", "ZvTest", topLevelShellWidgetClass, zvtest::XDisplay(), nullptr);
+    explicit FieldBox(const std::string &value, Position x = 0) {
+        shell = XtVaAppCreateShell("fieldbox", "ZvTest", topLevelShellWidgetClass, zvtest::XDisplay(), XmNx, x,
+                                   XmNy, 0, nullptr);
         field = XtVaCreateManagedWidget("field", xmTextFieldWidgetClass, shell, XmNvalue, value.c_str(),
                                         XmNblinkRate, 0, nullptr);
         XtRealizeWidget(shell);
@@ -51,13 +54,21 @@ struct FieldBox {
         XtFree(v);
         return s;
     }
+    // The root point of a position.
+    Point RootOf(XmTextPosition p) const {
+        Position x = 0, y = 0, rx = 0, ry = 0;
+        EXPECT_TRUE(XmTextFieldPosToXY(field, p, &x, &y));
+        XtTranslateCoords(field, x + 1, y - 2, &rx, &ry);
+        return {rx, ry};
+    }
 };
 
 // A list of three items in a shell of its own, the middle one selected.
 struct ListBox {
     Widget shell = nullptr, list = nullptr;
-    ListBox() {
-        shell = XtVaAppCreateShell("listbox", "ZvTest", topLevelShellWidgetClass, zvtest::XDisplay(), nullptr);
+    explicit ListBox(Position x = 0) {
+        shell = XtVaAppCreateShell("listbox", "ZvTest", topLevelShellWidgetClass, zvtest::XDisplay(), XmNx, x,
+                                   XmNy, 0, nullptr);
         XmString items[3] = {XmStringCreateLocalized(const_cast<char *>("one")),
                              XmStringCreateLocalized(const_cast<char *>("two")),
                              XmStringCreateLocalized(const_cast<char *>("three"))};
@@ -71,6 +82,14 @@ struct ListBox {
     ~ListBox() {
         XtDestroyWidget(shell);
         zvtest::ProcessPending();
+    }
+    // The root point in the middle of an item.
+    Point RootOf(int position) const {
+        Position x = 0, y = 0, rx = 0, ry = 0;
+        Dimension w = 0, h = 0;
+        EXPECT_TRUE(XmListPosToBounds(list, position, &x, &y, &w, &h));
+        XtTranslateCoords(list, x + 5, y + h / 2, &rx, &ry);
+        return {rx, ry};
     }
     // The list's own clipboard copy, as its key binding runs it.
     void Copy() {
@@ -144,24 +163,107 @@ TEST_F(PeerRequests, TheClipboardOfEachWidgetRefuses) {
     }
 }
 
+// Drags (a copy) from `from` onto `to`; once the drag has begun, every bad
+// request and then the plain one go to the drag's selection, and the drop
+// waits until the plain one was answered.
+void DragUnderFire(RawClient &peer, Point from, Point to) {
+    zvtest::DragPlan plan;
+    plan.from_x = from.x;
+    plan.from_y = from.y;
+    plan.to_x = to.x;
+    plan.to_y = to.y;
+    plan.operation = zvtest::DragPlan::kCopy;
+    hostile::Hearing h;
+    const int count = static_cast<int>(hostile::HostileRequests().size());
+    plan.on_begun = [&](Atom selection) {
+        hostile::SendBurst(peer, selection, XGetSelectionOwner(peer.dpy, selection), count, &h);
+    };
+    plan.receiver_saw = [&] { return h.Listen(peer); };
+    zvtest::DragOutcome outcome = zvtest::DriveDrag(plan);
+    ASSERT_TRUE(outcome.ok) << outcome.failed;
+    hostile::ExpectBurstHeard(h, count);
+    EXPECT_EQ(zvtest::LiveDragContexts(), 0);
+}
+
+TEST_F(PeerRequests, EachWidgetsDragRefuses) {
+    zvtest::DragDynamic();
+    TextBox a("one two three");
+    FieldBox f("one two three", 400);
+    ListBox l(800);
+    XmTextSetSelection(a.text, 4, 7, Now());
+    {
+        SCOPED_TRACE("the text's");
+        DragUnderFire(peer, RootOf(a.text, 5), f.RootOf(0));
+        EXPECT_TRUE(RunUntil([&] { return f.Value() == "twoone two three"; })) << f.Value();
+    }
+    XmTextFieldSetSelection(f.field, 7, 10, Now());
+    {
+        SCOPED_TRACE("the field's");
+        DragUnderFire(peer, f.RootOf(8), RootOf(a.text, 0));
+        EXPECT_TRUE(RunUntil([&] { return a.Value() == "twoone two three"; })) << a.Value();
+    }
+    {
+        SCOPED_TRACE("the list's");
+        DragUnderFire(peer, l.RootOf(2), RootOf(a.text, 0));
+        EXPECT_TRUE(RunUntil([&] { return a.Value() == "twotwoone two three"; })) << a.Value();
+    }
+}
+
 TEST_F(PeerRequests, ABurstOf10000BadRequestsEndsWithThePlainOneAnswered) {
     TextBox a("one two three");
     XmTextSetSelection(a.text, 4, 7, Now());
     const int count = 10000;
     hostile::Hearing h = hostile::Burst(peer, XA_PRIMARY, XGetSelectionOwner(peer.dpy, XA_PRIMARY), count);
-    ASSERT_TRUE(h.answered);
-    // Every request that a requestor could hear was answered once, as a
-    // refusal where the whole request was refused.
-    int refusals = 0, answers = 0;
-    const auto &cases = hostile::HostileRequests();
-    for (int i = 0; i < count; ++i) {
-        hostile::Heard heard = cases[static_cast<size_t>(i) % cases.size()].heard;
-        refusals += heard == hostile::Heard::kRefusal;
-        answers += heard == hostile::Heard::kRefusal || heard == hostile::Heard::kPairsRefused;
-    }
-    EXPECT_EQ(h.Refusals(), refusals);
-    EXPECT_GE(static_cast<int>(h.before.size()), answers);
+    hostile::ExpectBurstHeard(h, count);
     EXPECT_EQ(a.Value(), "one two three");
+}
+
+// The real editor with a change not saved yet: first a word of its
+// document selected (the text owns PRIMARY), then the word in the Find
+// dialog's field (the field owns it).
+TEST_F(PeerRequests, TheEditorLivesOnWithItsDocumentUnchanged) {
+    zvtest::EditorSession ed;
+    zvtest::WriteFile(ed.Path("doc.txt"), "one two three\n");
+    ASSERT_TRUE(ed.Start({ed.Path("doc.txt")})) << ed.Stderr();
+    ed.FocusMain();
+    zvtest::EditorSession::Keys("End x ctrl+Home shift+F3");
+    Window find = ed.WaitDialog("find dialog");
+    ASSERT_NE(find, 0u);
+    ed.Focus(find);
+    zvtest::EditorSession::Type("two");
+    zvtest::EditorSession::Keys("Return");
+    zvtest::EditorState before =
+        ed.DumpUntil([](const zvtest::EditorState &st) { return st["saved"] == "0" && st["selection"] == "4 7"; });
+    ASSERT_EQ(before.text, "one two threex\n");
+    ASSERT_EQ(before["selection"], "4 7");
+    const Window text_owner = XGetSelectionOwner(peer.dpy, XA_PRIMARY);
+    ASSERT_NE(text_owner, static_cast<Window>(None));
+
+    ExpectEachRefusedOrDropped(peer, XA_PRIMARY, [] {});
+    hostile::ExpectBurstHeard(hostile::Burst(peer, XA_PRIMARY, text_owner, 10000), 10000);
+    zvtest::EditorState after = ed.Dump();
+    ASSERT_TRUE(after.valid) << "the editor ended: " << ed.Stderr();
+    EXPECT_EQ(after.text, before.text);
+    EXPECT_EQ(after["selection"], "4 7");
+    EXPECT_EQ(after["saved"], "0");
+
+    // The Find dialog again: its field still holds the word; selected.
+    ed.FocusMain();
+    zvtest::EditorSession::Keys("shift+F3");
+    find = ed.WaitDialog("find dialog");
+    ASSERT_NE(find, 0u);
+    ed.Focus(find);
+    zvtest::EditorSession::Keys("ctrl+slash");  // select-all
+    for (int i = 0; i < 200 && XGetSelectionOwner(peer.dpy, XA_PRIMARY) == text_owner; ++i) ed.Dump();
+    const Window field_owner = XGetSelectionOwner(peer.dpy, XA_PRIMARY);
+    ASSERT_NE(field_owner, text_owner);
+    ASSERT_NE(field_owner, static_cast<Window>(None));
+    ExpectEachRefusedOrDropped(peer, XA_PRIMARY, [] {});
+    hostile::ExpectBurstHeard(hostile::Burst(peer, XA_PRIMARY, field_owner, 10000), 10000);
+    after = ed.Dump();
+    ASSERT_TRUE(after.valid) << "the editor ended: " << ed.Stderr();
+    EXPECT_EQ(after.text, before.text);
+    EXPECT_EQ(after["saved"], "0");
 }
 
 }  // namespace
