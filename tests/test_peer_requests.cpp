@@ -209,6 +209,78 @@ TEST_F(PeerRequests, EachWidgetsDragRefuses) {
     }
 }
 
+// A drag's message to a top-level window, as its initiator sends it:
+// `reason`, the flags (a copy offered and asked), the time, then the
+// reason's own fields.
+void DragMessage(RawClient &peer, Window to, int reason, Position x, Position y, Window source, Atom handle) {
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = to;
+    e.xclient.message_type = peer.A("_MOTIF_DRAG_AND_DROP_MESSAGE");
+    e.xclient.format = 8;
+    char *b = e.xclient.data.b;
+    b[0] = static_cast<char>(reason);
+    b[1] = 'l';  // the byte order of what follows
+    const uint16_t flags = 2 | (2 << 8);  // copy asked, copy offered
+    const uint32_t time = 0;
+    std::memcpy(b + 2, &flags, 2);
+    std::memcpy(b + 4, &time, 4);
+    const uint32_t src = static_cast<uint32_t>(source), atom = static_cast<uint32_t>(handle);
+    if (reason == 0 || reason == 1) {  // top-level enter, leave
+        std::memcpy(b + 8, &src, 4);
+        std::memcpy(b + 12, &atom, 4);
+    } else {  // drag motion, drop start
+        std::memcpy(b + 8, &x, 2);
+        std::memcpy(b + 10, &y, 2);
+        std::memcpy(b + 12, &atom, 4);
+        std::memcpy(b + 16, &src, 4);
+    }
+    XSendEvent(peer.dpy, to, False, NoEventMask, &e);
+}
+
+// Drag messages from an initiator that is not there: its window and the
+// selection of its drag do not exist or are gone.  The drop sites of the
+// text and the field take nothing and the process lives on.
+TEST_F(PeerRequests, ForgedDragMessagesToEachDropSite) {
+    zvtest::DragDynamic();
+    TextBox a("one two three");
+    FieldBox f("one two three", 400);
+    XmTextSetSelection(a.text, 4, 7, Now());
+    Window gone = XCreateSimpleWindow(peer.dpy, DefaultRootWindow(peer.dpy), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(peer.dpy, gone);
+    const struct {
+        const char *what;
+        Window source;
+        Atom handle;
+    } initiators[] = {
+        {"a window and a selection that do not exist", hostile::kNoSuchWindow, hostile::kNoSuchAtom},
+        {"a window that is gone", gone, peer.A("ZV_GONE_DRAG")},
+        {"no window, no selection", None, None},
+    };
+    const struct {
+        Widget shell;
+        Point at;
+    } sites[] = {{a.shell, RootOf(a.text, 1)}, {f.shell, f.RootOf(1)}};
+    for (const auto &site : sites) {
+        for (const auto &initiator : initiators) {
+            SCOPED_TRACE(initiator.what);
+            const Window to = XtWindow(site.shell);
+            DragMessage(peer, to, 0, 0, 0, initiator.source, initiator.handle);
+            for (int reason : {2, 5})
+                DragMessage(peer, to, reason, static_cast<Position>(site.at.x), static_cast<Position>(site.at.y),
+                            initiator.source, initiator.handle);
+            DragMessage(peer, to, 1, 0, 0, initiator.source, initiator.handle);
+            hostile::Hearing h;
+            hostile::AskPlain(peer, XA_PRIMARY);
+            hostile::ListenUntilAnswered(peer, &h);
+            ASSERT_TRUE(h.answered);
+        }
+    }
+    EXPECT_EQ(a.Value(), "one two three");
+    EXPECT_EQ(f.Value(), "one two three");
+}
+
 TEST_F(PeerRequests, ABurstOf10000BadRequestsEndsWithThePlainOneAnswered) {
     TextBox a("one two three");
     XmTextSetSelection(a.text, 4, 7, Now());

@@ -5,6 +5,7 @@
 #include "peer_requests.h"
 
 #include <X11/Xatom.h>
+#include <Xm/DragC.h>
 
 #include <algorithm>
 #include <cstring>
@@ -116,6 +117,15 @@ bool RefuseUnservable(const XSelectionRequestEvent &request) {
         unservable = !WellFormedPairs(dpy, request.requestor, request.property);
     if (unservable) Refuse(request);
     return unservable;
+}
+
+void DisarmForgedDrop(Widget drag_context) {
+    Display *dpy = XtDisplay(drag_context);
+    Atom selection = None;
+    XtVaGetValues(drag_context, XmNiccHandle, &selection, nullptr);
+    PeerRequests peer(dpy);
+    if (!AtomsExist(dpy, {selection}))
+        XtVaSetValues(drag_context, XmNiccHandle, Intern(dpy, "_ZV_NOBODYS_DRAG"), nullptr);
 }
 
 bool ReadInsertRequest(Widget w, Atom selection, InsertRequest *out) {

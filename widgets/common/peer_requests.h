@@ -1,10 +1,11 @@
 /*
- * Other clients' selection requests that cannot be served are refused
- * before any work or wait: a MULTIPLE whose parameters are malformed (the
- * toolkit serves MULTIPLE itself, so it is answered before the toolkit
- * sees it), and an INSERT_SELECTION whose parameters name nothing that
- * could answer.  A refusal never waits for a transfer, so a burst of such
- * requests costs one answer each.
+ * Other clients' requests that cannot be served are refused before any
+ * work or wait: a selection request naming atoms that do not exist, a
+ * MULTIPLE whose parameters are malformed (the toolkit serves MULTIPLE
+ * itself, so these are answered before it sees them), an INSERT_SELECTION
+ * whose parameters name nothing that could answer, and a drop from a drag
+ * whose selection does not exist.  A refusal never waits for a transfer,
+ * so a burst of such requests costs one answer each.
  */
 #ifndef ZARVEX_WIDGETS_COMMON_PEER_REQUESTS_H
 #define ZARVEX_WIDGETS_COMMON_PEER_REQUESTS_H
@@ -23,6 +24,14 @@ namespace zvcommon {
 // names the property None or one that does not exist.  True when refused
 // (the toolkit must not see the request).  Inside marked requests.
 bool RefuseUnservable(const XSelectionRequestEvent &request);
+
+// First in each drop procedure: a drop whose drag names a selection atom
+// that does not exist (a forged drag) is pointed at a selection nobody
+// holds.  The toolkit asks the drag's selection for the data, and at the
+// end for the drop's outcome, from a time-out, outside any marked
+// dispatch, where the error would end the process; now the drop fails as
+// one from an initiator that has gone.
+void DisarmForgedDrop(Widget drag_context);
 
 // Another client's INSERT_SELECTION: the selection to take text from and
 // the target its parameters name.

@@ -732,6 +732,7 @@ void DragProcCallback(Widget w, XtPointer, XtPointer call_data) {
 void DropProcCallback(Widget w, XtPointer, XtPointer call_data) {
     XmDropProcCallbackStruct *cb = static_cast<XmDropProcCallbackStruct *>(call_data);
     Guarded(w, "drop", [&] {
+        zvcommon::DisarmForgedDrop(cb->dragContext);
         if (cb->dropAction == XmDROP_HELP) {
             Arg args[2];
             XtSetArg(args[0], XmNtransferStatus, XmTRANSFER_FAILURE);
