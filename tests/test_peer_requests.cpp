@@ -281,6 +281,109 @@ TEST_F(PeerRequests, ForgedDragMessagesToEachDropSite) {
     EXPECT_EQ(f.Value(), "one two three");
 }
 
+// A transfer in pieces (INCR) to a requestor that vanishes after the
+// first piece: the owner's next piece goes to a window that is gone.
+TEST_F(PeerRequests, ATransferInPiecesToARequestorThatVanishes) {
+    const std::string big(700000, 'x');
+    TextBox a(big);
+    XmTextSetSelection(a.text, 0, static_cast<XmTextPosition>(big.size()), Now());
+    for (int round = 0; round < 3; ++round) {
+        Window gone = XCreateSimpleWindow(peer.dpy, DefaultRootWindow(peer.dpy), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(peer.dpy, gone, PropertyChangeMask);
+        const Atom prop = peer.A("ZV_PIECES");
+        XConvertSelection(peer.dpy, XA_PRIMARY, XA_STRING, prop, gone, CurrentTime);
+        XFlush(peer.dpy);
+        // The owner answers INCR; deleting it asks for the first piece,
+        // deleting the first piece for the next: the window goes instead.
+        int pieces = 0;
+        bool started = false;
+        ASSERT_TRUE(RunUntil([&] {
+            while (XPending(peer.dpy)) {
+                XEvent e;
+                XNextEvent(peer.dpy, &e);
+                if (e.type == SelectionNotify && e.xselection.property == prop) {
+                    Atom type = None;
+                    int format = 0;
+                    unsigned long n = 0, after = 0;
+                    unsigned char *data = nullptr;
+                    XGetWindowProperty(peer.dpy, gone, prop, 0, 1, True, AnyPropertyType, &type, &format, &n,
+                                       &after, &data);
+                    if (data) XFree(data);
+                    started = type == peer.A("INCR");
+                } else if (started && e.type == PropertyNotify && e.xproperty.atom == prop &&
+                           e.xproperty.state == PropertyNewValue) {
+                    ++pieces;
+                }
+            }
+            XFlush(peer.dpy);
+            return pieces > 0;
+        })) << "no piece came";
+        XDestroyWindow(peer.dpy, gone);
+        XSync(peer.dpy, False);
+        hostile::Hearing h;
+        hostile::AskPlain(peer, XA_PRIMARY);
+        hostile::ListenUntilAnswered(peer, &h);
+        ASSERT_TRUE(h.answered) << "round " << round;
+    }
+    EXPECT_EQ(a.Value(), big);
+}
+
+// In a child process: INSERT_SELECTION requests to the holder of
+// MOTIF_DESTINATION from a selection whose owner (the child) never
+// answers, each sent once the last was taken up (the owner asked, or the
+// request refused), then a plain request.  Exits 0 when each was refused
+// and the plain one answered before the last refusal (the first request's,
+// at its time-out); 1 when refusals are missing or late, 2 on time-out.
+int InsertFromASilentOwner(int count) {
+    RawClient peer;
+    if (peer.dpy == nullptr) return 3;
+    const Atom silent = peer.A("ZV_SILENT"), destination = peer.A("MOTIF_DESTINATION");
+    XSetSelectionOwner(peer.dpy, silent, peer.win, CurrentTime);
+    hostile::SetAtoms(peer, peer.win, peer.A("ZV_FROM_SILENT"), {static_cast<long>(silent), XA_STRING});
+    int sent = 0, taken_up = 0, refused = 0, taken = 0, refused_before_plain = -1;
+    for (int idle = 0; idle < 12000;) {
+        while (sent < count && sent <= taken_up) {
+            hostile::Ask(peer, destination, "INSERT_SELECTION", peer.A("ZV_FROM_SILENT"));
+            if (++sent == count) hostile::AskPlain(peer, destination);
+            XFlush(peer.dpy);
+        }
+        if (!XPending(peer.dpy)) {
+            struct pollfd fd = {ConnectionNumber(peer.dpy), POLLIN, 0};
+            idle += poll(&fd, 1, 10) == 0;
+            continue;
+        }
+        XEvent e;
+        XNextEvent(peer.dpy, &e);
+        if (e.type == SelectionRequest && e.xselectionrequest.selection == silent) {
+            ++taken_up;
+        } else if (e.type == SelectionNotify) {
+            if (e.xselection.target == peer.A("TARGETS"))
+                refused_before_plain = refused;
+            else if (e.xselection.property == None)
+                ++refused, ++taken_up;
+            else
+                ++taken, ++taken_up;
+        }
+        if (refused + taken == count && refused_before_plain >= 0)
+            return refused == count && refused_before_plain == count - 1 ? 0 : 1;
+    }
+    return 2;
+}
+
+// The first INSERT_SELECTION waits in the event loop for the silent
+// owner's time-out; every one that comes meanwhile is refused at once
+// (never a wait inside a wait), and plain requests are answered.
+TEST_F(PeerRequests, InsertSelectionsFromASilentOwnerWaitOneTimeOut) {
+    TextBox a("one two three");
+    ASSERT_TRUE(_XmTextSetDestinationSelection(a.text, 3, False, Now()));
+    XtAppContext app = zvtest::App();
+    const unsigned long timeout = XtAppGetSelectionTimeout(app);
+    XtAppSetSelectionTimeout(app, 3000);
+    EXPECT_EQ(InPeerProcess([] { return InsertFromASilentOwner(10000); }, 240000), 0);
+    EXPECT_EQ(a.Value(), "one two three");
+    XtAppSetSelectionTimeout(app, timeout);
+}
+
 TEST_F(PeerRequests, ABurstOf10000BadRequestsEndsWithThePlainOneAnswered) {
     TextBox a("one two three");
     XmTextSetSelection(a.text, 4, 7, Now());
