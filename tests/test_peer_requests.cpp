@@ -16,7 +16,10 @@
 
 #include "actions_p.h"
 #include "input_p.h"
+#include "peer_errors.h"
 #include "textfield_p.h"
+
+extern "C" int _XDefaultError(Display *, XErrorEvent *);  // Xlib's default: prints and exits
 
 using namespace texttest;
 using hostile::ExpectEachRefusedOrDropped;
@@ -98,6 +101,64 @@ struct ListBox {
                          nullptr, 0);
     }
 };
+
+// ---- The filter of errors: what other clients cause, never the rest. ----
+
+std::vector<unsigned long> own_errors;
+int NoteError(Display *, XErrorEvent *e) {
+    own_errors.push_back(e->serial);
+    return 0;
+}
+
+// A request on a window that does not exist: BadWindow.
+unsigned long BadRequestOf(Display *dpy) {
+    const unsigned long serial = NextRequest(dpy);
+    XChangeProperty(dpy, hostile::kNoSuchWindow, XA_STRING, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>("x"), 1);
+    return serial;
+}
+
+TEST_F(PeerRequests, OnlyErrorsOfRequestsMadeForOtherClientsAreDropped) {
+    TextBox a("x");  // the filter is in place with the first widget
+    Display *dpy = zvtest::XDisplay();
+    // A handler set now stands behind the filter; it gets back what was set
+    // before it, and with none set that is Xlib's default, which exits.
+    XErrorHandler before = XSetErrorHandler(NoteError);
+    EXPECT_EQ(before, &_XDefaultError);
+    own_errors.clear();
+    const unsigned long dropped = zvcommon::DroppedPeerErrors(dpy);
+
+    const unsigned long own = BadRequestOf(dpy);
+    unsigned long own_again = 0;
+    {
+        zvcommon::PeerRequests marked(dpy);
+        BadRequestOf(dpy);
+        {
+            zvcommon::OwnRequests own_wait(dpy);  // a wait inside: the program's own
+            own_again = BadRequestOf(dpy);
+        }
+        BadRequestOf(dpy);
+        EXPECT_TRUE(marked.Failed());
+    }
+    // An error that arrives after its range closed is still the peer's.
+    {
+        zvcommon::PeerRequests marked(dpy);
+        BadRequestOf(dpy);
+    }
+    XSync(dpy, False);
+    EXPECT_EQ(own_errors, (std::vector<unsigned long>{own, own_again}));
+    EXPECT_EQ(zvcommon::DroppedPeerErrors(dpy) - dropped, 3u);
+    {
+        zvcommon::PeerRequests marked(dpy);
+        XSync(dpy, False);
+        EXPECT_FALSE(marked.Failed());
+    }
+    EXPECT_EQ(XSetErrorHandler(before), &NoteError);
+    // The toolkit's own handlers come and go behind the filter too: the
+    // program's handler is back, and the filter still in front.
+    EXPECT_EQ(XSetErrorHandler(nullptr), &_XDefaultError);
+    EXPECT_EQ(XSetErrorHandler(before), &_XDefaultError);
+}
 
 // The editor's text, field and list each own what they would after a
 // user's gestures.
@@ -284,6 +345,9 @@ TEST_F(PeerRequests, ForgedDragMessagesToEachDropSite) {
 // A transfer in pieces (INCR) to a requestor that vanishes after the
 // first piece: the owner's next piece goes to a window that is gone.
 TEST_F(PeerRequests, ATransferInPiecesToARequestorThatVanishes) {
+    XtAppContext app = zvtest::App();
+    const unsigned long timeout = XtAppGetSelectionTimeout(app);
+    XtAppSetSelectionTimeout(app, 200);
     const std::string big(700000, 'x');
     TextBox a(big);
     XmTextSetSelection(a.text, 0, static_cast<XmTextPosition>(big.size()), Now());
@@ -326,26 +390,40 @@ TEST_F(PeerRequests, ATransferInPiecesToARequestorThatVanishes) {
         ASSERT_TRUE(h.answered) << "round " << round;
     }
     EXPECT_EQ(a.Value(), big);
+    // The toolkit gives the transfers up at its time-out, and must do so
+    // before their owner goes (it does not forget them with the widget):
+    // a time-out set later than its own ends the wait.
+    bool given_up = false;
+    XtAppAddTimeOut(app, 400, [](XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = true; }, &given_up);
+    EXPECT_TRUE(RunUntil([&] { return given_up; }));
+    XtAppSetSelectionTimeout(app, timeout);
 }
 
 // In a child process: INSERT_SELECTION requests to the holder of
-// MOTIF_DESTINATION from a selection whose owner (the child) never
-// answers, each sent once the last was taken up (the owner asked, or the
-// request refused), then a plain request.  Exits 0 when each was refused
-// and the plain one answered before the last refusal (the first request's,
-// at its time-out); 1 when refusals are missing or late, 2 on time-out.
-int InsertFromASilentOwner(int count) {
+// MOTIF_DESTINATION from a selection of the child's, each sent once the
+// last was taken up (the owner asked the child, or refused the request),
+// then a plain request.  The child holds its answers back until the plain
+// request was answered, then refuses.  Exits 0 when each INSERT_SELECTION
+// was refused and the plain one answered before the last refusal (the
+// first request's, which waited); 1 when refusals are missing or late, 2
+// when the holder went silent.
+int InsertFromASlowOwner(int count) {
     RawClient peer;
     if (peer.dpy == nullptr) return 3;
-    const Atom silent = peer.A("ZV_SILENT"), destination = peer.A("MOTIF_DESTINATION");
-    XSetSelectionOwner(peer.dpy, silent, peer.win, CurrentTime);
-    hostile::SetAtoms(peer, peer.win, peer.A("ZV_FROM_SILENT"), {static_cast<long>(silent), XA_STRING});
+    const Atom slow = peer.A("ZV_SLOW"), destination = peer.A("MOTIF_DESTINATION");
+    XSetSelectionOwner(peer.dpy, slow, peer.win, CurrentTime);
+    hostile::SetAtoms(peer, peer.win, peer.A("ZV_FROM_SLOW"), {static_cast<long>(slow), XA_STRING});
+    std::vector<XSelectionRequestEvent> held;
     int sent = 0, taken_up = 0, refused = 0, taken = 0, refused_before_plain = -1;
-    for (int idle = 0; idle < 12000;) {
+    for (int idle = 0; idle < 6000;) {
         while (sent < count && sent <= taken_up) {
-            hostile::Ask(peer, destination, "INSERT_SELECTION", peer.A("ZV_FROM_SILENT"));
+            hostile::Ask(peer, destination, "INSERT_SELECTION", peer.A("ZV_FROM_SLOW"));
             if (++sent == count) hostile::AskPlain(peer, destination);
             XFlush(peer.dpy);
+        }
+        if (refused_before_plain >= 0) {
+            for (XSelectionRequestEvent &r : held) peer.Answer(r, None, 0, nullptr, 0);
+            held.clear();
         }
         if (!XPending(peer.dpy)) {
             struct pollfd fd = {ConnectionNumber(peer.dpy), POLLIN, 0};
@@ -354,8 +432,9 @@ int InsertFromASilentOwner(int count) {
         }
         XEvent e;
         XNextEvent(peer.dpy, &e);
-        if (e.type == SelectionRequest && e.xselectionrequest.selection == silent) {
+        if (e.type == SelectionRequest && e.xselectionrequest.selection == slow) {
             ++taken_up;
+            held.push_back(e.xselectionrequest);
         } else if (e.type == SelectionNotify) {
             if (e.xselection.target == peer.A("TARGETS"))
                 refused_before_plain = refused;
@@ -370,18 +449,14 @@ int InsertFromASilentOwner(int count) {
     return 2;
 }
 
-// The first INSERT_SELECTION waits in the event loop for the silent
-// owner's time-out; every one that comes meanwhile is refused at once
-// (never a wait inside a wait), and plain requests are answered.
-TEST_F(PeerRequests, InsertSelectionsFromASilentOwnerWaitOneTimeOut) {
+// The first INSERT_SELECTION waits in the event loop for the slow owner;
+// every one that comes meanwhile is refused at once (never a wait inside
+// a wait), and plain requests are answered.
+TEST_F(PeerRequests, InsertSelectionsFromASlowOwnerNeverWaitInsideAWait) {
     TextBox a("one two three");
     ASSERT_TRUE(_XmTextSetDestinationSelection(a.text, 3, False, Now()));
-    XtAppContext app = zvtest::App();
-    const unsigned long timeout = XtAppGetSelectionTimeout(app);
-    XtAppSetSelectionTimeout(app, 3000);
-    EXPECT_EQ(InPeerProcess([] { return InsertFromASilentOwner(10000); }, 240000), 0);
+    EXPECT_EQ(InPeerProcess([] { return InsertFromASlowOwner(10000); }, 240000), 0);
     EXPECT_EQ(a.Value(), "one two three");
-    XtAppSetSelectionTimeout(app, timeout);
 }
 
 TEST_F(PeerRequests, ABurstOf10000BadRequestsEndsWithThePlainOneAnswered) {

@@ -5,8 +5,8 @@
 // clipboard actions, and drag and drop as source and as drop site.
 //
 // Peers are other programs: their properties are read with bounded
-// lengths and checked types, errors on their windows are trapped, and NUL
-// bytes never enter the text.  Every insertion and deletion passes the
+// lengths and checked types, what they name cannot end the process
+// (peer_errors.h), and NUL bytes never enter the text.  Every insertion and deletion passes the
 // modify-verify callbacks, which may destroy the widget: each step after
 // a call-out checks for that.
 #include <X11/Xatom.h>
