@@ -28,9 +28,9 @@ namespace {
 
 using Serial = unsigned long;
 
-// Closed ranges kept before the display is synced to let them go: the
-// toolkit's selection code syncs at every request, so this is never
-// reached in practice.
+// Closed ranges go as soon as the server has answered past them; this many
+// are kept only while it answers nothing, and then the display is synced
+// to let them go.
 constexpr size_t kMaxRanges = 4096;
 
 // The marked requests of one display.
@@ -195,7 +195,7 @@ PeerRequests::~PeerRequests() {
 bool PeerRequests::Failed() {
     XSync(dpy_, False);
     Marks *m = Find(dpy_);
-    return m && m->dropped > 0 && m->last_dropped >= first_;
+    return m && m->last_dropped >= first_;
 }
 
 OwnRequests::OwnRequests(Display *dpy) : dpy_(dpy), depth_(0) {

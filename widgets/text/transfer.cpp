@@ -5,10 +5,10 @@
 // clipboard actions, and drag and drop as source and as drop site.
 //
 // Peers are other programs: their properties are read with bounded
-// lengths and checked types, what they name cannot end the process
-// (peer_errors.h), and NUL bytes never enter the text.  Every insertion and deletion passes the
-// modify-verify callbacks, which may destroy the widget: each step after
-// a call-out checks for that.
+// lengths and checked types, nothing they name can end the process
+// (peer_errors.h), and NUL bytes never enter the text.  Every insertion
+// and deletion passes the modify-verify callbacks, which may destroy the
+// widget: each step after a call-out checks for that.
 #include <X11/Xatom.h>
 #include <Xm/DragDrop.h>
 #include <Xm/XmAll.h>
