@@ -118,6 +118,16 @@ inline const std::vector<HostileRequest> &HostileRequests() {
              SetAtoms(p, p.win, Slot(p, slot), {XA_STRING, static_cast<long>(kNoSuchAtom)});
              Ask(p, s, "MULTIPLE", Slot(p, slot));
          }},
+        {"MULTIPLE naming a target that does not exist", Heard::kRefusal,
+         [](RawClient &p, Atom s, Window, const std::string &slot) {
+             SetAtoms(p, p.win, Slot(p, slot), {static_cast<long>(kNoSuchAtom), static_cast<long>(Slot(p, slot, "_1"))});
+             Ask(p, s, "MULTIPLE", Slot(p, slot));
+         }},
+        {"MULTIPLE naming None as a target", Heard::kRefusal,
+         [](RawClient &p, Atom s, Window, const std::string &slot) {
+             SetAtoms(p, p.win, Slot(p, slot), {None, static_cast<long>(Slot(p, slot, "_1"))});
+             Ask(p, s, "MULTIPLE", Slot(p, slot));
+         }},
         {"MULTIPLE whose pairs are bytes", Heard::kRefusal,
          [](RawClient &p, Atom s, Window, const std::string &slot) {
              XChangeProperty(p.dpy, p.win, Slot(p, slot), p.A("ATOM_PAIR"), 8, PropModeReplace,
@@ -236,19 +246,22 @@ inline Hearing Burst(RawClient &peer, Atom selection, Window owner, int count, i
     return h;
 }
 
-// What a burst of `count` must have brought: one refusal for each request
-// refused whole, and at least one answer for each that a requestor hears.
+// What a burst of `count` must have brought: a refusal for each request
+// refused whole, and an answer for each that a requestor hears.  A MULTIPLE
+// whose pairs were refused may be refused whole: the owner writes the
+// refused pairs back (their targets None) before the next such request.
 inline void ExpectBurstHeard(const Hearing &h, int count) {
     EXPECT_TRUE(h.answered) << "the owner no longer answers";
-    int refusals = 0, answers = 0;
+    int refusals = 0, pairs_refused = 0;
     const std::vector<HostileRequest> &cases = HostileRequests();
     for (int i = 0; i < count; ++i) {
         const Heard heard = cases[static_cast<size_t>(i) % cases.size()].heard;
         refusals += heard == Heard::kRefusal;
-        answers += heard == Heard::kRefusal || heard == Heard::kPairsRefused;
+        pairs_refused += heard == Heard::kPairsRefused;
     }
-    EXPECT_EQ(h.Refusals(), refusals);
-    EXPECT_GE(static_cast<int>(h.before.size()), answers);
+    EXPECT_GE(h.Refusals(), refusals);
+    EXPECT_LE(h.Refusals(), refusals + pairs_refused);
+    EXPECT_GE(static_cast<int>(h.before.size()), refusals + pairs_refused);
 }
 
 // Sends each bad request alone and checks what the requestor hears before

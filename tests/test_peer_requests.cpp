@@ -449,23 +449,108 @@ int InsertFromASlowOwner(int count) {
     return 2;
 }
 
+// In a child process: one INSERT_SELECTION to the holder of
+// MOTIF_DESTINATION from a selection whose owner (the child) never
+// answers.  Exits 0 when it was refused; otherwise, once the child has
+// waited long enough, it wakes the holder (an event for its window) and
+// exits 2.
+int InsertFromASilentOwner() {
+    RawClient peer;
+    if (peer.dpy == nullptr) return 3;
+    const Atom silent = peer.A("ZV_SILENT"), destination = peer.A("MOTIF_DESTINATION");
+    XSetSelectionOwner(peer.dpy, silent, peer.win, CurrentTime);
+    hostile::SetAtoms(peer, peer.win, peer.A("ZV_FROM_SILENT"), {static_cast<long>(silent), XA_STRING});
+    hostile::Ask(peer, destination, "INSERT_SELECTION", peer.A("ZV_FROM_SILENT"));
+    XFlush(peer.dpy);
+    for (int idle = 0; idle < 3000;) {
+        if (!XPending(peer.dpy)) {
+            struct pollfd fd = {ConnectionNumber(peer.dpy), POLLIN, 0};
+            idle += poll(&fd, 1, 10) == 0;
+            continue;
+        }
+        XEvent e;
+        XNextEvent(peer.dpy, &e);
+        if (e.type == SelectionNotify) return e.xselection.property == None ? 0 : 1;
+    }
+    XEvent wake;
+    std::memset(&wake, 0, sizeof wake);
+    wake.xclient.type = ClientMessage;
+    wake.xclient.window = XGetSelectionOwner(peer.dpy, destination);
+    wake.xclient.message_type = peer.A("ZV_WAKE");
+    wake.xclient.format = 32;
+    XSendEvent(peer.dpy, wake.xclient.window, False, NoEventMask, &wake);
+    XSync(peer.dpy, False);
+    return 2;
+}
+
+// INSERT_SELECTION to the destination of the text and of the field.
+struct DestinationCase {
+    const char *what;
+    std::function<void(TextBox &, FieldBox &)> take;  // the destination
+};
+const DestinationCase kDestinations[] = {
+    {"the text", [](TextBox &a, FieldBox &) { ASSERT_TRUE(_XmTextSetDestinationSelection(a.text, 3, False, Now())); }},
+    {"the field", [](TextBox &, FieldBox &f) { ASSERT_TRUE(_XmTextFieldSetDestination(f.field, 3, Now())); }},
+};
+
 // The first INSERT_SELECTION waits in the event loop for the slow owner;
 // every one that comes meanwhile is refused at once (never a wait inside
 // a wait), and plain requests are answered.
 TEST_F(PeerRequests, InsertSelectionsFromASlowOwnerNeverWaitInsideAWait) {
-    TextBox a("one two three");
-    ASSERT_TRUE(_XmTextSetDestinationSelection(a.text, 3, False, Now()));
-    EXPECT_EQ(InPeerProcess([] { return InsertFromASlowOwner(10000); }, 240000), 0);
-    EXPECT_EQ(a.Value(), "one two three");
+    for (const DestinationCase &c : kDestinations) {
+        SCOPED_TRACE(c.what);
+        TextBox a("one two three");
+        FieldBox f("one two three", 400);
+        c.take(a, f);
+        EXPECT_EQ(InPeerProcess([] { return InsertFromASlowOwner(10000); }, 240000), 0);
+        EXPECT_EQ(a.Value(), "one two three");
+        EXPECT_EQ(f.Value(), "one two three");
+    }
 }
 
+// The selection's time-out ends the wait by itself: no other event has
+// to come.
+TEST_F(PeerRequests, AnInsertSelectionFromASilentOwnerEndsAtTheTimeOut) {
+    XtAppContext app = zvtest::App();
+    const unsigned long timeout = XtAppGetSelectionTimeout(app);
+    XtAppSetSelectionTimeout(app, 300);
+    for (const DestinationCase &c : kDestinations) {
+        SCOPED_TRACE(c.what);
+        TextBox a("one two three");
+        FieldBox f("one two three", 400);
+        c.take(a, f);
+        EXPECT_EQ(InPeerProcess(InsertFromASilentOwner, 60000), 0);
+        EXPECT_EQ(a.Value(), "one two three");
+        EXPECT_EQ(f.Value(), "one two three");
+    }
+    XtAppSetSelectionTimeout(app, timeout);
+}
+
+// The text's and the field's PRIMARY, the list's clipboard copy.
 TEST_F(PeerRequests, ABurstOf10000BadRequestsEndsWithThePlainOneAnswered) {
     TextBox a("one two three");
-    XmTextSetSelection(a.text, 4, 7, Now());
+    FieldBox f("one two three", 400);
+    ListBox l(800);
     const int count = 10000;
-    hostile::Hearing h = hostile::Burst(peer, XA_PRIMARY, XGetSelectionOwner(peer.dpy, XA_PRIMARY), count);
-    hostile::ExpectBurstHeard(h, count);
-    EXPECT_EQ(a.Value(), "one two three");
+    const struct {
+        const char *what;
+        const char *selection;
+        std::function<void()> take;
+    } owners[] = {
+        {"the text", "PRIMARY", [&] { XmTextSetSelection(a.text, 4, 7, Now()); }},
+        {"the field", "PRIMARY", [&] { XmTextFieldSetSelection(f.field, 4, 7, Now()); }},
+        {"the list", "CLIPBOARD", [&] { l.Copy(); }},
+    };
+    for (const auto &o : owners) {
+        SCOPED_TRACE(o.what);
+        o.take();
+        zvtest::ProcessPending();
+        const Atom selection = peer.A(o.selection);
+        hostile::ExpectBurstHeard(hostile::Burst(peer, selection, XGetSelectionOwner(peer.dpy, selection), count),
+                                  count);
+        EXPECT_EQ(a.Value(), "one two three");
+        EXPECT_EQ(f.Value(), "one two three");
+    }
 }
 
 // The real editor with a change not saved yet: first a word of its

@@ -40,7 +40,8 @@ bool AtomsExist(Display *dpy, std::vector<Atom> atoms) {
 }
 
 // A MULTIPLE's parameters: an even number of atoms, (target, property)
-// pairs whose properties are atoms that exist.
+// pairs of atoms that exist (the toolkit's clipboard takes a target's name
+// for granted).
 bool WellFormedPairs(Display *dpy, Window requestor, Atom property) {
     if (property == None) return false;
     Atom type = None;
@@ -51,16 +52,14 @@ bool WellFormedPairs(Display *dpy, Window requestor, Atom property) {
                                           AnyPropertyType, &type, &format, &count, &after, &data);
     bool ok = status == Success && data != nullptr && format == 32 && after == 0 && count >= 2 &&
               count % 2 == 0 && AtomPairType(dpy, type);
-    std::vector<Atom> properties;
+    std::vector<Atom> named;
     if (ok) {
         const long *atoms = reinterpret_cast<const long *>(data);
-        for (unsigned long i = 1; i < count && ok; i += 2) {
-            ok = atoms[i] != None;
-            properties.push_back(static_cast<Atom>(atoms[i]));
-        }
+        named.assign(atoms, atoms + count);
     }
     if (data) XFree(data);
-    return ok && AtomsExist(dpy, properties);
+    // None is no atom: AtomsExist refuses it.
+    return ok && AtomsExist(dpy, named);
 }
 
 void Refuse(const XSelectionRequestEvent &r) {

@@ -20,8 +20,8 @@ namespace zvcommon {
 
 // Refuses a request no owner can serve, answering the requestor: one sent
 // straight to the owner that names an atom that does not exist, and a
-// MULTIPLE whose parameter is no list of (target, property) atom pairs, or
-// names the property None or one that does not exist.  True when refused
+// MULTIPLE whose parameter is no list of (target, property) pairs of atoms
+// that exist (None is none).  True when refused
 // (the toolkit must not see the request).  Inside marked requests.
 bool RefuseUnservable(const XSelectionRequestEvent &request);
 
