@@ -526,6 +526,63 @@ TEST_F(PeerRequests, AnInsertSelectionFromASilentOwnerEndsAtTheTimeOut) {
     XtAppSetSelectionTimeout(app, timeout);
 }
 
+// In a child process: MULTIPLE requests to the owner of `selection` while
+// another client keeps changing their pairs between a target that exists
+// and one that does not, then a plain request.  Exits 0 once that was
+// answered, 2 when it was not.
+int MultipleWithChangingPairs(const char *selection_name, int count) {
+    RawClient peer;
+    if (peer.dpy == nullptr) return 3;
+    const Atom selection = peer.A(selection_name), pairs = peer.A("ZV_CHANGING"), into = peer.A("ZV_CHANGING_1");
+    std::fflush(stderr);
+    const pid_t changer = fork();
+    if (changer == 0) {
+        Display *dpy = XOpenDisplay(zvtest::DisplayName().c_str());
+        if (dpy == nullptr) _exit(1);
+        const long good[2] = {XA_STRING, static_cast<long>(into)};
+        const long bad[2] = {static_cast<long>(hostile::kNoSuchAtom), static_cast<long>(into)};
+        for (int i = 0;; ++i) {
+            XChangeProperty(dpy, peer.win, pairs, XInternAtom(dpy, "ATOM_PAIR", False), 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(i % 2 ? bad : good), 2);
+            if (i % 16 == 0) XFlush(dpy);
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        hostile::Ask(peer, selection, "MULTIPLE", pairs);
+        XFlush(peer.dpy);
+        while (XPending(peer.dpy)) {
+            XEvent e;
+            XNextEvent(peer.dpy, &e);
+        }
+    }
+    hostile::Hearing h;
+    hostile::AskPlain(peer, selection);
+    for (int idle = 0; idle < 3000 && !h.Listen(peer);) {
+        struct pollfd fd = {ConnectionNumber(peer.dpy), POLLIN, 0};
+        idle += poll(&fd, 1, 10) == 0;
+    }
+    kill(changer, SIGKILL);
+    waitpid(changer, nullptr, 0);
+    return h.answered ? 0 : 2;
+}
+
+// The toolkit reads a MULTIPLE's pairs again after they were checked: what
+// it reads then is checked as it converts.  The owners: the text's
+// PRIMARY, and the list's clipboard copy (the toolkit's conversion, which
+// takes a target's name for granted).
+TEST_F(PeerRequests, AMultipleWhosePairsChangeWhileItIsServed) {
+    TextBox a("one two three");
+    ListBox l(800);
+    XmTextSetSelection(a.text, 4, 7, Now());
+    l.Copy();
+    zvtest::ProcessPending();
+    for (const char *selection : {"PRIMARY", "CLIPBOARD"}) {
+        SCOPED_TRACE(selection);
+        EXPECT_EQ(InPeerProcess([selection] { return MultipleWithChangingPairs(selection, 2000); }, 120000), 0);
+        EXPECT_EQ(a.Value(), "one two three");
+    }
+}
+
 // The text's and the field's PRIMARY, the list's clipboard copy.
 TEST_F(PeerRequests, ABurstOf10000BadRequestsEndsWithThePlainOneAnswered) {
     TextBox a("one two three");
@@ -602,3 +659,4 @@ TEST_F(PeerRequests, TheEditorLivesOnWithItsDocumentUnchanged) {
 }
 
 }  // namespace
+

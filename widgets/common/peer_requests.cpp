@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ara_x.h"
 #include "peer_errors.h"
 
 namespace zvcommon {
@@ -39,16 +40,30 @@ bool AtomsExist(Display *dpy, std::vector<Atom> atoms) {
     return ok;
 }
 
+// The parameters of the MULTIPLE request last found well formed, its
+// atoms sorted: the toolkit reads them again to serve the request.
+struct CheckedPairs {
+    Display *dpy = nullptr;
+    unsigned long serial = 0;
+    Window requestor = None;
+    Atom property = None;
+    std::vector<Atom> atoms;
+    bool Of(const XSelectionRequestEvent &r) const {
+        return r.display == dpy && r.serial == serial && r.requestor == requestor && r.property == property;
+    }
+} checked;
+
 // A MULTIPLE's parameters: an even number of atoms, (target, property)
 // pairs of atoms that exist (the toolkit's clipboard takes a target's name
 // for granted).
-bool WellFormedPairs(Display *dpy, Window requestor, Atom property) {
-    if (property == None) return false;
+bool WellFormedPairs(const XSelectionRequestEvent &request) {
+    Display *dpy = request.display;
+    if (request.property == None) return false;
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    const int status = XGetWindowProperty(dpy, requestor, property, 0, kMaxMultipleAtoms, False,
+    const int status = XGetWindowProperty(dpy, request.requestor, request.property, 0, kMaxMultipleAtoms, False,
                                           AnyPropertyType, &type, &format, &count, &after, &data);
     bool ok = status == Success && data != nullptr && format == 32 && after == 0 && count >= 2 &&
               count % 2 == 0 && AtomPairType(dpy, type);
@@ -59,7 +74,10 @@ bool WellFormedPairs(Display *dpy, Window requestor, Atom property) {
     }
     if (data) XFree(data);
     // None is no atom: AtomsExist refuses it.
-    return ok && AtomsExist(dpy, named);
+    if (!ok || !AtomsExist(dpy, named)) return false;
+    std::sort(named.begin(), named.end());
+    checked = {dpy, request.serial, request.requestor, request.property, std::move(named)};
+    return true;
 }
 
 void Refuse(const XSelectionRequestEvent &r) {
@@ -113,7 +131,7 @@ bool RefuseUnservable(const XSelectionRequestEvent &request) {
         unservable = !AtomsExist(dpy, named);
     }
     if (!unservable && request.target == Intern(dpy, "MULTIPLE"))
-        unservable = !WellFormedPairs(dpy, request.requestor, request.property);
+        unservable = !WellFormedPairs(request);
     if (unservable) Refuse(request);
     return unservable;
 }
@@ -152,4 +170,104 @@ void WaitForInsertion(Widget w, const CallOutWatch &watch, const std::function<b
     inserting = false;
 }
 
+// ---- Conversions inside a MULTIPLE. ----
+
+namespace {
+
+// The toolkit reads a MULTIPLE's pairs again after they were checked and
+// converts each target as it reads it then: another client may have
+// changed them in between.  So every owner's conversion procedure is
+// reached through a check that refuses, inside a MULTIPLE, a target that
+// is no atom.  The procedures of the selections owned in this process:
+struct Owner {
+    Widget widget;
+    Atom selection;
+    XtConvertSelectionProc convert;
+    XtConvertSelectionIncrProc convert_incremental;
+};
+
+std::vector<Owner> &Owners() {
+    static std::vector<Owner> owners;
+    return owners;
+}
+
+Owner *FindOwner(Widget w, Atom selection) {
+    for (Owner &o : Owners())
+        if (o.widget == w && o.selection == selection) return &o;
+    return nullptr;
+}
+
+void ForgetOwner(Widget w, XtPointer, XtPointer) {
+    auto &owners = Owners();
+    owners.erase(std::remove_if(owners.begin(), owners.end(), [w](const Owner &o) { return o.widget == w; }),
+                 owners.end());
+}
+
+void RememberOwner(Widget w, Atom selection, XtConvertSelectionProc convert, XtConvertSelectionIncrProc incremental) {
+    if (Owner *o = FindOwner(w, selection)) {
+        o->convert = convert;
+        o->convert_incremental = incremental;
+        return;
+    }
+    const bool known = std::any_of(Owners().begin(), Owners().end(), [w](const Owner &o) { return o.widget == w; });
+    Owners().push_back({w, selection, convert, incremental});
+    if (!known) XtAddCallback(w, XtNdestroyCallback, ForgetOwner, nullptr);
+}
+
+// Whether `target`, asked by `request`, is an atom that exists.
+bool ConvertibleTarget(Widget w, Atom target, const XSelectionRequestEvent *request) {
+    Display *dpy = XtDisplay(w);
+    if (request == nullptr || request->target != Intern(dpy, "MULTIPLE")) return true;
+    if (checked.Of(*request)) return std::binary_search(checked.atoms.begin(), checked.atoms.end(), target);
+    PeerRequests peer(dpy);
+    return AtomsExist(dpy, {target});
+}
+
+Boolean CheckedConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPointer *value,
+                       unsigned long *length, int *format) {
+    Owner *o = FindOwner(w, *selection);
+    if (o == nullptr || o->convert == nullptr) return False;
+    XtConvertSelectionProc convert = o->convert;
+    if (!ConvertibleTarget(w, *target, XtGetSelectionRequest(w, *selection, nullptr))) return False;
+    return convert(w, selection, target, type, value, length, format);
+}
+
+Boolean CheckedConvertIncremental(Widget w, Atom *selection, Atom *target, Atom *type, XtPointer *value,
+                                  unsigned long *length, int *format, unsigned long *max_length,
+                                  XtPointer client_data, XtRequestId *request_id) {
+    Owner *o = FindOwner(w, *selection);
+    if (o == nullptr || o->convert_incremental == nullptr) return False;
+    XtConvertSelectionIncrProc convert = o->convert_incremental;
+    if (!ConvertibleTarget(w, *target, XtGetSelectionRequest(w, *selection, *request_id))) return False;
+    return convert(w, selection, target, type, value, length, format, max_length, client_data, request_id);
+}
+
+}  // namespace
+
 }  // namespace zvcommon
+
+#define ZV_EXPORT __attribute__((visibility("default")))
+
+// Every owner in the process, the toolkit's clipboard and drags too,
+// converts through the check above.
+extern "C" ZV_EXPORT Boolean XtOwnSelection(Widget w, Atom selection, Time time, XtConvertSelectionProc convert,
+                                            XtLoseSelectionProc lose, XtSelectionDoneProc done) {
+    using Fn = Boolean (*)(Widget, Atom, Time, XtConvertSelectionProc, XtLoseSelectionProc, XtSelectionDoneProc);
+    static Fn xt = AraXNext<Fn>("XtOwnSelection");
+    if (convert == nullptr) return xt(w, selection, time, convert, lose, done);
+    zvcommon::RememberOwner(w, selection, convert, nullptr);
+    return xt(w, selection, time, zvcommon::CheckedConvert, lose, done);
+}
+
+extern "C" ZV_EXPORT Boolean XtOwnSelectionIncremental(Widget w, Atom selection, Time time,
+                                                       XtConvertSelectionIncrProc convert,
+                                                       XtLoseSelectionIncrProc lose,
+                                                       XtSelectionDoneIncrProc done,
+                                                       XtCancelConvertSelectionProc cancel, XtPointer client_data) {
+    using Fn = Boolean (*)(Widget, Atom, Time, XtConvertSelectionIncrProc, XtLoseSelectionIncrProc,
+                           XtSelectionDoneIncrProc, XtCancelConvertSelectionProc, XtPointer);
+    static Fn xt = AraXNext<Fn>("XtOwnSelectionIncremental");
+    if (convert == nullptr) return xt(w, selection, time, convert, lose, done, cancel, client_data);
+    zvcommon::RememberOwner(w, selection, nullptr, convert);
+    return xt(w, selection, time, zvcommon::CheckedConvertIncremental, lose, done, cancel, client_data);
+}
