@@ -526,61 +526,78 @@ TEST_F(PeerRequests, AnInsertSelectionFromASilentOwnerEndsAtTheTimeOut) {
     XtAppSetSelectionTimeout(app, timeout);
 }
 
-// In a child process: MULTIPLE requests to the owner of `selection` while
-// another client keeps changing their pairs between a target that exists
-// and one that does not, then a plain request.  Exits 0 once that was
-// answered, 2 when it was not.
-int MultipleWithChangingPairs(const char *selection_name, int count) {
-    RawClient peer;
-    if (peer.dpy == nullptr) return 3;
-    const Atom selection = peer.A(selection_name), pairs = peer.A("ZV_CHANGING"), into = peer.A("ZV_CHANGING_1");
-    std::fflush(stderr);
-    const pid_t changer = fork();
-    if (changer == 0) {
-        Display *dpy = XOpenDisplay(zvtest::DisplayName().c_str());
-        if (dpy == nullptr) _exit(1);
-        const long good[2] = {XA_STRING, static_cast<long>(into)};
-        const long bad[2] = {static_cast<long>(hostile::kNoSuchAtom), static_cast<long>(into)};
-        for (int i = 0;; ++i) {
-            XChangeProperty(dpy, peer.win, pairs, XInternAtom(dpy, "ATOM_PAIR", False), 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char *>(i % 2 ? bad : good), 2);
-            if (i % 16 == 0) XFlush(dpy);
-        }
+// Between the check of a MULTIPLE's pairs and the toolkit's own reading of
+// them, the pairs change: a dispatcher of the test's, which the check
+// hands the request to (it stands behind the check on a display opened
+// for this), turns the first target into one that does not exist.
+Display *changing_display = nullptr;
+XtEventDispatchProc toolkit_dispatch = nullptr;
+RawClient *changer = nullptr;
+Boolean ChangePairs(XEvent *e) {
+    const XSelectionRequestEvent &r = e->xselectionrequest;
+    if (changer && r.target == XInternAtom(r.display, "MULTIPLE", False)) {
+        const long bad[2] = {static_cast<long>(hostile::kNoSuchAtom), static_cast<long>(changer->A("ZV_CHANGED_1"))};
+        hostile::SetAtoms(*changer, r.requestor, r.property, {bad, bad + 2});
+        XSync(changer->dpy, False);
     }
-    for (int i = 0; i < count; ++i) {
-        hostile::Ask(peer, selection, "MULTIPLE", pairs);
-        XFlush(peer.dpy);
-        while (XPending(peer.dpy)) {
-            XEvent e;
-            XNextEvent(peer.dpy, &e);
-        }
-    }
-    hostile::Hearing h;
-    hostile::AskPlain(peer, selection);
-    for (int idle = 0; idle < 3000 && !h.Listen(peer);) {
-        struct pollfd fd = {ConnectionNumber(peer.dpy), POLLIN, 0};
-        idle += poll(&fd, 1, 10) == 0;
-    }
-    kill(changer, SIGKILL);
-    waitpid(changer, nullptr, 0);
-    return h.answered ? 0 : 2;
+    return toolkit_dispatch(e);
 }
 
-// The toolkit reads a MULTIPLE's pairs again after they were checked: what
-// it reads then is checked as it converts.  The owners: the text's
-// PRIMARY, and the list's clipboard copy (the toolkit's conversion, which
-// takes a target's name for granted).
-TEST_F(PeerRequests, AMultipleWhosePairsChangeWhileItIsServed) {
-    TextBox a("one two three");
-    ListBox l(800);
-    XmTextSetSelection(a.text, 4, 7, Now());
-    l.Copy();
-    zvtest::ProcessPending();
-    for (const char *selection : {"PRIMARY", "CLIPBOARD"}) {
-        SCOPED_TRACE(selection);
-        EXPECT_EQ(InPeerProcess([selection] { return MultipleWithChangingPairs(selection, 2000); }, 120000), 0);
-        EXPECT_EQ(a.Value(), "one two three");
+// The owners: the text's PRIMARY, and the list's clipboard copy (the
+// toolkit's conversion, which takes a target's name for granted).
+TEST_F(PeerRequests, AMultipleWhosePairsChangeAfterTheCheck) {
+    int argc = 0;
+    changing_display = XtOpenDisplay(zvtest::App(), zvtest::DisplayName().c_str(), "changing", "ZvTest", nullptr, 0,
+                                     &argc, nullptr);
+    ASSERT_NE(changing_display, nullptr);
+    toolkit_dispatch = XtSetEventDispatcher(changing_display, SelectionRequest, ChangePairs);
+    {
+        Widget shell = XtVaAppCreateShell("changing", "ZvTest", topLevelShellWidgetClass, changing_display, XmNx,
+                                          400, XmNy, 0, nullptr);
+        Widget text = XtVaCreateManagedWidget("text", xmTextWidgetClass, shell, XmNvalue, "one two three", nullptr);
+        XmString item = XmStringCreateLocalized(const_cast<char *>("two"));
+        Widget list = XtVaCreateManagedWidget("list", xmListWidgetClass, shell, XmNitems, &item, XmNitemCount, 1,
+                                              XmNy, 100, nullptr);
+        XmStringFree(item);
+        XtRealizeWidget(shell);
+        XSync(changing_display, False);
+        zvtest::ProcessPending();
+        XmTextSetSelection(text, 4, 7, XtLastTimestampProcessed(changing_display));
+        XmListSelectPos(list, 1, False);
+        XKeyEvent key = zvtest::KeyEvent(changing_display, XtWindow(list), XK_Insert, ControlMask);
+        XtCallActionProc(list, const_cast<char *>("ListCopyToClipboard"), reinterpret_cast<XEvent *>(&key), nullptr,
+                         0);
+        XSync(changing_display, False);
+        zvtest::ProcessPending();
+        changer = &peer;
+        for (const char *name : {"PRIMARY", "CLIPBOARD"}) {
+            SCOPED_TRACE(name);
+            const Atom selection = peer.A(name);
+            ASSERT_NE(XGetSelectionOwner(peer.dpy, selection), static_cast<Window>(None));
+            hostile::SetAtoms(peer, peer.win, peer.A("ZV_CHANGED"),
+                              {XA_STRING, static_cast<long>(peer.A("ZV_CHANGED_1"))});
+            hostile::Ask(peer, selection, "MULTIPLE", peer.A("ZV_CHANGED"));
+            hostile::Hearing h;
+            hostile::AskPlain(peer, selection);
+            for (int i = 0; i < 2000 && !h.answered; ++i) {
+                XSync(changing_display, False);
+                hostile::ListenUntilAnswered(peer, &h, 10);
+            }
+            ASSERT_TRUE(h.answered);
+            // The pair whose target is no atom was refused.
+            ASSERT_EQ(h.before.size(), 1u);
+            RawClient::Reply pairs = peer.Read(h.before[0]);
+            ASSERT_EQ(pairs.items.size(), 2u);
+            EXPECT_EQ(pairs.items[0], None);
+        }
+        changer = nullptr;
+        char *value = XmTextGetString(text);
+        EXPECT_STREQ(value, "one two three");
+        XtFree(value);
+        XtDestroyWidget(shell);
+        zvtest::ProcessPending();
     }
+    XtCloseDisplay(changing_display);
 }
 
 // The text's and the field's PRIMARY, the list's clipboard copy.

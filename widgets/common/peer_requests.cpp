@@ -4,6 +4,7 @@
 // gone makes a read fail, never the process.
 #include "peer_requests.h"
 
+#include <X11/IntrinsicP.h>
 #include <X11/Xatom.h>
 #include <Xm/DragC.h>
 
@@ -20,7 +21,7 @@ namespace {
 
 Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
 
-// The most atoms of a MULTIPLE's parameters the toolkit reads.
+// The most atoms of a MULTIPLE's parameters read: a longer list is refused.
 constexpr long kMaxMultipleAtoms = 1000000;
 
 bool AtomPairType(Display *dpy, Atom type) { return type == Intern(dpy, "ATOM_PAIR") || type == XA_ATOM; }
@@ -214,6 +215,13 @@ void RememberOwner(Widget w, Atom selection, XtConvertSelectionProc convert, XtC
     if (!known) XtAddCallback(w, XtNdestroyCallback, ForgetOwner, nullptr);
 }
 
+// A widget being destroyed would never forget its procedure (its destroy
+// callbacks may have run): it owns a selection for no longer than that.
+template <typename Convert>
+bool Checkable(Widget w, Convert convert) {
+    return convert != nullptr && !w->core.being_destroyed;
+}
+
 // Whether `target`, asked by `request`, is an atom that exists.
 bool ConvertibleTarget(Widget w, Atom target, const XSelectionRequestEvent *request) {
     Display *dpy = XtDisplay(w);
@@ -254,7 +262,7 @@ extern "C" ZV_EXPORT Boolean XtOwnSelection(Widget w, Atom selection, Time time,
                                             XtLoseSelectionProc lose, XtSelectionDoneProc done) {
     using Fn = Boolean (*)(Widget, Atom, Time, XtConvertSelectionProc, XtLoseSelectionProc, XtSelectionDoneProc);
     static Fn xt = AraXNext<Fn>("XtOwnSelection");
-    if (convert == nullptr) return xt(w, selection, time, convert, lose, done);
+    if (!zvcommon::Checkable(w, convert)) return xt(w, selection, time, convert, lose, done);
     zvcommon::RememberOwner(w, selection, convert, nullptr);
     return xt(w, selection, time, zvcommon::CheckedConvert, lose, done);
 }
@@ -267,7 +275,7 @@ extern "C" ZV_EXPORT Boolean XtOwnSelectionIncremental(Widget w, Atom selection,
     using Fn = Boolean (*)(Widget, Atom, Time, XtConvertSelectionIncrProc, XtLoseSelectionIncrProc,
                            XtSelectionDoneIncrProc, XtCancelConvertSelectionProc, XtPointer);
     static Fn xt = AraXNext<Fn>("XtOwnSelectionIncremental");
-    if (convert == nullptr) return xt(w, selection, time, convert, lose, done, cancel, client_data);
+    if (!zvcommon::Checkable(w, convert)) return xt(w, selection, time, convert, lose, done, cancel, client_data);
     zvcommon::RememberOwner(w, selection, nullptr, convert);
     return xt(w, selection, time, zvcommon::CheckedConvertIncremental, lose, done, cancel, client_data);
 }
