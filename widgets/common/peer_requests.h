@@ -6,6 +6,12 @@
  * whose parameters name nothing that could answer, and a drop from a drag
  * whose selection does not exist.  A refusal never waits for a transfer,
  * so a burst of such requests costs one answer each.
+ *
+ * XtOwnSelection and XtOwnSelectionIncremental are the program's own
+ * (exported): every owner in the process, the toolkit's clipboard and
+ * drags too, converts through a check that refuses, inside a MULTIPLE, a
+ * target that is no atom (the toolkit reads the pairs again after they
+ * were checked here, and another client may have changed them).
  */
 #ifndef ZARVEX_WIDGETS_COMMON_PEER_REQUESTS_H
 #define ZARVEX_WIDGETS_COMMON_PEER_REQUESTS_H
