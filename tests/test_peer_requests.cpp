@@ -66,6 +66,18 @@ struct FieldBox {
     }
 };
 
+// The toolkit's selection time-out, shortened while it lives.
+class SelectionTimeout {
+  public:
+    explicit SelectionTimeout(unsigned long ms) : saved_(XtAppGetSelectionTimeout(zvtest::App())) {
+        XtAppSetSelectionTimeout(zvtest::App(), ms);
+    }
+    ~SelectionTimeout() { XtAppSetSelectionTimeout(zvtest::App(), saved_); }
+
+  private:
+    unsigned long saved_;
+};
+
 // A list of three items in a shell of its own, the middle one selected.
 struct ListBox {
     Widget shell = nullptr, list = nullptr;
@@ -345,9 +357,7 @@ TEST_F(PeerRequests, ForgedDragMessagesToEachDropSite) {
 // A transfer in pieces (INCR) to a requestor that vanishes after the
 // first piece: the owner's next piece goes to a window that is gone.
 TEST_F(PeerRequests, ATransferInPiecesToARequestorThatVanishes) {
-    XtAppContext app = zvtest::App();
-    const unsigned long timeout = XtAppGetSelectionTimeout(app);
-    XtAppSetSelectionTimeout(app, 200);
+    SelectionTimeout shorter(200);
     const std::string big(700000, 'x');
     TextBox a(big);
     XmTextSetSelection(a.text, 0, static_cast<XmTextPosition>(big.size()), Now());
@@ -394,9 +404,9 @@ TEST_F(PeerRequests, ATransferInPiecesToARequestorThatVanishes) {
     // before their owner goes (it does not forget them with the widget):
     // a time-out set later than its own ends the wait.
     bool given_up = false;
-    XtAppAddTimeOut(app, 400, [](XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = true; }, &given_up);
+    XtAppAddTimeOut(zvtest::App(), 400, [](XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = true; },
+                    &given_up);
     EXPECT_TRUE(RunUntil([&] { return given_up; }));
-    XtAppSetSelectionTimeout(app, timeout);
 }
 
 // In a child process: INSERT_SELECTION requests to the holder of
@@ -511,9 +521,7 @@ TEST_F(PeerRequests, InsertSelectionsFromASlowOwnerNeverWaitInsideAWait) {
 // The selection's time-out ends the wait by itself: no other event has
 // to come.
 TEST_F(PeerRequests, AnInsertSelectionFromASilentOwnerEndsAtTheTimeOut) {
-    XtAppContext app = zvtest::App();
-    const unsigned long timeout = XtAppGetSelectionTimeout(app);
-    XtAppSetSelectionTimeout(app, 300);
+    SelectionTimeout shorter(300);
     for (const DestinationCase &c : kDestinations) {
         SCOPED_TRACE(c.what);
         TextBox a("one two three");
@@ -523,7 +531,6 @@ TEST_F(PeerRequests, AnInsertSelectionFromASilentOwnerEndsAtTheTimeOut) {
         EXPECT_EQ(a.Value(), "one two three");
         EXPECT_EQ(f.Value(), "one two three");
     }
-    XtAppSetSelectionTimeout(app, timeout);
 }
 
 // Between the check of a MULTIPLE's pairs and the toolkit's own reading of
