@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "list_p.h"
+#include "peer_errors.h"
 #include "toolkit.h"
 
 using namespace zvlist;
@@ -376,6 +377,7 @@ void ClearPrivateState(XmListPart &l) {
 
 void Initialize(Widget request, Widget neww, ArgList args, Cardinal *num_args) {
     Guarded(neww, "Initialize", [&] {
+        zvcommon::GuardPeerRequests(XtDisplay(neww));
         XmListPart &l = L(neww);
         // 1. Bookkeeping.
         ClearPrivateState(l);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "callout.h"
+#include "peer_errors.h"
 #include "text_blocks.h"
 #include "actions_p.h"
 #include "input_p.h"
@@ -41,7 +42,11 @@ void KeepInCutBuffer(XmTextWidget tw, XmTextPosition from, XmTextPosition to) {
     Display *dpy = zvtext::Dpy(tw);
     char *text = _XmStringSourceGetString(tw, from, to, False);
     if (text == nullptr) return;
-    if (zvtext::EnsureCutBuffers(dpy, RootWindowOfScreen(XtScreen(W(tw))))) XRotateBuffers(dpy, 1);
+    if (zvtext::EnsureCutBuffers(dpy, RootWindowOfScreen(XtScreen(W(tw))))) {
+        // Another client may delete a buffer in the meantime.
+        zvcommon::PeerRequests peer(dpy);
+        XRotateBuffers(dpy, 1);
+    }
     XStoreBuffer(dpy, text, static_cast<int>(to - from), 0);
     XtFree(text);
 }

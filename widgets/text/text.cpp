@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "callout.h"
+#include "peer_errors.h"
 #include "text_blocks.h"
 #include "actions_p.h"
 #include "input_p.h"
@@ -270,6 +271,7 @@ bool ValidEditMode(Widget w, int mode) {
 
 void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
     Guarded(neww, "Initialize", [&] {
+        zvcommon::GuardPeerRequests(XtDisplay(neww));
         XmTextWidget tw = TW(neww);
         if (request->core.width == 0) neww->core.width = 0;
         if (request->core.height == 0) neww->core.height = 0;
@@ -757,12 +759,6 @@ Cardinal GetSecResData(WidgetClass, XmSecondaryResourceData **data) {
 // ---- Cut buffers. ----
 
 XContext cut_buffer_context = 0;
-bool cut_buffer_error = false;
-
-int TrapError(Display *, XErrorEvent *) {
-    cut_buffer_error = true;
-    return 0;
-}
 
 }  // namespace
 
@@ -773,9 +769,8 @@ namespace zvtext {
 // the buffers fails, and ends the program, when one is missing.  False
 // when the server refused a request.
 bool EnsureCutBuffers(Display *dpy, Window root) {
-    XSync(dpy, False);
-    cut_buffer_error = false;
-    XErrorHandler previous = XSetErrorHandler(TrapError);
+    // Other clients store and delete the buffers at any time.
+    zvcommon::PeerRequests peer(dpy);
     static const Atom kBuffers[] = {XA_CUT_BUFFER0, XA_CUT_BUFFER1, XA_CUT_BUFFER2,
                                     XA_CUT_BUFFER3, XA_CUT_BUFFER4, XA_CUT_BUFFER5,
                                     XA_CUT_BUFFER6, XA_CUT_BUFFER7};
@@ -789,9 +784,7 @@ bool EnsureCutBuffers(Display *dpy, Window root) {
         XChangeProperty(dpy, root, buffer, XA_STRING, 8, PropModeAppend, nothing, 0);
     }
     if (present) XFree(present);
-    XSync(dpy, False);
-    XSetErrorHandler(previous);
-    return !cut_buffer_error;
+    return !peer.Failed();
 }
 
 XtResourceList CopyResourceList(const XtResource *list, Cardinal n) {

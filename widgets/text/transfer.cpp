@@ -5,10 +5,10 @@
 // clipboard actions, and drag and drop as source and as drop site.
 //
 // Peers are other programs: their properties are read with bounded
-// lengths and checked types, errors on their windows are trapped, and NUL
-// bytes never enter the text.  Every insertion and deletion passes the
-// modify-verify callbacks, which may destroy the widget: each step after
-// a call-out checks for that.
+// lengths and checked types, nothing they name can end the process
+// (peer_errors.h), and NUL bytes never enter the text.  Every insertion
+// and deletion passes the modify-verify callbacks, which may destroy the
+// widget: each step after a call-out checks for that.
 #include <X11/Xatom.h>
 #include <Xm/DragDrop.h>
 #include <Xm/XmAll.h>
@@ -18,6 +18,7 @@
 #include <string>
 
 #include "callout.h"
+#include "peer_requests.h"
 #include "text_blocks.h"
 #include "transfer_text.h"
 #include "actions_p.h"
@@ -98,35 +99,6 @@ class LiftedLimit {
     XmTextSource source_;
     int max_length_;
     bool lifted_;
-};
-
-// Traps X errors around requests on windows of other clients, which may
-// vanish at any time.
-int trapped_errors = 0;
-int TrapError(Display *, XErrorEvent *) {
-    ++trapped_errors;
-    return 0;
-}
-class ErrorTrap {
-  public:
-    explicit ErrorTrap(Display *dpy) : dpy_(dpy) {
-        XSync(dpy_, False);
-        trapped_errors = 0;
-        previous_ = XSetErrorHandler(TrapError);
-    }
-    // True when an error came since the trap was set.
-    bool Failed() {
-        XSync(dpy_, False);
-        return trapped_errors != 0;
-    }
-    ~ErrorTrap() {
-        XSync(dpy_, False);
-        XSetErrorHandler(previous_);
-    }
-
-  private:
-    Display *dpy_;
-    XErrorHandler previous_;
 };
 
 // ---- Quick primary transfer. ----
@@ -540,49 +512,18 @@ void HandleInsertTargets(Widget w, XtPointer closure, Atom *selection, Atom *typ
 
 Boolean ConvertInsertSelection(Widget w, Atom *selection, Atom *type, XtPointer *value,
                                unsigned long *length, int *format, Atom encoding) {
-    static unsigned long last_serial = 0;
     Display *dpy = XtDisplay(w);
+    zvcommon::InsertRequest request;
+    if (!zvcommon::ReadInsertRequest(w, *selection, &request)) return False;
     InsertClosure c(w);
     c.select_type = *selection == XA_PRIMARY ? 1 : 0;
-    c.request = XtGetSelectionRequest(w, *selection, nullptr);
-    if (c.request == nullptr) return False;
-    // The loop below dispatches events: never serve one request twice.
-    if (c.request->serial == last_serial) return False;
-    last_serial = c.request->serial;
-
-    // The requestor's (SECONDARY-like selection, target) pair: at most two
-    // atoms are read, and anything but a pair of 32-bit atoms is refused.
-    Atom actual_type = None;
-    int actual_format = 0;
-    unsigned long nitems = 0, after = 0;
-    unsigned char *prop = nullptr;
-    bool read_ok;
-    {
-        ErrorTrap trap(dpy);
-        int status = XGetWindowProperty(dpy, c.request->requestor, c.request->property, 0, 2, False,
-                                        AnyPropertyType, &actual_type, &actual_format, &nitems,
-                                        &after, &prop);
-        read_ok = !trap.Failed() && status == Success;
-    }
-    if (!read_ok || prop == nullptr || actual_format != 32 || nitems < 2 ||
-        (actual_type != Intern(dpy, "ATOM_PAIR") && actual_type != XA_ATOM)) {
-        if (prop) XFree(prop);
-        return False;
-    }
-    const long *pair = reinterpret_cast<const long *>(prop);
-    Atom source_selection = static_cast<Atom>(pair[0]);
-    Atom target = static_cast<Atom>(pair[1]);
-    XFree(prop);
-
-    if (target == encoding || target == Intern(dpy, "UTF8_STRING"))
-        XtGetSelectionValue(w, source_selection, target, InsertSelection, &c, c.request->time);
+    c.request = request.event;
+    if (request.target == encoding || request.target == Intern(dpy, "UTF8_STRING"))
+        XtGetSelectionValue(w, request.selection, request.target, InsertSelection, &c, c.request->time);
     else
-        XtGetSelectionValue(w, source_selection, Intern(dpy, "TARGETS"), HandleInsertTargets, &c,
+        XtGetSelectionValue(w, request.selection, Intern(dpy, "TARGETS"), HandleInsertTargets, &c,
                             c.request->time);
-    // One event or time-out at a time: the selection time-out that ends a
-    // silent peer's transfer is a time-out, and must end this loop too.
-    XtAppContext app = XtWidgetToApplicationContext(w);
-    while (!c.done && !c.watch.Gone()) XtAppProcessEvent(app, XtIMAll);
+    zvcommon::WaitForInsertion(w, c.watch, [&] { return c.done; });
     if (c.watch.Gone()) return False;
     *type = Intern(dpy, "NULL");
     *format = 8;
@@ -791,6 +732,7 @@ void DragProcCallback(Widget w, XtPointer, XtPointer call_data) {
 void DropProcCallback(Widget w, XtPointer, XtPointer call_data) {
     XmDropProcCallbackStruct *cb = static_cast<XmDropProcCallbackStruct *>(call_data);
     Guarded(w, "drop", [&] {
+        zvcommon::DisarmForgedDrop(cb->dragContext);
         if (cb->dropAction == XmDROP_HELP) {
             Arg args[2];
             XtSetArg(args[0], XmNtransferStatus, XmTRANSFER_FAILURE);

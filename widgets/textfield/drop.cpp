@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "peer_requests.h"
 #include "screen_context.h"
 #include "textfield_p.h"
 
@@ -210,6 +211,7 @@ void DragProcCallback(Widget w, XtPointer, XtPointer call_data) {
 void DropProcCallback(Widget w, XtPointer, XtPointer call_data) {
     Guarded(w, "DropProc", [&] {
         XmDropProcCallbackStruct *cb = static_cast<XmDropProcCallbackStruct *>(call_data);
+        zvcommon::DisarmForgedDrop(cb->dragContext);
         if (cb->dropAction == XmDROP_HELP) {
             Arg a[2];
             XtSetArg(a[0], XmNtransferStatus, XmTRANSFER_FAILURE);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "peer_requests.h"
 #include "textfield_p.h"
 
 namespace zvtf {
@@ -15,35 +16,6 @@ namespace zvtf {
 namespace {
 
 Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
-
-// The locale's text encoding; STRING when it cannot be found.
-
-int IgnoreErrors(Display *, XErrorEvent *) { return 0; }
-
-// The (selection, target) pair a requester put in its property: at most
-// two items of format 32, type ATOM_PAIR or ATOM; anything else, or a
-// window that vanished, is refused.
-bool ReadAtomPair(Display *dpy, Window window, Atom property, Atom *selection, Atom *target) {
-    XSync(dpy, False);
-    int (*previous)(Display *, XErrorEvent *) = XSetErrorHandler(IgnoreErrors);
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    int status = XGetWindowProperty(dpy, window, property, 0, 2, False, AnyPropertyType, &type, &format,
-                                    &items, &after, &data);
-    XSync(dpy, False);
-    XSetErrorHandler(previous);
-    bool ok = status == Success && data != nullptr && format == 32 && items >= 2 &&
-              (type == Intern(dpy, "ATOM_PAIR") || type == XA_ATOM);
-    if (ok) {
-        const long *pair = reinterpret_cast<const long *>(data);
-        *selection = static_cast<Atom>(pair[0]);
-        *target = static_cast<Atom>(pair[1]);
-    }
-    if (data) XFree(data);
-    return ok;
-}
 
 struct InsertSelection {
     bool done = false;
@@ -128,31 +100,22 @@ void InsertTargets(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer va
 // INSERT_SELECTION as holder of MOTIF_DESTINATION or PRIMARY: fetches the
 // named selection and inserts it, running the event loop until it came.
 bool HandleInsertSelection(Widget w, Atom selection, bool destination) {
-    static unsigned long last_serial = 0;
-    XSelectionRequestEvent *request = XtGetSelectionRequest(w, selection, nullptr);
-    if (request == nullptr) return false;
-    if (request->serial == last_serial && last_serial != 0) return false;
-    last_serial = request->serial;
+    zvcommon::InsertRequest request;
+    if (!zvcommon::ReadInsertRequest(w, selection, &request)) return false;
     Display *dpy = XtDisplay(w);
-    Atom from_selection = None, target = None;
-    if (!ReadAtomPair(dpy, request->requestor, request->property, &from_selection, &target)) return false;
     InsertSelection ins;
     ins.widget = w;
     ins.destination = destination;
-    ins.event.xselectionrequest = *request;
+    ins.event.xselectionrequest = *request.event;
     XtAddCallback(w, XmNdestroyCallback, InsertDestroyed, &ins);
-    ins.selection = from_selection;
-    ins.time = request->time;
-    if (target == LocaleEncoding(dpy) || target == Intern(dpy, "UTF8_STRING"))
-        XtGetSelectionValue(w, from_selection, target, InsertValue, &ins, request->time);
+    ins.selection = request.selection;
+    ins.time = request.event->time;
+    if (request.target == LocaleEncoding(dpy) || request.target == Intern(dpy, "UTF8_STRING"))
+        XtGetSelectionValue(w, request.selection, request.target, InsertValue, &ins, ins.time);
     else
-        XtGetSelectionValue(w, from_selection, Intern(dpy, "TARGETS"), InsertTargets, &ins, request->time);
-    XtAppContext app = XtWidgetToApplicationContext(w);
-    while (!ins.done) {
-        XEvent event;
-        XtAppNextEvent(app, &event);
-        XtDispatchEvent(&event);
-    }
+        XtGetSelectionValue(w, request.selection, Intern(dpy, "TARGETS"), InsertTargets, &ins, ins.time);
+    CallOutWatch watch(w);
+    zvcommon::WaitForInsertion(w, watch, [&] { return ins.done; });
     if (!ins.destroyed) XtRemoveCallback(w, XmNdestroyCallback, InsertDestroyed, &ins);
     return ins.success && !ins.destroyed;
 }

@@ -17,6 +17,7 @@
 
 #include "ara.h"
 #include "fonts.h"
+#include "peer_errors.h"
 #include "textfield_p.h"
 #include "toolkit.h"
 
@@ -428,6 +429,7 @@ void InitializeTextStruct(TF tf) {
 
 void Initialize(Widget request, Widget neww, ArgList, Cardinal *) {
     Guarded(neww, "Initialize", [&] {
+        zvcommon::GuardPeerRequests(XtDisplay(neww));
         TF tf = Tf(neww);
         XmTextFieldPart &t = T(tf);
         Validates(tf);

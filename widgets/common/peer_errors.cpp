@@ -1,0 +1,232 @@
+// X errors that other clients cause: the requests made for them are
+// marked by serial number, and the error filter drops the errors of those
+// requests only.  Errors arrive after their requests (the filter runs when
+// Xlib reads one), so a marked range is kept until the server has answered
+// past its end.
+#include "peer_errors.h"
+
+#include <X11/Xatom.h>
+
+#include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "ara_x.h"
+#include "peer_requests.h"
+
+#define ZV_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+// Declared only in Xlib's internal header.
+int (*XESetCloseDisplay(Display *, int, int (*)(Display *, XExtCodes *)))(Display *, XExtCodes *);
+}
+
+namespace zvcommon {
+
+namespace {
+
+using Serial = unsigned long;
+
+// Closed ranges go as soon as the server has answered past them; this many
+// are kept only while it answers nothing, and then the display is synced
+// to let them go.
+constexpr size_t kMaxRanges = 4096;
+
+// The marked requests of one display.
+struct Marks {
+    Display *dpy = nullptr;
+    int depth = 0;         // marked scopes open; > 0: the open range runs
+    Serial open_from = 0;  // first request of the open range
+    // Closed ranges [first, last], in order, none ending before the last
+    // request the server has answered (their errors all came).
+    std::deque<std::pair<Serial, Serial>> closed;
+    unsigned long dropped = 0;
+    Serial last_dropped = 0;
+    XtEventDispatchProc previous[LASTEvent] = {};
+    Atom drag_message = None;
+
+    bool Covers(Serial s) const {
+        if (depth > 0 && s >= open_from) return true;
+        for (const auto &r : closed)
+            if (r.first <= s && s <= r.second) return true;
+        return false;
+    }
+    void Prune() {
+        const Serial answered = LastKnownRequestProcessed(dpy);
+        while (!closed.empty() && closed.front().second < answered) closed.pop_front();
+    }
+    void Open() {
+        if (depth++ == 0) open_from = NextRequest(dpy);
+    }
+    void Close() {
+        if (depth == 1 && closed.size() >= kMaxRanges) {
+            XSync(dpy, False);  // still open: what it brings is dropped
+            closed.clear();
+        }
+        if (--depth == 0) Keep(NextRequest(dpy) - 1);
+    }
+    // The open range ends at `last`.
+    void Keep(Serial last) {
+        if (last < open_from) return;  // no request was made
+        Prune();
+        if (!closed.empty() && closed.back().second + 1 >= open_from)
+            closed.back().second = last;
+        else
+            closed.emplace_back(open_from, last);
+    }
+};
+
+std::vector<std::unique_ptr<Marks>> &AllMarks() {
+    static std::vector<std::unique_ptr<Marks>> all;
+    return all;
+}
+
+Marks *Find(Display *dpy) {
+    for (auto &m : AllMarks())
+        if (m->dpy == dpy) return m.get();
+    return nullptr;
+}
+
+// A display closed: a later one may get its address.
+int Forget(Display *dpy, XExtCodes *) {
+    auto &all = AllMarks();
+    for (auto it = all.begin(); it != all.end(); ++it)
+        if ((*it)->dpy == dpy) {
+            all.erase(it);
+            break;
+        }
+    return 0;
+}
+
+// ---- The error filter, in front of the program's handler. ----
+
+using SetHandlerFn = XErrorHandler (*)(XErrorHandler);
+
+struct Chain {
+    bool installed = false;
+    XErrorHandler program = nullptr;       // what the program set last
+    XErrorHandler xlib_default = nullptr;  // Xlib's own: prints and exits
+} chain;
+
+SetHandlerFn XlibSetHandler() {
+    static SetHandlerFn set = AraXNext<SetHandlerFn>("XSetErrorHandler");
+    return set;
+}
+
+int Filter(Display *dpy, XErrorEvent *e) {
+    Marks *m = Find(dpy);
+    if (m && m->Covers(e->serial)) {
+        ++m->dropped;
+        m->last_dropped = e->serial;
+        return 0;
+    }
+    return chain.program(dpy, e);
+}
+
+void InstallFilter() {
+    if (chain.installed) return;
+    // Xlib hands out its default when no handler was set, and when asked
+    // for none puts it back: the first call gives the program's handler,
+    // the second the default.
+    XErrorHandler program = XlibSetHandler()(nullptr);
+    chain.xlib_default = XlibSetHandler()(Filter);
+    chain.program = program ? program : chain.xlib_default;
+    chain.installed = true;
+}
+
+// ---- Dispatch of the events other clients send. ----
+
+Boolean Forward(XEvent *e) {
+    Marks *m = Find(e->xany.display);
+    XtEventDispatchProc previous = m ? m->previous[e->type] : nullptr;
+    return previous ? previous(e) : False;
+}
+
+Boolean DispatchSelectionRequest(XEvent *e) {
+    PeerRequests marked(e->xany.display);
+    if (RefuseUnservable(e->xselectionrequest)) return True;
+    return Forward(e);
+}
+
+// A drag's messages name the other side's windows and atoms.
+Boolean DispatchClientMessage(XEvent *e) {
+    Marks *m = Find(e->xany.display);
+    if (!m || e->xclient.message_type != m->drag_message) return Forward(e);
+    PeerRequests marked(e->xany.display);
+    return Forward(e);
+}
+
+// A property change on another client's window: the toolkit selected it
+// to serve a transfer in pieces to that window.
+Boolean DispatchPropertyNotify(XEvent *e) {
+    Widget w = XtWindowToWidget(e->xany.display, e->xproperty.window);
+    if (w && XtWindow(w) == e->xproperty.window) return Forward(e);
+    PeerRequests marked(e->xany.display);
+    return Forward(e);
+}
+
+}  // namespace
+
+void GuardPeerRequests(Display *dpy) {
+    if (dpy == nullptr || Find(dpy)) return;
+    InstallFilter();
+    auto m = std::make_unique<Marks>();
+    m->dpy = dpy;
+    m->drag_message = XInternAtom(dpy, "_MOTIF_DRAG_AND_DROP_MESSAGE", False);
+    Marks *marks = m.get();
+    AllMarks().push_back(std::move(m));
+    marks->previous[SelectionRequest] = XtSetEventDispatcher(dpy, SelectionRequest, DispatchSelectionRequest);
+    marks->previous[ClientMessage] = XtSetEventDispatcher(dpy, ClientMessage, DispatchClientMessage);
+    marks->previous[PropertyNotify] = XtSetEventDispatcher(dpy, PropertyNotify, DispatchPropertyNotify);
+    if (XExtCodes *codes = XAddExtension(dpy)) XESetCloseDisplay(dpy, codes->extension, Forget);
+}
+
+PeerRequests::PeerRequests(Display *dpy) : dpy_(dpy) {
+    GuardPeerRequests(dpy);
+    Find(dpy)->Open();
+    first_ = NextRequest(dpy);
+}
+
+PeerRequests::~PeerRequests() {
+    if (Marks *m = Find(dpy_)) m->Close();
+}
+
+bool PeerRequests::Failed() {
+    XSync(dpy_, False);
+    Marks *m = Find(dpy_);
+    return m && m->last_dropped >= first_;
+}
+
+OwnRequests::OwnRequests(Display *dpy) : dpy_(dpy), depth_(0) {
+    Marks *m = Find(dpy);
+    if (m == nullptr || m->depth == 0) return;
+    depth_ = m->depth;
+    m->depth = 0;
+    m->Keep(NextRequest(dpy) - 1);
+}
+
+OwnRequests::~OwnRequests() {
+    Marks *m = Find(dpy_);
+    if (m == nullptr || depth_ == 0) return;
+    m->depth = depth_;
+    m->open_from = NextRequest(dpy_);
+}
+
+unsigned long DroppedPeerErrors(Display *dpy) {
+    Marks *m = Find(dpy);
+    return m ? m->dropped : 0;
+}
+
+}  // namespace zvcommon
+
+// Every handler the program, Xt or the toolkit sets goes behind the
+// filter once it is in place; the one it replaces is answered as Xlib
+// would.
+extern "C" ZV_EXPORT XErrorHandler XSetErrorHandler(XErrorHandler handler) {
+    using zvcommon::chain;
+    if (!chain.installed) return zvcommon::XlibSetHandler()(handler);
+    XErrorHandler previous = chain.program;
+    chain.program = handler ? handler : chain.xlib_default;
+    return previous;
+}

@@ -1,0 +1,64 @@
+/*
+ * X errors that other clients cause.  A selection request, a drag message
+ * or the property changes of a transfer name windows, atoms and
+ * properties of another client's choosing: any of them may be gone or
+ * never have existed, and the server answers a request that uses one with
+ * an X error, whose default handling ends the process.
+ *
+ * The requests made while serving such an event are marked (by their
+ * serial numbers, no round trip needed); an error of a marked request is
+ * dropped, and every other error goes on to the handler the program set
+ * (Xlib's default unless it set one), so that the program's own mistakes
+ * stay as loud as ever.  XSetErrorHandler is the program's own (exported):
+ * a handler set later, by the program, Xt or the toolkit, takes the
+ * program's place behind the filter and never removes it.
+ */
+#ifndef ZARVEX_WIDGETS_COMMON_PEER_ERRORS_H
+#define ZARVEX_WIDGETS_COMMON_PEER_ERRORS_H
+
+#include <X11/Intrinsic.h>
+
+namespace zvcommon {
+
+// Once per display (each widget calls it as it is made): the events that
+// other clients send (selection requests, drag messages, property
+// changes on their windows) are served with their requests marked, and
+// the error filter stands in front of the program's handler.
+void GuardPeerRequests(Display *dpy);
+
+// Marks the requests made while it lives as made for another client.
+class PeerRequests {
+  public:
+    explicit PeerRequests(Display *dpy);
+    ~PeerRequests();
+    PeerRequests(const PeerRequests &) = delete;
+    PeerRequests &operator=(const PeerRequests &) = delete;
+    // Whether a request made since it began failed; waits for the server
+    // to answer everything sent (one round trip).
+    bool Failed();
+
+  private:
+    Display *dpy_;
+    unsigned long first_;
+};
+
+// Inside a marked dispatch, around a wait that runs the event loop: the
+// requests made meanwhile are the program's own again.
+class OwnRequests {
+  public:
+    explicit OwnRequests(Display *dpy);
+    ~OwnRequests();
+    OwnRequests(const OwnRequests &) = delete;
+    OwnRequests &operator=(const OwnRequests &) = delete;
+
+  private:
+    Display *dpy_;
+    int depth_;
+};
+
+// Errors of marked requests dropped on `dpy` so far.
+unsigned long DroppedPeerErrors(Display *dpy);
+
+}  // namespace zvcommon
+
+#endif

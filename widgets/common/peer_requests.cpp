@@ -1,0 +1,281 @@
+// Refusals of other clients' requests that cannot be served, and the
+// parameters of INSERT_SELECTION.  Everything here reads another client's
+// window inside marked requests (peer_errors.h): a window or atom that is
+// gone makes a read fail, never the process.
+#include "peer_requests.h"
+
+#include <X11/IntrinsicP.h>
+#include <X11/Xatom.h>
+#include <Xm/DragC.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "ara_x.h"
+#include "peer_errors.h"
+
+namespace zvcommon {
+
+namespace {
+
+Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
+
+// The most atoms of a MULTIPLE's parameters read: a longer list is refused.
+constexpr long kMaxMultipleAtoms = 1000000;
+
+bool AtomPairType(Display *dpy, Atom type) { return type == Intern(dpy, "ATOM_PAIR") || type == XA_ATOM; }
+
+// Whether every atom exists (one round trip for all).
+bool AtomsExist(Display *dpy, std::vector<Atom> atoms) {
+    std::sort(atoms.begin(), atoms.end());
+    atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+    if (atoms.empty()) return true;
+    std::vector<char *> names(atoms.size(), nullptr);
+    // Xlib's status misses a failure of the last name: a name is missing.
+    bool ok = XGetAtomNames(dpy, atoms.data(), static_cast<int>(atoms.size()), names.data()) != 0;
+    for (char *name : names) {
+        ok = ok && name != nullptr;
+        if (name) XFree(name);
+    }
+    return ok;
+}
+
+// The parameters of the MULTIPLE request last found well formed, its
+// atoms sorted: the toolkit reads them again to serve the request.
+struct CheckedPairs {
+    Display *dpy = nullptr;
+    unsigned long serial = 0;
+    Window requestor = None;
+    Atom property = None;
+    std::vector<Atom> atoms;
+    bool Of(const XSelectionRequestEvent &r) const {
+        return r.display == dpy && r.serial == serial && r.requestor == requestor && r.property == property;
+    }
+} checked;
+
+// A MULTIPLE's parameters: an even number of atoms, (target, property)
+// pairs of atoms that exist (the toolkit's clipboard takes a target's name
+// for granted).
+bool WellFormedPairs(const XSelectionRequestEvent &request) {
+    Display *dpy = request.display;
+    if (request.property == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const int status = XGetWindowProperty(dpy, request.requestor, request.property, 0, kMaxMultipleAtoms, False,
+                                          AnyPropertyType, &type, &format, &count, &after, &data);
+    bool ok = status == Success && data != nullptr && format == 32 && after == 0 && count >= 2 &&
+              count % 2 == 0 && AtomPairType(dpy, type);
+    std::vector<Atom> named;
+    if (ok) {
+        const long *atoms = reinterpret_cast<const long *>(data);
+        named.assign(atoms, atoms + count);
+    }
+    if (data) XFree(data);
+    // None is no atom: AtomsExist refuses it.
+    if (!ok || !AtomsExist(dpy, named)) return false;
+    std::sort(named.begin(), named.end());
+    checked = {dpy, request.serial, request.requestor, request.property, std::move(named)};
+    return true;
+}
+
+void Refuse(const XSelectionRequestEvent &r) {
+    XEvent reply;
+    std::memset(&reply, 0, sizeof reply);
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = r.display;
+    reply.xselection.requestor = r.requestor;
+    reply.xselection.selection = r.selection;
+    reply.xselection.target = r.target;
+    reply.xselection.property = None;
+    reply.xselection.time = r.time;
+    XSendEvent(r.display, r.requestor, False, NoEventMask, &reply);
+}
+
+// The (selection, target) pair a requestor put in its property: at most
+// two atoms are read, and anything but 32-bit atoms of type ATOM_PAIR or
+// ATOM is refused.
+bool ReadAtomPair(Display *dpy, Window requestor, Atom property, Atom *first, Atom *second) {
+    PeerRequests peer(dpy);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const int status = XGetWindowProperty(dpy, requestor, property, 0, 2, False, AnyPropertyType, &type,
+                                          &format, &count, &after, &data);
+    const bool ok = status == Success && data != nullptr && format == 32 && count >= 2 && AtomPairType(dpy, type);
+    if (ok) {
+        const long *pair = reinterpret_cast<const long *>(data);
+        *first = static_cast<Atom>(pair[0]);
+        *second = static_cast<Atom>(pair[1]);
+    }
+    if (data) XFree(data);
+    return ok;
+}
+
+bool inserting = false;  // an INSERT_SELECTION waits for its text
+
+}  // namespace
+
+bool RefuseUnservable(const XSelectionRequestEvent &request) {
+    Display *dpy = request.display;
+    PeerRequests peer(dpy);
+    bool unservable = false;
+    // The server passes on atoms that exist only; a request another client
+    // sent straight to the owner may name any number (the toolkit's
+    // clipboard takes a target's name for granted).
+    if (request.send_event) {
+        std::vector<Atom> named = {request.selection, request.target};
+        if (request.property != None) named.push_back(request.property);
+        unservable = !AtomsExist(dpy, named);
+    }
+    if (!unservable && request.target == Intern(dpy, "MULTIPLE"))
+        unservable = !WellFormedPairs(request);
+    if (unservable) Refuse(request);
+    return unservable;
+}
+
+void DisarmForgedDrop(Widget drag_context) {
+    Display *dpy = XtDisplay(drag_context);
+    Atom selection = None;
+    XtVaGetValues(drag_context, XmNiccHandle, &selection, nullptr);
+    PeerRequests peer(dpy);
+    if (!AtomsExist(dpy, {selection}))
+        XtVaSetValues(drag_context, XmNiccHandle, Intern(dpy, "_ZV_NOBODYS_DRAG"), nullptr);
+}
+
+bool ReadInsertRequest(Widget w, Atom selection, InsertRequest *out) {
+    static unsigned long last_serial = 0;
+    if (inserting) return false;
+    Display *dpy = XtDisplay(w);
+    XSelectionRequestEvent *request = XtGetSelectionRequest(w, selection, nullptr);
+    if (request == nullptr || request->target != Intern(dpy, "INSERT_SELECTION")) return false;
+    if (request->serial == last_serial) return false;
+    last_serial = request->serial;
+    if (!ReadAtomPair(dpy, request->requestor, request->property, &out->selection, &out->target)) return false;
+    {
+        PeerRequests peer(dpy);
+        if (XGetSelectionOwner(dpy, out->selection) == None) return false;
+    }
+    out->event = request;
+    return true;
+}
+
+void WaitForInsertion(Widget w, const CallOutWatch &watch, const std::function<bool()> &done) {
+    XtAppContext app = XtWidgetToApplicationContext(w);
+    OwnRequests own(XtDisplay(w));
+    inserting = true;
+    while (!done() && !watch.Gone()) XtAppProcessEvent(app, XtIMAll);
+    inserting = false;
+}
+
+// ---- Conversions inside a MULTIPLE. ----
+
+namespace {
+
+// The toolkit reads a MULTIPLE's pairs again after they were checked and
+// converts each target as it reads it then: another client may have
+// changed them in between.  So every owner's conversion procedure is
+// reached through a check that refuses, inside a MULTIPLE, a target that
+// is no atom.  The procedures of the selections owned in this process:
+struct Owner {
+    Widget widget;
+    Atom selection;
+    XtConvertSelectionProc convert;
+    XtConvertSelectionIncrProc convert_incremental;
+};
+
+std::vector<Owner> &Owners() {
+    static std::vector<Owner> owners;
+    return owners;
+}
+
+Owner *FindOwner(Widget w, Atom selection) {
+    for (Owner &o : Owners())
+        if (o.widget == w && o.selection == selection) return &o;
+    return nullptr;
+}
+
+void ForgetOwner(Widget w, XtPointer, XtPointer) {
+    auto &owners = Owners();
+    owners.erase(std::remove_if(owners.begin(), owners.end(), [w](const Owner &o) { return o.widget == w; }),
+                 owners.end());
+}
+
+void RememberOwner(Widget w, Atom selection, XtConvertSelectionProc convert, XtConvertSelectionIncrProc incremental) {
+    if (Owner *o = FindOwner(w, selection)) {
+        o->convert = convert;
+        o->convert_incremental = incremental;
+        return;
+    }
+    const bool known = std::any_of(Owners().begin(), Owners().end(), [w](const Owner &o) { return o.widget == w; });
+    Owners().push_back({w, selection, convert, incremental});
+    if (!known) XtAddCallback(w, XtNdestroyCallback, ForgetOwner, nullptr);
+}
+
+// A widget being destroyed would never forget its procedure (its destroy
+// callbacks may have run): it owns a selection for no longer than that.
+template <typename Convert>
+bool Checkable(Widget w, Convert convert) {
+    return convert != nullptr && !w->core.being_destroyed;
+}
+
+// Whether `target`, asked by `request`, is an atom that exists.
+bool ConvertibleTarget(Widget w, Atom target, const XSelectionRequestEvent *request) {
+    Display *dpy = XtDisplay(w);
+    if (request == nullptr || request->target != Intern(dpy, "MULTIPLE")) return true;
+    if (checked.Of(*request)) return std::binary_search(checked.atoms.begin(), checked.atoms.end(), target);
+    PeerRequests peer(dpy);
+    return AtomsExist(dpy, {target});
+}
+
+Boolean CheckedConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPointer *value,
+                       unsigned long *length, int *format) {
+    Owner *o = FindOwner(w, *selection);
+    if (o == nullptr || o->convert == nullptr) return False;
+    XtConvertSelectionProc convert = o->convert;
+    if (!ConvertibleTarget(w, *target, XtGetSelectionRequest(w, *selection, nullptr))) return False;
+    return convert(w, selection, target, type, value, length, format);
+}
+
+Boolean CheckedConvertIncremental(Widget w, Atom *selection, Atom *target, Atom *type, XtPointer *value,
+                                  unsigned long *length, int *format, unsigned long *max_length,
+                                  XtPointer client_data, XtRequestId *request_id) {
+    Owner *o = FindOwner(w, *selection);
+    if (o == nullptr || o->convert_incremental == nullptr) return False;
+    XtConvertSelectionIncrProc convert = o->convert_incremental;
+    if (!ConvertibleTarget(w, *target, XtGetSelectionRequest(w, *selection, *request_id))) return False;
+    return convert(w, selection, target, type, value, length, format, max_length, client_data, request_id);
+}
+
+}  // namespace
+
+}  // namespace zvcommon
+
+#define ZV_EXPORT __attribute__((visibility("default")))
+
+// Every owner in the process, the toolkit's clipboard and drags too,
+// converts through the check above.
+extern "C" ZV_EXPORT Boolean XtOwnSelection(Widget w, Atom selection, Time time, XtConvertSelectionProc convert,
+                                            XtLoseSelectionProc lose, XtSelectionDoneProc done) {
+    using Fn = Boolean (*)(Widget, Atom, Time, XtConvertSelectionProc, XtLoseSelectionProc, XtSelectionDoneProc);
+    static Fn xt = AraXNext<Fn>("XtOwnSelection");
+    if (!zvcommon::Checkable(w, convert)) return xt(w, selection, time, convert, lose, done);
+    zvcommon::RememberOwner(w, selection, convert, nullptr);
+    return xt(w, selection, time, zvcommon::CheckedConvert, lose, done);
+}
+
+extern "C" ZV_EXPORT Boolean XtOwnSelectionIncremental(Widget w, Atom selection, Time time,
+                                                       XtConvertSelectionIncrProc convert,
+                                                       XtLoseSelectionIncrProc lose,
+                                                       XtSelectionDoneIncrProc done,
+                                                       XtCancelConvertSelectionProc cancel, XtPointer client_data) {
+    using Fn = Boolean (*)(Widget, Atom, Time, XtConvertSelectionIncrProc, XtLoseSelectionIncrProc,
+                           XtSelectionDoneIncrProc, XtCancelConvertSelectionProc, XtPointer);
+    static Fn xt = AraXNext<Fn>("XtOwnSelectionIncremental");
+    if (!zvcommon::Checkable(w, convert)) return xt(w, selection, time, convert, lose, done, cancel, client_data);
+    zvcommon::RememberOwner(w, selection, nullptr, convert);
+    return xt(w, selection, time, zvcommon::CheckedConvertIncremental, lose, done, cancel, client_data);
+}

@@ -1,0 +1,65 @@
+/*
+ * Other clients' requests that cannot be served are refused before any
+ * work or wait: a selection request naming atoms that do not exist, a
+ * MULTIPLE whose parameters are malformed (the toolkit serves MULTIPLE
+ * itself, so these are answered before it sees them), an INSERT_SELECTION
+ * whose parameters name nothing that could answer, and a drop from a drag
+ * whose selection does not exist.  A refusal never waits for a transfer,
+ * so a burst of such requests costs one answer each.
+ *
+ * XtOwnSelection and XtOwnSelectionIncremental are the program's own
+ * (exported): every owner in the process, the toolkit's clipboard and
+ * drags too, converts through a check that refuses, inside a MULTIPLE, a
+ * target that is no atom (the toolkit reads the pairs again after they
+ * were checked here, and another client may have changed them).
+ */
+#ifndef ZARVEX_WIDGETS_COMMON_PEER_REQUESTS_H
+#define ZARVEX_WIDGETS_COMMON_PEER_REQUESTS_H
+
+#include <X11/Intrinsic.h>
+
+#include <functional>
+
+#include "callout.h"
+
+namespace zvcommon {
+
+// Refuses a request no owner can serve, answering the requestor: one sent
+// straight to the owner that names an atom that does not exist, and a
+// MULTIPLE whose parameter is no list of (target, property) pairs of atoms
+// that exist (None is none).  True when refused
+// (the toolkit must not see the request).  Inside marked requests.
+bool RefuseUnservable(const XSelectionRequestEvent &request);
+
+// First in each drop procedure: a drop whose drag names a selection atom
+// that does not exist (a forged drag) is pointed at a selection nobody
+// holds.  The toolkit asks the drag's selection for the data, and at the
+// end for the drop's outcome, from a time-out, outside any marked
+// dispatch, where the error would end the process; now the drop fails as
+// one from an initiator that has gone.
+void DisarmForgedDrop(Widget drag_context);
+
+// Another client's INSERT_SELECTION: the selection to take text from and
+// the target its parameters name.
+struct InsertRequest {
+    XSelectionRequestEvent *event = nullptr;
+    Atom selection = None, target = None;
+};
+
+// Reads the INSERT_SELECTION request that `w` converts for `selection`;
+// false when it cannot be served: one inside a MULTIPLE (its parameters
+// lie elsewhere), the request just handled again, another one still being
+// served in this process (each waits in the event loop), parameters that
+// are no pair of 32-bit atoms, or a selection nobody holds (also one whose
+// atom does not exist).
+bool ReadInsertRequest(Widget w, Atom selection, InsertRequest *out);
+
+// Runs the event loop until `done()` holds or the watched widget is gone,
+// one event or time-out at a time (the selection time-out that ends a
+// silent owner's transfer must end the wait too).  Meanwhile every other
+// INSERT_SELECTION is refused and the requests made are the program's own.
+void WaitForInsertion(Widget w, const CallOutWatch &watch, const std::function<bool()> &done);
+
+}  // namespace zvcommon
+
+#endif
