@@ -19,21 +19,28 @@
 //               under the editor's own allocator;
 //   process     the editor and bench_hold started in turn on 10, 30 and
 //               50 MB, each timed from the fork to its first screen of
-//               text and until it has gone idle.
+//               text and until it has gone idle;
+//   keys        a 10, 50 and 200 MB document (or CASE MB): the first typed
+//               key after opening and the next one, a menu command that
+//               changes nothing (Jump to Cursor) and the first key after
+//               it, Tab and Jump to Line, each with this process's resident
+//               memory after it, beside one plain copy of the document.
 // Run it by hand: bench_editor [--no-server] [--shots=DIR] [GROUP [CASE]]
 // (with --no-server it uses $DISPLAY; GROUP is open, replace, line, big,
-// memory or process; CASE picks one Replace All case as MB/matches, e.g.
-// 1/10000, for a profiler, or one size in MB for memory or process; --shots writes
-// each first screen the process group saw into DIR as a PPM).
+// memory, process or keys; CASE picks one Replace All case as MB/matches, e.g.
+// 1/10000, for a profiler, or one size in MB for memory, process or keys;
+// --shots writes each first screen the process group saw into DIR as a PPM).
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
 #include <X11/keysym.h>
+#include <Xm/SelectioB.h>
 #include <Xm/Text.h>
 #include <Xm/Xm.h>
 
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +55,7 @@
 #include "ara.h"
 #include "bench_x.h"
 #include "editor.h"
+#include "../widgets/common/text_blocks.h"
 
 namespace {
 
@@ -263,6 +271,25 @@ void ResetPeak()
     }
 }
 
+// The document file of `mb` MB (549 words to replace), made and written by
+// a child: under an allocator that keeps all it was ever given (the
+// editor's dmalloc, preloaded), the text made here would stay in this
+// process's figures.
+void WriteDocumentFromChild(size_t mb)
+{
+    std::fflush(nullptr);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        WriteDocumentFile(TextWithWord(mb << 20, 549));
+        _exit(0);
+    }
+    int status = 0;
+    if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_editor: the document could not be written\n");
+        std::exit(2);
+    }
+}
+
 void BenchMemory(const char *only_case)
 {
     const size_t mb = *only_case ? std::strtoul(only_case, nullptr, 10) : 50;
@@ -287,20 +314,7 @@ void BenchMemory(const char *only_case)
         text_saved = 1;
         close_file();
     }
-    // Made and written by a child: under an allocator that keeps all it
-    // was ever given (the editor's dmalloc, preloaded), the text made here
-    // would stay in this process's figures.
-    std::fflush(nullptr);
-    const pid_t writer = fork();
-    if (writer == 0) {
-        WriteDocumentFile(TextWithWord(mb << 20, 549));
-        _exit(0);
-    }
-    int status = 0;
-    if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench_editor: the document could not be written\n");
-        std::exit(2);
-    }
+    WriteDocumentFromChild(mb);
     report("open", [] { OpenDocumentFile(); });
     report("codeset switch", [] {
         Menu(CMD_CODESET_CP1256);
@@ -605,6 +619,90 @@ void BenchBig()
                 codeset, reformat, keys / kKeys, kKeys);
 }
 
+// The page faults this process has taken so far.
+long MinorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// The number of lines of the document file.
+long LinesOfDocumentFile()
+{
+    long lines = 1;
+    if (std::FILE *f = std::fopen(temp_path.c_str(), "r")) {
+        char buf[1 << 16];
+        for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            lines += std::count(buf, buf + got, '\n');
+        std::fclose(f);
+    }
+    return lines;
+}
+
+// The Jump to Line dialog's OK with `line` typed.
+void JumpToLine(long line)
+{
+    XmSelectionBoxCallbackStruct answer{};
+    answer.reason = XmCR_OK;
+    answer.value = XmStringCreateLocalized(const_cast<char *>(std::to_string(line).c_str()));
+    accept_callback(dialogs.jump, reinterpret_cast<XtPointer>(static_cast<intptr_t>(DLG_JUMP)), &answer);
+    XmStringFree(answer.value);
+}
+
+// One plain copy of the document into fresh memory, as a whole-text read
+// for Undo would make it: the yardstick of the first key.
+double TimeOneCopy()
+{
+    const XmTextPosition n = XmTextGetLastPosition(main_text);
+    const auto start = Clock::now();
+    char *copy = zvcommon::AllocTextBlock(static_cast<size_t>(n) + 1);
+    XmTextGetSubstring(main_text, 0, static_cast<int>(n), static_cast<int>(n) + 1, copy);
+    const double t = Seconds(start);
+    zvcommon::FreeTextBlock(copy);
+    return t;
+}
+
+void BenchKeys(const char *only_case)
+{
+    const double load_before = LoadAverage();
+    for (size_t mb : {size_t(10), size_t(50), size_t(200)}) {
+        if (*only_case && std::strtoul(only_case, nullptr, 10) != mb) continue;
+        if (document_loaded()) {
+            text_saved = 1;
+            close_file();
+        }
+        WriteDocumentFromChild(mb);
+        const long middle_line = LinesOfDocumentFile() / 2;
+        const double doc = double(mb);
+        std::printf("keys in a %zu MB document: seconds, resident after (MB, x the document), page faults\n", mb);
+        long faults = MinorFaults();
+        auto report = [&](const char *what, double seconds) {
+            const Memory m = ReadMemory();
+            const long now = MinorFaults();
+            std::printf("  %-32s %8.4f %8.1f (%.2fx) %8ld\n", what, seconds, m.resident, m.resident / doc,
+                        now - faults);
+            std::fflush(stdout);
+            faults = MinorFaults();
+        };
+        report("open", Timed([] { OpenDocumentFile(); }));
+        // A line start in the middle: the gap moves there with the first key.
+        JumpToLine(middle_line);
+        Settle();
+        report("first key after opening", Timed([] { Action("self-insert", XK_a); }));
+        report("next key", Timed([] { Action("self-insert", XK_a); }));
+        report("a command (Jump to Cursor)", Timed([] { Menu(CMD_JUMP_TO_CURSOR); }));
+        report("first key after the command", Timed([] { Action("self-insert", XK_a); }));
+        report("Tab", Timed([] { Action("tabbit", XK_Tab); }));
+        Menu(CMD_JUMP_TO_LINE);
+        Settle();
+        report("Jump to Line (middle)", Timed([&] { JumpToLine(middle_line); }));
+        const double copy = TimeOneCopy();
+        std::printf("  %-32s %8.4f\n", "one plain copy of the document", copy);
+    }
+    std::printf("  load %.1f -> %.1f\n", load_before, LoadAverage());
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -655,6 +753,7 @@ int main(int argc, char **argv)
         if (!*only || !std::strcmp(only, "big")) BenchBig();
         if (!*only || !std::strcmp(only, "memory")) BenchMemory(only_case);
         if (!*only || !std::strcmp(only, "process")) BenchProcessOpen(dpy, only_case);
+        if (!*only || !std::strcmp(only, "keys")) BenchKeys(only_case);
         if (document_loaded()) {
             text_saved = 1;
             close_file();
