@@ -627,17 +627,20 @@ long MinorFaults()
     return u.ru_minflt;
 }
 
-// The number of lines of the document file.
-long LinesOfDocumentFile()
+// The line in the middle of the document file and where it starts.
+void MiddleOfDocumentFile(long *line, XmTextPosition *start)
 {
-    long lines = 1;
+    std::string text;
     if (std::FILE *f = std::fopen(temp_path.c_str(), "r")) {
         char buf[1 << 16];
-        for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;)
-            lines += std::count(buf, buf + got, '\n');
+        for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, got);
         std::fclose(f);
     }
-    return lines;
+    const long lines = 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+    *line = lines / 2;
+    size_t at = 0;
+    for (long passed = 0; passed < *line - 1 && at != std::string::npos; ++passed) at = text.find('\n', at) + 1;
+    *start = static_cast<XmTextPosition>(at);
 }
 
 // The Jump to Line dialog's OK with `line` typed.
@@ -666,14 +669,42 @@ double TimeOneCopy()
 void BenchKeys(const char *only_case)
 {
     const double load_before = LoadAverage();
-    for (size_t mb : {size_t(10), size_t(50), size_t(200)}) {
-        if (*only_case && std::strtoul(only_case, nullptr, 10) != mb) continue;
+    std::vector<size_t> sizes = {10, 50, 200};
+    if (*only_case) sizes = {std::strtoul(only_case, nullptr, 10)};
+    for (size_t mb : sizes) {
+        if (mb == 0) {
+            std::fprintf(stderr, "bench_editor: keys takes a size in MB\n");
+            std::exit(2);
+        }
         if (document_loaded()) {
             text_saved = 1;
             close_file();
         }
         WriteDocumentFromChild(mb);
-        const long middle_line = LinesOfDocumentFile() / 2;
+        long middle_line = 0;
+        XmTextPosition middle = 0;
+        // From a child, so that the text read leaves nothing in this
+        // process's figures.
+        {
+            int fds[2];
+            if (pipe(fds) != 0) std::exit(2);
+            std::fflush(nullptr);
+            const pid_t reader = fork();
+            if (reader == 0) {
+                long answer[2];
+                XmTextPosition p = 0;
+                MiddleOfDocumentFile(&answer[0], &p);
+                answer[1] = static_cast<long>(p);
+                _exit(write(fds[1], answer, sizeof answer) == sizeof answer ? 0 : 1);
+            }
+            long answer[2] = {0, 0};
+            if (reader < 0 || read(fds[0], answer, sizeof answer) != sizeof answer) std::exit(2);
+            waitpid(reader, nullptr, 0);
+            close(fds[0]);
+            close(fds[1]);
+            middle_line = answer[0];
+            middle = static_cast<XmTextPosition>(answer[1]);
+        }
         const double doc = double(mb);
         std::printf("keys in a %zu MB document: seconds, resident after (MB, x the document), page faults\n", mb);
         long faults = MinorFaults();
@@ -687,7 +718,7 @@ void BenchKeys(const char *only_case)
         };
         report("open", Timed([] { OpenDocumentFile(); }));
         // A line start in the middle: the gap moves there with the first key.
-        JumpToLine(middle_line);
+        XmTextSetInsertionPosition(main_text, middle);
         Settle();
         report("first key after opening", Timed([] { Action("self-insert", XK_a); }));
         report("next key", Timed([] { Action("self-insert", XK_a); }));

@@ -139,8 +139,8 @@ __attribute__((noinline)) void LineKey(Widget shell, Widget text) {
     Show(shell);
 }
 // The first key after the text is set, on its own for a count
-// (--toggle-collect='*FirstLineKey*'); not folded into LineKey, its twin.
-__attribute__((noinline, noipa)) void FirstLineKey(Widget shell, Widget text) {
+// (--toggle-collect='*FirstKeyOnLine*'); not folded into LineKey, its twin.
+__attribute__((noinline, noipa)) void FirstKeyOnLine(Widget shell, Widget text) {
     benchx::CallKeyAction(text, "self-insert", XK_a);
     Show(shell);
 }
@@ -170,7 +170,7 @@ void MeasureLongLine(XtAppContext app, Display *dpy, size_t size, Times *t) {
     };
     settle_at_middle();
     auto first = Clock::now();
-    FirstLineKey(shell, text);
+    FirstKeyOnLine(shell, text);
     t->first = Seconds(first);
     for (int round = 0; round < kLineRounds; ++round) {
         settle_at_middle();

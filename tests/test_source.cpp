@@ -381,7 +381,9 @@ TEST(SourceLog, GivesTheTextAtAMarkHoweverItWasReplaced) {
             long length = 0;
             char *text = src->log->TextAt(mark, *src, last_use, &text_room, &length);
             ASSERT_NE(text, nullptr);
-            if (c.buffer_kept && last_use) EXPECT_EQ(text, old_buffer);
+            if (c.buffer_kept && last_use) {
+                EXPECT_EQ(text, old_buffer);
+            }
             EXPECT_EQ(length, static_cast<long>(old.size()));
             EXPECT_GE(text_room, old.size() + 1);
             EXPECT_EQ(std::string(text), old);
