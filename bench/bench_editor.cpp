@@ -23,8 +23,9 @@
 //   keys        a 10, 50 and 200 MB document (or CASE MB): the first typed
 //               key after opening and the next one, a menu command that
 //               changes nothing (Jump to Cursor) and the first key after
-//               it, Tab and Jump to Line, each with this process's resident
-//               memory after it, beside one plain copy of the document.
+//               it, Tab, Jump to Line and Undo, each with this process's
+//               resident memory after it, beside one plain copy of the
+//               document.
 // Run it by hand: bench_editor [--no-server] [--shots=DIR] [GROUP [CASE]]
 // (with --no-server it uses $DISPLAY; GROUP is open, replace, line, big,
 // memory, process or keys; CASE picks one Replace All case as MB/matches, e.g.
@@ -728,6 +729,7 @@ void BenchKeys(const char *only_case)
         Menu(CMD_JUMP_TO_LINE);
         Settle();
         report("Jump to Line (middle)", Timed([&] { JumpToLine(middle_line); }));
+        report("Undo of the typing", Timed([] { Menu(CMD_UNDO); }));
         const double copy = TimeOneCopy();
         std::printf("  %-32s %8.4f\n", "one plain copy of the document", copy);
     }

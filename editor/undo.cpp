@@ -45,8 +45,6 @@ constexpr char kNoMemoryForUndo[] = "Warning: no memory to keep the text for Und
 // whole texts, whatever the document's size.
 constexpr size_t kEditsAlwaysKept = size_t(1) << 20;
 
-UndoSnapshot &other_than(const UndoSnapshot &s) { return &s == &undo_previous ? undo_current : undo_previous; }
-
 // The widget keeps what the marks of the marked snapshots need, and no
 // more.
 void keep_marks()
@@ -72,19 +70,10 @@ void take(UndoSnapshot &s)
 }
 
 // The marked snapshot `s` takes its text, built from the edits the widget
-// kept, and so does the other when it stands at the same mark.  False when
-// the text cannot be had (told on standard error): the snapshot then has
-// none.
+// kept.  False when the text cannot be had (told on standard error): the
+// snapshot then has none.
 bool hold_text(UndoSnapshot &s)
 {
-    UndoSnapshot &other = other_than(s);
-    const bool shared = other.marked && other.mark == s.mark;
-    if (shared) {
-        // One mark kept, so that a whole text only it needs is handed
-        // over rather than copied.
-        other.marked = false;
-        keep_marks();
-    }
     size_t room = 0;
     long length = 0;
     char *block = zvtext::TextAtMark(main_text, s.mark, true, &room, &length);
@@ -101,7 +90,6 @@ bool hold_text(UndoSnapshot &s)
     }
     if (!text) std::fputs(kNoMemoryForUndo, stderr);
     s.text = text;
-    if (shared) other.text = text;
     keep_marks();
     return text != nullptr;
 }
@@ -140,16 +128,24 @@ void bound_undo_edits()
     const XmTextPosition last = XmTextGetLastPosition(main_text);
     const size_t limit = std::max(kEditsAlwaysKept, static_cast<size_t>(last > 0 ? last : 0));
     if (zvtext::TextMarksBytes(main_text) <= limit) return;
+    // Two snapshots of one mark share one text.
+    if (undo_previous.marked && undo_current.marked && undo_previous.mark == undo_current.mark) {
+        undo_current.marked = false;
+        keep_marks();
+        hold_text(undo_previous);
+        undo_current.text = undo_previous.text;
+        return;
+    }
     for (UndoSnapshot *s : {&undo_previous, &undo_current})
         if (s->marked) hold_text(*s);
 }
 
 bool set_text_from_snapshot(UndoSnapshot &s)
 {
+    // Built for this one snapshot, even when the other stands at the same
+    // mark: the other then takes the widget's old buffer, not a copy.
     if (s.marked && !hold_text(s)) return false;
     if (!s.text) return false;
-    // The text the document had goes to the marks still kept, as the
-    // widget's old buffer.
     DocumentRewrite rewrite;
     if (s.text.use_count() == 1) {
         // Held nowhere else: the widget takes the block as its buffer.

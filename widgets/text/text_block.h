@@ -6,7 +6,8 @@
  * and go back to the system when freed).  The widget's own
  * copy for its verify callbacks is then that block, and it stays as the
  * widget's buffer; everything a caller and the callbacks see is as for
- * XmTextSetString.
+ * XmTextSetString.  And marks on the text, from which the text as it was
+ * can be had again later without a copy made ahead (the editor's undo).
  */
 #ifndef ZARVEX_WIDGETS_TEXT_TEXT_BLOCK_H
 #define ZARVEX_WIDGETS_TEXT_TEXT_BLOCK_H
