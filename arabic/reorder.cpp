@@ -26,6 +26,37 @@ namespace {
 /* Cells of a string short enough to be converted without the heap. */
 const int kLocalCells = 512;
 
+/* The visual bytes of a long line converted without a question go to a block
+ * kept for the next such conversion: a text widget converts its long line
+ * again at every typed key, and a fresh block of the line's size costs more
+ * in page faults than the conversion itself (the first key on a megabyte
+ * line took ten times the next).  The block grows to an eighth more than it
+ * is asked for, so that a line growing by a key fits; what it keeps is the
+ * longest such line yet. */
+const size_t kKeepVisualFrom = size_t(1) << 16;
+struct KeptVisual {
+    void *block = nullptr;
+    size_t size = 0;
+};
+KeptVisual kept_visual;
+
+/* A block of at least `bytes` for visual bytes (NULL without memory), and
+ * whether it is the kept one (not to be freed). */
+void *VisualBlock(size_t bytes, bool *kept)
+{
+    *kept = bytes >= kKeepVisualFrom;
+    if (!*kept) return ara_cell_alloc(bytes);
+    if (kept_visual.size < bytes) {
+        const size_t size = bytes + bytes / 8;
+        void *grown = ara_cell_alloc(size);
+        if (!grown) return nullptr;
+        std::free(kept_visual.block);
+        kept_visual.block = grown;
+        kept_visual.size = size;
+    }
+    return kept_visual.block;
+}
+
 inline bool Ready(ArabCntx *c) { return !ara_need_init || AraCntxEnsure(c) != -1; }
 inline bool ContextOn(const ArabCntx *c) { return (c->state & ARA_FLAG_CONTEXT) != 0; }
 inline int Length(const char *s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
@@ -513,10 +544,12 @@ int AraCntxProcess(ArabCntx *c, unsigned char *dest, const unsigned char *src, i
     AraCell local_cells[kLocalCells];
     unsigned char local_vis[kLocalCells + 1];
     void *block = nullptr;
+    bool kept = false;
     AraCell *cells = question ? local_cells : nullptr;
     unsigned char *vis = local_vis;
     if (n > kLocalCells) {
-        block = ara_cell_alloc(cell_bytes + static_cast<size_t>(n) + 1);
+        block = question ? ara_cell_alloc(cell_bytes + static_cast<size_t>(n) + 1)
+                         : VisualBlock(static_cast<size_t>(n) + 1, &kept);
         if (!block) {
             AraAnswerEmpty(c);
             CopyCounted(dest, src, n);
@@ -534,7 +567,7 @@ int AraCntxProcess(ArabCntx *c, unsigned char *dest, const unsigned char *src, i
     }
     vis[n] = 0;
     if (dest) AraShapeVisual(c, vis, n, dest);
-    std::free(block);
+    if (!kept) std::free(block);
     c->cells = nullptr;
     return 0;
 }

@@ -23,22 +23,30 @@
 //               under the editor's own allocator;
 //   process     the editor and bench_hold started in turn on 10, 30 and
 //               50 MB, each timed from the fork to its first screen of
-//               text and until it has gone idle.
+//               text and until it has gone idle;
+//   keys        a 10, 50 and 200 MB document (or CASE MB): the first typed
+//               key after opening and the next one, a menu command that
+//               changes nothing (Jump to Cursor) and the first key after
+//               it, Tab, Jump to Line and Undo, each with this process's
+//               resident memory after it, beside one plain copy of the
+//               document.
 // Run it by hand: bench_editor [--no-server] [--shots=DIR] [GROUP [CASE]]
 // (with --no-server it uses $DISPLAY; GROUP is open, replace, line, big,
-// lines, memory or process; CASE picks one Replace All case as MB/matches,
-// e.g. 1/10000, for a profiler, or one size in MB for lines, memory or
-// process; --shots writes
-// each first screen the process group saw into DIR as a PPM).
+// lines, memory, process or keys; CASE picks one Replace All case as
+// MB/matches, e.g. 1/10000, for a profiler, or one size in MB for lines,
+// memory, process or keys; --shots writes each first screen the process
+// group saw into DIR as a PPM).
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
 #include <X11/keysym.h>
+#include <Xm/SelectioB.h>
 #include <Xm/Text.h>
 #include <Xm/Xm.h>
 
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +61,7 @@
 #include "ara.h"
 #include "bench_x.h"
 #include "editor.h"
+#include "../widgets/common/text_blocks.h"
 
 namespace {
 
@@ -662,6 +671,122 @@ void BenchBig()
                 codeset, reformat, keys / kKeys, kKeys);
 }
 
+// The page faults this process has taken so far.
+long MinorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// The line in the middle of the document file and where it starts.
+void MiddleOfDocumentFile(long *line, XmTextPosition *start)
+{
+    std::string text;
+    if (std::FILE *f = std::fopen(temp_path.c_str(), "r")) {
+        char buf[1 << 16];
+        for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, got);
+        std::fclose(f);
+    }
+    const long lines = 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+    *line = lines / 2;
+    size_t at = 0;
+    for (long passed = 0; passed < *line - 1 && at != std::string::npos; ++passed) at = text.find('\n', at) + 1;
+    *start = static_cast<XmTextPosition>(at);
+}
+
+// The Jump to Line dialog's OK with `line` typed.
+void JumpToLine(long line)
+{
+    XmSelectionBoxCallbackStruct answer{};
+    answer.reason = XmCR_OK;
+    answer.value = XmStringCreateLocalized(const_cast<char *>(std::to_string(line).c_str()));
+    accept_callback(dialogs.jump, reinterpret_cast<XtPointer>(static_cast<intptr_t>(DLG_JUMP)), &answer);
+    XmStringFree(answer.value);
+}
+
+// One plain copy of the document into fresh memory, as a whole-text read
+// for Undo would make it: the yardstick of the first key.
+double TimeOneCopy()
+{
+    const XmTextPosition n = XmTextGetLastPosition(main_text);
+    const auto start = Clock::now();
+    char *copy = zvcommon::AllocTextBlock(static_cast<size_t>(n) + 1);
+    XmTextGetSubstring(main_text, 0, static_cast<int>(n), static_cast<int>(n) + 1, copy);
+    const double t = Seconds(start);
+    zvcommon::FreeTextBlock(copy);
+    return t;
+}
+
+void BenchKeys(const char *only_case)
+{
+    const double load_before = LoadAverage();
+    std::vector<size_t> sizes = {10, 50, 200};
+    if (*only_case) sizes = {std::strtoul(only_case, nullptr, 10)};
+    for (size_t mb : sizes) {
+        if (mb == 0) {
+            std::fprintf(stderr, "bench_editor: keys takes a size in MB\n");
+            std::exit(2);
+        }
+        if (document_loaded()) {
+            text_saved = 1;
+            close_file();
+        }
+        WriteDocumentApart([mb] { return TextWithWord(mb << 20, 549); });
+        long middle_line = 0;
+        XmTextPosition middle = 0;
+        // From a child, so that the text read leaves nothing in this
+        // process's figures.
+        {
+            int fds[2];
+            if (pipe(fds) != 0) std::exit(2);
+            std::fflush(nullptr);
+            const pid_t reader = fork();
+            if (reader == 0) {
+                long answer[2];
+                XmTextPosition p = 0;
+                MiddleOfDocumentFile(&answer[0], &p);
+                answer[1] = static_cast<long>(p);
+                _exit(write(fds[1], answer, sizeof answer) == sizeof answer ? 0 : 1);
+            }
+            long answer[2] = {0, 0};
+            if (reader < 0 || read(fds[0], answer, sizeof answer) != sizeof answer) std::exit(2);
+            waitpid(reader, nullptr, 0);
+            close(fds[0]);
+            close(fds[1]);
+            middle_line = answer[0];
+            middle = static_cast<XmTextPosition>(answer[1]);
+        }
+        const double doc = double(mb);
+        std::printf("keys in a %zu MB document: seconds, resident after (MB, x the document), page faults\n", mb);
+        long faults = MinorFaults();
+        auto report = [&](const char *what, double seconds) {
+            const Memory m = ReadMemory();
+            const long now = MinorFaults();
+            std::printf("  %-32s %8.4f %8.1f (%.2fx) %8ld\n", what, seconds, m.resident, m.resident / doc,
+                        now - faults);
+            std::fflush(stdout);
+            faults = MinorFaults();
+        };
+        report("open", Timed([] { OpenDocumentFile(); }));
+        // A line start in the middle: the gap moves there with the first key.
+        XmTextSetInsertionPosition(main_text, middle);
+        Settle();
+        report("first key after opening", Timed([] { Action("self-insert", XK_a); }));
+        report("next key", Timed([] { Action("self-insert", XK_a); }));
+        report("a command (Jump to Cursor)", Timed([] { Menu(CMD_JUMP_TO_CURSOR); }));
+        report("first key after the command", Timed([] { Action("self-insert", XK_a); }));
+        report("Tab", Timed([] { Action("tabbit", XK_Tab); }));
+        Menu(CMD_JUMP_TO_LINE);
+        Settle();
+        report("Jump to Line (middle)", Timed([&] { JumpToLine(middle_line); }));
+        report("Undo of the typing", Timed([] { Menu(CMD_UNDO); }));
+        const double copy = TimeOneCopy();
+        std::printf("  %-32s %8.4f\n", "one plain copy of the document", copy);
+    }
+    std::printf("  load %.1f -> %.1f\n", load_before, LoadAverage());
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -713,6 +838,7 @@ int main(int argc, char **argv)
         if (!*only || !std::strcmp(only, "lines")) BenchLines(only_case);
         if (!*only || !std::strcmp(only, "memory")) BenchMemory(only_case);
         if (!*only || !std::strcmp(only, "process")) BenchProcessOpen(dpy, only_case);
+        if (!*only || !std::strcmp(only, "keys")) BenchKeys(only_case);
         if (document_loaded()) {
             text_saved = 1;
             close_file();

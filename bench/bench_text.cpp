@@ -19,9 +19,10 @@
 //           of the text, on a new line of their own, shown on screen,
 //           drawing after each;
 //   line    the same number of bytes as one line without a newline, the
-//           cursor in its middle: a typed key, Home and End (the actions
-//           self-insert, beginning-of-line and end-of-line), each drawn;
-//           the mean of kLineRounds rounds.
+//           cursor in its middle: the first typed key after the text is
+//           set, then a typed key, Home and End (the actions self-insert,
+//           beginning-of-line and end-of-line), each drawn, the mean of
+//           kLineRounds rounds.
 // "Drawing" is XmUpdateDisplay then XSync: the server has painted.
 // The two sizes show which operations grow with the document.
 #include "bench_x.h"
@@ -87,16 +88,17 @@ std::string MixedText(size_t size, bool lines = true) {
 struct Times {
     double set = 0, page = 0, insert = 0;
     int pages = 0;
-    double key = 0, home = 0, end = 0;  // on one long line
+    double first = 0, key = 0, home = 0, end = 0;  // on one long line
 
     static bool Parse(const char *line, long *size, Times *t) {
-        return std::sscanf(line, "%ld %lf %lf %lf %d %lf %lf %lf", size, &t->set, &t->page, &t->insert,
-                           &t->pages, &t->key, &t->home, &t->end) == 8;
+        return std::sscanf(line, "%ld %lf %lf %lf %d %lf %lf %lf %lf", size, &t->set, &t->page, &t->insert,
+                           &t->pages, &t->first, &t->key, &t->home, &t->end) == 9;
     }
     void KeepBest(const Times &t) {
         set = std::min(set, t.set);
         page = std::min(page, t.page);
         insert = std::min(insert, t.insert);
+        first = std::min(first, t.first);
         key = std::min(key, t.key);
         home = std::min(home, t.home);
         end = std::min(end, t.end);
@@ -136,6 +138,12 @@ __attribute__((noinline)) void LineKey(Widget shell, Widget text) {
     benchx::CallKeyAction(text, "self-insert", XK_a);
     Show(shell);
 }
+// The first key after the text is set, on its own for a count
+// (--toggle-collect='*FirstKeyOnLine*'); not folded into LineKey, its twin.
+__attribute__((noinline, noipa)) void FirstKeyOnLine(Widget shell, Widget text) {
+    benchx::CallKeyAction(text, "self-insert", XK_a);
+    Show(shell);
+}
 __attribute__((noinline)) void LineHome(Widget shell, Widget text) {
     benchx::CallKeyAction(text, "beginning-of-line", XK_Home);
     Show(shell);
@@ -145,8 +153,9 @@ __attribute__((noinline)) void LineEnd(Widget shell, Widget text) {
     Show(shell);
 }
 
-// A key, Home and End on a line of `size` bytes without a newline, the
-// cursor in its middle before each round; mean times into `t`.
+// On a line of `size` bytes without a newline, the cursor in its middle:
+// the first key after the text is set, then a key, Home and End, the
+// cursor back in the middle before each round (mean times); into `t`.
 void MeasureLongLine(XtAppContext app, Display *dpy, size_t size, Times *t) {
     const benchx::TextWindow win =
         benchx::MakeTextWindow(app, dpy, "BenchText", kRows, kColumns, "bench_text");
@@ -154,10 +163,17 @@ void MeasureLongLine(XtAppContext app, Display *dpy, size_t size, Times *t) {
     std::string value = MixedText(size, false);
     XmTextSetString(text, &value[0]);
     const XmTextPosition middle = static_cast<XmTextPosition>(size / 2);
-    for (int round = 0; round < kLineRounds; ++round) {
+    const auto settle_at_middle = [&] {
         XmTextSetInsertionPosition(text, middle);
         Show(shell);
         while (XtAppPending(app)) XtAppProcessEvent(app, XtIMAll);
+    };
+    settle_at_middle();
+    auto first = Clock::now();
+    FirstKeyOnLine(shell, text);
+    t->first = Seconds(first);
+    for (int round = 0; round < kLineRounds; ++round) {
+        settle_at_middle();
         auto start = Clock::now();
         LineKey(shell, text);
         t->key += Seconds(start);
@@ -223,8 +239,8 @@ int RunMeasurements() {
         if (size == 0) return 2;
         Times t = only_line ? Times() : Measure(app, dpy, size);
         MeasureLongLine(app, dpy, size, &t);
-        std::printf("RESULT %ld %.4f %.4f %.4f %d %.5f %.5f %.5f\n", static_cast<long>(size), t.set, t.page,
-                    t.insert, t.pages, t.key, t.home, t.end);
+        std::printf("RESULT %ld %.4f %.4f %.4f %d %.5f %.5f %.5f %.5f\n", static_cast<long>(size), t.set, t.page,
+                    t.insert, t.pages, t.first, t.key, t.home, t.end);
         std::fflush(stdout);
     }
     return 0;
@@ -256,9 +272,10 @@ int Drive(const char *self) {
         } rows[] = {{"set text + first screen", a.set, b.set},
                     {page, a.page, b.page},
                     {"1,000 inserts in the middle", a.insert, b.insert},
-                {"one line: a typed key", a.key, b.key},
-                {"one line: Home", a.home, b.home},
-                {"one line: End", a.end, b.end}};
+                    {"one line: first key after setting", a.first, b.first},
+                    {"one line: a typed key", a.key, b.key},
+                    {"one line: Home", a.home, b.home},
+                    {"one line: End", a.end, b.end}};
         for (const Row &r : rows)
             std::printf("%-6s %-34s %9.4f %9.4f %7.2f\n", size, r.name, r.ours, r.theirs,
                         r.theirs > 0 ? r.ours / r.theirs : 0.0);
@@ -273,6 +290,8 @@ int Drive(const char *self) {
                     b10.page / b1.page);
         std::printf("  %-34s ours %5.2f  toolkit %5.2f\n", "1,000 inserts", a10.insert / a1.insert,
                     b10.insert / b1.insert);
+        std::printf("  %-34s ours %5.2f  toolkit %5.2f\n", "one line: first key after setting",
+                    a10.first / a1.first, b10.first / b1.first);
         std::printf("  %-34s ours %5.2f  toolkit %5.2f\n", "one line: a typed key", a10.key / a1.key,
                     b10.key / b1.key);
         std::printf("  %-34s ours %5.2f  toolkit %5.2f\n", "one line: Home", a10.home / a1.home,

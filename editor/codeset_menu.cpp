@@ -118,8 +118,7 @@ void codeset_command(int code)
             if (!read) text[0] = '\0';
             redecode(text, read ? static_cast<size_t>(n) : 0, j, k);
             {
-                // The widget's old buffer becomes the undo snapshot.
-                ReplacedTextToSnapshots keep;
+                // The widget keeps its old buffer for Undo.
                 DocumentRewrite rewrite;
                 zvtext::SetStringTaking(main_text, text, room);
             }

@@ -445,9 +445,8 @@ void reformat_paragraphs()
         }
     }
     // Up to the first NUL, as the widget takes a C string.  The text it
-    // replaces goes to the undo snapshot (the old buffer itself when the
-    // paragraph is the whole text).
-    ReplacedTextToSnapshots keep;
+    // replaces is kept for Undo by the widget (the old buffer itself when
+    // the paragraph is the whole text).
     zvtext::ReplaceTaking(main_text, start, end, buf, room);
 }
 
@@ -520,9 +519,7 @@ extern "C" void text_modify_verify(Widget, XtPointer, XtPointer call_data)
         if (call_data) static_cast<XmTextVerifyCallbackStruct *>(call_data)->doit = False;
         return;
     }
-    // The undo snapshots that still stand for the text as it is read it
-    // now, before it changes.
-    keep_pending_snapshots();
+    bound_undo_edits();
     if (!read_only) text_saved = 0;
     typed_since_command = 1;
     guarded("text_modify_verify", [] {

@@ -14,6 +14,8 @@
 #include <new>
 #include <string>
 
+#include "../widgets/text/text_block.h"
+
 // Tells the user, in a message dialog, that `undone` did not happen for
 // want of memory ("The file was not saved": "...: not enough memory").
 // Never throws.
@@ -199,12 +201,14 @@ struct SnapshotText {
     ~SnapshotText();
 };
 struct UndoSnapshot {
-    // The whole text, shared when both snapshots hold the same one.  None
-    // while `pending`: the text is then the document's as it is now, and
-    // is read only when the document is about to change (or when asked
-    // for), so that a command that changes nothing copies nothing.
+    // The whole text when held, shared when both snapshots hold the same
+    // one.  Else, while `marked`, the document as it was at `mark`: the
+    // text widget keeps the edits made since (a run of typing is one, a
+    // whole text replaced keeps its old buffer) and the text is built again
+    // only when Undo asks, so that no change copies the document ahead.
     std::shared_ptr<SnapshotText> text;
-    bool pending = false;
+    bool marked = false;
+    zvtext::TextMark mark;
     XmTextPosition cursor = 0;
     int codeset = 0;
 };
@@ -220,24 +224,14 @@ void snapshot_previous();
 void take_over_snapshot(UndoSnapshot &to, UndoSnapshot &from);
 // The texts of both snapshots go; their cursors and codesets stay.
 void release_snapshot_texts();
-// Reads the document into the snapshots still pending: its text is about
-// to change (the text's modify-verify callback).
-void keep_pending_snapshots();
-// While one lives, the text that the document's next change replaces goes
-// to the snapshots still pending, handed over by the widget (its old
-// buffer when the whole text is set from a block it takes) rather than
-// copied at the first callback.
-class ReplacedTextToSnapshots {
-  public:
-    ReplacedTextToSnapshots();
-    ~ReplacedTextToSnapshots();
-    ReplacedTextToSnapshots(const ReplacedTextToSnapshots &) = delete;
-    ReplacedTextToSnapshots &operator=(const ReplacedTextToSnapshots &) = delete;
-};
-// Sets the document's text to the snapshot's (under DocumentRewrite), the
-// replaced text going to the snapshots still pending.  A snapshot text held
-// nowhere else becomes the widget's buffer.  False, changing nothing, when
-// the snapshot has no text to give (it could not be kept).
+// Before the document changes (the text's modify-verify callback): when
+// the edits kept for the marked snapshots have grown past a copy of the
+// document, the snapshots take their whole text instead.
+void bound_undo_edits();
+// Sets the document's text to the snapshot's (under DocumentRewrite); the
+// snapshot gives up its text (a text held nowhere else becomes the
+// widget's buffer).  False, changing nothing, when the snapshot has no
+// text to give (it could not be kept).
 bool set_text_from_snapshot(UndoSnapshot &s);
 void set_undo_label(const char *label);
 void set_sensitive(Widget w, Boolean flag);

@@ -1,6 +1,9 @@
 // Single-level undo by whole-text snapshots: the state before the last
 // menu command and the state at the last Undo.  Undo swaps between them,
-// so a second Undo brings back what the first removed.
+// so a second Undo brings back what the first removed.  A snapshot holds a
+// text only once it is needed: until then it is a mark on the document,
+// whose edits since the text widget keeps as the edits they are, so that
+// typing and commands cost what they change.
 #include "editor.h"
 
 #include <Xm/Text.h>
@@ -8,6 +11,7 @@
 #include "text_block.h"
 #include "text_blocks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,25 +41,57 @@ extern "C" void forget_undo_item(Widget w, XtPointer, XtPointer)
 
 constexpr char kNoMemoryForUndo[] = "Warning: no memory to keep the text for Undo.\n";
 
-// Set while the widget hands over the text its next change replaces.
-bool replaced_text_handed_over = false;
+// Edits kept for the snapshots may grow past this before they give way to
+// whole texts, whatever the document's size.
+constexpr size_t kEditsAlwaysKept = size_t(1) << 20;
 
-// Every pending snapshot takes `text`.
-void give_to_pending(const std::shared_ptr<SnapshotText> &text)
+// The widget keeps what the marks of the marked snapshots need, and no
+// more.
+void keep_marks()
 {
-    for (UndoSnapshot *s : {&undo_previous, &undo_current}) {
-        if (!s->pending) continue;
-        s->text = text;
-        s->pending = false;
-    }
+    if (!main_text) return;
+    zvtext::TextMark marks[2];
+    size_t n = 0;
+    for (const UndoSnapshot *s : {&undo_previous, &undo_current})
+        if (s->marked) marks[n++] = s->mark;
+    zvtext::KeepTextMarks(main_text, marks, n);
 }
 
 void take(UndoSnapshot &s)
 {
     s.text.reset();
-    s.pending = main_text != nullptr;
-    if (main_text) s.cursor = XmTextGetInsertionPosition(main_text);
+    s.marked = main_text != nullptr;
+    if (main_text) {
+        s.mark = zvtext::MarkText(main_text);
+        s.cursor = XmTextGetInsertionPosition(main_text);
+    }
     s.codeset = current_codeset;
+    keep_marks();
+}
+
+// The marked snapshot `s` takes its text, built from the edits the widget
+// kept.  False when the text cannot be had (told on standard error): the
+// snapshot then has none.
+bool hold_text(UndoSnapshot &s)
+{
+    size_t room = 0;
+    long length = 0;
+    char *block = zvtext::TextAtMark(main_text, s.mark, true, &room, &length);
+    s.marked = false;
+    std::shared_ptr<SnapshotText> text;
+    if (block) {
+        try {
+            text = std::make_shared<SnapshotText>();
+            text->block = block;
+            text->room = room;
+        } catch (...) {
+            zvcommon::FreeTextBlock(block);
+        }
+    }
+    if (!text) std::fputs(kNoMemoryForUndo, stderr);
+    s.text = text;
+    keep_marks();
+    return text != nullptr;
 }
 
 }  // namespace
@@ -68,83 +104,48 @@ void snapshot_previous() { take(undo_previous); }
 void take_over_snapshot(UndoSnapshot &to, UndoSnapshot &from)
 {
     to.text = std::move(from.text);
-    to.pending = from.pending;
+    to.marked = from.marked;
+    to.mark = from.mark;
     from.text.reset();
-    from.pending = false;
+    from.marked = false;
     to.cursor = from.cursor;
     to.codeset = from.codeset;
+    keep_marks();
 }
 
 void release_snapshot_texts()
 {
     for (UndoSnapshot *s : {&undo_previous, &undo_current}) {
         s->text.reset();
-        s->pending = false;
+        s->marked = false;
     }
+    keep_marks();
 }
 
-void keep_pending_snapshots()
+void bound_undo_edits()
 {
-    if (replaced_text_handed_over || !main_text || (!undo_previous.pending && !undo_current.pending)) return;
-    try {
-        const XmTextPosition last = XmTextGetLastPosition(main_text);
-        const long n = last > 0 ? static_cast<long>(last) : 0;
-        auto text = std::make_shared<SnapshotText>();
-        text->block = zvtext::NewTextBlock(n, &text->room);
-        if (XmTextGetSubstring(main_text, 0, static_cast<int>(n), static_cast<int>(n + 1), text->block) !=
-            XmCOPY_SUCCEEDED)
-            text->block[0] = '\0';
-        give_to_pending(text);
-    } catch (...) {
-        // Without room for the copy the text before the change is lost:
-        // the snapshots give nothing (Undo then does nothing).
-        give_to_pending(nullptr);
-        std::fputs(kNoMemoryForUndo, stderr);
-    }
-}
-
-ReplacedTextToSnapshots::ReplacedTextToSnapshots()
-{
-    if (!main_text || (!undo_previous.pending && !undo_current.pending)) return;
-    zvtext::KeepTextBeforeChange(main_text);
-    replaced_text_handed_over = true;
-}
-
-ReplacedTextToSnapshots::~ReplacedTextToSnapshots()
-{
-    if (!replaced_text_handed_over) return;
-    replaced_text_handed_over = false;
-    size_t room = 0;
-    long length = 0;
-    // Nothing kept: the text did not change, and the pending snapshots
-    // still hold it.
-    char *kept = zvtext::TakeKeptText(main_text, &room, &length);
-    if (!kept && length < 0) {
-        // The text changed, but what it replaced could not be kept.
-        give_to_pending(nullptr);
-        std::fputs(kNoMemoryForUndo, stderr);
+    if (!main_text || (!undo_previous.marked && !undo_current.marked)) return;
+    const XmTextPosition last = XmTextGetLastPosition(main_text);
+    const size_t limit = std::max(kEditsAlwaysKept, static_cast<size_t>(last > 0 ? last : 0));
+    if (zvtext::TextMarksBytes(main_text) <= limit) return;
+    // Two snapshots of one mark share one text.
+    if (undo_previous.marked && undo_current.marked && undo_previous.mark == undo_current.mark) {
+        undo_current.marked = false;
+        keep_marks();
+        hold_text(undo_previous);
+        undo_current.text = undo_previous.text;
         return;
     }
-    if (!kept) return;
-    std::shared_ptr<SnapshotText> text;
-    try {
-        text = std::make_shared<SnapshotText>();
-    } catch (...) {
-        zvcommon::FreeTextBlock(kept);
-        give_to_pending(nullptr);
-        std::fputs(kNoMemoryForUndo, stderr);
-        return;
-    }
-    text->block = kept;
-    text->room = room;
-    give_to_pending(text);
+    for (UndoSnapshot *s : {&undo_previous, &undo_current})
+        if (s->marked) hold_text(*s);
 }
 
 bool set_text_from_snapshot(UndoSnapshot &s)
 {
-    if (s.pending) keep_pending_snapshots();
+    // Built for this one snapshot, even when the other stands at the same
+    // mark: the other then takes the widget's old buffer, not a copy.
+    if (s.marked && !hold_text(s)) return false;
     if (!s.text) return false;
-    ReplacedTextToSnapshots keep;
     DocumentRewrite rewrite;
     if (s.text.use_count() == 1) {
         // Held nowhere else: the widget takes the block as its buffer.

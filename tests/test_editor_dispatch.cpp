@@ -10,10 +10,12 @@
 
 #include "codeset.h"
 #include "editor.h"
+#include "text_block.h"
 
 #include <Xm/SelectioB.h>
 #include <Xm/Text.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -289,6 +291,123 @@ TEST_F(EditorInProcess, UndoOfLargeDocumentsBringsBackTheirText)
         {"and again", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
     };
     RunAgainstTheUndoModel(steps, std::size(steps));
+}
+
+// A seeded run of typing through the text's own actions (keys, deletions,
+// kills, newlines, moves; with word wrap on now and then, whose whole-text
+// set comes inside the key's own verify callback), menu commands that change
+// nothing, part of the text or all of it, and Undo, against the undo model.
+// Typing keeps no copy of the document for Undo.
+TEST_F(EditorInProcess, UndoOfRandomTypingRunsFollowsTheModel)
+{
+    std::string doc;
+    for (int i = 0; doc.size() < 3000; ++i) doc += i % 5 == 4 ? "\n" : "word \xC7\xE4\xD3 " + std::to_string(i) + " ";
+    Load(doc);
+    std::mt19937 rng(777u);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    static const char *const kKeys[] = {"self-insert", "self-insert", "self-insert", "self-insert",
+                                        "delete-previous-character", "delete-next-character", "kill-previous-word",
+                                        "kill-to-end-of-line", "newline", "backward-character", "forward-character",
+                                        "next-line"};
+    // At `at`, or where the cursor is (-1).
+    auto typing_run = [](std::vector<const char *> keys, XmTextPosition at, bool wrap) {
+        return [keys, at, wrap] {
+            const SnapshotText *held = undo_previous.text.get();
+            if (at >= 0) SetCursor(std::min(at, XmTextGetLastPosition(main_text)));
+            word_wrap = wrap;
+            line_length = 20;
+            for (const char *k : keys) Action(k);
+            word_wrap = 0;
+            line_length = 78;
+            EXPECT_EQ(undo_previous.text.get(), held) << "typing copied the document";
+        };
+    };
+    std::vector<UndoStep> steps;
+    for (int i = 0; i < 300; ++i) {
+        const int kind = pick(0, 19);
+        if (kind < 11) {
+            std::vector<const char *> keys(static_cast<size_t>(pick(1, 8)));
+            for (const char *&k : keys) k = kKeys[pick(0, static_cast<int>(std::size(kKeys)) - 1)];
+            // Half the runs go on where the cursor is, after whatever came
+            // between.
+            const XmTextPosition at = pick(0, 1) ? -1 : pick(0, 3200);
+            steps.push_back({"a typing run", UndoStep::kEdit, typing_run(keys, at, pick(0, 3) == 0)});
+        } else if (kind < 13) {
+            // Copy alone leaves the current snapshot where it was.
+            static const int kNoChange[] = {CMD_TOP, CMD_BOTTOM, CMD_JUMP_TO_CURSOR, CMD_COPY, CMD_COPY};
+            const int code = kNoChange[pick(0, 4)];
+            steps.push_back({"a command that changes nothing", UndoStep::kMenu, [code] { Menu(code); }});
+        } else if (kind < 14) {
+            const XmTextPosition from = pick(0, 3000), length = pick(0, 40);
+            steps.push_back({"Cut", UndoStep::kMenu, [from, length] {
+                                 const XmTextPosition last = XmTextGetLastPosition(main_text);
+                                 const XmTextPosition a = std::min(from, last);
+                                 XmTextSetSelection(main_text, a, std::min(a + length, last),
+                                                    XtLastTimestampProcessed(XtDisplay(main_text)));
+                                 Menu(CMD_CUT);
+                             }});
+        } else if (kind < 15) {
+            const XmTextPosition at = pick(0, 3000);
+            steps.push_back({"Paste", UndoStep::kMenu, [at] {
+                                 SetCursor(std::min(at, XmTextGetLastPosition(main_text)));
+                                 Menu(CMD_PASTE);
+                             }});
+        } else if (kind < 16) {
+            const XmTextPosition at = pick(0, 3000);
+            steps.push_back({"Reformat", UndoStep::kMenu, [at] {
+                                 line_length = 30;
+                                 SetCursor(std::min(at, XmTextGetLastPosition(main_text)));
+                                 Menu(CMD_REFORMAT);
+                                 line_length = 78;
+                             }});
+        } else if (kind < 17) {
+            const int code = pick(0, 1) ? CMD_CODESET_CP1256 : CMD_CODESET_ISO;
+            steps.push_back({"a codeset switch", UndoStep::kMenu, [code] {
+                                 Menu(code);
+                                 codeset_ok();
+                             }});
+        } else {
+            steps.push_back({"Undo", UndoStep::kUndo, [] { Menu(CMD_UNDO); }});
+        }
+    }
+    steps.push_back({"a last key", UndoStep::kEdit, typing_run({"self-insert"}, 0, false)});
+    RunAgainstTheUndoModel(steps.data(), steps.size());
+}
+
+// Typing in a large document keeps no copy of it for Undo (the widget keeps
+// the typed run as one edit); edits that come to hold more than a copy
+// would give way to whole texts, and Undo stays right either way.
+TEST_F(EditorInProcess, UndoKeepsEditsWhileTheyCostLessThanACopy)
+{
+    std::string doc;
+    for (int i = 0; doc.size() < (size_t(3) << 20); ++i) doc += "\xC7\xE4 " + std::to_string(i) + (i % 9 ? " " : "\n");
+    Load(doc, "large.txt");
+    const XmTextPosition middle = static_cast<XmTextPosition>(doc.size() / 2);
+    SetCursor(middle);
+    for (int i = 0; i < 100; ++i) Action(i % 10 == 9 ? "delete-previous-character" : "self-insert");
+    EXPECT_EQ(undo_previous.text, nullptr);
+    EXPECT_LT(zvtext::TextMarksBytes(main_text), size_t(4096));
+    Menu(CMD_UNDO);
+    EXPECT_TRUE(text_copy() == doc);
+
+    // Scattered replacements of 64 KB each, none touching the one before:
+    // once what they replaced outgrows the document (and a megabyte), the
+    // snapshots take their text.
+    Menu(CMD_TOP);
+    std::string model = text_copy();
+    const std::string chunk(size_t(64) << 10, 'c');
+    for (int i = 0; i < 60; ++i) {
+        const XmTextPosition at = static_cast<XmTextPosition>((i * 23 % 47) * chunk.size());
+        XmTextReplace(main_text, at, at + static_cast<XmTextPosition>(chunk.size()), const_cast<char *>(chunk.c_str()));
+        model.replace(static_cast<size_t>(at), chunk.size(), chunk);
+    }
+    EXPECT_NE(undo_previous.text, nullptr) << "the edits were kept past a copy of the document";
+    EXPECT_EQ(zvtext::TextMarksBytes(main_text), 0u);
+    EXPECT_TRUE(text_copy() == model);
+    Menu(CMD_UNDO);
+    EXPECT_TRUE(text_copy() == doc);
+    Menu(CMD_UNDO);
+    EXPECT_TRUE(text_copy() == model);
 }
 
 TEST_F(EditorInProcess, CutPasteAndTheirUndo)

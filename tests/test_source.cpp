@@ -12,8 +12,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "source_core.h"
+#include "../widgets/common/text_blocks.h"
 
 using zvtext::StringSourceCore;
 using zvtext::TextBlock;
@@ -325,23 +327,25 @@ TEST(SourceReplace, TakesAnOfferedBlockOnlyForTheWholeText) {
     }
 }
 
-// Armed, the next replacement keeps the text it replaces: the old buffer
-// itself (gap closed) when an offered block becomes the whole text, else a
-// copy; only that replacement, and nothing when not armed.
-TEST(SourceReplace, KeepsTheTextBeforeTheNextReplacement) {
+// The text at a mark, however it was replaced since: a whole text by an
+// offered block hands over the old buffer itself (gap closed), anything
+// else is kept as the bytes it replaced; a mark asked for a second time
+// (not its last use) still gives the same text, and nothing is kept while
+// no mark is.
+TEST(SourceLog, GivesTheTextAtAMarkHoweverItWasReplaced) {
     struct Case {
         const char *name;
-        bool armed;
+        bool marked;
         long start, end;  // replaced range of the old text
         bool offered;     // the bytes are an offered block
-        bool buffer_kept; // the old buffer itself is kept
+        bool buffer_kept; // the old buffer itself comes back
     };
     const Case cases[] = {
         {"whole text by an offered block", true, 0, -1, true, true},
         {"whole text by other bytes", true, 0, -1, false, false},
         {"part of the text, offered", true, 3, -1, true, false},
         {"an insertion", true, 5, 5, false, false},
-        {"not armed", false, 0, -1, true, false},
+        {"not marked", false, 0, -1, true, false},
     };
     const std::string old = std::string(3000, 'o') + "middle" + std::string(2000, 'p');
     const std::string value(static_cast<size_t>(StringSourceCore::kRoomFrom) + 10, 'v');
@@ -359,36 +363,203 @@ TEST(SourceReplace, KeepsTheTextBeforeTheNextReplacement) {
             src->offered_room = room;
             src->offer_taken = false;
         }
-        src->keep_old = c.armed;
+        long mark = 0;
+        if (c.marked) {
+            src->log.reset(new EditLog);
+            mark = src->log->Mark();
+            src->log->KeepOnly(&mark, 1);
+        }
         ASSERT_EQ(src->Replace(c.start, end, block, static_cast<int>(value.size())), kReplaceDone);
         if (!src->offer_taken) std::free(block);
-        EXPECT_FALSE(src->keep_old);
-        if (!c.armed) {
-            EXPECT_EQ(src->kept, nullptr);
-            continue;
-        }
-        ASSERT_NE(src->kept, nullptr);
-        EXPECT_EQ(src->kept == old_buffer, c.buffer_kept);
-        EXPECT_EQ(src->kept_length, static_cast<long>(old.size()));
-        EXPECT_GE(src->kept_room, old.size() + 1);
-        EXPECT_EQ(std::string(src->kept), old);
         ExpectSound(*src);
-        // Only the first replacement is kept.
-        char *kept = src->kept;
+        if (!c.marked) continue;
+        ASSERT_EQ(src->log->EditCount(), 1u);
+        // More edits after it are undone too.
         ASSERT_EQ(src->Replace(0, 1, "x", 1), kReplaceDone);
-        EXPECT_EQ(src->kept, kept);
-        // What is kept and not taken goes with the source.
+        for (bool last_use : {false, true}) {
+            size_t text_room = 0;
+            long length = 0;
+            char *text = src->log->TextAt(mark, *src, last_use, &text_room, &length);
+            ASSERT_NE(text, nullptr);
+            if (c.buffer_kept && last_use) {
+                EXPECT_EQ(text, old_buffer);
+            }
+            EXPECT_EQ(length, static_cast<long>(old.size()));
+            EXPECT_GE(text_room, old.size() + 1);
+            EXPECT_EQ(std::string(text), old);
+            zvcommon::FreeTextBlock(text);
+            if (c.buffer_kept && last_use) {
+                // Handed over: the mark gives nothing more.
+                EXPECT_EQ(src->log->TextAt(mark, *src, false, &text_room, &length), nullptr);
+            }
+        }
     }
 }
 
-// Without the memory to keep a copy of the old text, the replacement is
-// made all the same and the loss is told: never a change with the old text
-// silently gone.
-TEST(SourceReplace, AReplacementWithNoMemoryToKeepTheOldTextIsMadeAndTheLossTold) {
+// A run of typing (keys, deletions back into what was there) is one edit;
+// a mark between two keys starts another, and after a whole text is
+// replaced no mark needs the edits that follow: none is kept.
+TEST(SourceLog, ARunOfTypingIsOneEdit) {
+    std::unique_ptr<StringSourceCore> src(Make("0123456789"));
+    src->log.reset(new EditLog);
+    long marks[2] = {src->log->Mark(), 0};
+    src->log->KeepOnly(marks, 1);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(src->Replace(5 + i, 5 + i, "k", 1), kReplaceDone);
+    for (int i = 0; i < 204; ++i) ASSERT_EQ(src->Replace(204 - i, 205 - i, "", 0), kReplaceDone);  // back to 1
+    ASSERT_EQ(src->Replace(1, 1, "ab", 2), kReplaceDone);
+    EXPECT_EQ(src->Text(), "0ab56789");
+    EXPECT_EQ(src->log->EditCount(), 1u);
+    marks[1] = src->log->Mark();
+    src->log->KeepOnly(marks, 2);
+    ASSERT_EQ(src->Replace(3, 3, "c", 1), kReplaceDone);
+    EXPECT_EQ(src->log->EditCount(), 2u);
+    for (long m : marks) {
+        size_t room = 0;
+        long length = 0;
+        char *text = src->log->TextAt(m, *src, false, &room, &length);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::string(text), m == marks[0] ? "0123456789" : "0ab56789");
+        zvcommon::FreeTextBlock(text);
+    }
+
+    ASSERT_EQ(src->Replace(0, src->Length(), "whole", 5), kReplaceDone);
+    const size_t held = src->log->PartBytes();
+    const size_t edits = src->log->EditCount();
+    EXPECT_FALSE(src->log->Recording());
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(src->Replace(i % 3, i % 3, "t", 1), kReplaceDone);
+    EXPECT_EQ(src->log->PartBytes(), held);
+    EXPECT_EQ(src->log->EditCount(), edits);
+    // The later mark alone needs only its edit and the whole text.
+    src->log->KeepOnly(marks + 1, 1);
+    EXPECT_EQ(src->log->EditCount(), 2u);
+}
+
+// Marks taken and kept as the editor keeps them (one or two at a time),
+// through a seeded run of every kind of edit: typing runs, deletions,
+// replacements across the gap, whole texts set by offered blocks and by
+// other bytes, a text that grows past a megabyte and shrinks again.  Every
+// kept mark gives the text it was taken on, before and after the marks
+// that follow are given up, and the log holds only what they need.
+TEST(SourceLog, EveryKeptMarkGivesItsTextThroughARandomRun) {
+    std::mt19937 rng(20250117u);
+    auto pick = [&](long lo, long hi) { return std::uniform_int_distribution<long>(lo, hi)(rng); };
+    std::unique_ptr<StringSourceCore> src(Make("start of the text\nsecond line\n"));
+    std::string model = src->Text();
+    src->log.reset(new EditLog);
+    struct Kept {
+        long mark;
+        std::string text;
+    };
+    std::vector<Kept> kept;
+    auto keep = [&] {
+        std::vector<long> marks;
+        for (const Kept &k : kept) marks.push_back(k.mark);
+        src->log->KeepOnly(marks.data(), marks.size());
+    };
+    auto check_all = [&](const char *when) {
+        for (const Kept &k : kept) {
+            size_t room = 0;
+            long length = 0;
+            char *text = src->log->TextAt(k.mark, *src, false, &room, &length);
+            ASSERT_NE(text, nullptr) << when << ", mark " << k.mark;
+            ASSERT_EQ(length, static_cast<long>(k.text.size())) << when;
+            ASSERT_TRUE(std::string(text, static_cast<size_t>(length)) == k.text) << when << ", mark " << k.mark;
+            ASSERT_EQ(text[length], '\0');
+            zvcommon::FreeTextBlock(text);
+        }
+    };
+    long typing_at = -1;
+    for (int step = 0; step < 3000; ++step) {
+        const long n = static_cast<long>(model.size());
+        const int op = static_cast<int>(pick(0, 99));
+        std::string bytes;
+        long from = 0, to = 0;
+        bool offer = false;
+        if (op < 35) {  // a typed key or a backspace, mostly at the run's end
+            if (typing_at < 0 || typing_at > n || pick(0, 9) == 0) typing_at = pick(0, n);
+            if (pick(0, 3) == 0 && typing_at > 0) {
+                from = typing_at - 1;
+                to = typing_at;
+                --typing_at;
+            } else {
+                from = to = typing_at;
+                bytes = std::string(1, static_cast<char>('a' + pick(0, 25)));
+                ++typing_at;
+            }
+        } else if (op < 60) {  // a replacement anywhere
+            from = pick(0, n);
+            to = std::min(n, from + pick(0, 40));
+            bytes = std::string(static_cast<size_t>(pick(0, 30)), static_cast<char>('A' + pick(0, 25)));
+        } else if (op < 63) {  // a whole new text
+            const size_t size = pick(0, 4) == 0 ? (size_t(1) << 20) + static_cast<size_t>(pick(0, 5000))
+                                                : static_cast<size_t>(pick(1, 400));
+            bytes = std::string(size, static_cast<char>('0' + pick(0, 9)));
+            for (size_t i = 0; i < bytes.size(); i += 1 + static_cast<size_t>(pick(0, 60))) bytes[i] = '\n';
+            from = 0;
+            to = n;
+            offer = pick(0, 1) == 0;
+        } else if (op < 75) {  // a mark, kept with at most one older one
+            if (kept.size() == 2) kept.erase(kept.begin() + pick(0, 1));
+            kept.push_back({src->log->Mark(), model});
+            keep();
+            typing_at = -1;
+            continue;
+        } else if (op < 80) {  // a mark given up
+            if (!kept.empty()) kept.erase(kept.begin() + pick(0, static_cast<long>(kept.size()) - 1));
+            keep();
+            continue;
+        } else if (op < 83) {  // a mark asked for the last time
+            if (kept.empty()) continue;
+            const size_t i = static_cast<size_t>(pick(0, static_cast<long>(kept.size()) - 1));
+            size_t room = 0;
+            long length = 0;
+            char *text = src->log->TextAt(kept[i].mark, *src, true, &room, &length);
+            ASSERT_NE(text, nullptr);
+            ASSERT_TRUE(std::string(text, static_cast<size_t>(length)) == kept[i].text);
+            zvcommon::FreeTextBlock(text);
+            kept.erase(kept.begin() + static_cast<long>(i));
+            keep();
+            check_all("after a last use");
+            continue;
+        } else {
+            check_all("along the run");
+            continue;
+        }
+        char *block = nullptr;
+        if (offer) {
+            const size_t room = StringSourceCore::BlockRoomFor(static_cast<long>(bytes.size()));
+            block = static_cast<char *>(std::malloc(room));
+            std::memcpy(block, bytes.c_str(), bytes.size() + 1);
+            src->offered = block;
+            src->offered_room = room;
+            src->offer_taken = false;
+        }
+        const char *data = block ? block : bytes.data();
+        const int status = src->Replace(from, to, data, static_cast<int>(bytes.size()));
+        if (block && !src->offer_taken) std::free(block);
+        src->offered = nullptr;
+        if (status == kReplaceDone) model.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), bytes);
+        ASSERT_TRUE(src->Text() == model);
+        ExpectSound(*src);
+    }
+    check_all("at the end");
+    kept.clear();
+    keep();
+    EXPECT_EQ(src->log->EditCount(), 0u);
+    EXPECT_EQ(src->log->PartBytes(), 0u);
+}
+
+// Without the memory to keep what a replacement replaces, the replacement
+// is made all the same and the marks that need it give nothing; a mark
+// after it is whole.
+TEST(SourceLog, AReplacementWithNoMemoryToKeepTheOldTextIsMadeAndItsMarksLost) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's allocator ends the process instead of failing";
 #else
     std::unique_ptr<StringSourceCore> src(Make(std::string(size_t(96) << 20, 'm')));
+    src->log.reset(new EditLog);
+    long marks[2] = {src->log->Mark(), 0};
+    src->log->KeepOnly(marks, 1);
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -402,13 +573,20 @@ TEST(SourceReplace, AReplacementWithNoMemoryToKeepTheOldTextIsMadeAndTheLossTold
         rlimit lim{limit, limit};
         if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
         try {
-            src->keep_old = true;
-            if (src->Replace(5, 6, "xy", 2) != kReplaceDone) _exit(4);
+            // The whole text replaced by other bytes: a copy would be kept.
+            if (src->Replace(0, src->Length(), "xy", 2) != kReplaceDone) _exit(4);
+            marks[1] = src->log->Mark();
+            src->log->KeepOnly(marks, 2);
+            if (src->Replace(1, 1, "z", 1) != kReplaceDone) _exit(4);
         } catch (...) {
             _exit(7);  // the failure escaped the replacement
         }
-        if (src->kept != nullptr || !src->kept_lost) _exit(5);
-        if (src->Length() != (long(96) << 20) + 1 || src->CharAt(5) != 'x' || src->CharAt(6) != 'y') _exit(6);
+        if (src->Text() != "xzy") _exit(6);
+        size_t room = 0;
+        long length = 0;
+        if (src->log->TextAt(marks[0], *src, false, &room, &length) != nullptr) _exit(5);
+        char *after = src->log->TextAt(marks[1], *src, false, &room, &length);
+        if (after == nullptr || std::string(after) != "xy") _exit(8);
         _exit(0);
     }
     int status = 0;

@@ -38,12 +38,25 @@ Position ClampPosition(int v) {
     return static_cast<Position>(v < SHRT_MIN ? SHRT_MIN : (v > SHRT_MAX ? SHRT_MAX : v));
 }
 
+// Makes room in a layout buffer for `n` elements, and an eighth more when
+// it must grow: a line that grows by a key would otherwise move its
+// buffers to fresh memory at every step of their growth, a long line's
+// megabytes copied and their pages faulted in at the first typed key.
+// What they held is not kept.
+template <class Buffer>
+void MakeRoom(Buffer *buffer, size_t n) {
+    if (buffer->capacity() >= n) return;
+    buffer->clear();
+    buffer->shrink_to_fit();
+    buffer->reserve(n + n / 8);
+}
+
 // Logical position start..end as a C string, read block by block (the
 // source may return a short block at its gap); a NUL byte ends the line.
 void FetchLine(XmTextWidget tw, XmTextPosition start, XmTextPosition end, std::string *out) {
     out->clear();
     if (end <= start) return;
-    out->reserve(static_cast<size_t>(end - start));
+    MakeRoom(out, static_cast<size_t>(end - start) + 1);
     XmTextSource source = tw->text.source;
     XmTextBlockRec block;
     while (start < end) {
@@ -198,6 +211,7 @@ int LineX(XmTextWidget tw, const LineLayout &layout) {
 void LayoutAfresh(XmTextWidget tw, XmTextPosition start, XmTextPosition end, LineLayout *layout) {
     layout->start = start;
     FetchLine(tw, start, end, &layout->logical);
+    MakeRoom(&layout->visual, layout->logical.size() + 1);
     layout->visual.assign(layout->logical.size() + 1, '\0');
     AraSelectSlot(1);
     AraLogicalToVisual(&layout->visual[0], layout->logical.c_str());
@@ -208,6 +222,7 @@ void LayoutAfresh(XmTextWidget tw, XmTextPosition start, XmTextPosition end, Lin
     block.ptr = &layout->visual[0];
     block.length = static_cast<int>(layout->visual.size());
     block.format = XmFMT_8_BIT;
+    MakeRoom(&layout->x, layout->visual.size() + 1);
     layout->x.resize(layout->visual.size() + 1);
     int *const xs = layout->x.data();
     if (RunningWidths(tw, block.ptr, block.length, xs)) {

@@ -19,6 +19,7 @@
 #include <cwchar>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "callout.h"
 #include "text_blocks.h"
@@ -377,25 +378,43 @@ StringSourceCore *CoreOf(Widget w) {
 }
 }  // namespace
 
-void KeepTextBeforeChange(Widget w) {
-    if (StringSourceCore *core = CoreOf(w)) {
-        zvcommon::FreeTextBlock(core->kept);
-        core->kept = nullptr;
-        core->kept_lost = false;
-        core->keep_old = true;
+TextMark MarkText(Widget w) {
+    StringSourceCore *core = CoreOf(w);
+    if (core == nullptr) return {};
+    try {
+        if (!core->log) core->log.reset(new EditLog);
+        return {core->log->Id(), core->log->Mark()};
+    } catch (const std::bad_alloc &) {
+        return {};  // a mark that gives nothing
     }
 }
 
-char *TakeKeptText(Widget w, size_t *room, long *length) {
+void KeepTextMarks(Widget w, const TextMark *marks, size_t count) {
     StringSourceCore *core = CoreOf(w);
-    if (core == nullptr) return nullptr;
-    core->keep_old = false;
-    char *kept = core->kept;
-    *room = core->kept_room;
-    *length = core->kept_lost ? -1 : core->kept_length;
-    core->kept = nullptr;
-    core->kept_lost = false;
-    return kept;
+    if (core == nullptr || !core->log) return;
+    try {
+        std::vector<long> kept;
+        for (size_t i = 0; i < count; ++i)
+            if (marks[i].log == core->log->Id()) kept.push_back(marks[i].at);
+        if (!kept.empty()) {
+            core->log->KeepOnly(kept.data(), kept.size());
+            return;
+        }
+    } catch (const std::bad_alloc &) {
+        // Without room to sort out what the marks need, none is kept.
+    }
+    core->log.reset();
+}
+
+char *TextAtMark(Widget w, TextMark mark, bool last_use, size_t *room, long *length) {
+    StringSourceCore *core = CoreOf(w);
+    if (core == nullptr || !core->log || mark.log != core->log->Id()) return nullptr;
+    return core->log->TextAt(mark.at, *core, last_use, room, length);
+}
+
+size_t TextMarksBytes(Widget w) {
+    StringSourceCore *core = CoreOf(w);
+    return core && core->log ? core->log->PartBytes() : 0;
 }
 
 void ReplaceTaking(Widget w, XmTextPosition from, XmTextPosition to, char *block, size_t room) {

@@ -75,10 +75,7 @@ bool StringSourceCore::TakeBlock(char *block, size_t size, long count) {
 void StringSourceCore::UseBlock(char *block, int capacity, long count) {
     if (giving_old) {
         giving_old = false;
-        zvcommon::FreeTextBlock(kept);
-        kept = ptr;
-        kept_room = room;
-        kept_length = length;
+        log->RecordWhole(ptr, room, length, count);
     } else {
         zvcommon::FreeTextBlock(ptr);
     }
@@ -103,34 +100,44 @@ StringSourceCore::StringSourceCore(const char *value, int count) {
     gap_end = ptr + maxlength - 1;
 }
 
+StringSourceCore *StringSourceCore::Taking(char *block, size_t room, long count) {
+    if (block == nullptr || count < 0 || count > kMaxLength) return nullptr;
+    StringSourceCore *core = nullptr;
+    try {
+        core = new StringSourceCore(nullptr, 0);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    if (!core->TakeBlock(block, room, count)) {
+        delete core;
+        return nullptr;
+    }
+    core->length = count;
+    return core;
+}
+
 StringSourceCore::~StringSourceCore() {
     ++changes;
     zvcommon::FreeTextBlock(ptr);
-    zvcommon::FreeTextBlock(kept);
+}
+
+char *StringSourceCore::ReleaseText(size_t *room_out, long *length_out) {
+    SetGappedBuffer(length);
+    ptr[length] = '\0';
+    char *text = ptr;
+    *room_out = room;
+    *length_out = length;
+    ptr = gap_start = gap_end = nullptr;
+    length = 0;
+    maxlength = 0;
+    room = 0;
+    return text;
 }
 
 size_t StringSourceCore::BlockRoomFor(long count) {
     // Beyond what a buffer holds there is no capacity to give room for.
     if (count < kRoomFrom || count > kMaxLength) return static_cast<size_t>(count < 0 ? 0 : count) + 1;
     return RoomFor(CapacityFor(static_cast<int>(count)));
-}
-
-void StringSourceCore::KeepCopy() {
-    zvcommon::FreeTextBlock(kept);
-    kept = nullptr;
-    const size_t bytes = BlockRoomFor(length);
-    char *copy = nullptr;
-    try {
-        copy = zvcommon::AllocTextBlock(bytes);
-    } catch (const std::bad_alloc &) {
-        // The change itself goes ahead; only what it replaces is lost.
-        kept_lost = true;
-        return;
-    }
-    copy[CopyOut(0, length, copy)] = '\0';
-    kept = copy;
-    kept_room = bytes;
-    kept_length = length;
 }
 
 unsigned char StringSourceCore::CharAt(long pos) const {
@@ -273,26 +280,20 @@ void StringSourceCore::ApplyReplace(long start, long end, const char *bytes, int
     char *offer = offered;
     offered = nullptr;
     const bool whole = offer != nullptr && bytes == offer && start == 0 && end == length && count > 0;
-    if (keep_old) {
-        keep_old = false;
-        if (whole) {
-            // The buffer the offered block replaces is the old text once
-            // its gap is closed: it is handed over, not copied.
-            SetGappedBuffer(length);
-            ptr[length] = '\0';
-            giving_old = true;
-        } else {
-            KeepCopy();
-        }
+    const bool logging = log && log->Recording();
+    if (whole && logging) {
+        // The buffer the offered block replaces is the old text once its
+        // gap is closed: it goes to the log, not a copy of it.
+        SetGappedBuffer(length);
+        ptr[length] = '\0';
+        giving_old = true;
     }
     if (whole && TakeBlock(offer, offered_room, count)) {
         offer_taken = true;
     } else {
-        if (giving_old) {
-            // Not taken: the buffer is edited in place.
-            giving_old = false;
-            KeepCopy();
-        }
+        // Not taken: the buffer is edited in place.
+        giving_old = false;
+        if (logging) log->Record(*this, start, end, count);
         CopyInReplacement(start, end, bytes, count, newLength);
     }
     length = newLength;

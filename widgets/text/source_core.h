@@ -14,7 +14,10 @@
 #define ZARVEX_WIDGETS_TEXT_SOURCE_CORE_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
+
+#include "edit_log.h"
 
 namespace zvtext {
 
@@ -81,6 +84,10 @@ class StringSourceCore {
     // A source holding `count` bytes of `value` (NULL, 0 or more than
     // kMaxLength: empty).
     StringSourceCore(const char *value, int count);
+    // A source whose buffer is `block` (a text block of `room` bytes
+    // holding `count` bytes of text), taken over; NULL, the block left to
+    // the caller, when it cannot be given the room a buffer needs.
+    static StringSourceCore *Taking(char *block, size_t room, long count);
     ~StringSourceCore();
     StringSourceCore(const StringSourceCore &) = delete;
     StringSourceCore &operator=(const StringSourceCore &) = delete;
@@ -131,21 +138,12 @@ class StringSourceCore {
     char *offered = nullptr;
     size_t offered_room = 0;  // its size when known, else 0
     bool offer_taken = false;
-    // The text as it was before the next ApplyReplace, kept for a caller
-    // that needs it afterwards (the editor's undo) instead of a copy made
-    // ahead: armed by `keep_old`, which that replacement clears.  A whole
-    // text replaced by an offered block hands over the old buffer itself
-    // (its gap closed); any other replacement copies the old text first.
-    // `kept` is a NUL-terminated text block of `kept_room` bytes holding
-    // `kept_length` bytes of text; whoever takes it frees it
-    // (zvcommon::FreeTextBlock).
-    // Without the memory for the copy, the replacement is made all the
-    // same and `kept_lost` is set instead.
-    bool keep_old = false;
-    char *kept = nullptr;
-    size_t kept_room = 0;
-    long kept_length = 0;
-    bool kept_lost = false;
+    // The edits made since the marks a caller keeps (the editor's undo),
+    // so that the text at a mark can be built again: while it records,
+    // every ApplyReplace notes what it replaces, and a whole text replaced
+    // by an offered block hands over the old buffer itself (its gap
+    // closed).  None while nobody marks the text.
+    std::unique_ptr<EditLog> log;
     // All three at once.
     int Replace(long start, long end, const char *bytes, int count);
 
@@ -161,6 +159,14 @@ class StringSourceCore {
 
     // Empty when every invariant holds, else what is wrong.
     std::string Check() const;
+
+    // Copies the text from..to (within the text) to `out`; returns the
+    // number of bytes copied.
+    long CopyOut(long from, long to, char *out) const;
+    // The buffer handed out as a NUL-terminated text block of `*room` bytes
+    // holding the `*length` bytes of the text; the source is left without
+    // one, only to be destroyed.
+    char *ReleaseText(size_t *room, long *length);
 
     // The buffer.  Text = slots 0..gap_start and gap_end..maxlength-2;
     // slot maxlength-1 stays spare, so (gap_start - ptr) +
@@ -209,14 +215,9 @@ class StringSourceCore {
     // The replacement's bytes copied into the buffer, which grows, or is
     // built anew when the shrink that would follow copies it anyway.
     void CopyInReplacement(long start, long end, const char *bytes, int count, long newLength);
-    // `kept` becomes a copy of the whole text (or `kept_lost` is set).
-    void KeepCopy();
-    // The next UseBlock hands the buffer it replaces to `kept` instead of
+    // The next UseBlock hands the buffer it replaces to the log instead of
     // freeing it.
     bool giving_old = false;
-    // Copies the text from..to (within the text) to `out`; returns the
-    // number of bytes copied.
-    long CopyOut(long from, long to, char *out) const;
 };
 
 }  // namespace zvtext

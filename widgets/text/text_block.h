@@ -6,7 +6,8 @@
  * and go back to the system when freed).  The widget's own
  * copy for its verify callbacks is then that block, and it stays as the
  * widget's buffer; everything a caller and the callbacks see is as for
- * XmTextSetString.
+ * XmTextSetString.  And marks on the text, from which the text as it was
+ * can be had again later without a copy made ahead (the editor's undo).
  */
 #ifndef ZARVEX_WIDGETS_TEXT_TEXT_BLOCK_H
 #define ZARVEX_WIDGETS_TEXT_TEXT_BLOCK_H
@@ -37,19 +38,32 @@ void SetStringTaking(Widget w, char *block, size_t room);
 // is the whole text.
 void ReplaceTaking(Widget w, XmTextPosition from, XmTextPosition to, char *block, size_t room);
 
-// The text of XmText `w` as it is before its next change, kept for a
-// caller that may need it afterwards (the editor's undo) rather than
-// copied ahead of every change that might come.  A whole-text set whose
-// block the widget takes (SetStringTaking, or the widget's own copy for
-// its verify callbacks) hands over the buffer it replaces; any other
-// change copies the text first.
-void KeepTextBeforeChange(Widget w);
-// The text kept since KeepTextBeforeChange: a NUL-terminated text block of
-// `*room` bytes holding `*length` bytes, which the caller frees
-// (zvcommon::FreeTextBlock); NULL when nothing changed (or `w` is no
-// XmText), or, with `*length` -1, when the text changed but there was no
-// memory to keep what it replaced.  Nothing stays armed.
-char *TakeKeptText(Widget w, size_t *room, long *length);
+// Marks on the text of XmText `w`, for a caller that may need the text as
+// it was at a mark (the editor's undo) and should not copy it ahead of every
+// change that might come: the widget keeps the edits made since, as the
+// edits they are (a run of typing is one), and builds the text again only
+// when asked.  A whole text set from a block the widget takes
+// (SetStringTaking, or its own copy for the verify callbacks) keeps the
+// buffer it replaces, not a copy.
+struct TextMark {
+    unsigned long log = 0;  // 0: no mark
+    long at = 0;
+    bool operator==(const TextMark &o) const { return log == o.log && at == o.at; }
+};
+// A mark for the text as it is now (no mark when `w` is no XmText).
+TextMark MarkText(Widget w);
+// Keeps what the `count` marks need, and nothing for any other mark;
+// with none, the widget keeps no edits at all.
+void KeepTextMarks(Widget w, const TextMark *marks, size_t count);
+// The text as it was at `mark`: a NUL-terminated text block of `*room`
+// bytes holding `*length` bytes, which the caller frees
+// (zvcommon::FreeTextBlock) or hands back (SetStringTaking); NULL when it
+// cannot be built (a mark not kept or not of this widget's text, an edit
+// that could not be kept, no memory).  With `last_use` the mark is not
+// asked for again: a whole text only it needs is handed over, not copied.
+char *TextAtMark(Widget w, TextMark mark, bool last_use, size_t *room, long *length);
+// The bytes the kept edits hold beyond whole texts.
+size_t TextMarksBytes(Widget w);
 
 }  // namespace zvtext
 
