@@ -221,8 +221,11 @@ class Transfer {
             return e.xselection.requestor == window_ && e.xselection.selection == selection_ &&
                    e.xselection.target == asked_ &&
                    (e.xselection.property == property_ || e.xselection.property == None);
+        // A new value told before the server saw our last deletion is an
+        // old one (the owner's INCR, a piece already read).
         return e.type == PropertyNotify && step_ == Step::kIncremental && e.xproperty.window == window_ &&
-               e.xproperty.atom == property_ && e.xproperty.state == PropertyNewValue;
+               e.xproperty.atom == property_ && e.xproperty.state == PropertyNewValue &&
+               e.xproperty.serial >= deleted_;
     }
 
     // One event of the transfer.
@@ -311,8 +314,10 @@ class Transfer {
             int format = 0;
             unsigned long count = 0, after = 0;
             unsigned char *data = nullptr;
-            if (XGetWindowProperty(dpy_, window_, property_, offset, kSliceLongs, False, AnyPropertyType, &type,
-                                   &format, &count, &after, &data) != Success) {
+            const int status = XGetWindowProperty(dpy_, window_, property_, offset, kSliceLongs, False,
+                                                  AnyPropertyType, &type, &format, &count, &after, &data);
+            if (status == BadAlloc) throw std::bad_alloc();  // Xlib's room for the piece
+            if (status != Success) {
                 step_ = Step::kDone;
                 End(RequestOutcome::kNoText);
                 return;
@@ -323,7 +328,7 @@ class Transfer {
                 // The size it announces is not needed: pieces come until an
                 // empty one.
                 step_ = Step::kIncremental;
-                XDeleteProperty(dpy_, window_, property_);
+                Delete();
                 return;
             }
             // The first piece says what the reply is; an incremental reply
@@ -346,11 +351,17 @@ class Transfer {
             if (after == 0 || count == 0) break;
             offset += static_cast<long>(count / 4);
         }
-        XDeleteProperty(dpy_, window_, property_);
+        Delete();
         if (step_ == Step::kIncremental && piece > 0) return;  // more to come
         text_.Finish();
         step_ = Step::kDone;
         End(RequestOutcome::kText);
+    }
+
+    // Deletes the reply read; for an incremental one, the owner's cue.
+    void Delete() {
+        deleted_ = NextRequest(dpy_);
+        XDeleteProperty(dpy_, window_, property_);
     }
 
     void Rearm() {
@@ -408,6 +419,7 @@ class Transfer {
     bool detached_ = false;
     RequestOutcome outcome_ = RequestOutcome::kNoText;
     XtIntervalId timer_ = 0;
+    unsigned long deleted_ = 0;  // the request serial of the last deletion
     IncomingText text_;
 };
 
