@@ -133,6 +133,26 @@ TEST_P(PasteRequests, ASilentPrimaryOwnerIsAskedOnce) {
     EXPECT_EQ(ours.Value(), "ab");
 }
 
+// A widget destroyed while its paste waits for the owner: the transfer
+// ends with it, and the time-out it had set never comes.
+TEST_P(PasteRequests, AWidgetDestroyedWhileItsPasteWaits) {
+    SelectionTimeout timeout(100);
+    ForeignOwner::Options o;
+    o.selection = "PRIMARY";
+    o.silent = true;
+    ForeignOwner owner(o);
+    ASSERT_TRUE(owner.Ready());
+    {
+        Ours ours(field());
+        ours.Act("copy-primary");
+        ASSERT_TRUE(RunUntil([&] { return !owner.Requests().empty(); }));
+    }
+    bool fired = false;
+    XtAppAddTimeOut(
+        zvtest::App(), 300, [](XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = true; }, &fired);
+    EXPECT_TRUE(RunUntil([&] { return fired; }));
+}
+
 // xclip answers any request with the one target it was given.
 TEST_P(PasteRequests, XclipsClipboardInOneTarget) {
     if (!Have("xclip")) GTEST_SKIP() << "xclip is not installed";

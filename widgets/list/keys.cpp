@@ -159,15 +159,40 @@ void DataExtend(Widget w, XEvent *event, bool end) {
     L(w).pressState = 0;
 }
 
+// What an item's tabs and line breaks are written as: an item made from
+// text holds them as components of their own, which are otherwise lost.
+XmParseTable ItemUnparseTable(Cardinal *count) {
+    static XmParseMapping table[2];
+    if (table[0] == nullptr) {
+        const struct {
+            const char *pattern;
+            XmStringComponentType component;
+        } marks[] = {{"\t", XmSTRING_COMPONENT_TAB}, {"\n", XmSTRING_COMPONENT_SEPARATOR}};
+        for (int i = 0; i < 2; ++i) {
+            XmString substitute = XmStringComponentCreate(marks[i].component, 0, nullptr);
+            Arg args[3];
+            XtSetArg(args[0], XmNpattern, const_cast<char *>(marks[i].pattern));
+            XtSetArg(args[1], XmNsubstitute, substitute);
+            XtSetArg(args[2], XmNincludeStatus, XmINSERT);
+            table[i] = XmParseMappingCreate(args, 3);
+            XmStringFree(substitute);
+        }
+    }
+    *count = 2;
+    return table;
+}
+
 // The selected items' bytes (ISO 8859-6, like the text widgets' text),
 // each item followed by a newline (a single one alone when `bare_single`);
 // *any: some item had text.
 std::string SelectedBytes(XmString *strings, int count, bool bare_single, bool *any) {
     std::string bytes;
     *any = false;
+    Cardinal marks = 0;
+    XmParseTable table = ItemUnparseTable(&marks);
     for (int i = 0; i < count; ++i) {
         char *text = static_cast<char *>(
-            XmStringUnparse(strings[i], nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+            XmStringUnparse(strings[i], nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, table, marks, XmOUTPUT_ALL));
         if (!text) continue;
         bytes += text;
         XtFree(text);
