@@ -26,6 +26,15 @@ class ForeignOwner {
         std::string bytes;
         bool silent = false;  // answers nothing
     };
+    // An owner of `selection` with `utf8` in UTF8_STRING, as xclip or xsel.
+    static Options Utf8(const char *selection, const std::string &utf8) {
+        Options o;
+        o.selection = selection;
+        o.offered = {"TARGETS", "UTF8_STRING"};
+        o.reply_type = "UTF8_STRING";
+        o.bytes = utf8;
+        return o;
+    }
 
     explicit ForeignOwner(const Options &o) {
         int report[2], control[2];

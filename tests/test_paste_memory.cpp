@@ -4,10 +4,9 @@
 // that cannot get memory inserts nothing, says so, and the process goes
 // on.  Linked with the program's own allocator when it has one, which
 // keeps what it is given back, as in the editor.
+#include "our_widget.h"
 #include "program.h"
 
-#include <Xm/Text.h>
-#include <Xm/TextF.h>
 #include <sys/resource.h>
 
 #include <cstring>
@@ -19,7 +18,7 @@ using namespace texttest;
 #if defined(__SANITIZE_ADDRESS__)
 // Freed memory is not held back for long (it would count as resident),
 // and an allocation above 48 MB fails as it would for want of memory.
-extern "C" const char *__asan_default_options() {
+extern "C" __attribute__((visibility("default"))) const char *__asan_default_options() {
     return "quarantine_size_mb=1:max_allocation_size_mb=48:allocator_may_return_null=1";
 }
 #endif
@@ -81,35 +80,11 @@ struct Xclip {
 };
 
 // Our text widget or field, holding "ab" with the cursor at 1.
-struct Ours {
-    Widget shell = nullptr, w = nullptr;
-    explicit Ours(bool field) {
-        zvtest::TopLevel();
-        shell = XtAppCreateShell("ours", "ZvTest", topLevelShellWidgetClass, zvtest::XDisplay(), nullptr, 0);
-        w = XtVaCreateManagedWidget("ours", field ? xmTextFieldWidgetClass : xmTextWidgetClass, shell, XmNvalue, "ab",
-                                    XmNcolumns, 20, XmNrows, 4, XmNblinkRate, 0,
-                                    XmNeditMode, field ? XmSINGLE_LINE_EDIT : XmMULTI_LINE_EDIT, nullptr);
-        XtRealizeWidget(shell);
-        zvtest::ProcessPending();
-        XmTextSetInsertionPosition(w, 1);
-    }
-    ~Ours() {
-        XtDestroyWidget(shell);
-        zvtest::ProcessPending();
-    }
+struct Ours : OurWidget {
+    explicit Ours(bool field) : OurWidget(field, "ab", 4) { XmTextSetInsertionPosition(w, 1); }
     long Length() const { return static_cast<long>(XmTextGetLastPosition(w)); }
-    std::string Value() const {
-        char *s = XmTextGetString(w);
-        std::string v = s ? s : "";
-        XtFree(s);
-        return v;
-    }
     // A paste as its key runs it: from PRIMARY (copy-primary) or the clipboard.
-    void Paste(bool clipboard) {
-        XEvent e;
-        e.xkey = zvtest::KeyEvent(XtDisplay(w), XtWindow(w), XK_F12, 0);
-        XtCallActionProc(w, clipboard ? "paste-clipboard" : "copy-primary", &e, nullptr, 0);
-    }
+    void Paste(bool clipboard) { Act(clipboard ? "paste-clipboard" : "copy-primary"); }
 };
 
 struct Where {
@@ -175,7 +150,8 @@ TEST_P(PasteMemory, APasteThatCannotGetMemoryInsertsNothingAndSaysSo) {
         setrlimit(RLIMIT_AS, &saved);
 #endif
         EXPECT_TRUE(warned);
-        EXPECT_EQ(ours.Value(), "ab");
+        EXPECT_EQ(ours.Length(), 2);  // not the text itself: it may be huge
+        EXPECT_EQ(ours.Value().substr(0, 2), "ab");
     }
     // Another owner once that one has gone, and a paste of its text.
     ASSERT_TRUE(RunUntil([&] { return XGetSelectionOwner(dpy, atom) == None; }));

@@ -5,10 +5,8 @@
 // the clipboard and on PRIMARY.  Also the clipboard of today's programs:
 // xclip answering every request in the one target it was given.
 #include "foreign_owner.h"
+#include "our_widget.h"
 #include "program.h"
-
-#include <Xm/Text.h>
-#include <Xm/TextF.h>
 
 #include <memory>
 
@@ -16,34 +14,9 @@ using namespace texttest;
 
 namespace {
 
-// Our text widget or field holding "ab", the cursor at 1, alone in a shell.
-struct Ours {
-    Widget shell = nullptr, w = nullptr;
-    explicit Ours(bool field) {
-        zvtest::TopLevel();
-        shell = XtAppCreateShell("ours", "ZvTest", topLevelShellWidgetClass, zvtest::XDisplay(), nullptr, 0);
-        w = XtVaCreateManagedWidget("ours", field ? xmTextFieldWidgetClass : xmTextWidgetClass, shell, XmNvalue, "ab",
-                                    XmNcolumns, 20, XmNblinkRate, 0, nullptr);
-        XtRealizeWidget(shell);
-        zvtest::ProcessPending();
-        XmTextSetInsertionPosition(w, 1);
-    }
-    ~Ours() {
-        XtDestroyWidget(shell);
-        zvtest::ProcessPending();
-    }
-    std::string Value() const {
-        char *s = XmTextGetString(w);
-        std::string v = s ? s : "";
-        XtFree(s);
-        return v;
-    }
-    // The widget's own paste action, as a key would run it.
-    void Act(const char *action) {
-        XEvent e;
-        e.xkey = zvtest::KeyEvent(XtDisplay(w), XtWindow(w), XK_F12, 0);
-        XtCallActionProc(w, action, &e, nullptr, 0);
-    }
+// Our text widget or field holding "ab", the cursor at 1.
+struct Ours : OurWidget {
+    explicit Ours(bool field) : OurWidget(field, "ab") { XmTextSetInsertionPosition(w, 1); }
 };
 
 // A shorter selection time-out while it lives.

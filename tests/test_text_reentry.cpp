@@ -310,12 +310,7 @@ int DropOnto(Box &b) {
 // A paste from another program's PRIMARY or CLIPBOARD, as its key runs it,
 // until the text took it (or its callback destroyed it, or changed it).
 void PasteFromAnotherProgram(Box &b, const char *selection, const char *action) {
-    texttest::ForeignOwner::Options o;
-    o.selection = selection;
-    o.offered = {"TARGETS", "UTF8_STRING"};
-    o.reply_type = "UTF8_STRING";
-    o.bytes = "PEER";
-    texttest::ForeignOwner owner(o);
+    texttest::ForeignOwner owner(texttest::ForeignOwner::Utf8(selection, "PEER"));
     ASSERT_TRUE(owner.Ready());
     const std::string before = b.Value();
     DuringDispatch(b, [action](Box &box) { CallAction(box, action); });

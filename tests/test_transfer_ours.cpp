@@ -4,11 +4,10 @@
 // ways exactly as it was, from the text and the field, and from the list
 // to the clipboard: the target of our own carries the stored bytes.
 #include "ara_notation.h"
+#include "our_widget.h"
 #include "program.h"
 
 #include <Xm/List.h>
-#include <Xm/Text.h>
-#include <Xm/TextF.h>
 
 using namespace texttest;
 
@@ -24,38 +23,7 @@ std::string EveryByte(bool field) {
 
 constexpr int kPeerX = 400;
 
-// Our text widget or field with `value`, alone in a shell.
-struct Ours {
-    Widget shell = nullptr, w = nullptr;
-    Ours(bool field, const std::string &value) {
-        zvtest::TopLevel();
-        shell = XtAppCreateShell("ours", "ZvTest", topLevelShellWidgetClass, zvtest::XDisplay(), nullptr, 0);
-        w = XtVaCreateManagedWidget("ours", field ? xmTextFieldWidgetClass : xmTextWidgetClass, shell, XmNvalue,
-                                    value.c_str(), XmNcolumns, 20, XmNblinkRate, 0, XmNeditMode,
-                                    field ? XmSINGLE_LINE_EDIT : XmMULTI_LINE_EDIT, nullptr);
-        XtRealizeWidget(shell);
-        zvtest::ProcessPending();
-    }
-    ~Ours() {
-        XtDestroyWidget(shell);
-        zvtest::ProcessPending();
-    }
-    std::string Value() const {
-        char *s = XmTextGetString(w);
-        std::string v = s ? s : "";
-        XtFree(s);
-        return v;
-    }
-    XEvent Key() const {
-        XEvent e;
-        e.xkey = zvtest::KeyEvent(XtDisplay(w), XtWindow(w), XK_F12, 0);
-        return e;
-    }
-    void Act(const char *action) {
-        XEvent e = Key();
-        XtCallActionProc(w, action, &e, nullptr, 0);
-    }
-};
+using Ours = OurWidget;
 
 class TransferOurs : public ::testing::TestWithParam<bool> {
   protected:

@@ -5,6 +5,7 @@
 // holds the UTF-8 of the word our widget holds in ISO 8859-6; our compound
 // text is judged by the peer's own XmbTextPropertyToTextList.
 #include "drag_drive.h"
+#include "our_widget.h"
 #include "program.h"
 
 #include <Xm/Text.h>
@@ -22,47 +23,7 @@ struct Point {
     int x, y;
 };
 
-// Our text widget or text field, alone in a shell at the screen's corner.
-struct Ours {
-    Widget shell = nullptr, w = nullptr;
-    Ours(bool field, const std::string &value) {
-        zvtest::TopLevel();
-        shell = XtAppCreateShell("ours", "ZvTest", topLevelShellWidgetClass, zvtest::XDisplay(), nullptr, 0);
-        w = XtVaCreateManagedWidget("ours", field ? xmTextFieldWidgetClass : xmTextWidgetClass, shell, XmNvalue,
-                                    value.c_str(), XmNcolumns, 20, XmNblinkRate, 0, nullptr);
-        XtRealizeWidget(shell);
-        zvtest::ProcessPending();
-        XmProcessTraversal(w, XmTRAVERSE_CURRENT);
-        zvtest::ProcessPending();
-    }
-    ~Ours() {
-        XtDestroyWidget(shell);
-        zvtest::ProcessPending();
-    }
-    std::string Value() const {
-        char *s = XmTextGetString(w);
-        std::string v = s ? s : "";
-        XtFree(s);
-        return v;
-    }
-    XEvent Key() const {
-        XEvent e;
-        e.xkey = zvtest::KeyEvent(XtDisplay(w), XtWindow(w), XK_F12, 0);
-        return e;
-    }
-    void Act(const char *action) {
-        XEvent e = Key();
-        XtCallActionProc(w, action, &e, nullptr, 0);
-        zvtest::ProcessPending();
-    }
-    void Select(XmTextPosition left, XmTextPosition right) { XmTextSetSelection(w, left, right, Key().xkey.time); }
-    Point Root(XmTextPosition p) const {
-        Position x = 0, y = 0, rx = 0, ry = 0;
-        XmTextPosToXY(w, p, &x, &y);
-        XtTranslateCoords(w, x, y, &rx, &ry);
-        return {rx + 1, ry - 2};
-    }
-};
+using Ours = OurWidget;
 
 struct Utf8Peer : ToolkitPeer {
     explicit Utf8Peer(const std::string &text) : ToolkitPeer(ZV_PEER_PATH, kPeerX, text, false, "C.UTF-8") {}
@@ -137,7 +98,7 @@ TEST_P(TransferUtf8Peer, ThroughADragBothWays) {
         Point from, to;
         if (from_us) {
             ours.Select(2, 6);
-            from = ours.Root(3);
+            from = {ours.Root(3).first, ours.Root(3).second};
             std::pair<int, int> p = peer.RootXY(1);
             to = {p.first, p.second};
             plan.at_last_step = [&] { peer.MarkDrag(); };
@@ -146,7 +107,7 @@ TEST_P(TransferUtf8Peer, ThroughADragBothWays) {
             peer.Select(1, 5);
             std::pair<int, int> p = peer.RootXY(2);
             from = {p.first, p.second};
-            to = ours.Root(1);
+            to = {ours.Root(1).first, ours.Root(1).second};
             plan.at_last_step = [&] { messages.Reset(); };
             plan.receiver_saw = [&] { return messages.motions() > 0; };
         }

@@ -1,6 +1,7 @@
 #include "text_request.h"
 
 #include <X11/Xatom.h>
+#include <X11/IntrinsicP.h>
 #include <X11/StringDefs.h>
 #include <poll.h>
 
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "guard.h"
 #include "text_blocks.h"
 #include "toolkit.h"
 #include "transfer_text.h"
@@ -460,6 +462,18 @@ RequestOutcome RequestTextNow(Widget w, Atom selection, Time time, IncomingText 
     t.Detach();
     *text = std::move(t.Text());
     return t.Outcome();
+}
+
+void PasteSelection(Widget w, Atom selection, Time time, std::function<void(const IncomingText &)> insert) {
+    RequestText(w, selection, time, [w, insert](RequestOutcome outcome, IncomingText &text) {
+        if (w->core.being_destroyed) return;
+        Guarded(w, "paste", [&] {
+            if (outcome == RequestOutcome::kText)
+                insert(text);
+            else
+                ReportFailedPaste(w, outcome);
+        });
+    });
 }
 
 void ReportFailedPaste(Widget w, RequestOutcome outcome) {

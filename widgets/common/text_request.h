@@ -85,6 +85,11 @@ void RequestText(Widget w, Atom selection, Time time, TextArrived arrived);
 // served while this waits).
 RequestOutcome RequestTextNow(Widget w, Atom selection, Time time, IncomingText *text);
 
+// A paste of `selection` into `w` that does not wait: RequestText, then
+// `insert` with the text (under the widgets' guard) unless `w` is being
+// destroyed; a failure that needs telling is told (ReportFailedPaste).
+void PasteSelection(Widget w, Atom selection, Time time, std::function<void(const IncomingText &)> insert);
+
 // Tells the user why a paste into `w` inserted nothing, for the outcomes
 // that need telling (no memory, too long): a toolkit warning and the bell.
 void ReportFailedPaste(Widget w, RequestOutcome outcome);

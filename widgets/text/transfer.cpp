@@ -775,17 +775,8 @@ void Stuff(Widget w, XEvent *event, String *, Cardinal *) {
             std::memset(&asked.event, 0, sizeof asked.event);
         asked.time = EventTime(w, event);
         asked.move = InData(tw)->selection_move;
-        zvcommon::RequestText(w, XA_PRIMARY, asked.time,
-                              [tw, asked](zvcommon::RequestOutcome outcome, zvcommon::IncomingText &text) {
-                                  Widget w = W(tw);
-                                  if (w->core.being_destroyed) return;
-                                  Guarded(w, "stuff", [&] {
-                                      if (outcome == zvcommon::RequestOutcome::kText)
-                                          InsertPrimary(tw, asked, text);
-                                      else
-                                          zvcommon::ReportFailedPaste(w, outcome);
-                                  });
-                              });
+        zvcommon::PasteSelection(w, XA_PRIMARY, asked.time,
+                                 [tw, asked](const zvcommon::IncomingText &text) { InsertPrimary(tw, asked, text); });
     });
 }
 

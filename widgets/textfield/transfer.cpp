@@ -115,15 +115,7 @@ void QuickTransfer(Widget w, XEvent *event, bool move) {
     T(tf).selection_move = move;
     Time time = event->type == ButtonRelease || event->type == ButtonPress ? event->xbutton.time : event->xkey.time;
     QuickAsked q{*event, time, move};
-    zvcommon::RequestText(w, XA_PRIMARY, time, [w, q](zvcommon::RequestOutcome outcome, zvcommon::IncomingText &text) {
-        if (w->core.being_destroyed) return;
-        Guarded(w, "quick transfer", [&] {
-            if (outcome == zvcommon::RequestOutcome::kText)
-                InsertQuick(w, q, text);
-            else
-                zvcommon::ReportFailedPaste(w, outcome);
-        });
-    });
+    zvcommon::PasteSelection(w, XA_PRIMARY, time, [w, q](const zvcommon::IncomingText &text) { InsertQuick(w, q, text); });
 }
 
 // ---- Drag start. ----
