@@ -6,10 +6,16 @@
 // reply, leaves again unchanged as UTF-8 (and as compound text, but for
 // the bytes compound text reserves; checked up to 4 KB), STRING and TEXT
 // arrive byte for byte;
+// the same reply cut into pieces, as an incremental transfer brings it,
+// arrives as the whole does;
 // the source afterwards holds the plain splice and keeps its invariants.
 #include "fuzz_util.h"
+#include "incoming_text.h"
 #include "source_core.h"
 #include "textcodec.h"
+
+#include <algorithm>
+#include <vector>
 
 using zvcommon::TextKind;
 
@@ -66,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string document = in.ConsumeRandomLengthString(300);
     long from = in.ConsumeIntegralInRange<long>(-2, 310);
     long to = in.ConsumeIntegralInRange<long>(-2, 310);
+    // Where the pieces of an incremental transfer end.
+    std::vector<size_t> cuts;
+    for (int i = 0; i < 16 && in.remaining_bytes() > 0; ++i) cuts.push_back(in.ConsumeIntegralInRange<size_t>(0, 8));
     std::string reply = zvfuzz::TakeText(in);
     // The long texts go past 70 KB, more than one request of the protocol.
     if (reply.size() > 65536) {
@@ -76,6 +85,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto exact = zvfuzz::Exact(reply, false);
     const std::string text = zvcommon::ReceivedText(kind, exact.get(), reply.size());
     CheckReceived(kind, reply, text);
+
+    if (kind != TextKind::kNone) {
+        zvcommon::IncomingText pieces;
+        pieces.Begin(kind);
+        size_t at = 0;
+        for (size_t i = 0; at < reply.size(); ++i) {
+            size_t n = cuts.empty() ? reply.size() : cuts[i % cuts.size()] + (i >= cuts.size() ? 4096 : 0);
+            n = std::min(n, reply.size() - at);
+            pieces.Add(exact.get() + at, n);
+            at += n;
+        }
+        pieces.Finish();
+        ZV_FUZZ_CHECK(std::string(pieces.data(), pieces.size()) == text);
+    }
 
     // The insertion over [from, to) of the source.
     zvtext::StringSourceCore source(document.data(), static_cast<int>(document.size()));

@@ -12,54 +12,11 @@
 
 #include <X11/Intrinsic.h>
 
-#include <cstddef>
 #include <functional>
 
-#include "textcodec.h"
+#include "incoming_text.h"
 
 namespace zvcommon {
-
-// Text received from a selection, decoded into the widgets' codeset (no
-// NUL bytes) as its pieces come in, held in one text block.
-class IncomingText {
-  public:
-    // The most a text of the widgets can hold.
-    static constexpr size_t kMaxSize = 0x7FFFFFFE;
-
-    IncomingText() = default;
-    ~IncomingText();
-    IncomingText(IncomingText &&other) noexcept;
-    IncomingText &operator=(IncomingText &&other) noexcept;
-    IncomingText(const IncomingText &) = delete;
-    IncomingText &operator=(const IncomingText &) = delete;
-
-    // Starts over, for a reply of this kind (not kNone).
-    void Begin(TextKind kind);
-    // One piece of the reply.  Throws std::bad_alloc, and std::length_error
-    // past kMaxSize.
-    void Add(const char *bytes, size_t length);
-    // The reply is whole (compound text is decoded here).  Throws as Add.
-    void Finish();
-
-    const char *data() const { return decoded_.size ? decoded_.bytes : ""; }
-    size_t size() const { return decoded_.size; }
-
-  private:
-    // A growing text block.
-    struct Block {
-        char *bytes = nullptr;
-        size_t size = 0, room = 0;
-        void Append(const char *from, size_t length);
-        void Free();
-    };
-    void Decode(const char *bytes, size_t length);
-    void Keep(const char *bytes, size_t length);
-    void Free();
-
-    TextKind kind_ = TextKind::kNone;
-    Block decoded_;
-    Block pending_;  // an unfinished UTF-8 character; all compound text so far
-};
 
 // How a request ended.
 enum class RequestOutcome {
