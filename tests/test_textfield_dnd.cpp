@@ -268,6 +268,17 @@ TEST_F(FieldDnd, ADragOfferingOnlyTextIsTransferredAsText) {
     EXPECT_EQ(XmTextFieldGetCursorPosition(a.w()), 8);
 }
 
+// A drag of another of our processes offers the target of our own, and
+// the drop asks for it first: its bytes arrive as they are.
+TEST_F(FieldDnd, ADropAsksForTheExactTargetFirst) {
+    Ours a("ab");
+    Source source("\xb0\xb9\xa1\x85", {"UTF8_STRING", "STRING", "ISO8859-6.8X"});
+    ASSERT_TRUE(DragToUs(source.Root(), RootOf(a.w(), 1), true));
+    ASSERT_TRUE(RunUntil([&] { return Value(a.w()) != "ab"; }, 2000));
+    EXPECT_EQ(source.asked, std::vector<std::string>{"ISO8859-6.8X"});
+    EXPECT_EQ(ara_test::Hex(Value(a.w())), ara_test::Hex("a\xb0\xb9\xa1\x85" "b"));
+}
+
 // A dropped value loses its NUL bytes; the rest is inserted.
 TEST_F(FieldDnd, ADroppedValueLosesItsNulBytes) {
     Ours a("ab");
