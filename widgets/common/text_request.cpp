@@ -19,8 +19,6 @@
 
 namespace zvcommon {
 
-// ---- The transfer. ----
-
 namespace {
 
 Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
