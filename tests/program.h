@@ -135,6 +135,24 @@ struct ToolkitPeer {
         std::string line = program.WaitLine("value ", &seen);
         return line.empty() ? "<no answer>" : line.substr(6);
     }
+    // The peer's text as bytes, whatever they are ("<no answer>" without one).
+    std::string Bytes() {
+        program.Send("hex\n");
+        std::string line = program.WaitLine("hex ", &seen);
+        if (line.empty()) return "<no answer>";
+        std::string bytes;
+        for (size_t i = 4; i + 1 < line.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+        return bytes;
+    }
+    // Waits for the peer's text to be `bytes`: it reports every change.
+    bool WaitBytes(const std::string &bytes) {
+        for (int i = 0; i < 20; ++i) {
+            if (Bytes() == bytes) return true;
+            program.WaitLine("value ", &seen, 500);
+        }
+        return Bytes() == bytes;
+    }
     // Waits for the peer to report `value` (it reports every change).
     bool WaitValue(const std::string &value) {
         size_t from = seen;

@@ -85,21 +85,40 @@ TEST(ListTransfer, CopyToClipboard) {
     ProcessPending();
     Display *dpy = XtDisplay(v.w());
     Window win = XtWindow(v.w());
-    unsigned long length = 0;
-    ASSERT_EQ(XmClipboardInquireLength(dpy, win, const_cast<char *>("COMPOUND_TEXT"), &length), ClipboardSuccess);
-    EXPECT_EQ(length, 7u);
+    // The text widgets' formats, in their order, each without a NUL.
+    ASSERT_EQ(XmClipboardStartRetrieve(dpy, win, CurrentTime), ClipboardSuccess);
+    int count = 0;
+    unsigned long longest = 0;
+    ASSERT_EQ(XmClipboardInquireCount(dpy, win, &count, &longest), ClipboardSuccess);
+    std::vector<std::string> formats;
+    for (int i = 1; i <= count; ++i) {
+        char name[64] = {0};
+        unsigned long length = 0;
+        if (XmClipboardInquireFormat(dpy, win, i, name, sizeof name - 1, &length) == ClipboardSuccess)
+            formats.push_back(name);
+    }
+    EXPECT_EQ(formats, (std::vector<std::string>{"ISO8859-6.8X", "UTF8_STRING", "COMPOUND_TEXT", "STRING"}));
+    for (const std::string &format : formats) {
+        unsigned long length = 0;
+        ASSERT_EQ(XmClipboardInquireLength(dpy, win, const_cast<char *>(format.c_str()), &length), ClipboardSuccess);
+        EXPECT_EQ(length, 6u) << format;
+        char buf[64] = {0};
+        unsigned long got = 0;
+        long id = 0;
+        ASSERT_EQ(XmClipboardRetrieve(dpy, win, const_cast<char *>(format.c_str()), buf, sizeof buf, &got, &id),
+                  ClipboardSuccess);
+        EXPECT_EQ(std::string(buf, got), "a\nb\nc\n") << format;
+    }
+    XmClipboardEndRetrieve(dpy, win);
+    // Nothing selected: nothing copied over the clipboard.
+    XmListDeselectAllItems(v.w());
+    v.Key(XK_Insert, ControlMask);
     char buf[64] = {0};
     unsigned long got = 0;
     long id = 0;
     ASSERT_EQ(XmClipboardRetrieve(dpy, win, const_cast<char *>("COMPOUND_TEXT"), buf, sizeof buf, &got, &id),
               ClipboardSuccess);
-    EXPECT_EQ(std::string(buf, got), std::string("a\nb\nc\n", 7));
-    // Nothing selected: nothing copied over the clipboard.
-    XmListDeselectAllItems(v.w());
-    v.Key(XK_Insert, ControlMask);
-    ASSERT_EQ(XmClipboardRetrieve(dpy, win, const_cast<char *>("COMPOUND_TEXT"), buf, sizeof buf, &got, &id),
-              ClipboardSuccess);
-    EXPECT_EQ(std::string(buf, got), std::string("a\nb\nc\n", 7));
+    EXPECT_EQ(std::string(buf, got), "a\nb\nc\n");
 }
 
 // Arabic items leave in compound text labelled ISO 8859-6 and in UTF-8.
@@ -123,7 +142,8 @@ TEST(ListTransfer, ArabicItemsCopiedForEveryProgram) {
                   ClipboardSuccess);
         return std::string(buf, got);
     };
-    EXPECT_EQ(retrieve("COMPOUND_TEXT"), std::string("\x1b-G\xc7\xe4\xd3\xe4\xc7\xe5\nx\n", 13));
+    EXPECT_EQ(retrieve("ISO8859-6.8X"), "\xc7\xe4\xd3\xe4\xc7\xe5\nx\n");
+    EXPECT_EQ(retrieve("COMPOUND_TEXT"), "\x1b-G\xc7\xe4\xd3\xe4\xc7\xe5\nx\n");
     EXPECT_EQ(retrieve("UTF8_STRING"), "\u0627\u0644\u0633\u0644\u0627\u0645\nx\n");
 }
 
@@ -139,9 +159,9 @@ TEST(ListTransfer, DragOfTheSelectionOrOfThePressedItem) {
     v.Button(ButtonRelease, 4, Button2Mask, t + 1, false, 10, 2);
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.compound_text, "item3");  // alone, no newline
-    EXPECT_EQ(seen.targets, 4);
+    EXPECT_EQ(seen.targets, 5);
     EXPECT_EQ(seen.target_names,
-              (std::vector<std::string>{"TARGETS", "TIMESTAMP", "COMPOUND_TEXT", "UTF8_STRING"}));
+              (std::vector<std::string>{"ISO8859-6.8X", "UTF8_STRING", "TARGETS", "TIMESTAMP", "COMPOUND_TEXT"}));
     EXPECT_TRUE(seen.timestamp_refused);
     EXPECT_EQ(seen.operations, XmDROP_COPY);
 

@@ -83,6 +83,21 @@ TEST_F(TextDrop, WhatADropDoesToTheText) {
     }
 }
 
+// A drag of another of our processes offers the target of our own, and
+// the drop asks for it first: its bytes arrive as they are.
+TEST_F(TextDrop, ADropAsksForTheExactTargetFirst) {
+    TextBox target("ab");
+    DragSource source("\xb0\xb9\xa1\x85", 300);
+    source.exports = {"UTF8_STRING", "STRING", "ISO8859-6.8X"};
+    Point from;
+    source.Root(&from.x, &from.y);
+    zvtest::DragOutcome outcome = DragOnto(from, RootOf(target.text, 1), zvtest::DragPlan::kCopy);
+    ASSERT_TRUE(outcome.ok) << outcome.failed;
+    ASSERT_TRUE(RunUntil([&] { return target.Value() != "ab"; }, 2000));
+    EXPECT_EQ(source.asked, std::vector<std::string>{"ISO8859-6.8X"});
+    EXPECT_EQ(target.Value(), "a\xb0\xb9\xa1\x85" "b");
+}
+
 TEST_F(TextDrop, DraggingWithinOneText) {
     using Op = zvtest::DragPlan::Operation;
     struct Case {

@@ -170,7 +170,7 @@ TEST_F(TextPeers, TheInstalledToolkitReadsOurTargets) {
     ASSERT_TRUE(peer.Ready());
     XmTextSetSelection(a.text, 0, 5, Now());
     EXPECT_EQ(peer.Targets("PRIMARY"),
-              "targets STRING TARGETS MULTIPLE TIMESTAMP INSERT_SELECTION UTF8_STRING COMPOUND_TEXT TEXT "
+              "targets ISO8859-6.8X UTF8_STRING TARGETS MULTIPLE TIMESTAMP INSERT_SELECTION COMPOUND_TEXT TEXT "
               "STRING DELETE");
     _XmTextSetDestinationSelection(a.text, 1, False, Now());
     EXPECT_EQ(peer.Targets("MOTIF_DESTINATION"),
@@ -231,7 +231,8 @@ TEST_F(TextPeers, DragAndDropWithTheInstalledToolkitsText) {
         std::string targets;
         for (const std::string &t : drag_targets) targets += t + " ";
         if (c.from_us) {
-            EXPECT_EQ(targets, "STRING TARGETS MULTIPLE TIMESTAMP UTF8_STRING COMPOUND_TEXT TEXT STRING DELETE ");
+            EXPECT_EQ(targets,
+                      "ISO8859-6.8X UTF8_STRING TARGETS MULTIPLE TIMESTAMP COMPOUND_TEXT TEXT STRING DELETE ");
         } else {
             for (const char *t : {"TARGETS ", "COMPOUND_TEXT ", "TEXT ", "STRING ", "DELETE "})
                 EXPECT_NE(targets.find(t), std::string::npos) << targets;

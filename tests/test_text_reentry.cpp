@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "drag_drive.h"
+#include "foreign_owner.h"
 #include "text_keys.h"
 #include "input_p.h"
 #include "output_p.h"
@@ -306,6 +307,16 @@ int DropOnto(Box &b) {
     return source.deletes;
 }
 
+// A paste from another program's PRIMARY or CLIPBOARD, as its key runs it,
+// until the text took it (or its callback destroyed it, or changed it).
+void PasteFromAnotherProgram(Box &b, const char *selection, const char *action) {
+    texttest::ForeignOwner owner(texttest::ForeignOwner::Utf8(selection, "PEER"));
+    ASSERT_TRUE(owner.Ready());
+    const std::string before = b.Value();
+    DuringDispatch(b, [action](Box &box) { CallAction(box, action); });
+    EXPECT_TRUE(texttest::RunUntil([&] { return b.destroyed || b.Value() != before; }));
+}
+
 TEST(TextCallOuts, TransferCallbacksMayDestroySwapTheSourceOrChangeTheText) {
     ZV_REQUIRE_X();
     mallopt(M_PERTURB, 0xa5);
@@ -357,6 +368,14 @@ TEST(TextCallOuts, TransferCallbacksMayDestroySwapTheSourceOrChangeTheText) {
          }},
         {"value-changed of a drop", XmNvalueChangedCallback,
          [](Box &b) { DropOnto(b); }},
+        {"modify-verify of a paste of another program's PRIMARY", XmNmodifyVerifyCallback,
+         [](Box &b) { PasteFromAnotherProgram(b, "PRIMARY", "copy-primary"); }},
+        {"value-changed of a paste of another program's PRIMARY", XmNvalueChangedCallback,
+         [](Box &b) { PasteFromAnotherProgram(b, "PRIMARY", "copy-primary"); }},
+        {"modify-verify of a paste of another program's clipboard", XmNmodifyVerifyCallback,
+         [](Box &b) { PasteFromAnotherProgram(b, "CLIPBOARD", "paste-clipboard"); }},
+        {"value-changed of a paste of another program's clipboard", XmNvalueChangedCallback,
+         [](Box &b) { PasteFromAnotherProgram(b, "CLIPBOARD", "paste-clipboard"); }},
     };
     RunTable(callouts, [](const CallOut &c) { return std::string(c.list) == XmNmodifyVerifyCallback; });
 }

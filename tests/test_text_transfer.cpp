@@ -74,7 +74,12 @@ TEST_F(TextTransfer, AButton2ClickPastesThePrimarySelectionAtThePointer) {
 // follow reach the text whatever has the focus).
 TEST_F(TextTransfer, AButton2ClickWhoseReleaseIsOlderThanItsGrabFreesTheKeyboard) {
     TextBox a("abcdefgh"), b("XYZ");
-    XmTextSetSelection(b.text, 0, 3, Now());
+    // Taken before the clicks' time (an owner refuses a request older than
+    // its selection): the server's clock is let run past it first.
+    const Time taken = Now();
+    XmTextSetSelection(b.text, 0, 3, taken);
+    for (int i = 0; i < 100000 && Now() < taken + 60; ++i) {
+    }
     for (int i = 0; i < 3; ++i) {
         // Both events a moment old, queued at once: the grab comes later.
         const Time then = Now() - 50;
@@ -228,9 +233,11 @@ TEST_F(TextTransfer, TargetsListWhatEachSelectionOffers) {
         const char *selection;
         L targets;
     } cases[] = {
-        {"SECONDARY", L{"STRING", "TARGETS", "MULTIPLE", "TIMESTAMP", "UTF8_STRING", "COMPOUND_TEXT", "TEXT", "STRING"}},
-        {"PRIMARY", L{"STRING", "TARGETS", "MULTIPLE", "TIMESTAMP", "INSERT_SELECTION",
-                      "UTF8_STRING", "COMPOUND_TEXT", "TEXT", "STRING", "DELETE"}},
+        // Each once; the bytes as they are, and UTF-8, first.
+        {"SECONDARY", L{"ISO8859-6.8X", "UTF8_STRING", "TARGETS", "MULTIPLE", "TIMESTAMP", "COMPOUND_TEXT", "TEXT",
+                        "STRING"}},
+        {"PRIMARY", L{"ISO8859-6.8X", "UTF8_STRING", "TARGETS", "MULTIPLE", "TIMESTAMP", "INSERT_SELECTION",
+                      "COMPOUND_TEXT", "TEXT", "STRING", "DELETE"}},
         {"MOTIF_DESTINATION", L{"STRING", "TARGETS", "MULTIPLE", "TIMESTAMP", "INSERT_SELECTION"}},
     };
     for (const Case &c : cases) {
@@ -246,6 +253,9 @@ TEST_F(TextTransfer, TargetsListWhatEachSelectionOffers) {
     // The texts of the selections; none of the destination.
     EXPECT_EQ(peer.Convert(XA_PRIMARY, XA_STRING).bytes, "hello");
     EXPECT_EQ(peer.Convert(XA_PRIMARY, peer.A("TEXT")).bytes, "hello");
+    RawClient::Reply exact = peer.Convert(XA_PRIMARY, peer.A("ISO8859-6.8X"));
+    EXPECT_EQ(exact.type, peer.A("ISO8859-6.8X"));
+    EXPECT_EQ(exact.bytes, "hello");
     EXPECT_EQ(peer.Convert(XA_SECONDARY, XA_STRING).bytes, "world");
     RawClient::Reply ct = peer.Convert(XA_SECONDARY, peer.A("COMPOUND_TEXT"));
     EXPECT_EQ(ct.type, peer.A("COMPOUND_TEXT"));

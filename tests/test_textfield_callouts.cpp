@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "foreign_owner.h"
 #include "key_events.h"
 
 namespace {
@@ -137,6 +138,16 @@ void SendFocus(Box &b, int type) {
 void CallAction(Box &b, const char *name) {
     XEvent e = Press(b.field, {XK_F12, 0});
     XtCallActionProc(b.field, const_cast<char *>(name), &e, nullptr, 0);
+}
+
+// A paste from another program's PRIMARY or CLIPBOARD, as its key runs it,
+// until the field took it (or its callback destroyed or changed it).
+void PasteFromAnotherProgram(Box &b, const char *selection, const char *action) {
+    texttest::ForeignOwner owner(texttest::ForeignOwner::Utf8(selection, "PEER"));
+    ASSERT_TRUE(owner.Ready());
+    const std::string before = b.Value();
+    DuringDispatch(b, [action](Box &box) { CallAction(box, action); });
+    EXPECT_TRUE(texttest::RunUntil([&] { return b.destroyed || b.Value() != before; }));
 }
 
 // Where a trigger runs: as it stands (typed keys are dispatched by the
@@ -260,6 +271,14 @@ TEST(TextFieldCallOuts, EachEditingCallbackMayDestroyOrChangeTheField) {
          kAsIs},
         {"value-changed of clear-selection", XmNvalueChangedCallback,
          [](Box &b) { CallAction(b, "clear-selection"); }, kBoth},
+        {"modify-verify of a paste of another program's PRIMARY", XmNmodifyVerifyCallback,
+         [](Box &b) { PasteFromAnotherProgram(b, "PRIMARY", "copy-primary"); }, kAsIs},
+        {"value-changed of a paste of another program's PRIMARY", XmNvalueChangedCallback,
+         [](Box &b) { PasteFromAnotherProgram(b, "PRIMARY", "copy-primary"); }, kAsIs},
+        {"modify-verify of a paste of another program's clipboard", XmNmodifyVerifyCallback,
+         [](Box &b) { PasteFromAnotherProgram(b, "CLIPBOARD", "paste-clipboard"); }, kAsIs},
+        {"value-changed of a paste of another program's clipboard", XmNvalueChangedCallback,
+         [](Box &b) { PasteFromAnotherProgram(b, "CLIPBOARD", "paste-clipboard"); }, kAsIs},
         {"value-changed of delete-next-word", XmNvalueChangedCallback,
          [](Box &b) {
              XmTextFieldClearSelection(b.field, Now());

@@ -198,7 +198,7 @@ TEST_F(FieldDnd, TheInstalledToolkitReadsOurTargets) {
     ASSERT_TRUE(peer.Ready());
     XmTextFieldSetSelection(a.w(), 0, 5, texttest::RawClient().ServerTime());
     EXPECT_EQ(peer.Targets("PRIMARY"),
-              "targets STRING TARGETS MULTIPLE TIMESTAMP INSERT_SELECTION UTF8_STRING COMPOUND_TEXT TEXT STRING "
+              "targets ISO8859-6.8X UTF8_STRING TARGETS MULTIPLE TIMESTAMP INSERT_SELECTION COMPOUND_TEXT TEXT STRING "
               "DELETE");
     XmTextFieldInsert(a.w(), 11, const_cast<char *>("!"));  // takes the destination
     ASSERT_EQ(XGetSelectionOwner(zvtest::XDisplay(), XInternAtom(zvtest::XDisplay(), "MOTIF_DESTINATION", False)),
@@ -222,7 +222,7 @@ TEST_F(FieldDnd, DragAndDropBothWaysWithTheInstalledToolkitsField) {
             // The peer's drop site sees our five export targets (the
             // protocol's table keeps them in atom order).
             EXPECT_EQ(peer.Last("drop "), std::string("drop ") + (c.copy ? "2" : "1") +
-                                              " STRING STRING COMPOUND_TEXT TEXT UTF8_STRING");
+                                              " STRING COMPOUND_TEXT TEXT ISO8859-6.8X UTF8_STRING");
             if (!c.copy && !c.refuse) {
                 EXPECT_TRUE(RunUntil([&] { return Value(a.w()) == c.ours_after; }));
             }
@@ -266,6 +266,17 @@ TEST_F(FieldDnd, ADragOfferingOnlyTextIsTransferredAsText) {
     EXPECT_EQ(source.asked, std::vector<std::string>{"TEXT"});
     EXPECT_EQ(Value(a.w()), "adroppedbc");
     EXPECT_EQ(XmTextFieldGetCursorPosition(a.w()), 8);
+}
+
+// A drag of another of our processes offers the target of our own, and
+// the drop asks for it first: its bytes arrive as they are.
+TEST_F(FieldDnd, ADropAsksForTheExactTargetFirst) {
+    Ours a("ab");
+    Source source("\xb0\xb9\xa1\x85", {"UTF8_STRING", "STRING", "ISO8859-6.8X"});
+    ASSERT_TRUE(DragToUs(source.Root(), RootOf(a.w(), 1), true));
+    ASSERT_TRUE(RunUntil([&] { return Value(a.w()) != "ab"; }, 2000));
+    EXPECT_EQ(source.asked, std::vector<std::string>{"ISO8859-6.8X"});
+    EXPECT_EQ(ara_test::Hex(Value(a.w())), ara_test::Hex("a\xb0\xb9\xa1\x85" "b"));
 }
 
 // A dropped value loses its NUL bytes; the rest is inserted.

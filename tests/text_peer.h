@@ -315,6 +315,9 @@ inline std::vector<ReplyTypeCase> ReplyTypeCases() {
     const std::string salam_utf8 = "\u0627\u0644\u0633\u0644\u0627\u0645";
     const std::string salam = "\xc7\xe4\xd3\xe4\xc7\xe5";
     return {
+        // Our own target, from another of our processes: every byte as it is.
+        {"the exact target asked first", {"UTF8_STRING", "STRING", "COMPOUND_TEXT", "ISO8859-6.8X"}, "ISO8859-6.8X",
+         "\xb0\xb9\xa1\x85" + salam, "\xb0\xb9\xa1\x85" + salam, "ISO8859-6.8X"},
         {"UTF8_STRING asked first", {"STRING", "UTF8_STRING", "COMPOUND_TEXT"}, "UTF8_STRING", salam_utf8, salam,
          "UTF8_STRING"},
         {"STRING answered as UTF8_STRING", {"STRING"}, "UTF8_STRING", "XYZ" + salam_utf8, "XYZ" + salam, "STRING"},

@@ -26,8 +26,9 @@ struct ScreenPoint {
 struct Ours {
     OurKind kind;
     Widget shell = nullptr, w = nullptr;
-    // Holding `value` (the list: as its one item).
-    Ours(OurKind k, const std::string &value) : kind(k) {
+    // Holding `value` (the list: as its one item); a text of `rows` > 0
+    // lines takes every byte, newlines too (0: a one-line text).
+    Ours(OurKind k, const std::string &value, short rows = 0) : kind(k) {
         zvtest::TopLevel();
         shell = XtAppCreateShell("ours", "ZvTest", topLevelShellWidgetClass, zvtest::XDisplay(), nullptr, 0);
         if (kind == OurKind::kList) {
@@ -35,6 +36,9 @@ struct Ours {
             w = XtVaCreateManagedWidget("ours", xmListWidgetClass, shell, XmNvisibleItemCount, 2, nullptr);
             XmListAddItem(w, item, 0);
             XmStringFree(item);
+        } else if (kind == OurKind::kText && rows > 0) {
+            w = XtVaCreateManagedWidget("ours", xmTextWidgetClass, shell, XmNvalue, value.c_str(), XmNcolumns, 20,
+                                        XmNrows, rows, XmNeditMode, XmMULTI_LINE_EDIT, XmNblinkRate, 0, nullptr);
         } else {
             w = XtVaCreateManagedWidget("ours", kind == OurKind::kField ? xmTextFieldWidgetClass : xmTextWidgetClass,
                                         shell, XmNvalue, value.c_str(), XmNcolumns, 20, XmNblinkRate, 0, nullptr);
@@ -44,7 +48,8 @@ struct Ours {
         XmProcessTraversal(w, XmTRAVERSE_CURRENT);
         zvtest::ProcessPending();
     }
-    Ours(bool field, const std::string &value) : Ours(field ? OurKind::kField : OurKind::kText, value) {}
+    Ours(bool field, const std::string &value, short rows = 0)
+        : Ours(field ? OurKind::kField : OurKind::kText, value, rows) {}
     ~Ours() {
         XtDestroyWidget(shell);
         zvtest::ProcessPending();

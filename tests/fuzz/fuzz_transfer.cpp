@@ -8,11 +8,16 @@
 // no meaning; STRING and TEXT arrive byte for byte.  Whatever arrived
 // leaves as UTF-8 and as compound text (with no C1 byte) and comes back as
 // the bytes of what it means (checked up to 4 KB; compound text without
-// ESC); the source afterwards holds the plain splice and keeps its
-// invariants.
+// ESC); the same reply cut into pieces, as an incremental transfer brings
+// it, arrives as the whole does; the source afterwards holds the plain
+// splice and keeps its invariants.
 #include "fuzz_util.h"
+#include "incoming_text.h"
 #include "source_core.h"
 #include "textcodec.h"
+
+#include <algorithm>
+#include <vector>
 
 using zvcommon::TextKind;
 
@@ -91,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string document = in.ConsumeRandomLengthString(300);
     long from = in.ConsumeIntegralInRange<long>(-2, 310);
     long to = in.ConsumeIntegralInRange<long>(-2, 310);
+    // Where the pieces of an incremental transfer end.
+    std::vector<size_t> cuts;
+    for (int i = 0; i < 16 && in.remaining_bytes() > 0; ++i) cuts.push_back(in.ConsumeIntegralInRange<size_t>(0, 8));
     std::string reply = zvfuzz::TakeText(in);
     // The long texts go past 70 KB, more than one request of the protocol.
     if (reply.size() > 65536) {
@@ -101,6 +109,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto exact = zvfuzz::Exact(reply, false);
     const std::string text = zvcommon::ReceivedText(kind, exact.get(), reply.size());
     CheckReceived(kind, reply, text);
+
+    if (kind != TextKind::kNone) {
+        zvcommon::IncomingText pieces;
+        pieces.Begin(kind);
+        size_t at = 0;
+        for (size_t i = 0; at < reply.size(); ++i) {
+            size_t n = cuts.empty() ? reply.size() : cuts[i % cuts.size()] + (i >= cuts.size() ? 4096 : 0);
+            n = std::min(n, reply.size() - at);
+            pieces.Add(exact.get() + at, n);
+            at += n;
+        }
+        pieces.Finish();
+        ZV_FUZZ_CHECK(std::string(pieces.data(), pieces.size()) == text);
+    }
 
     // The insertion over [from, to) of the source.
     zvtext::StringSourceCore source(document.data(), static_cast<int>(document.size()));

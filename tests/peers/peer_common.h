@@ -10,6 +10,7 @@
  * Commands:   select L R    make [L, R) the primary selection
  *             xy P          answer "xy RX RY": the root point of position P
  *             value         answer "value TEXT"
+ *             hex           answer "hex HEX": the text's bytes in hex
  *             targets SEL   answer "targets A B ...": what SEL's owner offers
  *             cursor P      put the insertion cursor at position P
  *             copy          copy the selection to the clipboard (XmTextCopy)
@@ -189,6 +190,18 @@ static void ZvSayValue(void) {
     XtFree(v);
 }
 
+/* The text's bytes two hex digits each, for texts with any byte. */
+static void ZvSayHex(void) {
+    char *v = zv_peer_kind->get_string(zv_peer_widget);
+    size_t i, n = v ? strlen(v) : 0;
+    char *hex = (char *)malloc(2 * n + 1);
+    for (i = 0; i < n; ++i) sprintf(hex + 2 * i, "%02x", (unsigned char)v[i]);
+    hex[2 * n] = '\0';
+    ZvSay("hex %s\n", hex);
+    free(hex);
+    XtFree(v);
+}
+
 static void ZvChanged(Widget w, XtPointer c, XtPointer d) {
     (void)w;
     (void)c;
@@ -259,6 +272,8 @@ static void ZvCommand(char *cmd) {
         ZvSay("xy %s\n", buf);
     } else if (strcmp(cmd, "value") == 0) {
         ZvSayValue();
+    } else if (strcmp(cmd, "hex") == 0) {
+        ZvSayHex();
     } else if (sscanf(cmd, "targets %255s", name) == 1) {
         Display *dpy = XtDisplay(zv_peer_widget);
         XtGetSelectionValue(zv_peer_widget, XInternAtom(dpy, name, False),

@@ -4,6 +4,11 @@
 #include <Xm/CutPaste.h>
 
 #include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "text_blocks.h"
+#include "text_request.h"
 
 namespace zvcommon {
 
@@ -12,6 +17,8 @@ namespace {
 Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
 
 }  // namespace
+
+Atom ExactTarget(Display *dpy) { return Intern(dpy, kExactTargetName); }
 
 Atom LocaleEncoding(Display *dpy) {
     char abc[] = "ABC";
@@ -26,15 +33,43 @@ Atom LocaleEncoding(Display *dpy) {
 }
 
 void TextTargets(Display *dpy, Atom targets[kNumTextTargets]) {
-    targets[0] = LocaleEncoding(dpy);
+    targets[0] = ExactTarget(dpy);
     targets[1] = Intern(dpy, "UTF8_STRING");
     targets[2] = Intern(dpy, "COMPOUND_TEXT");
     targets[3] = XA_STRING;
     targets[4] = Intern(dpy, "TEXT");
 }
 
+Atom *SelectionTargets(Display *dpy, bool text, bool insert, bool deletes, unsigned long *count) {
+    const Atom locale = LocaleEncoding(dpy);
+    const Atom candidates[] = {
+        text ? ExactTarget(dpy) : locale,
+        text ? Intern(dpy, "UTF8_STRING") : None,
+        Intern(dpy, "TARGETS"),
+        Intern(dpy, "MULTIPLE"),
+        Intern(dpy, "TIMESTAMP"),
+        insert ? Intern(dpy, "INSERT_SELECTION") : None,
+        text ? Intern(dpy, "COMPOUND_TEXT") : None,
+        text ? Intern(dpy, "TEXT") : None,
+        text ? XA_STRING : None,
+        text ? locale : None,  // listed already, unless another locale's own
+        deletes ? Intern(dpy, "DELETE") : None,
+    };
+    constexpr size_t kMost = sizeof candidates / sizeof candidates[0];
+    Atom *atoms = reinterpret_cast<Atom *>(XtMalloc(kMost * sizeof(Atom)));
+    unsigned long n = 0;
+    for (Atom a : candidates) {
+        if (a == None) continue;
+        bool listed = false;
+        for (unsigned long i = 0; i < n; ++i) listed = listed || atoms[i] == a;
+        if (!listed) atoms[n++] = a;
+    }
+    *count = n;
+    return atoms;
+}
+
 TextKind KindOfType(Display *dpy, Atom type) {
-    if (type == XA_STRING) return TextKind::kString;
+    if (type == XA_STRING || type == ExactTarget(dpy)) return TextKind::kString;
     if (type == Intern(dpy, "UTF8_STRING")) return TextKind::kUtf8;
     if (type == Intern(dpy, "COMPOUND_TEXT")) return TextKind::kCompound;
     if (type == Intern(dpy, "TEXT")) return TextKind::kText;
@@ -54,8 +89,8 @@ bool ReceivedValue(Display *dpy, Atom type, const void *value, unsigned long len
 
 Atom PreferredTextTarget(Display *dpy, const Atom *offered, unsigned long count, Atom locale,
                          bool text_too) {
-    const Atom order[] = {Intern(dpy, "UTF8_STRING"), locale, Intern(dpy, "COMPOUND_TEXT"), XA_STRING,
-                          text_too ? Intern(dpy, "TEXT") : None};
+    const Atom order[] = {ExactTarget(dpy), Intern(dpy, "UTF8_STRING"), locale, Intern(dpy, "COMPOUND_TEXT"),
+                          XA_STRING, text_too ? Intern(dpy, "TEXT") : None};
     for (Atom want : order) {
         if (want == None) continue;
         for (unsigned long i = 0; offered && i < count; ++i)
@@ -85,36 +120,57 @@ bool CopyToClipboard(Display *dpy, Window window, long item_id, const char *byte
     return true;
 }
 
-bool ReadClipboardText(Display *dpy, Window window, Time time, std::string *text) {
-    text->clear();
-    if (XmClipboardStartRetrieve(dpy, window, time) != ClipboardSuccess) return false;
-    static const struct {
-        const char *name;
-        TextKind kind;
-    } kRead[] = {
-        {"UTF8_STRING", TextKind::kUtf8},
-        {"STRING", TextKind::kString},
-        {"COMPOUND_TEXT", TextKind::kCompound},
-    };
-    bool got_text = false;
-    for (const auto &f : kRead) {
-        unsigned long length = 0;
-        if (XmClipboardInquireLength(dpy, window, const_cast<char *>(f.name), &length) !=
-                ClipboardSuccess ||
-            length == 0)
-            continue;
-        std::string buffer(length, '\0');
-        unsigned long got = 0;
-        long private_id = 0;
-        if (XmClipboardRetrieve(dpy, window, const_cast<char *>(f.name), &buffer[0], length, &got,
-                                &private_id) != ClipboardSuccess)
-            continue;
-        *text = ReceivedText(f.kind, buffer.data(), got < length ? got : length);
-        got_text = true;
-        break;
+namespace {
+
+// The toolkit's clipboard: its item in the first of the formats it holds,
+// read by that format.  The clipboard is locked meanwhile.
+RequestOutcome ReadToolkitClipboard(Display *dpy, Window window, Time time, IncomingText *text) {
+    if (XmClipboardStartRetrieve(dpy, window, time) != ClipboardSuccess) return RequestOutcome::kNoText;
+    RequestOutcome outcome = RequestOutcome::kNoText;
+    char *buffer = nullptr;
+    try {
+        for (const ClipboardFormat &f : kClipboardFormats) {
+            unsigned long length = 0;
+            if (XmClipboardInquireLength(dpy, window, const_cast<char *>(f.name), &length) != ClipboardSuccess ||
+                length == 0)
+                continue;
+            buffer = AllocTextBlock(length);
+            unsigned long got = 0;
+            long private_id = 0;
+            if (XmClipboardRetrieve(dpy, window, const_cast<char *>(f.name), buffer, length, &got, &private_id) !=
+                ClipboardSuccess) {
+                FreeTextBlock(buffer);
+                buffer = nullptr;
+                continue;
+            }
+            text->Begin(f.kind);
+            text->Add(buffer, got < length ? got : length);
+            text->Finish();
+            outcome = RequestOutcome::kText;
+            break;
+        }
+    } catch (const std::bad_alloc &) {
+        outcome = RequestOutcome::kNoMemory;
+    } catch (const std::length_error &) {
+        outcome = RequestOutcome::kTooLong;
     }
+    FreeTextBlock(buffer);
+    if (outcome != RequestOutcome::kText) text->Begin(TextKind::kNone);
     XmClipboardEndRetrieve(dpy, window);
-    return got_text;
+    return outcome;
+}
+
+}  // namespace
+
+RequestOutcome ReadClipboard(Widget w, Time time, IncomingText *text) {
+    Display *dpy = XtDisplay(w);
+    const Atom clipboard = Intern(dpy, "CLIPBOARD");
+    // The toolkit would ask another program's clipboard once per format,
+    // and again for the data after its length, each with its own wait.
+    const Window owner = XGetSelectionOwner(dpy, clipboard);
+    if (owner != None && XtWindowToWidget(dpy, owner) == nullptr)
+        return RequestTextNow(w, clipboard, time, text);
+    return ReadToolkitClipboard(dpy, XtWindow(w), time, text);
 }
 
 }  // namespace zvcommon

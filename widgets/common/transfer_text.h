@@ -1,7 +1,8 @@
 // The text targets the text widget, the text field and the list share
 // with other programs: which target to ask an owner for, what a reply
-// holds, and the replies in UTF8_STRING and COMPOUND_TEXT.  The
-// conversions themselves are in textcodec.h.
+// holds, the TARGETS they offer, and the replies in UTF8_STRING and
+// COMPOUND_TEXT.  The conversions themselves are in textcodec.h; text
+// asked of another program's selection arrives through text_request.h.
 #ifndef ZARVEX_WIDGETS_COMMON_TRANSFER_TEXT_H
 #define ZARVEX_WIDGETS_COMMON_TRANSFER_TEXT_H
 
@@ -13,18 +14,37 @@
 
 namespace zvcommon {
 
+class IncomingText;
+enum class RequestOutcome;
+
+// The target that carries the widgets' bytes exactly as they are stored.
+// Named after the codeset of the layer's fonts (registry "iso8859-6.8x"),
+// not plain ISO 8859-6: 0xB0-0xB9 and the punctuation copies mean what the
+// layer gives them, so only a program of this codeset should take it.
+constexpr char kExactTargetName[] = "ISO8859-6.8X";
+Atom ExactTarget(Display *dpy);
+
 // The atom of the locale's text encoding; STRING when it cannot be found,
 // so that no made-up atom reaches a peer.
 Atom LocaleEncoding(Display *dpy);
 
-// The text targets of drops and drags, in this order: the locale's
-// encoding, UTF8_STRING, COMPOUND_TEXT, STRING and TEXT.
+// The text targets of drops and drags, in this order: the exact target,
+// UTF8_STRING, COMPOUND_TEXT, STRING and TEXT.
 constexpr int kNumTextTargets = 5;
 void TextTargets(Display *dpy, Atom targets[kNumTextTargets]);
 
+// The answer to TARGETS for a selection, each target once: with `text`
+// (it converts to text) the exact target and UTF8_STRING first, then
+// TARGETS, MULTIPLE, TIMESTAMP, INSERT_SELECTION with `insert`,
+// COMPOUND_TEXT, TEXT, STRING, the locale's encoding (in the C locale:
+// STRING), DELETE with `deletes`; without `text`, the
+// locale's encoding, TARGETS, MULTIPLE, TIMESTAMP and INSERT_SELECTION
+// with `insert`.  XtMalloc'd (Xt frees a conversion's value), *count set.
+Atom *SelectionTargets(Display *dpy, bool text, bool insert, bool deletes, unsigned long *count);
+
 // The kind of text a reply of this type holds: STRING, TEXT, UTF8_STRING,
-// COMPOUND_TEXT, and the locale's encoding taken as STRING; kNone for any
-// other type.
+// COMPOUND_TEXT, and the exact target and the locale's encoding taken as
+// STRING (the bytes as they are); kNone for any other type.
 TextKind KindOfType(Display *dpy, Atom type);
 
 // The text of a received value, taken by the type it came with (an owner
@@ -33,9 +53,10 @@ TextKind KindOfType(Display *dpy, Atom type);
 bool ReceivedValue(Display *dpy, Atom type, const void *value, unsigned long length, int format,
                    std::string *out);
 
-// What to ask an owner for among the targets it offers: UTF8_STRING, else
-// `locale` (the locale's encoding), else COMPOUND_TEXT, else STRING, else
-// TEXT when `text_too`; None when it offers none of them.
+// What to ask an owner for among the targets it offers: the exact target,
+// else UTF8_STRING, else `locale` (the locale's encoding), else
+// COMPOUND_TEXT, else STRING, else TEXT when `text_too`; None when it
+// offers none of them.
 Atom PreferredTextTarget(Display *dpy, const Atom *offered, unsigned long count, Atom locale,
                          bool text_too);
 
@@ -43,14 +64,16 @@ Atom PreferredTextTarget(Display *dpy, const Atom *offered, unsigned long count,
 // the bytes as they are): XtMalloc'd, with a NUL after its *length bytes.
 char *TextReply(TextKind kind, const char *bytes, size_t length, unsigned long *reply_length);
 
-// The clipboard formats a copy stores, in this order: UTF8_STRING,
-// COMPOUND_TEXT and STRING, each holding the text as other programs read
-// that format.
+// The clipboard formats a copy stores, in this order: the exact target,
+// UTF8_STRING, COMPOUND_TEXT and STRING, each holding the text as the
+// programs that read that format take it.  A paste reads them in the same
+// order.
 struct ClipboardFormat {
     const char *name;
     TextKind kind;
 };
 constexpr ClipboardFormat kClipboardFormats[] = {
+    {kExactTargetName, TextKind::kString},
     {"UTF8_STRING", TextKind::kUtf8},
     {"COMPOUND_TEXT", TextKind::kCompound},
     {"STRING", TextKind::kString},
@@ -60,10 +83,11 @@ constexpr ClipboardFormat kClipboardFormats[] = {
 // false when one failed.
 bool CopyToClipboard(Display *dpy, Window window, long item_id, const char *bytes, size_t length);
 
-// Reads the clipboard's text in the first format it holds among
-// UTF8_STRING, STRING and COMPOUND_TEXT, converted; false when it holds
-// none of them.  Runs under its own retrieve lock.
-bool ReadClipboardText(Display *dpy, Window window, Time time, std::string *text);
+// The clipboard's text for a paste into `w` (realized).  An item of this
+// process is read from the toolkit's clipboard, in the first of the
+// formats above it holds; another program's CLIPBOARD is asked once (see
+// RequestTextNow), its reply read by its own type.
+RequestOutcome ReadClipboard(Widget w, Time time, IncomingText *text);
 
 }  // namespace zvcommon
 

@@ -159,15 +159,40 @@ void DataExtend(Widget w, XEvent *event, bool end) {
     L(w).pressState = 0;
 }
 
+// What an item's tabs and line breaks are written as: an item made from
+// text holds them as components of their own, which are otherwise lost.
+XmParseTable ItemUnparseTable(Cardinal *count) {
+    static XmParseMapping table[2];
+    if (table[0] == nullptr) {
+        const struct {
+            const char *pattern;
+            XmStringComponentType component;
+        } marks[] = {{"\t", XmSTRING_COMPONENT_TAB}, {"\n", XmSTRING_COMPONENT_SEPARATOR}};
+        for (int i = 0; i < 2; ++i) {
+            XmString substitute = XmStringComponentCreate(marks[i].component, 0, nullptr);
+            Arg args[3];
+            XtSetArg(args[0], XmNpattern, const_cast<char *>(marks[i].pattern));
+            XtSetArg(args[1], XmNsubstitute, substitute);
+            XtSetArg(args[2], XmNincludeStatus, XmINSERT);
+            table[i] = XmParseMappingCreate(args, 3);
+            XmStringFree(substitute);
+        }
+    }
+    *count = 2;
+    return table;
+}
+
 // The selected items' bytes (ISO 8859-6, like the text widgets' text),
 // each item followed by a newline (a single one alone when `bare_single`);
 // *any: some item had text.
 std::string SelectedBytes(XmString *strings, int count, bool bare_single, bool *any) {
     std::string bytes;
     *any = false;
+    Cardinal marks = 0;
+    XmParseTable table = ItemUnparseTable(&marks);
     for (int i = 0; i < count; ++i) {
         char *text = static_cast<char *>(
-            XmStringUnparse(strings[i], nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+            XmStringUnparse(strings[i], nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, table, marks, XmOUTPUT_ALL));
         if (!text) continue;
         bytes += text;
         XtFree(text);
@@ -208,25 +233,29 @@ Boolean DragConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPoint
     auto *rec = static_cast<DragRecord *>(client);
     if (!rec) return False;
     const Atom targets = XInternAtom(dpy, "TARGETS", False);
+    const Atom exact = zvcommon::ExactTarget(dpy);
     const Atom ct = XInternAtom(dpy, "COMPOUND_TEXT", False);
     const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
     if (*target == targets) {
+        // Each once, the exact target and UTF-8 first.
         Atom *list = reinterpret_cast<Atom *>(XtMalloc(sizeof(Atom) * 10));
-        list[0] = targets;
-        list[1] = XInternAtom(dpy, "TIMESTAMP", False);
-        list[2] = ct;
-        list[3] = utf8;
+        list[0] = exact;
+        list[1] = utf8;
+        list[2] = targets;
+        list[3] = XInternAtom(dpy, "TIMESTAMP", False);
+        list[4] = ct;
         *type = XA_ATOM;
         *value = list;
-        *length = 4;
+        *length = 5;
         *format = 32;
         return True;
     }
-    if (*target == ct || *target == utf8) {
+    if (*target == ct || *target == utf8 || *target == exact) {
         bool any = false;
-        std::string text = SelectedAsText(rec->strings, rec->count, true,
-                                          *target == ct ? zvcommon::TextKind::kCompound : zvcommon::TextKind::kUtf8,
-                                          &any);
+        const zvcommon::TextKind kind = *target == ct     ? zvcommon::TextKind::kCompound
+                                        : *target == utf8 ? zvcommon::TextKind::kUtf8
+                                                          : zvcommon::TextKind::kString;
+        std::string text = SelectedAsText(rec->strings, rec->count, true, kind, &any);
         if (!any) return False;
         char *bytes = XtMalloc(text.size() + 1);
         std::memcpy(bytes, text.data(), text.size() + 1);
@@ -399,8 +428,6 @@ void ListCopyToClipboard(Widget w, XEvent *event, String *, Cardinal *) {
         bool any = false;
         const std::string bytes = SelectedBytes(l.selectedItems, l.selectedItemCount, false, &any);
         if (!any) return;
-        const std::string buffer = zvcommon::OutgoingText(zvcommon::TextKind::kCompound, bytes.data(), bytes.size());
-        const std::string utf8 = zvcommon::OutgoingText(zvcommon::TextKind::kUtf8, bytes.data(), bytes.size());
         Display *dpy = XtDisplay(w);
         Window win = XtWindow(w);
         XmString label = XmStringCreateLtoR(const_cast<char *>("XM_LIST"),
@@ -410,14 +437,8 @@ void ListCopyToClipboard(Widget w, XEvent *event, String *, Cardinal *) {
                               : XtLastTimestampProcessed(dpy);
         long item = 0;
         if (XmClipboardStartCopy(dpy, win, label, time, w, nullptr, &item) == ClipboardSuccess) {
-            long data = 0;
-            // The compound text's length counts the terminating NUL; the
-            // UTF-8 copy is for programs that read only UTF8_STRING.
-            if (XmClipboardCopy(dpy, win, item, const_cast<char *>("COMPOUND_TEXT"),
-                                const_cast<char *>(buffer.c_str()), buffer.size() + 1, 0,
-                                &data) == ClipboardSuccess &&
-                XmClipboardCopy(dpy, win, item, const_cast<char *>("UTF8_STRING"),
-                                const_cast<char *>(utf8.data()), utf8.size(), 0, &data) == ClipboardSuccess)
+            // The formats of the text widgets' copies, in their order.
+            if (zvcommon::CopyToClipboard(dpy, win, item, bytes.data(), bytes.size()))
                 XmClipboardEndCopy(dpy, win, item);
             else
                 XmClipboardCancelCopy(dpy, win, item);
@@ -445,9 +466,10 @@ void ListProcessDrag(Widget w, XEvent *event, String *, Cardinal *) {
             rec->strings = reinterpret_cast<XmString *>(XtMalloc(sizeof(XmString)));
             rec->strings[0] = XmStringCopy(l.items[i]);
         }
-        static Atom targets[2];
-        targets[0] = XInternAtom(XtDisplay(w), "COMPOUND_TEXT", False);
+        static Atom targets[3];
+        targets[0] = zvcommon::ExactTarget(XtDisplay(w));
         targets[1] = XInternAtom(XtDisplay(w), "UTF8_STRING", False);
+        targets[2] = XInternAtom(XtDisplay(w), "COMPOUND_TEXT", False);
         static XtCallbackRec finish[2];
         finish[0].callback = DragFinished;
         finish[0].closure = rec;
@@ -459,7 +481,7 @@ void ListProcessDrag(Widget w, XEvent *event, String *, Cardinal *) {
         XtSetArg(args[n], XmNcursorBackground, w->core.background_pixel); ++n;
         XtSetArg(args[n], XmNsourceCursorIcon, XmeGetTextualDragIcon(w)); ++n;
         XtSetArg(args[n], XmNexportTargets, targets); ++n;
-        XtSetArg(args[n], XmNnumExportTargets, 2); ++n;
+        XtSetArg(args[n], XmNnumExportTargets, 3); ++n;
         XtSetArg(args[n], XmNconvertProc, DragConvert); ++n;
         XtSetArg(args[n], XmNclientData, rec); ++n;
         XtSetArg(args[n], XmNdragDropFinishCallback, finish); ++n;

@@ -31,6 +31,7 @@
 #include "redisplay_p.h"
 #include "source_p.h"
 #include "text_block.h"
+#include "text_request.h"
 #include "transfer_text.h"
 #include "wide.h"
 
@@ -285,18 +286,11 @@ bool ClipboardWindow(Widget w, Window *window) {
     return true;
 }
 
-// The clipboard's text, by the first of UTF8_STRING, STRING and
-// COMPOUND_TEXT it holds, converted to the widget's text.  False when it
-// holds none.
-bool ReadClipboard(Widget w, Window window, std::string *text) {
-    return zvcommon::ReadClipboardText(XtDisplay(w), window, LastTime(w), text);
-}
-
 // Pasted text goes in at the cursor, over the selection when the cursor
 // lies in it and pending delete is on: modify-verify, the source's
 // Replace, the cursor, the destination, value-changed.  True when it
 // went in.
-bool InsertPasted(Widget w, XmTextSource source, const std::string &text) {
+bool InsertPasted(Widget w, XmTextSource source, const zvcommon::IncomingText &text) {
     XmTextWidget tw = TW(w);
     XmTextPart &t = tw->text;
     XmTextPosition start = t.cursor_position, end = t.cursor_position;
@@ -309,7 +303,7 @@ bool InsertPasted(Widget w, XmTextSource source, const std::string &text) {
         replaces_selection = true;
     }
     XmTextBlockRec block;
-    block.ptr = const_cast<char *>(text.c_str());
+    block.ptr = const_cast<char *>(text.data());
     block.length = static_cast<int>(text.size());
     block.format = XmFMT_8_BIT;
     XmTextBlockRec newblock;
@@ -958,8 +952,12 @@ XM_TEXT_EXPORT Boolean XmTextPaste(Widget w) {
         XmTextSource source = TW(w)->text.source;
         Window window;
         if (!_XmStringSourceGetEditable(source) || !ClipboardWindow(w, &window)) return False;
-        std::string text;
-        if (!ReadClipboard(w, window, &text)) return False;
+        zvcommon::IncomingText text;
+        const zvcommon::RequestOutcome outcome = zvcommon::ReadClipboard(w, LastTime(w), &text);
+        if (outcome != zvcommon::RequestOutcome::kText) {
+            zvcommon::ReportFailedPaste(w, outcome);
+            return False;
+        }
         return InsertPasted(w, source, text);
     });
 }

@@ -20,6 +20,7 @@
 #include "callout.h"
 #include "peer_requests.h"
 #include "text_blocks.h"
+#include "text_request.h"
 #include "transfer_text.h"
 #include "actions_p.h"
 #include "input_p.h"
@@ -58,10 +59,10 @@ using zvcommon::TextTargets;
 // one); *cursor is where the cursor goes after the text, *count the
 // characters inserted.
 bool InsertText(XmTextWidget tw, XEvent *event, XmTextPosition from, XmTextPosition to,
-                const std::string &text, XmTextPosition *cursor, int *count) {
+                const char *text, size_t length, XmTextPosition *cursor, int *count) {
     XmTextBlockRec block, newblock;
-    block.ptr = const_cast<char *>(text.data());
-    block.length = static_cast<int>(text.size());
+    block.ptr = const_cast<char *>(text);
+    block.length = static_cast<int>(length);
     block.format = XmFMT_8_BIT;
     Boolean free_block = False;
     XmTextPosition start = from, end = to;
@@ -103,39 +104,25 @@ class LiftedLimit {
 
 // ---- Quick primary transfer. ----
 
-// Records of transfers that outlive the event that started them watch
-// their widget until they end.
-struct StuffRequest {
-    explicit StuffRequest(XmTextWidget tw) : widget(tw), watch(W(tw)) {}
-    XmTextWidget widget;
-    CallOutWatch watch;
+// What a quick transfer was started with: its event (a button release
+// inserts at the pointer, anything else at the cursor), its time, and
+// whether it moves the text.
+struct StuffAsked {
     XEvent event;
+    Time time;
+    bool move;
 };
 
-struct PrimaryTransfer {
-    explicit PrimaryTransfer(XmTextWidget tw) : widget(tw), watch(W(tw)) {}
+// A move, after its insertion, until the owner has deleted the moved text;
+// it watches its widget meanwhile.
+struct PrimaryMove {
+    explicit PrimaryMove(XmTextWidget tw) : widget(tw), watch(W(tw)) {}
     XmTextWidget widget;
     CallOutWatch watch;
     XmTextPosition position = 0;
-    Atom target = None;
-    Time time = CurrentTime;
     int num_chars = 0;
-    int use_count = 1;
-    bool move = false;
+    Time time = CurrentTime;
 };
-
-void ReleaseTransfer(PrimaryTransfer *rec) {
-    if (--rec->use_count > 0) return;
-    delete rec;
-}
-
-void StuffSelectionCallback(Widget w, XtPointer closure, Atom *selection, Atom *type,
-                            XtPointer value, unsigned long *length, int *format);
-
-void RequestPrimary(PrimaryTransfer *rec, Atom target) {
-    rec->target = target;
-    XtGetSelectionValue(W(rec->widget), XA_PRIMARY, target, StuffSelectionCallback, rec, rec->time);
-}
 
 // The owner deleted the moved text: it becomes the primary selection
 // where it now stands.
@@ -150,109 +137,66 @@ void FinishMove(XmTextWidget tw, XmTextPosition position, int count, Time time) 
     Src(tw)->SetSelection(Src(tw), position, position + count, time);
 }
 
-void InsertPrimary(XmTextWidget tw, PrimaryTransfer *rec, Atom type, XtPointer value,
-                   unsigned long length, int format) {
+void DeleteReplied(Widget, XtPointer closure, Atom *, Atom *type, XtPointer value, unsigned long *, int *) {
+    PrimaryMove *rec = static_cast<PrimaryMove *>(closure);
+    if (!rec->watch.Gone()) {
+        XmTextWidget tw = rec->widget;
+        zvtext::Guarded(W(tw), "stuff", [&] {
+            if (*type == Intern(XtDisplay(W(tw)), "NULL") && rec->num_chars > 0)
+                FinishMove(tw, rec->position, rec->num_chars, rec->time);
+        });
+    }
+    XtFree(static_cast<char *>(value));
+    delete rec;
+}
+
+void InsertPrimary(XmTextWidget tw, const StuffAsked &asked, const zvcommon::IncomingText &text) {
     Widget w = W(tw);
     Display *dpy = XtDisplay(w);
     CallOutWatch watch(w);
+    XmTextPosition position = tw->text.cursor_position;
+    if (asked.event.type == ButtonRelease)
+        position = tw->text.output->XYToPos(tw, asked.event.xbutton.x, asked.event.xbutton.y);
+    XmTextPosition left, right;
+    if (NonEmptySelection(tw, &left, &right) && left < position && position < right) return;
     if (!zvtext::HasFocus(tw) && zvtext::FocusPolicy(w) == XmEXPLICIT) {
         XmProcessTraversal(w, XmTRAVERSE_CURRENT);
         if (watch.Gone()) return;
     }
-    std::string text;
-    // A reply of another type than text inserts nothing.
-    if (!ReceivedValue(dpy, type, value, length, format, &text)) return;
     tw->text.cursor_hold = True;
-    LiftedLimit limit(Src(tw), rec->move);
+    LiftedLimit limit(Src(tw), asked.move);
     const Boolean pending_off = tw->text.pending_off;
     tw->text.pending_off = False;
-    XmTextPosition cursor = rec->position;
+    XmTextPosition cursor = position;
     int count = 0;
-    if (!InsertText(tw, nullptr, rec->position, rec->position, text, &cursor, &count)) {
+    if (!InsertText(tw, nullptr, position, position, text.data(), text.size(), &cursor, &count)) {
         if (watch.Gone()) return;
         tw->text.pending_off = pending_off;
     } else {
-        rec->num_chars = count;
-        if (!rec->move && count > 0) {
+        if (!asked.move && count > 0) {
             _XmTextSetCursorPosition(w, cursor);
             if (watch.Gone()) return;
-            _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, rec->time);
+            _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, asked.time);
             if (watch.Gone()) return;
         }
-        XmTextPosition left, right;
         if (Src(tw)->GetSelection(Src(tw), &left, &right)) {
-            if (rec->move && left < rec->position) rec->position -= count;
+            if (asked.move && left < position) position -= count;
             XmTextPosition c = tw->text.cursor_position;
             if (c < left || c > right) tw->text.pending_off = True;
-        } else if (!rec->move && !tw->text.add_mode && count > 0) {
-            InData(tw)->anchor = rec->position;
+        } else if (!asked.move && !tw->text.add_mode && count > 0) {
+            InData(tw)->anchor = position;
         }
-        if (rec->move) {
-            ++rec->use_count;
-            XtGetSelectionValue(w, XA_PRIMARY, Intern(dpy, "DELETE"), StuffSelectionCallback, rec,
-                                rec->time);
+        if (asked.move) {
+            PrimaryMove *rec = new PrimaryMove(tw);
+            rec->position = position;
+            rec->num_chars = count;
+            rec->time = asked.time;
+            XtGetSelectionValue(w, XA_PRIMARY, Intern(dpy, "DELETE"), DeleteReplied, rec, asked.time);
         }
         _XmTextValueChanged(tw, nullptr);
         if (watch.Gone()) return;
     }
     tw->text.cursor_hold = False;
-}
-
-void StuffSelectionCallback(Widget, XtPointer closure, Atom *, Atom *type, XtPointer value,
-                            unsigned long *length, int *format) {
-    PrimaryTransfer *rec = static_cast<PrimaryTransfer *>(closure);
-    XmTextWidget tw = rec->widget;
-    if (rec->watch.Gone()) {
-        XtFree(static_cast<char *>(value));
-        ReleaseTransfer(rec);
-        return;
-    }
-    zvtext::Guarded(W(tw), "stuff", [&] {
-        Display *dpy = XtDisplay(W(tw));
-        if (*type == Intern(dpy, "NULL")) {
-            if (rec->num_chars > 0 && rec->move)
-                FinishMove(tw, rec->position, rec->num_chars, rec->time);
-        } else if (value == nullptr || *length == 0) {
-            // TEXT may be unknown to an older owner: STRING once more.
-            if (rec->target == Intern(dpy, "TEXT")) {
-                ++rec->use_count;
-                RequestPrimary(rec, XA_STRING);
-            }
-        } else {
-            InsertPrimary(tw, rec, *type, value, *length, *format);
-        }
-    });
-    XtFree(static_cast<char *>(value));
-    ReleaseTransfer(rec);
-}
-
-void StuffTargetsCallback(Widget, XtPointer closure, Atom *, Atom *type, XtPointer value,
-                          unsigned long *length, int *format) {
-    StuffRequest *req = static_cast<StuffRequest *>(closure);
-    XmTextWidget tw = req->widget;
-    if (!req->watch.Gone()) {
-        Widget w = W(tw);
-        zvtext::Guarded(w, "stuff", [&] {
-            Display *dpy = XtDisplay(w);
-            Atom target = None;
-            if (value && *type == XA_ATOM && *format == 32)
-                target = zvcommon::PreferredTextTarget(dpy, static_cast<const Atom *>(value), *length,
-                                                       LocaleEncoding(dpy), false);
-            XmTextPosition position = tw->text.cursor_position;
-            if (req->event.type == ButtonRelease)
-                position = tw->text.output->XYToPos(tw, req->event.xbutton.x, req->event.xbutton.y);
-            XmTextPosition left, right;
-            if (NonEmptySelection(tw, &left, &right) && left < position && position < right)
-                return;
-            PrimaryTransfer *rec = new PrimaryTransfer(tw);
-            rec->position = position;
-            rec->time = zvtext::EventTime(w, &req->event);
-            rec->move = InData(tw)->selection_move;
-            RequestPrimary(rec, target != None ? target : XA_STRING);
-        });
-    }
-    XtFree(static_cast<char *>(value));
-    delete req;
 }
 
 // ---- Secondary transfer, source side. ----
@@ -469,7 +413,7 @@ void InsertSelection(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer 
         int count = 0;
         Time time = c->request->time;
         const CallOutWatch &watch = c->watch;
-        if (InsertText(tw, nullptr, left, right, text, &new_cursor, &count)) {
+        if (InsertText(tw, nullptr, left, right, text.data(), text.size(), &new_cursor, &count)) {
             c->success = True;
             if (!tw->text.add_mode) InData(tw)->anchor = left;
             tw->text.pending_off =
@@ -611,7 +555,7 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
         bool ok;
         {
             LiftedLimit limit(Src(tw), rec->move);
-            ok = InsertText(tw, nullptr, from, to, text, &cursor, &count);
+            ok = InsertText(tw, nullptr, from, to, text.data(), text.size(), &cursor, &count);
         }
         if (watch.Gone()) {
             // Nothing was inserted: a move must not delete at the source.
@@ -766,13 +710,15 @@ void Stuff(Widget w, XEvent *event, String *, Cardinal *) {
     Guarded(w, "stuff", [&] {
         XmTextWidget tw = TW(w);
         if (tw->text.input == nullptr) return;
-        StuffRequest *req = new StuffRequest(tw);
+        StuffAsked asked;
         if (event)
-            req->event = *event;
+            asked.event = *event;
         else
-            std::memset(&req->event, 0, sizeof req->event);
-        XtGetSelectionValue(w, XA_PRIMARY, Intern(XtDisplay(w), "TARGETS"), StuffTargetsCallback,
-                            req, EventTime(w, event));
+            std::memset(&asked.event, 0, sizeof asked.event);
+        asked.time = EventTime(w, event);
+        asked.move = InData(tw)->selection_move;
+        zvcommon::PasteSelection(w, XA_PRIMARY, asked.time,
+                                 [tw, asked](const zvcommon::IncomingText &text) { InsertPrimary(tw, asked, text); });
     });
 }
 
@@ -960,22 +906,10 @@ bool StartConversion(Widget w, Atom *selection, Conversion *c) {
 
 // TARGETS: what this selection can be converted to.
 Boolean ConvertTargets(const Conversion &c, const ConversionReply &reply) {
-    Display *dpy = c.dpy;
-    Atom *atoms = reinterpret_cast<Atom *>(XtMalloc(10 * sizeof(Atom)));
-    int n = 0;
-    atoms[n++] = c.encoding;
-    atoms[n++] = Intern(dpy, "TARGETS");
-    atoms[n++] = Intern(dpy, "MULTIPLE");
-    atoms[n++] = Intern(dpy, "TIMESTAMP");
-    if (c.primary || c.dest) atoms[n++] = Intern(dpy, "INSERT_SELECTION");
-    if (c.primary || c.secondary || c.dropped) {
-        atoms[n++] = Intern(dpy, "UTF8_STRING");
-        atoms[n++] = c.compound;
-        atoms[n++] = Intern(dpy, "TEXT");
-        atoms[n++] = XA_STRING;
-    }
-    if (c.primary || c.dropped) atoms[n++] = Intern(dpy, "DELETE");
-    return reply.Give(XA_ATOM, atoms, static_cast<unsigned long>(n), 32);
+    unsigned long n = 0;
+    Atom *atoms = zvcommon::SelectionTargets(c.dpy, c.primary || c.secondary || c.dropped, c.primary || c.dest,
+                                             c.primary || c.dropped, &n);
+    return reply.Give(XA_ATOM, atoms, n, 32);
 }
 
 // TIMESTAMP: when the selection was taken.
@@ -1018,10 +952,12 @@ Boolean ConvertToTextProperty(const Conversion &c, Atom target, const Conversion
     return reply.Give(target, copy, prop.nitems, 8);
 }
 
-// TEXT or the locale's encoding: the selected bytes as they are stored.
-Boolean ConvertToLocaleText(const Conversion &c, const ConversionReply &reply) {
+// TEXT, the locale's encoding or the exact target: the selected bytes as
+// they are stored (TEXT answered in the locale's encoding).
+Boolean ConvertToLocaleText(const Conversion &c, Atom target, const ConversionReply &reply) {
     if (c.dest || !c.has) return False;
-    return reply.Give(c.encoding, _XmStringSourceGetString(c.tw, c.left, c.right, False),
+    return reply.Give(target == zvcommon::ExactTarget(c.dpy) ? target : c.encoding,
+                      _XmStringSourceGetString(c.tw, c.left, c.right, False),
                       static_cast<unsigned long>(c.right - c.left), 8);
 }
 
@@ -1102,8 +1038,8 @@ Boolean _XmTextConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPo
             result = ConvertToTextProperty(c, t, reply);
         else if (t == c.compound || t == Intern(dpy, "UTF8_STRING"))
             result = ConvertToOtherText(c, t, reply);
-        else if (t == Intern(dpy, "TEXT") || t == c.encoding)
-            result = ConvertToLocaleText(c, reply);
+        else if (t == Intern(dpy, "TEXT") || t == c.encoding || t == zvcommon::ExactTarget(dpy))
+            result = ConvertToLocaleText(c, t, reply);
         else if (t == Intern(dpy, "INSERT_SELECTION"))
             // Only PRIMARY and the destination take text from a peer.
             result = !c.secondary && !c.dropped &&

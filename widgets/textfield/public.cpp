@@ -345,13 +345,15 @@ XM_TEXTFIELD_EXPORT Boolean XmTextFieldPaste(Widget w) {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
         CallOutWatch watch(w);
-        if (!t.editable) return;
-        Display *dpy = XtDisplay(w);
-        Window window = XtWindow(w);
-        if (window == None) return;
+        if (!t.editable || XtWindow(w) == None) return;
         XmTextPosition from = t.cursor_position, to = t.cursor_position;
-        std::string joined;
-        if (!zvcommon::ReadClipboardText(dpy, window, LastTime(w), &joined) || joined.empty()) return;
+        zvcommon::IncomingText joined;
+        const zvcommon::RequestOutcome outcome = zvcommon::ReadClipboard(w, LastTime(w), &joined);
+        if (outcome != zvcommon::RequestOutcome::kText) {
+            zvcommon::ReportFailedPaste(w, outcome);
+            return;
+        }
+        if (joined.size() == 0) return;
         bool selection = HasSelection(tf);
         XmTextPosition sel_left = t.prim_pos_left, sel_right = t.prim_pos_right;
         bool replaced_selection = false;
@@ -360,7 +362,7 @@ XM_TEXTFIELD_EXPORT Boolean XmTextFieldPaste(Widget w) {
             to = sel_right;
             replaced_selection = true;
         }
-        Boolean replaced = _XmTextFieldReplaceText(tf, nullptr, from, to, const_cast<char *>(joined.c_str()),
+        Boolean replaced = _XmTextFieldReplaceText(tf, nullptr, from, to, const_cast<char *>(joined.data()),
                                                    static_cast<int>(joined.size()), True);
         if (watch.Gone()) return;
         if (replaced) {

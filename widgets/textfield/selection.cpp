@@ -181,22 +181,11 @@ std::string Selected(ConvertRequest &r) {
     return std::string(t.value + r.left, static_cast<size_t>(r.right - r.left));
 }
 
-Boolean ConvertTargets(Display *dpy, const ConvertRequest &r, Atom encoding, ConvertAnswer &answer) {
-    Atom *list = reinterpret_cast<Atom *>(XtMalloc(10 * sizeof(Atom)));
-    int n = 0;
-    list[n++] = encoding;
-    list[n++] = Intern(dpy, "TARGETS");
-    list[n++] = Intern(dpy, "MULTIPLE");
-    list[n++] = Intern(dpy, "TIMESTAMP");
-    if (r.kind == kPrimary || r.kind == kDestination) list[n++] = Intern(dpy, "INSERT_SELECTION");
-    if (r.kind != kDestination) {
-        list[n++] = Intern(dpy, "UTF8_STRING");
-        list[n++] = Intern(dpy, "COMPOUND_TEXT");
-        list[n++] = Intern(dpy, "TEXT");
-        list[n++] = XA_STRING;
-    }
-    if (r.kind == kPrimary || r.kind == kDrop) list[n++] = Intern(dpy, "DELETE");
-    return answer.Set(XA_ATOM, list, static_cast<unsigned long>(n), 32);
+Boolean ConvertTargets(Display *dpy, const ConvertRequest &r, ConvertAnswer &answer) {
+    unsigned long n = 0;
+    Atom *list = zvcommon::SelectionTargets(dpy, r.kind != kDestination, r.kind == kPrimary || r.kind == kDestination,
+                                            r.kind == kPrimary || r.kind == kDrop, &n);
+    return answer.Set(XA_ATOM, list, n, 32);
 }
 
 // UTF8_STRING or COMPOUND_TEXT of the selected text, as other programs
@@ -320,7 +309,7 @@ Boolean _XmTextFieldConvert(Widget w, Atom *selection, Atom *target, Atom *type,
         ConvertAnswer answer{type, value, length, format};
         Atom encoding = LocaleEncoding(dpy);
         if (*target == Intern(dpy, "TARGETS")) {
-            converted = ConvertTargets(dpy, r, encoding, answer);
+            converted = ConvertTargets(dpy, r, answer);
         } else if (*target == Intern(dpy, "TIMESTAMP")) {
             long *stamp = reinterpret_cast<long *>(XtMalloc(sizeof(long)));
             *stamp = static_cast<long>(r.time);
@@ -331,13 +320,14 @@ Boolean _XmTextFieldConvert(Widget w, Atom *selection, Atom *target, Atom *type,
             converted = ConvertOtherText(r, *target, zvcommon::TextKind::kCompound, answer);
         } else if (*target == Intern(dpy, "UTF8_STRING")) {
             converted = ConvertOtherText(r, *target, zvcommon::TextKind::kUtf8, answer);
-        } else if (*target == Intern(dpy, "TEXT") || *target == encoding) {
+        } else if (*target == Intern(dpy, "TEXT") || *target == encoding || *target == zvcommon::ExactTarget(dpy)) {
+            // The bytes as they are (TEXT answered in the locale's encoding).
             if (r.kind == kDestination || !r.has) return;
             std::string bytes = Selected(r);
             char *copy = XtMalloc(static_cast<Cardinal>(bytes.size()) + 1);
             std::memcpy(copy, bytes.data(), bytes.size());
             copy[bytes.size()] = '\0';
-            converted = answer.Set(encoding, copy, bytes.size(), 8);
+            converted = answer.Set(*target == zvcommon::ExactTarget(dpy) ? *target : encoding, copy, bytes.size(), 8);
         } else if (*target == Intern(dpy, "DELETE") && (r.kind == kPrimary || r.kind == kDrop)) {
             ConvertDelete(w, r);
             converted = answer.Set(Intern(dpy, "NULL"), nullptr, 0, 8);

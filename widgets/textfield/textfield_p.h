@@ -16,6 +16,7 @@
 #include "../common/actions.h"
 #include "../common/callout.h"
 #include "../common/guard.h"
+#include "../common/text_request.h"
 #include "../common/transfer_text.h"
 #include "textfield.h"
 

@@ -34,32 +34,27 @@ bool InsidePrimary(TF tf, XmTextPosition p, int x) {
 
 // ---- Quick transfer of the primary selection. ----
 
-struct QuickRequest {
+// What a quick transfer was started with: its event (a button release
+// inserts at the pointer, a key at the cursor), its time, copy or move.
+struct QuickAsked {
     XEvent event;
+    Time time;
     bool move;
-    bool button;
 };
 
-struct InsertRecord {
+// A move, after its insertion, until the owner has deleted the moved text.
+struct MoveRecord {
     Widget widget;
     XmTextPosition position;
-    Atom target;
     Time time;
     int num_chars;
-    int refs;
-    bool move;
-    bool retried;
 };
 
-void Release(InsertRecord *r) {
-    if (--r->refs == 0) delete r;
-}
-
-void DestroyedWhileWaiting(Widget, XtPointer client, XtPointer) { static_cast<InsertRecord *>(client)->widget = nullptr; }
+void DestroyedWhileWaiting(Widget, XtPointer client, XtPointer) { static_cast<MoveRecord *>(client)->widget = nullptr; }
 
 void GotDelete(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value, unsigned long *, int *) {
     CallOutWatch watch(w);
-    InsertRecord *r = static_cast<InsertRecord *>(closure);
+    MoveRecord *r = static_cast<MoveRecord *>(closure);
     XtFree(static_cast<char *>(value));
     if (r->widget) {
         XtRemoveCallback(r->widget, XmNdestroyCallback, DestroyedWhileWaiting, r);
@@ -73,97 +68,54 @@ void GotDelete(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value,
             }
         });
     }
-    Release(r);
+    delete r;
 }
 
-void GotValue(Widget w, XtPointer closure, Atom *selection, Atom *type, XtPointer value, unsigned long *length,
-              int *format) {
+void InsertQuick(Widget w, const QuickAsked &q, const zvcommon::IncomingText &text) {
     CallOutWatch watch(w);
-    InsertRecord *r = static_cast<InsertRecord *>(closure);
-    bool keep_waiting = false;
-    if (r->widget) {
-        Guarded(w, "quick transfer", [&] {
-            TF tf = Tf(w);
-            XmTextFieldPart &t = T(tf);
-            Display *dpy = XtDisplay(w);
-            if (value == nullptr || *length == 0) {
-                if (*type != Intern(dpy, "NULL") && r->target == Intern(dpy, "TEXT") && !r->retried) {
-                    r->retried = true;
-                    r->target = XA_STRING;
-                    XtGetSelectionValue(w, *selection, XA_STRING, GotValue, r, r->time);
-                    keep_waiting = true;
-                }
-                return;
-            }
-            std::string text;
-            if (!zvcommon::ReceivedValue(dpy, *type, value, *length, *format, &text)) return;
-            // A move takes as much from its source as it brings: no maxLength.
-            Boolean ok = ReplaceText(tf, nullptr, r->position, r->position, &text[0],
-                                     static_cast<int>(text.size()), False,
-                                     r->move && t.has_primary ? kSkipMaxLength : kCheckAll);
-            if (watch.Gone() || !ok) return;
-            r->num_chars = static_cast<int>(text.size());
-            t.pending_off = False;
-            if (!r->move && r->num_chars > 0) {
-                SetDestination(w, r->position + r->num_chars, False, r->time);
-                if (watch.Gone()) return;
-                _XmTextFieldSetCursorPosition(tf, nullptr, r->position + r->num_chars, True, True);
-                if (watch.Gone()) return;
-            }
-            if (HasSelection(tf)) {
-                if (r->move && t.prim_pos_left < r->position) r->position -= r->num_chars;
-                XmTextPosition end = r->position + r->num_chars;
-                if (end >= t.prim_pos_left && end <= t.prim_pos_right) t.pending_off = True;
-            } else if (!r->move && !t.add_mode) {
-                t.prim_anchor = r->position;
-            }
-            if (r->move) {
-                ++r->refs;
-                XtAddCallback(w, XmNdestroyCallback, DestroyedWhileWaiting, r);
-                XtGetSelectionValue(w, XA_PRIMARY, Intern(dpy, "DELETE"), GotDelete, r, r->time);
-            }
-            ValueChanged(tf, nullptr);
-        });
-    }
-    XtFree(static_cast<char *>(value));
-    if (keep_waiting) return;
-    if (r->widget) XtRemoveCallback(r->widget, XmNdestroyCallback, DestroyedWhileWaiting, r);
-    Release(r);
-}
-
-void GotTargets(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value, unsigned long *length,
-                int *format) {
-    QuickRequest *q = static_cast<QuickRequest *>(closure);
-    Guarded(w, "quick transfer", [&] {
-        CallOutWatch watch(w);
+    TF tf = Tf(w);
+    XmTextFieldPart &t = T(tf);
+    Display *dpy = XtDisplay(w);
+    XmTextPosition position = q.event.type == ButtonRelease
+                                  ? GetPosFromX(tf, static_cast<Position>(q.event.xbutton.x))
+                                  : t.cursor_position;
+    if (HasSelection(tf) && position > t.prim_pos_left && position < t.prim_pos_right) return;
+    if (text.size() == 0) return;
+    // A move takes as much from its source as it brings: no maxLength.
+    Boolean ok = ReplaceText(tf, nullptr, position, position, const_cast<char *>(text.data()),
+                             static_cast<int>(text.size()), False,
+                             q.move && t.has_primary ? kSkipMaxLength : kCheckAll);
+    if (watch.Gone() || !ok) return;
+    const int num_chars = static_cast<int>(text.size());
+    t.pending_off = False;
+    if (!q.move) {
+        SetDestination(w, position + num_chars, False, q.time);
         if (watch.Gone()) return;
-        TF tf = Tf(w);
-        XmTextFieldPart &t = T(tf);
-        Display *dpy = XtDisplay(w);
-        if (value == nullptr || *format != 32 || (*type != XA_ATOM && *type != Intern(dpy, "TARGETS"))) return;
-        const Atom *atoms = static_cast<const Atom *>(value);
-        Atom target = PreferredTextTarget(dpy, atoms, *length, LocaleEncoding(dpy), false);
-        if (target == None) target = XA_STRING;
-        XmTextPosition position =
-            q->event.type == ButtonRelease ? GetPosFromX(tf, static_cast<Position>(q->event.xbutton.x))
-                                           : t.cursor_position;
-        if (HasSelection(tf) && position > t.prim_pos_left && position < t.prim_pos_right) return;
-        Time time = q->event.type == ButtonRelease ? q->event.xbutton.time : q->event.xkey.time;
-        InsertRecord *r = new InsertRecord{w, position, target, time, 0, 1, q->move, false};
+        _XmTextFieldSetCursorPosition(tf, nullptr, position + num_chars, True, True);
+        if (watch.Gone()) return;
+    }
+    if (HasSelection(tf)) {
+        if (q.move && t.prim_pos_left < position) position -= num_chars;
+        XmTextPosition end = position + num_chars;
+        if (end >= t.prim_pos_left && end <= t.prim_pos_right) t.pending_off = True;
+    } else if (!q.move && !t.add_mode) {
+        t.prim_anchor = position;
+    }
+    if (q.move) {
+        MoveRecord *r = new MoveRecord{w, position, q.time, num_chars};
         XtAddCallback(w, XmNdestroyCallback, DestroyedWhileWaiting, r);
-        XtGetSelectionValue(w, XA_PRIMARY, target, GotValue, r, time);
-    });
-    XtFree(static_cast<char *>(value));
-    delete q;
+        XtGetSelectionValue(w, XA_PRIMARY, Intern(dpy, "DELETE"), GotDelete, r, q.time);
+    }
+    ValueChanged(tf, nullptr);
 }
 
 void QuickTransfer(Widget w, XEvent *event, bool move) {
     if (event == nullptr) return;
     TF tf = Tf(w);
     T(tf).selection_move = move;
-    QuickRequest *q = new QuickRequest{*event, move, event->type == ButtonRelease};
     Time time = event->type == ButtonRelease || event->type == ButtonPress ? event->xbutton.time : event->xkey.time;
-    XtGetSelectionValue(w, XA_PRIMARY, Intern(XtDisplay(w), "TARGETS"), GotTargets, q, time);
+    QuickAsked q{*event, time, move};
+    zvcommon::PasteSelection(w, XA_PRIMARY, time, [w, q](const zvcommon::IncomingText &text) { InsertQuick(w, q, text); });
 }
 
 // ---- Drag start. ----

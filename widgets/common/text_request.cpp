@@ -1,0 +1,341 @@
+#include "text_request.h"
+
+#include <X11/Xatom.h>
+#include <X11/IntrinsicP.h>
+#include <X11/StringDefs.h>
+#include <poll.h>
+
+#include <chrono>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "guard.h"
+#include "toolkit.h"
+#include "transfer_text.h"
+
+namespace zvcommon {
+
+namespace {
+
+Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
+
+// The properties transfers receive into, one per transfer under way; one
+// whose owner may still write into it is retired, never used again.
+enum class Slot : char { kFree, kBusy, kRetired };
+std::vector<Slot> &Slots() {
+    static auto *slots = new std::vector<Slot>;
+    return *slots;
+}
+
+int TakeSlot() {
+    std::vector<Slot> &slots = Slots();
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i] == Slot::kFree) {
+            slots[i] = Slot::kBusy;
+            return static_cast<int>(i);
+        }
+    slots.push_back(Slot::kBusy);
+    return static_cast<int>(slots.size() - 1);
+}
+
+Atom SlotProperty(Display *dpy, int slot) {
+    return Intern(dpy, ("_ZV_SELECTION_" + std::to_string(slot)).c_str());
+}
+
+// A reply is read a megabyte at a time.
+constexpr long kSliceLongs = 1L << 18;
+// The most targets an owner's TARGETS is read for.
+constexpr long kMaxTargets = 1024;
+
+class Transfer {
+  public:
+    Transfer(Widget w, Atom selection, Time time, bool waiting)
+        : widget_(w), dpy_(XtDisplay(w)), window_(XtWindow(w)), selection_(selection), time_(time),
+          waiting_(waiting), slot_(TakeSlot()), property_(SlotProperty(dpy_, slot_)) {}
+
+    TextArrived arrived;  // for a transfer that does not wait
+
+    void Start() {
+        // PropertyChangeMask: the pieces of an incremental reply.
+        XtAddEventHandler(widget_, PropertyChangeMask, True, EventProc, this);
+        XtAddCallback(widget_, XtNdestroyCallback, DestroyedProc, this);
+        Ask(Intern(dpy_, "TARGETS"));
+    }
+
+    bool Ended() const { return ended_; }
+    RequestOutcome Outcome() const { return outcome_; }
+    IncomingText &Text() { return text_; }
+
+    // Whether an event belongs to this transfer.
+    bool Mine(const XEvent &e) const {
+        if (e.type == SelectionNotify)
+            return e.xselection.requestor == window_ && e.xselection.selection == selection_ &&
+                   e.xselection.target == asked_ &&
+                   (e.xselection.property == property_ || e.xselection.property == None);
+        // A new value told before the server saw our last deletion is an
+        // old one (the owner's INCR, a piece already read).
+        return e.type == PropertyNotify && step_ == Step::kIncremental && e.xproperty.window == window_ &&
+               e.xproperty.atom == property_ && e.xproperty.state == PropertyNewValue &&
+               e.xproperty.serial >= deleted_;
+    }
+
+    // One event of the transfer.
+    void Handle(const XEvent &e) {
+        try {
+            if (e.type == SelectionNotify)
+                Notified(e.xselection.property);
+            else
+                ReadReply();
+        } catch (const std::bad_alloc &) {
+            End(RequestOutcome::kNoMemory);
+        } catch (const std::length_error &) {
+            End(RequestOutcome::kTooLong);
+        } catch (...) {
+            End(RequestOutcome::kNoText);
+        }
+    }
+
+    // No event of the transfer within one selection time-out.
+    void TimedOut() { End(RequestOutcome::kSilent); }
+
+    // Leaves the widget alone; the record is the caller's to delete.
+    void Detach() {
+        if (detached_) return;
+        detached_ = true;
+        XtRemoveEventHandler(widget_, PropertyChangeMask, True, EventProc, this);
+        XtRemoveCallback(widget_, XtNdestroyCallback, DestroyedProc, this);
+        if (timer_) XtRemoveTimeOut(timer_);
+        timer_ = 0;
+        // An owner that was not heard to the end may still write into it.
+        Slots()[slot_] = step_ == Step::kDone ? Slot::kFree : Slot::kRetired;
+    }
+
+  private:
+    enum class Step { kTargets, kValue, kIncremental, kDone };
+
+    void Ask(Atom target) {
+        asked_ = target;
+        step_ = target == Intern(dpy_, "TARGETS") ? Step::kTargets : Step::kValue;
+        first_piece_ = true;
+        XConvertSelection(dpy_, selection_, target, property_, window_, time_);
+        Rearm();
+    }
+
+    // The owner's answer to the last request.
+    void Notified(Atom property) {
+        if (step_ == Step::kTargets) {
+            Atom target = None;
+            if (property != None) target = ChooseTarget();
+            Ask(target != None ? target : XA_STRING);
+            return;
+        }
+        if (property == None) {
+            step_ = Step::kDone;
+            End(RequestOutcome::kNoText);
+            return;
+        }
+        ReadReply();
+    }
+
+    // The text target to ask for among those the owner offers.
+    Atom ChooseTarget() {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        Atom chosen = None;
+        if (XGetWindowProperty(dpy_, window_, property_, 0, kMaxTargets, True, AnyPropertyType, &type, &format,
+                               &count, &after, &data) == Success &&
+            data != nullptr && format == 32 && (type == XA_ATOM || type == Intern(dpy_, "TARGETS")))
+            chosen = PreferredTextTarget(dpy_, reinterpret_cast<const Atom *>(data), count, LocaleEncoding(dpy_),
+                                         false);
+        if (data) XFree(data);
+        if (after > 0) XDeleteProperty(dpy_, window_, property_);
+        return chosen;
+    }
+
+    // Reads the reply in the property (the whole value, or one piece of an
+    // incremental one) and deletes it.
+    void ReadReply() {
+        Rearm();
+        long offset = 0;
+        unsigned long piece = 0;
+        for (;;) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char *data = nullptr;
+            const int status = XGetWindowProperty(dpy_, window_, property_, offset, kSliceLongs, False,
+                                                  AnyPropertyType, &type, &format, &count, &after, &data);
+            if (status == BadAlloc) throw std::bad_alloc();  // Xlib's room for the piece
+            if (status != Success) {
+                step_ = Step::kDone;
+                End(RequestOutcome::kNoText);
+                return;
+            }
+            // Freed however the reading below ends.
+            std::unique_ptr<unsigned char, int (*)(void *)> hold(data, XFree);
+            if (offset == 0 && step_ == Step::kValue && type == Intern(dpy_, "INCR")) {
+                // The size it announces is not needed: pieces come until an
+                // empty one.
+                step_ = Step::kIncremental;
+                Delete();
+                return;
+            }
+            // The first piece says what the reply is; an incremental reply
+            // that ends at once is empty text.
+            const bool empty_end = step_ == Step::kIncremental && count == 0 && after == 0;
+            if (offset == 0 && first_piece_ && !empty_end) {
+                TextKind kind = KindOfType(dpy_, type);
+                if (kind == TextKind::kNone || format != 8) {
+                    XDeleteProperty(dpy_, window_, property_);
+                    step_ = Step::kDone;
+                    End(RequestOutcome::kNoText);
+                    return;
+                }
+                text_.Begin(kind);
+                first_piece_ = false;
+            }
+            if (format != 8) count = 0;  // a later piece of another format brings nothing
+            if (data) text_.Add(reinterpret_cast<const char *>(data), count);
+            piece += count;
+            if (after == 0 || count == 0) break;
+            offset += static_cast<long>(count / 4);
+        }
+        Delete();
+        if (step_ == Step::kIncremental && piece > 0) return;  // more to come
+        text_.Finish();
+        step_ = Step::kDone;
+        End(RequestOutcome::kText);
+    }
+
+    // Deletes the reply read; for an incremental one, the owner's cue.
+    void Delete() {
+        deleted_ = NextRequest(dpy_);
+        XDeleteProperty(dpy_, window_, property_);
+    }
+
+    void Rearm() {
+        if (waiting_) return;  // the waiting loop keeps its own time
+        XtAppContext app = XtWidgetToApplicationContext(widget_);
+        if (timer_) XtRemoveTimeOut(timer_);
+        timer_ = XtAppAddTimeOut(app, XtAppGetSelectionTimeout(app), TimerProc, this);
+    }
+
+    void End(RequestOutcome outcome) {
+        if (ended_) return;
+        ended_ = true;
+        outcome_ = outcome;
+        if (outcome != RequestOutcome::kText) text_.Begin(TextKind::kNone);  // nothing of it is kept
+        if (waiting_) return;
+        // The caller's code runs last: it may destroy the widget.
+        Detach();
+        TextArrived done = std::move(arrived);
+        IncomingText text = std::move(text_);
+        delete this;
+        try {
+            done(outcome, text);
+        } catch (...) {
+            // The caller's own guard has spoken; nothing unwinds through Xt.
+        }
+    }
+
+    static void EventProc(Widget, XtPointer closure, XEvent *e, Boolean *) {
+        Transfer *t = static_cast<Transfer *>(closure);
+        if (!t->ended_ && t->Mine(*e)) t->Handle(*e);
+    }
+    static void TimerProc(XtPointer closure, XtIntervalId *) {
+        Transfer *t = static_cast<Transfer *>(closure);
+        t->timer_ = 0;
+        t->TimedOut();
+    }
+    static void DestroyedProc(Widget, XtPointer closure, XtPointer) {
+        Transfer *t = static_cast<Transfer *>(closure);
+        t->Detach();
+        if (!t->waiting_) delete t;
+    }
+
+    Widget widget_;
+    Display *dpy_;
+    Window window_;
+    Atom selection_;
+    Time time_;
+    bool waiting_;
+    int slot_;
+    Atom property_;
+    Atom asked_ = None;
+    Step step_ = Step::kTargets;
+    bool first_piece_ = false;
+    bool ended_ = false;
+    bool detached_ = false;
+    RequestOutcome outcome_ = RequestOutcome::kNoText;
+    XtIntervalId timer_ = 0;
+    unsigned long deleted_ = 0;  // the request serial of the last deletion
+    IncomingText text_;
+};
+
+Bool IsTransferEvent(Display *, XEvent *e, XPointer closure) {
+    return reinterpret_cast<Transfer *>(closure)->Mine(*e) ? True : False;
+}
+
+}  // namespace
+
+void RequestText(Widget w, Atom selection, Time time, TextArrived arrived) {
+    Transfer *t = new Transfer(w, selection, time, false);
+    t->arrived = std::move(arrived);
+    t->Start();
+}
+
+RequestOutcome RequestTextNow(Widget w, Atom selection, Time time, IncomingText *text) {
+    Transfer t(w, selection, time, true);
+    t.Start();
+    Display *dpy = XtDisplay(w);
+    using Clock = std::chrono::steady_clock;
+    const auto wait = std::chrono::milliseconds(XtAppGetSelectionTimeout(XtWidgetToApplicationContext(w)));
+    auto deadline = Clock::now() + wait;
+    while (!t.Ended()) {
+        XEvent e;
+        if (XCheckIfEvent(dpy, &e, IsTransferEvent, reinterpret_cast<XPointer>(&t))) {
+            t.Handle(e);
+            deadline = Clock::now() + wait;
+            continue;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            t.TimedOut();
+            break;
+        }
+        struct pollfd fd = {ConnectionNumber(dpy), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(left));
+    }
+    t.Detach();
+    *text = std::move(t.Text());
+    return t.Outcome();
+}
+
+void PasteSelection(Widget w, Atom selection, Time time, std::function<void(const IncomingText &)> insert) {
+    RequestText(w, selection, time, [w, insert](RequestOutcome outcome, IncomingText &text) {
+        if (w->core.being_destroyed) return;
+        Guarded(w, "paste", [&] {
+            if (outcome == RequestOutcome::kText)
+                insert(text);
+            else
+                ReportFailedPaste(w, outcome);
+        });
+    });
+}
+
+void ReportFailedPaste(Widget w, RequestOutcome outcome) {
+    const char *message = outcome == RequestOutcome::kNoMemory ? "Not enough memory for the pasted text: nothing was inserted."
+                          : outcome == RequestOutcome::kTooLong ? "The pasted text is too long to hold: nothing was inserted."
+                                                                : nullptr;
+    if (message == nullptr) return;
+    Warn(w, message);
+    if (AudibleWarning(w)) XBell(XtDisplay(w), 0);
+}
+
+}  // namespace zvcommon

@@ -1,0 +1,56 @@
+// Asking a selection's owner for its text, for a paste: one request for
+// TARGETS, one for the best text target offered, the reply read by the
+// type it came with.  The transfer is taken here rather than by Xt: an
+// owner's incremental (INCR) reply is read piece by piece and decoded as
+// it comes, so that a paste holds little more than its text, the size an
+// owner announces is never trusted, and a paste that cannot get memory
+// ends without text instead of ending the process (Xt exits when its
+// allocation fails).  An owner that stays silent ends the transfer after
+// one selection time-out.
+#ifndef ZARVEX_WIDGETS_COMMON_TEXT_REQUEST_H
+#define ZARVEX_WIDGETS_COMMON_TEXT_REQUEST_H
+
+#include <X11/Intrinsic.h>
+
+#include <functional>
+
+#include "incoming_text.h"
+
+namespace zvcommon {
+
+// How a request ended.
+enum class RequestOutcome {
+    kText,      // text came (it may be empty)
+    kNoText,    // no owner, a refusal, or a reply that is not text
+    kSilent,    // the owner did not answer within the selection time-out
+    kNoMemory,  // the text could not be held: nothing of it is kept
+    kTooLong,   // longer than a text can hold
+};
+
+using TextArrived = std::function<void(RequestOutcome, IncomingText &)>;
+
+// Asks the owner of `selection` for its text on behalf of `w` (realized),
+// with the event time `time`: TARGETS first, then the best text target it
+// offers (PreferredTextTarget; STRING when it offers none or answers no
+// TARGETS).  `arrived` runs once, from the event loop, when the transfer
+// ends; never when `w` is destroyed first.
+void RequestText(Widget w, Atom selection, Time time, TextArrived arrived);
+
+// The same, waiting for the end: meanwhile only the transfer's own events
+// are taken from the queue, every other one stays for the event loop.
+// For an owner in another process (an owner in this one would never be
+// served while this waits).
+RequestOutcome RequestTextNow(Widget w, Atom selection, Time time, IncomingText *text);
+
+// A paste of `selection` into `w` that does not wait: RequestText, then
+// `insert` with the text (under the widgets' guard) unless `w` is being
+// destroyed; a failure that needs telling is told (ReportFailedPaste).
+void PasteSelection(Widget w, Atom selection, Time time, std::function<void(const IncomingText &)> insert);
+
+// Tells the user why a paste into `w` inserted nothing, for the outcomes
+// that need telling (no memory, too long): a toolkit warning and the bell.
+void ReportFailedPaste(Widget w, RequestOutcome outcome);
+
+}  // namespace zvcommon
+
+#endif
