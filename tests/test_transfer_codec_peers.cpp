@@ -147,11 +147,9 @@ TEST_P(CodecPeers, EachByteLeavesAsWhatItMeans) {
             {{"xsel", "-o", "--" + name}, meaning},
         };
         // STRING and TEXT: the bytes as they are.
-        if (kind() != Kind::kList) {
-            readers.push_back({{"xclip", "-o", "-selection", name, "-target", "STRING"}, bytes});
-            if (selection == XA_PRIMARY)
-                readers.push_back({{"xclip", "-o", "-selection", name, "-target", "TEXT"}, bytes});
-        }
+        readers.push_back({{"xclip", "-o", "-selection", name, "-target", "STRING"}, bytes});
+        if (selection == XA_PRIMARY)
+            readers.push_back({{"xclip", "-o", "-selection", name, "-target", "TEXT"}, bytes});
         for (const Reader &r : readers) {
             Program reader(r.argv);
             std::string got = reader.Finish();
@@ -223,17 +221,14 @@ TEST_P(CodecPeersIn, EachCharacterArrivesAsItsByteOrAQuestionMark) {
             {"xsel", {"xsel", "--nodetach", "--" + name, "--input"}, kIncoming, kIncomingBytes},
             {"the toolkit's peer", {}, kIncoming, kIncomingBytes},
         };
-        // xclip answers every request with compound text; the clipboard
-        // paste takes it by the type asked for, not the type answered
-        // (another branch's work), so only PRIMARY here.
+        // xclip answers every request with compound text, which a paste
+        // takes by the type answered.
         const std::vector<std::string> xclip_ct = {
-            "sh", "-c", "exec xclip -quiet -i -selection primary -target COMPOUND_TEXT 2>/dev/null"};
-        if (selection == XA_PRIMARY) {
-            owners.push_back({"xclip with Xlib's compound text", xclip_ct, compound, kIncomingBytes});
-            // JIS Roman has a yen sign and an overline where ASCII has "\\"
-            // and "~".
-            owners.push_back({"xclip with JIS Roman", xclip_ct, "a\x1b(J\\~b\x1b(B\\~", "a??b\\~"});
-        }
+            "sh", "-c", "exec xclip -quiet -i -selection " + name + " -target COMPOUND_TEXT 2>/dev/null"};
+        owners.push_back({"xclip with Xlib's compound text", xclip_ct, compound, kIncomingBytes});
+        // JIS Roman has a yen sign and an overline where ASCII has "\\"
+        // and "~".
+        owners.push_back({"xclip with JIS Roman", xclip_ct, "a\x1b(J\\~b\x1b(B\\~", "a??b\\~"});
         for (const Owner &o : owners) {
             SCOPED_TRACE(o.what);
             Ours ours(kind(), "ab");
