@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include <functional>
@@ -28,17 +30,23 @@ inline void WaitForEither(Display *a, Display *b, int ms) {
     poll(fds, 2, ms);
 }
 
-// Runs the toolkit until `done` holds, at most about `ms` milliseconds.
+// Runs the toolkit until `done` holds; gives up `ms` milliseconds after it
+// began (a deadline against a peer that never comes, counted on the clock:
+// a loop that is woken early, by events or signals, must not use it up).
 inline bool RunUntil(const std::function<bool()> &done, int ms = 8000) {
     Display *dpy = zvtest::XDisplay();
-    for (int waited = 0; waited < ms; waited += 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
         zvtest::ProcessPending();
         if (done()) return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        // What `done` waits for may come from another process, not told on
+        // this connection: look again at least every 10 ms.
         struct pollfd fd = {ConnectionNumber(dpy), POLLIN, 0};
-        if (!XPending(dpy)) poll(&fd, 1, 10);
+        if (!XPending(dpy)) poll(&fd, 1, static_cast<int>(std::min<long long>(left, 10)));
     }
-    zvtest::ProcessPending();
-    return done();
 }
 
 struct RawClient {
