@@ -300,6 +300,36 @@ TEST(TextFieldMapping, HalfGlyphRuleIsStrict) {
     EXPECT_EQ(y, 0);
 }
 
+// A value of megabytes (a paste from another program can bring one) is
+// drawn where it lies, at either end: the glyphs in view, nothing else,
+// and the process lives on.
+TEST(TextFieldDraw, AValueOfMegabytesIsDrawnWhereItLies) {
+    ZV_REQUIRE_X();
+    std::string logical(3 << 19, ' ');
+    for (size_t i = 0; i < logical.size(); ++i) logical[i] = static_cast<char>('a' + i % 26);
+    const std::string glyphs = FieldGlyphs(logical);
+    for (int direction : {ARA_DIR_LTR, ARA_DIR_RTL}) {
+        FieldLayerSettings keep;
+        AraSetDirection(direction);
+        FieldView v(logical);
+        const long total = static_cast<long>(glyphs.size()) * v.cell();
+        for (XmTextPosition at : {XmTextPosition(logical.size()), XmTextPosition(0)}) {
+            SCOPED_TRACE(testing::Message() << "direction " << direction << ", cursor at " << at);
+            XmTextFieldSetInsertionPosition(v.widget(), at);
+            zvtest::ProcessPending();
+            XSync(zvtest::XDisplay(), False);
+            const long x0 = direction == ARA_DIR_LTR ? static_cast<long>(v.t().h_offset)
+                                                     : v.width() - total - static_cast<long>(v.t().h_offset);
+            // The glyphs whose cells reach into the window.
+            const long first = x0 < 0 ? -x0 / v.cell() : 0;
+            const long count = std::min<long>(static_cast<long>(glyphs.size()) - first, v.width() / v.cell() + 2);
+            ASSERT_GT(count, 0);
+            EXPECT_EQ(v.Band(), ExpectedBand(v, {{static_cast<int>(x0 + first * v.cell()),
+                                                  glyphs.substr(static_cast<size_t>(first), static_cast<size_t>(count))}}));
+        }
+    }
+}
+
 // Ten thousand characters: the far end is reachable and shown, with no
 // coordinate wrapping (the line is 80,000 pixels long).
 TEST(TextFieldMapping, TenThousandCharacters) {

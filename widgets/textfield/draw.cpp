@@ -36,15 +36,29 @@ int Width(TF tf, const char *s, int n) {
     return XTextWidth(static_cast<XFontStruct *>(t.font), s, n);
 }
 
-void DrawBytes(TF tf, GC gc, int x, int y, const char *s, int n) {
+// Draws n converted bytes from window x on (call inside the bracket): in
+// pieces, each measured to place the next, and only those that reach into
+// the window.  A value of megabytes drawn whole passes the largest request
+// the server takes (and its error ends the process), and an x beyond 16
+// bits wraps around.
+void DrawBytes(TF tf, GC gc, long x, int y, const char *s, int n) {
     XmTextFieldPart &t = T(tf);
     if (t.font == nullptr) return;
     Widget w = W(tf);
-    if (t.have_fontset) {
-        if (n > 0)
-            XmbDrawString(XtDisplay(w), XtWindow(w), static_cast<XFontSet>(t.font), gc, x, y, s, n);
-    } else {
-        XDrawString(XtDisplay(w), XtWindow(w), gc, x, y, s, n);
+    constexpr int kPiece = 1024;
+    const long right = tf->core.width;
+    for (int i = 0; i < n && x < right;) {
+        const int m = std::min(kPiece, n - i);
+        const long width = Width(tf, s + i, m);
+        if (x + width > 0) {
+            if (t.have_fontset)
+                XmbDrawString(XtDisplay(w), XtWindow(w), static_cast<XFontSet>(t.font), gc, static_cast<int>(x), y,
+                              s + i, m);
+            else
+                XDrawString(XtDisplay(w), XtWindow(w), gc, static_cast<int>(x), y, s + i, m);
+        }
+        x += width;
+        i += m;
     }
 }
 
@@ -134,7 +148,7 @@ void DrawHighlight(TF tf, char *buf, long x0, long total, int y, zvcommon::Conte
             Fill(tf, t.gc, zx, y - t.font_ascent, zw, t.font_ascent + t.font_descent);
             SetNormGC(tf, t.gc, True, stipple);
         }
-        DrawBytes(tf, t.gc, static_cast<int>(Clamp16(zx)), y, buf + rs, re - rs);
+        DrawBytes(tf, t.gc, zx, y, buf + rs, re - rs);
         if (mode == XmHIGHLIGHT_SECONDARY_SELECTED && zw > 0)
             XDrawLine(XtDisplay(w), XtWindow(w), t.gc, Clamp16(zx), static_cast<int>(y),
                       Clamp16(zx + zw - 1), static_cast<int>(y));
@@ -205,7 +219,7 @@ void RedisplayText(TF tf, XmTextPosition, XmTextPosition) {
     SetInvGC(tf, t.gc);
     Fill(tf, t.gc, M, top, Wd, t.font_ascent + t.font_descent);
     SetNormGC(tf, t.gc, True, stipple);
-    if (len > 0 || !t.have_fontset) DrawBytes(tf, t.gc, static_cast<int>(Clamp16(x0)), y, buf, len);
+    DrawBytes(tf, t.gc, x0, y, buf, len);
 
     if (t.highlight.number > 1) DrawHighlight(tf, buf, x0, total, y, bracket);
     ClearBeyondText(tf, buf, x0, rtl, rect);
