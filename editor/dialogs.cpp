@@ -184,6 +184,51 @@ void show_no_memory(const char *undone)
     }
 }
 
+namespace {
+
+XtErrorMsgHandler toolkit_warning_handler = nullptr;
+std::string widget_failure;
+
+void show_widget_failure(XtPointer, XtIntervalId *)
+{
+    guarded("dialog", [] {
+        const std::string message = widget_failure;
+        widget_failure.clear();
+        show_open_error(message.c_str());
+    });
+}
+
+// Every warning goes where it went; those by which a text or a field tells
+// that a paste inserted nothing (a widget has no window to say it in) are
+// shown in a dialog as well, once the toolkit is back in its loop.
+extern "C" void tell_widget_warnings(String name, String type, String cls, String message, String *params,
+                                     Cardinal *count)
+{
+    if (toolkit_warning_handler) toolkit_warning_handler(name, type, cls, message, params, count);
+    if (!message || !top_level_shell) return;
+    const char *end = std::strstr(message, "nothing was inserted.");
+    if (!end) return;
+    try {
+        const char *start = end;
+        while (start > message && start[-1] != '\n') --start;
+        while (*start == ' ') ++start;
+        const bool pending = !widget_failure.empty();
+        widget_failure.assign(start, end + std::strlen("nothing was inserted."));
+        if (!pending)
+            XtAppAddTimeOut(XtWidgetToApplicationContext(top_level_shell), 0, show_widget_failure, nullptr);
+    } catch (...) {
+        // The warning on standard error is all there is.
+    }
+}
+
+}  // namespace
+
+void show_widget_warnings()
+{
+    toolkit_warning_handler =
+        XtAppSetWarningMsgHandler(XtWidgetToApplicationContext(top_level_shell), tell_widget_warnings);
+}
+
 void show_save_error(const char *detail)
 {
     std::string message = "An error occurred during saving.\n";

@@ -20,6 +20,9 @@
 // want of memory ("The file was not saved": "...: not enough memory").
 // Never throws.
 void show_no_memory(const char *undone);
+// Shows in a dialog, besides where they go, the warnings by which the text
+// widgets tell that a paste inserted nothing.
+void show_widget_warnings();
 
 // Runs a callback's body so that nothing thrown unwinds through the
 // toolkit: a failure becomes one warning line, and one for want of memory
@@ -211,6 +214,8 @@ struct UndoSnapshot {
     zvtext::TextMark mark;
     XmTextPosition cursor = 0;
     int codeset = 0;
+    // Its text was lost for want of memory (Undo says so when asked).
+    bool lost = false;
 };
 extern UndoSnapshot undo_previous;
 extern UndoSnapshot undo_current;

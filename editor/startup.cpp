@@ -233,6 +233,7 @@ Widget create_main_text(Widget parent)
 void create_main_window(int argc, char **argv)
 {
     XtAppAddActions(XtWidgetToApplicationContext(top_level_shell), editor_actions, editor_action_count);
+    show_widget_warnings();
     progtab_translations = XtParseTranslationTable(editor_translation_text(true).c_str());
     default_translations = XtParseTranslationTable(editor_translation_text(false).c_str());
 

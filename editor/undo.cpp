@@ -60,6 +60,7 @@ void keep_marks()
 void take(UndoSnapshot &s)
 {
     s.text.reset();
+    s.lost = false;
     s.marked = main_text != nullptr;
     if (main_text) {
         s.mark = zvtext::MarkText(main_text);
@@ -90,6 +91,7 @@ bool hold_text(UndoSnapshot &s)
     }
     if (!text) std::fputs(kNoMemoryForUndo, stderr);
     s.text = text;
+    s.lost = !text;
     keep_marks();
     return text != nullptr;
 }
@@ -110,6 +112,8 @@ void take_over_snapshot(UndoSnapshot &to, UndoSnapshot &from)
     from.marked = false;
     to.cursor = from.cursor;
     to.codeset = from.codeset;
+    to.lost = from.lost;
+    from.lost = false;
     keep_marks();
 }
 
@@ -118,6 +122,7 @@ void release_snapshot_texts()
     for (UndoSnapshot *s : {&undo_previous, &undo_current}) {
         s->text.reset();
         s->marked = false;
+        s->lost = false;
     }
     keep_marks();
 }
@@ -188,6 +193,7 @@ void undo_command()
 
     if (!set_text_from_snapshot(undo_previous)) {
         set_sensitive(items.undo, False);
+        if (undo_previous.lost) show_no_memory("Undo was not done");
         return;
     }
     XmTextSetInsertionPosition(main_text, undo_previous.cursor);

@@ -9,12 +9,15 @@
 #include "editor_test.h"
 #include "capture.h"
 #include "edit_model.h"
+#include "text_request.h"
 
 #include <Xm/MessageB.h>
 #include <Xm/Text.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -347,6 +350,66 @@ TEST_F(EditorUnderLimit, ACommandWithoutMemorySaysWhatDidNotHappen)
             EXPECT_TRUE(now == text) << "the document changed";
         }
     }
+}
+
+// A paste that inserted nothing for want of memory (the text widget can
+// only say so through the toolkit's warning) is told in the window too,
+// and still on standard error.
+TEST_F(EditorUnderLimit, APasteThatCouldNotBeHeldIsToldInADialog)
+{
+    Load("abc\n");
+    for (auto outcome : {zvcommon::RequestOutcome::kNoMemory, zvcommon::RequestOutcome::kTooLong}) {
+        zvtest::StreamCapture err(2);
+        zvcommon::ReportFailedPaste(main_text, outcome);
+        zvtest::ProcessPending();
+        const std::string said = err.Finish();
+        const std::string shown = zvtest::Shown(&Dialogs::open_error);
+        EXPECT_NE(shown.find("nothing was inserted."), std::string::npos) << shown;
+        EXPECT_NE(said.find(shown), std::string::npos) << said;
+        XtUnmanageChild(dialogs.open_error);
+    }
+    EXPECT_EQ(Bytes(0, Last()), "abc\n");
+}
+
+// The VmSize of this process, in kB.
+long VmSizeKb()
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.compare(0, 7, "VmSize:") == 0) return std::atol(line.c_str() + 7);
+    return -1;
+}
+
+// Undo builds the text back when it is chosen: when that cannot get the
+// memory, Undo says so and the document stays as it is.
+TEST_F(EditorUnderLimit, UndoWithoutMemoryForTheTextSaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer holds the address space a limit would count";
+#else
+    const std::string text = ManyLines(size_t(16) << 20);
+    Load(text);
+    SetCursor(10);
+    XmTextInsert(main_text, 10, const_cast<char *>("k"));
+    zvtest::ProcessPending();
+    const std::string typed = Bytes(0, Last());
+    {
+        // No room for another copy of the document, enough for a dialog.
+        rlimit saved{};
+        getrlimit(RLIMIT_AS, &saved);
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(VmSizeKb() + 4 * 1024) * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+        zvtest::StreamCapture err(2);
+        zvtest::RunMenu(CMD_UNDO);
+        setrlimit(RLIMIT_AS, &saved);
+        err.Finish();
+    }
+    zvtest::ProcessPending();
+    EXPECT_EQ(zvtest::Shown(&Dialogs::open_error), "Undo was not done: not enough memory");
+    EXPECT_TRUE(Bytes(0, Last()) == typed) << "the document changed";
+#endif
 }
 
 }  // namespace
