@@ -107,7 +107,9 @@ class PasteMemory : public ::testing::TestWithParam<Where> {
 // 24 MB of UTF-8, 200,000 lines: the peak above what the process held
 // before is at most three times that.
 TEST_P(PasteMemory, ABigIncrementalPastePeaksWithinThreeTimesItsSize) {
-    if (GetParam().field) GTEST_SKIP() << "a field draws its one line whole";
+    // A field lays its one line out whole, in the layer's working arrays
+    // of several bytes a character: not a document's way to hold text.
+    if (GetParam().field) GTEST_SKIP() << "a field lays its one line out whole";
     const size_t lines = 200000;
     const long transfer_kb = static_cast<long>(lines * Line(true).size() / 1024);
     Target ours(false);
