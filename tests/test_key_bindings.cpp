@@ -224,7 +224,7 @@ struct Row {
     State start;
     State want;
     Peer peer = Peer::kSame;
-    State toolkit;   // with kDiffers
+    State toolkit = {};  // with kDiffers
     int direction_switches = 0, keyboard_switches = 0;  // of the layer, ours only
     // Ours right-to-left, where it differs: the page keys scroll by
     // pixels, and a Latin line in a right-to-left field or text rests with
@@ -275,8 +275,11 @@ void RunTable(Kind kind, const std::vector<Row> &rows) {
         if (row.peer != Peer::kNone) all << "\n  toolkit            " << peer[i];
         EXPECT_EQ(ltr[i], row.want) << all.str();
         EXPECT_EQ(rtl[i], row.rtl ? *row.rtl : row.want) << all.str();
-        if (row.peer == Peer::kSame) EXPECT_EQ(peer[i], row.want) << all.str();
-        if (row.peer == Peer::kDiffers) EXPECT_EQ(peer[i], row.toolkit) << all.str();
+        if (row.peer == Peer::kSame) {
+            EXPECT_EQ(peer[i], row.want) << all.str();
+        } else if (row.peer == Peer::kDiffers) {
+            EXPECT_EQ(peer[i], row.toolkit) << all.str();
+        }
     }
 }
 
