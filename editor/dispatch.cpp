@@ -241,11 +241,13 @@ constexpr struct {
     {CMD_UNDO,               [](const MenuCall &) { undo_command(); },                "Nothing was undone"},
 };
 
-// What did not happen when the command of `code` failed.
-const char *menu_undone(int code)
+// What did not happen when the step for `code` in `table` (rows of a code
+// and its `undone`) failed; the general words for a row without any.
+template <typename Table>
+const char *undone_in(const Table &table, int code)
 {
-    for (const auto &command : kMenuCommands)
-        if (command.code == code && command.undone) return command.undone;
+    for (const auto &row : table)
+        if (row.code == code && row.undone) return row.undone;
     return "The command was not done";
 }
 
@@ -390,14 +392,6 @@ constexpr struct {
     {DLG_PRINT_WARNING,      [](const Answer &a) { print_warning_answer(a.w, true); },         "The file was not printed"},
 };
 
-// What did not happen when the answer to the dialog of `code` failed.
-const char *answer_undone(int code)
-{
-    for (const auto &answer : kAcceptAnswers)
-        if (answer.code == code && answer.undone) return answer.undone;
-    return "The command was not done";
-}
-
 void accept_answer(Widget w, int code, XtPointer call_data)
 {
     for (const auto &answer : kAcceptAnswers) {
@@ -474,13 +468,15 @@ void apply_answer(Widget w, int code)
 
 extern "C" void menu_callback(Widget w, XtPointer code, XtPointer call_data)
 {
-    guarded("in menu callback", [&] { menu_command(w, code_of(code), call_data); }, menu_undone(code_of(code)));
+    guarded("in menu callback", [&] { menu_command(w, code_of(code), call_data); },
+            undone_in(kMenuCommands, code_of(code)));
     typed_since_command = 0;
 }
 
 extern "C" void accept_callback(Widget w, XtPointer code, XtPointer call_data)
 {
-    guarded("in accept callback", [&] { accept_answer(w, code_of(code), call_data); }, answer_undone(code_of(code)));
+    guarded("in accept callback", [&] { accept_answer(w, code_of(code), call_data); },
+            undone_in(kAcceptAnswers, code_of(code)));
 }
 
 extern "C" void cancel_callback(Widget, XtPointer code, XtPointer)

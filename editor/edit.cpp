@@ -230,25 +230,15 @@ namespace {
 // whole document.  Both look for two newlines in a row, the second at q,
 // and read the text's end as a NUL, as in a C string.
 
-// text[from, from + n) into `piece`; false when it cannot be read.
-bool read_piece(XmTextPosition from, XmTextPosition n, std::string &piece)
-{
-    piece.resize(static_cast<size_t>(n) + 1);
-    const bool read = XmTextGetSubstring(main_text, from, static_cast<int>(n), static_cast<int>(n + 1), &piece[0]) ==
-                      XmCOPY_SUCCEEDED;
-    piece.resize(static_cast<size_t>(n));
-    return read;
-}
-
 // The first q in max(p, 1) .. last - 1 with a newline at q and at q - 1,
 // else last.
 XmTextPosition newline_pair_after(XmTextPosition p, XmTextPosition last)
 {
-    std::string piece;
+    std::string piece(static_cast<size_t>(kPiece) + 1, '\0');
     for (XmTextPosition from = std::max<XmTextPosition>(p, 1) - 1; from + 1 < last; from += kPiece - 1) {
         // Each piece starts with the byte before its first candidate.
         const XmTextPosition n = std::min(kPiece, last - from);
-        if (!read_piece(from, n, piece)) return last;
+        read_text(from, n, &piece[0]);
         for (const char *c = piece.data() + 1, *end = piece.data() + n;
              (c = static_cast<const char *>(std::memchr(c, '\n', static_cast<size_t>(end - c)))) != nullptr; ++c)
             if (c[-1] == '\n') return from + (c - piece.data());
@@ -259,13 +249,13 @@ XmTextPosition newline_pair_after(XmTextPosition p, XmTextPosition last)
 // The last q in 2 .. p with a newline at q and at q - 1, else 0.
 XmTextPosition newline_pair_before(XmTextPosition p, XmTextPosition size)
 {
-    std::string piece;
+    std::string piece(static_cast<size_t>(kPiece) + 1, '\0');
     // Position `size` reads as the NUL after the text: never a newline.
     for (XmTextPosition to = std::min(p, size - 1); to >= 2;) {
         // text[from .. to], with the byte before `from + 1` in the piece.
         const XmTextPosition from = std::max<XmTextPosition>(to - kPiece + 1, 1);
         const XmTextPosition n = to - from + 1;
-        if (!read_piece(from, n, piece)) return 0;
+        read_text(from, n, &piece[0]);
         for (const char *c = piece.data() + n;
              c > piece.data() + 1 &&
              (c = static_cast<const char *>(memrchr(piece.data() + 1, '\n', static_cast<size_t>(c - piece.data() - 1)))) !=

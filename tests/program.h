@@ -9,9 +9,22 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
+#include <string>
 #include <utility>
 
 namespace texttest {
+
+// The bytes a peer's report gives in hex, two digits each ("-" for none).
+inline std::string FromHex(const std::string &hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        unsigned int byte = 0;
+        if (std::sscanf(hex.c_str() + i, "%2x", &byte) != 1) break;
+        out += static_cast<char>(byte);
+    }
+    return out;
+}
 
 // A program in another process with pipes to its standard input and output.
 struct Program {

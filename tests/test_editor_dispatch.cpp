@@ -27,13 +27,12 @@
 #include <vector>
 
 using zvtest::ReadFile;
+using zvtest::CodeData;
 using zvtest::Shown;
 using zvtest::StreamCapture;
 using zvtest::WriteFile;
 
 namespace {
-
-XtPointer Code(int code) { return reinterpret_cast<XtPointer>(static_cast<intptr_t>(code)); }
 
 // One editor per test process, as in the program.
 class EditorInProcess : public zvtest::EditorTest {
@@ -81,7 +80,7 @@ TEST_F(EditorInProcess, UnknownCodesWarnAndChangeNothing)
     };
     for (const auto &c : cases) {
         StreamCapture err(2);
-        c.cb(main_text, Code(c.code), nullptr);
+        c.cb(main_text, CodeData(c.code), nullptr);
         EXPECT_EQ(err.Finish(), c.warning) << c.code;
     }
     zvtest::ProcessPending();
@@ -775,7 +774,7 @@ TEST_F(EditorInProcess, CloseWithChangesAndDiscardLeavesNothingToUndo)
     Menu(CMD_CLOSE);
     ASSERT_NE(dialogs.save_warning, nullptr);
     EXPECT_TRUE(XtIsManaged(dialogs.save_warning));
-    apply_callback(dialogs.save_warning, Code(DLG_SAVE_WARNING), nullptr);
+    apply_callback(dialogs.save_warning, CodeData(DLG_SAVE_WARNING), nullptr);
     zvtest::ProcessPending();
     EXPECT_FALSE(document_loaded());
     EXPECT_EQ(text_copy(), "");
@@ -790,7 +789,7 @@ TEST_F(EditorInProcess, CloseWithChangesAndSaveWritesThenCloses)
     Load("text\n");
     XmTextInsert(main_text, 4, const_cast<char *>("!"));
     Menu(CMD_CLOSE);
-    accept_callback(dialogs.save_warning, Code(DLG_SAVE_WARNING), nullptr);
+    accept_callback(dialogs.save_warning, CodeData(DLG_SAVE_WARNING), nullptr);
     zvtest::ProcessPending();
     EXPECT_EQ(ReadFile(path_), "text!\n");
     EXPECT_FALSE(document_loaded());

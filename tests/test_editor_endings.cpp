@@ -7,6 +7,7 @@
 #include "xvfb_launch.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -262,10 +263,13 @@ TEST(EditorEndings, ASignalInANestedLoopKeepsUnsavedChanges)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!asked && std::chrono::steady_clock::now() < deadline) {
         XEvent ev;
-        if (XCheckTypedWindowEvent(dpy, w, SelectionRequest, &ev))
+        if (XCheckTypedWindowEvent(dpy, w, SelectionRequest, &ev)) {
             asked = ev.xselectionrequest.selection == silent;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else {
+            // Until the server sends more.
+            pollfd p = {ConnectionNumber(dpy), POLLIN, 0};
+            poll(&p, 1, 1000);
+        }
     }
     ASSERT_TRUE(asked) << "the editor never asked for the silent selection";
 

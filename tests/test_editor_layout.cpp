@@ -72,14 +72,17 @@ public:
         program_.Send("font " + name + "\n");
         return program_.WaitLine("font", &seen_, 30000) == "font";
     }
+    // A tree without a widget is a failure (two such trees would agree).
     Tree Layout()
     {
         const size_t from = seen_;
         program_.Send("tree\n");
         Tree t;
-        if (program_.WaitLine("end", &seen_, 30000) != "end") return t;
-        std::istringstream lines(program_.output.substr(from, seen_ - from));
-        for (std::string line; std::getline(lines, line);) AddTreeLine(t, line, "w ");
+        if (program_.WaitLine("end", &seen_, 30000) == "end") {
+            std::istringstream lines(program_.output.substr(from, seen_ - from));
+            for (std::string line; std::getline(lines, line);) AddTreeLine(t, line, "w ");
+        }
+        if (t.empty()) ADD_FAILURE() << "the layout peer gave no tree";
         return t;
     }
 

@@ -155,6 +155,14 @@ public:
             setenv("LC_ALL", "C", 1);
             unsetenv("ZARVEXOFFSET");
             for (const auto &[k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+            // The signals as a program started from a terminal has them,
+            // whatever this process inherited (a shell ignores SIGINT and
+            // SIGQUIT in a job it runs in the background), but those the
+            // test ignores on purpose.
+            for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) signal(sig, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
             for (int sig : ignored_signals) signal(sig, SIG_IGN);
             std::vector<char *> argv;
             argv.push_back(const_cast<char *>(program_.c_str()));

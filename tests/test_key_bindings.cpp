@@ -143,7 +143,7 @@ private:
 // ---- The installed toolkit's widget, in another process. ----
 
 // Bytes as the peers' commands carry them: two hex digits each, "-" for
-// none.
+// none (texttest::FromHex reads them back).
 std::string ToPeerHex(const std::string &bytes) {
     std::string out;
     char two[3];
@@ -152,16 +152,6 @@ std::string ToPeerHex(const std::string &bytes) {
         out += two;
     }
     return out.empty() ? "-" : out;
-}
-
-std::string FromPeerHex(const char *hex) {
-    std::string out;
-    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) {
-        unsigned int byte = 0;
-        if (std::sscanf(hex + i, "%2x", &byte) != 1) break;
-        out += static_cast<char>(byte);
-    }
-    return out;
 }
 
 class Toolkit {
@@ -206,7 +196,7 @@ public:
         long c = 0, l = 0, r = 0;
         int n = std::sscanf(line.c_str(), "state %ld %ld %ld %8191s", &c, &l, &r, hex);
         if (n < 3) return false;
-        s->value = n == 4 ? FromPeerHex(hex) : "";
+        s->value = n == 4 ? texttest::FromHex(hex) : "";
         s->cursor = c;
         s->left = l < r ? l : 0;
         s->right = l < r ? r : 0;
@@ -234,7 +224,7 @@ struct Row {
     State start;
     State want;
     Peer peer = Peer::kSame;
-    State toolkit;   // with kDiffers
+    State toolkit = {};  // with kDiffers
     int direction_switches = 0, keyboard_switches = 0;  // of the layer, ours only
     // Ours right-to-left, where it differs: the page keys scroll by
     // pixels, and a Latin line in a right-to-left field or text rests with
@@ -285,8 +275,11 @@ void RunTable(Kind kind, const std::vector<Row> &rows) {
         if (row.peer != Peer::kNone) all << "\n  toolkit            " << peer[i];
         EXPECT_EQ(ltr[i], row.want) << all.str();
         EXPECT_EQ(rtl[i], row.rtl ? *row.rtl : row.want) << all.str();
-        if (row.peer == Peer::kSame) EXPECT_EQ(peer[i], row.want) << all.str();
-        if (row.peer == Peer::kDiffers) EXPECT_EQ(peer[i], row.toolkit) << all.str();
+        if (row.peer == Peer::kSame) {
+            EXPECT_EQ(peer[i], row.want) << all.str();
+        } else if (row.peer == Peer::kDiffers) {
+            EXPECT_EQ(peer[i], row.toolkit) << all.str();
+        }
     }
 }
 

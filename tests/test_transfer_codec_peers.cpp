@@ -50,10 +50,7 @@ struct ToolkitReader : ToolkitPeer {
         std::string line = program.WaitLine("xlib ", &seen);
         size_t space = line.find(' ', 5);
         if (line.empty() || line == "xlib none" || space == std::string::npos) return "<none>";
-        std::string out;
-        for (size_t i = space + 1; i + 1 < line.size(); i += 2)
-            out.push_back(static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16)));
-        return out;
+        return FromHex(line.substr(space + 1));
     }
 };
 

@@ -103,6 +103,15 @@ FontMetrics MeasureFont(XtPointer font, bool fontset) {
     return {ascent, descent, average > 0 ? average : 1, widest > 0 ? widest : 1};
 }
 
+void KeepTypedCellInBand(XtPointer font, bool fontset, bool rtl, bool extending, int *low, int *high) {
+    const int room = MeasureFont(font, fontset).widest;
+    if (extending || *high - *low <= room) return;
+    if (rtl)
+        *low += room;
+    else
+        *high -= room;
+}
+
 int DrawnAdvance(const XFontStruct *f, unsigned code) {
     auto glyph = [f](unsigned c) -> const XCharStruct * {
         if (c < f->min_char_or_byte2 || c > f->max_char_or_byte2) return nullptr;

@@ -38,6 +38,14 @@ struct FontMetrics {
 // extent).
 FontMetrics MeasureFont(XtPointer font, bool fontset);
 
+// Narrows the band of window x [*low, *high] a cursor place is kept in, so
+// that the cell the next typed character takes is in view too: that cell
+// lies left of the cursor in a right-aligned (right-to-left) line, whose
+// text left of it moves left, and right of it in a left-aligned one.  The
+// band stays as it is while the pointer extends a selection (that scrolls
+// by its own steps) and when it is no wider than the widest character.
+void KeepTypedCellInBand(XtPointer font, bool fontset, bool rtl, bool extending, int *low, int *high);
+
 // The advance of one code of a one-byte font as the server draws it: the
 // code's glyph, or the font's default glyph for a code it lacks; -1 when
 // nothing is drawn for it.

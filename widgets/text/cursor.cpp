@@ -146,7 +146,6 @@ void FollowKeyboardLanguage(XmTextWidget tw) {
     // The cursor moves to where the new keyboard's next character goes,
     // and the view follows it.
     XmTextPosition p = tw->text.cursor_position;
-    PosToXYCache.position = -1;
     data->blink_state = kBlinkOff;
     data->cursor_on--;
     if (XtIsRealized(w)) PaintCursor(tw);

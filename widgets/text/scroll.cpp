@@ -208,22 +208,14 @@ void MakePositionVisible(XmTextWidget tw, XmTextPosition position) {
     int x, y;
     if (!PositionPoint(tw, position, &x, &y)) return;
     // The cursor lands on the margin it crossed, but keeps the cell the
-    // next typed character takes in view: a character typed into a
-    // right-aligned line shows left of the cursor (the text left of it
-    // moves left), in a left-aligned one right of it.  A cursor on the
-    // left margin of a right-to-left line would otherwise see each
-    // character typed vanish behind the margin.  The pointer extending a
-    // selection scrolls by its own steps.
+    // next typed character takes in view: a cursor on the left margin of
+    // a right-to-left line would otherwise see each character typed
+    // vanish behind the margin.
     const bool rtl = RightToLeft();
     int left = data->left_margin, right = tw->core.width - data->right_margin;
-    const int room = zvcommon::MeasureFont(data->font, data->use_fontset).widest;
     const InputData in = tw->text.input->data;
-    if (right - left > room && !in->extending && !in->sec_extending) {
-        if (rtl)
-            left += room;
-        else
-            right -= room;
-    }
+    zvcommon::KeepTypedCellInBand(data->font, data->use_fontset, rtl, in->extending || in->sec_extending, &left,
+                                  &right);
     if (rtl) {
         int u = x - data->h_offset;
         if (x < left)

@@ -91,9 +91,9 @@ void InsertChar(Widget w, XEvent *event, String *, Cardinal *) {
         char typed[kInsertSize + 1];
         Status status = 0;
         int n = XmImMbLookupString(w, &event->xkey, typed, kInsertSize, nullptr, &status);
+        if (watch.Gone()) return;
         // The key may have been a keyboard toggle.
         FollowKeyboardLanguage(tf);
-        if (watch.Gone()) return;
         zvcommon::ReadMotifKbdMap();
         if (_XmTextMotifKbdMap == 1 && n > 0 && n <= kInsertSize) {
             Trace("TF InsertChar : %d char : %x .. \n", n, static_cast<int>(static_cast<signed char>(typed[0])));

@@ -327,18 +327,9 @@ Boolean AdjustText(TF tf, XmTextPosition position, Boolean redisplay) {
     // resting offset would always scroll by a pixel.
     const long boundary = rtl ? left : left + 1;
     // The place lands on the edge it crossed, but keeps the cell the next
-    // typed character takes in view: in a right-aligned value that cell is
-    // left of the cursor (the text left of it moves left), in a
-    // left-aligned one right of it.  The pointer extending a selection
-    // scrolls by its own steps.
-    long low = M, high = tf->core.width - M;
-    const long room = zvcommon::MeasureFont(t.font, t.have_fontset).widest;
-    if (high - low > room && !t.extending && !t.sec_extending) {
-        if (rtl)
-            low += room;
-        else
-            high -= room;
-    }
+    // typed character takes in view.
+    int low = M, high = tf->core.width - M;
+    zvcommon::KeepTypedCellInBand(t.font, t.have_fontset, rtl, t.extending || t.sec_extending, &low, &high);
     long diff = boundary - low;
     long strip_x;
     if (diff < 0) {
