@@ -39,6 +39,7 @@
 #define ZARVEX_TESTS_DRAG_DRIVE_H
 
 #include "xfixture.h"
+#include "hang.h"
 
 #include <functional>
 #include <string>
@@ -61,7 +62,7 @@ struct DragPlan {
     // its answer comes while the drag runs, to be read after it).
     std::function<void(Atom)> on_begun;
     std::function<bool()> receiver_saw;
-    int deadline_ms = 8000;  // for each wait
+    int deadline_ms = kHangMs;  // for each wait: only a hang runs it out
 };
 
 struct DragOutcome {

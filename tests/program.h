@@ -5,6 +5,7 @@
 #ifndef ZARVEX_TESTS_PROGRAM_H
 #define ZARVEX_TESTS_PROGRAM_H
 
+#include "hang.h"
 #include "text_peer.h"
 
 #include <fcntl.h>
@@ -90,8 +91,9 @@ struct Program {
         return ended;
     }
     // Runs the toolkit until the program printed a line starting with
-    // `prefix` after `from`; the line, or "" on time-out.
-    std::string WaitLine(const std::string &prefix, size_t *from, int ms = 10000) {
+    // `prefix` after `from`; the line, or "" on time-out (by default only
+    // a hang: a program on a loaded machine may be slow to answer).
+    std::string WaitLine(const std::string &prefix, size_t *from, int ms = zvtest::kHangMs) {
         std::string found;
         RunUntil(
             [&] {
@@ -113,7 +115,7 @@ struct Program {
         return found;
     }
     // Runs the toolkit until the program ends; its whole output.
-    std::string Finish(int ms = 10000) {
+    std::string Finish(int ms = zvtest::kHangMs) {
         RunUntil([&] { return Ended(); }, ms);
         Read();
         return output;
@@ -160,7 +162,8 @@ struct ToolkitPeer {
     }
     // Waits for the peer's text to be `bytes`: it reports every change.
     bool WaitBytes(const std::string &bytes) {
-        for (int i = 0; i < 20; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(zvtest::kHangMs);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (Bytes() == bytes) return true;
             program.WaitLine("value ", &seen, 500);
         }
@@ -170,15 +173,18 @@ struct ToolkitPeer {
     bool WaitValue(const std::string &value) {
         size_t from = seen;
         std::string wanted = "value " + value;
-        for (int i = 0; i < 10; ++i) {
+        // Quiet for a while and already holding it: no report was due.
+        // Otherwise a report is still on its way, however late.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(zvtest::kHangMs);
+        while (std::chrono::steady_clock::now() < deadline) {
             std::string line = program.WaitLine("value ", &from, 1500);
             if (line == wanted) {
                 seen = from;
                 return true;
             }
-            if (line.empty()) break;
+            if (line.empty() && Value() == value) return true;
         }
-        return Value() == value;
+        return false;
     }
     // The root point just inside position p ({-1, -1} without an answer).
     std::pair<int, int> RootXY(long p) {

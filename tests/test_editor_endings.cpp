@@ -284,10 +284,11 @@ TEST(EditorEndings, ASignalInANestedLoopKeepsUnsavedChanges)
 TEST(EditorEndings, TheDisplayLostKeepsUnsavedChanges)
 {
     ZV_REQUIRE_X();
-    std::string name;
+    std::string name, why;
     const std::string fontpath = std::string(ZV_FONT_DIR) + ":unscaled,/usr/share/fonts/X11/misc,built-ins";
-    const pid_t server = zvtest::LaunchXvfb({"-screen", "0", "1024x768x24", "-fp", fontpath}, -1, 30, &name);
-    ASSERT_GT(server, 0);
+    const pid_t server =
+        zvtest::LaunchXvfb({"-screen", "0", "1024x768x24", "-fp", fontpath}, -1, zvtest::kTestSeconds, &name, &why);
+    ASSERT_GT(server, 0) << why;
     Display *dpy = XOpenDisplay(name.c_str());
     ASSERT_NE(dpy, nullptr);
     EditorSession ed;

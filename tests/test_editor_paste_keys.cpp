@@ -5,6 +5,7 @@
 // mnemonic's key would also reach the document.  Repeated, since the fault
 // showed only in some runs (a release the server stamped before it saw
 // the grab the press made).
+#include "hang.h"
 #include "test_editor_session.h"
 
 #include <X11/extensions/XTest.h>
@@ -67,7 +68,8 @@ bool OwnedByOther(Atom selection, Window editor)
     const Window root = DefaultRootWindow(dpy);
     XFixesSelectSelectionInput(dpy, root, selection, XFixesSetSelectionOwnerNotifyMask);
     XSync(dpy, False);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Bounded only against a hang: xsel may be slow to start.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(zvtest::kHangSeconds);
     bool owned = false;
     for (;;) {
         const Window owner = XGetSelectionOwner(dpy, selection);

@@ -4,6 +4,7 @@
 // run).  The document's path must arrive as one argument, whatever it
 // holds, and nothing else may run.
 #include "test_editor_pointer.h"
+#include "hang.h"
 #include "zombies.h"
 
 #include <sys/ioctl.h>
@@ -102,7 +103,7 @@ public:
         // Whoever still waits goes on before the FIFO closes.
         if (!released_) Release();
         int left = 0;
-        for (int i = 0; i < 400 && ioctl(fd_, FIONREAD, &left) == 0 && left > 0; ++i) usleep(5000);
+        SleepUntil([&] { return ioctl(fd_, FIONREAD, &left) != 0 || left == 0; });
         close(fd_);
     }
     void Release()
@@ -118,15 +119,12 @@ private:
     bool released_ = false;
 };
 
-// Waits (bounded) for `pid`, our child, to end; its wait status, or -1.
+// Waits (bounded against a hang) for `pid`, our child, to end; its wait
+// status, or -1.
 int WaitChild(pid_t pid)
 {
     int status = 0;
-    for (int i = 0; i < 4000; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return status;
-        usleep(5000);
-    }
-    return -1;
+    return SleepUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }) ? status : -1;
 }
 
 // The print command runs while the editor goes on: the dump is answered and
@@ -141,7 +139,7 @@ TEST(EditorPrint, TheEditorGoesOnWhileAPrintRuns)
     const std::string doc = s.ed.Path("a.txt");
     s.Start(doc, "read x < '" + gate.Path() + "'; stub");
     EditorSession::Keys("alt+p");
-    EditorState st = s.ed.DumpUntil([](const EditorState &x) { return x["printing"] == "1"; }, 15000);
+    EditorState st = s.ed.DumpUntil([](const EditorState &x) { return x["printing"] == "1"; });
     ASSERT_EQ(st["printing"], "1") << "the editor did not answer while the print command ran";
     EXPECT_TRUE(st.Lists("managed", "print_status"));
     EXPECT_EQ(st["message_print_status"], "Printing " + doc + " ...");
@@ -189,10 +187,10 @@ TEST(EditorPrint, ExitWhileAPrintRunsLeavesThePrintRunning)
     const std::string pid_file = s.ed.Path("print.pid");
     s.Start(doc, "echo $$ > '" + pid_file + "'; read x < '" + gate.Path() + "'; stub");
     EditorSession::Keys("alt+p");
-    EditorState st = s.ed.DumpUntil([](const EditorState &x) { return x["printing"] == "1"; }, 15000);
+    EditorState st = s.ed.DumpUntil([](const EditorState &x) { return x["printing"] == "1"; });
     ASSERT_EQ(st["printing"], "1");
     pid_t print = 0;
-    for (int i = 0; i < 2000 && (print = std::atoi(ReadFile(pid_file).c_str())) == 0; ++i) usleep(5000);
+    SleepUntil([&] { return (print = std::atoi(ReadFile(pid_file).c_str())) != 0; });
     ASSERT_GT(print, 0);
 
     EditorSession::Keys("alt+q");

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "hang.h"
 #include "xvfb_launch.h"
 
 namespace {
@@ -81,7 +82,7 @@ int WaitUntil(pid_t pid, Clock::time_point deadline)
 // default; no client of ours ever connects to it.
 class FreshServer {
 public:
-    FreshServer() { pid_ = zvtest::LaunchXvfb({"-screen", "0", "640x480x24"}, -1, 30, &display_); }
+    FreshServer() { pid_ = zvtest::LaunchXvfb({"-screen", "0", "640x480x24"}, -1, zvtest::kTestSeconds, &display_, &why_); }
     ~FreshServer()
     {
         if (pid_ > 0) {
@@ -92,10 +93,11 @@ public:
     FreshServer(const FreshServer &) = delete;
     FreshServer &operator=(const FreshServer &) = delete;
     const std::string &display() const { return display_; }
+    const std::string &why() const { return why_; }
 
 private:
     pid_t pid_ = -1;
-    std::string display_;
+    std::string display_, why_;
 };
 
 struct ScriptRun {
@@ -136,9 +138,10 @@ ScriptRun RunScript(const std::string &display, const std::string &build, const 
     }
     if (pid < 0) return run;
     setpgid(pid, pid);
-    run.status = WaitUntil(pid, Clock::now() + std::chrono::seconds(120));
-    // The holder goes when the script ends: nothing of it stays behind.
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    run.status = WaitUntil(pid, Clock::now() + std::chrono::seconds(zvtest::kHangSeconds));
+    // The holder goes when the script ends: nothing of it stays behind
+    // (however slowly a loaded machine lets it go).
+    const auto deadline = Clock::now() + std::chrono::seconds(zvtest::kHangSeconds);
     while (kill(-pid, 0) == 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     run.left_running = kill(-pid, 0) == 0;
     if (run.left_running) kill(-pid, SIGKILL);
@@ -167,7 +170,7 @@ TEST(RunScript, TheArabicFontIsThereWhenTheEditorStarts)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         FreshServer server;
-        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+        ASSERT_FALSE(server.display().empty()) << server.why();
         const ScriptRun run = RunScript(server.display(), c.build, dir);
         EXPECT_FALSE(run.left_running);
         if (c.found) {
@@ -206,7 +209,7 @@ TEST(RunScript, RelativeNamesAreTheUsersOwn)
     }
     ASSERT_EQ(chmod(probe.c_str(), 0755), 0);
     FreshServer server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ASSERT_FALSE(server.display().empty()) << server.why();
     const ScriptRun run =
         RunScript(server.display(), ZV_BUILD_DIR, dir, probe, {"+3", "notes.txt", "-xrm", "x: y"}, docs);
     EXPECT_EQ(run.status, 0) << run.err;

@@ -102,14 +102,16 @@ class PasteMemory : public ::testing::TestWithParam<Where> {
     const char *selection() const { return GetParam().clipboard ? "clipboard" : "primary"; }
 };
 
+// The peak is measured for the text only: a field lays its one line out
+// whole, in the layer's working arrays of several bytes a character, which
+// is not a document's way to hold text.
+class PastePeak : public PasteMemory {};
+
 }  // namespace
 
 // 24 MB of UTF-8, 200,000 lines: the peak above what the process held
 // before is at most three times that.
-TEST_P(PasteMemory, ABigIncrementalPastePeaksWithinThreeTimesItsSize) {
-    // A field lays its one line out whole, in the layer's working arrays
-    // of several bytes a character: not a document's way to hold text.
-    if (GetParam().field) GTEST_SKIP() << "a field lays its one line out whole";
+TEST_P(PastePeak, ABigIncrementalPastePeaksWithinThreeTimesItsSize) {
     const size_t lines = 200000;
     const long transfer_kb = static_cast<long>(lines * Line(true).size() / 1024);
     Target ours(false);
@@ -171,4 +173,7 @@ TEST_P(PasteMemory, APasteThatCannotGetMemoryInsertsNothingAndSaysSo) {
 INSTANTIATE_TEST_SUITE_P(Pastes, PasteMemory,
                          ::testing::Values(Where{"TextPrimary", false, false}, Where{"TextClipboard", false, true},
                                            Where{"FieldClipboard", true, true}),
+                         [](const ::testing::TestParamInfo<Where> &info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Pastes, PastePeak,
+                         ::testing::Values(Where{"TextPrimary", false, false}, Where{"TextClipboard", false, true}),
                          [](const ::testing::TestParamInfo<Where> &info) { return std::string(info.param.what); });

@@ -491,11 +491,8 @@ TEST_F(Remnants, NotifierIndicatorIconAndStatusFile)
         ASSERT_TRUE(stubs_->wait_calls(calls_before + 1));
         // The background run has written its output once it recorded the
         // call and ended; wait for the file to hold what it printed.
-        for (int i = 0; i < 400; ++i) {
-            std::string s = ReadFile(mail_check_file_name());
-            if (s == ReadFile(stubs_->dir() + "/biffstub.out")) break;
-            usleep(5000);
-        }
+        EXPECT_TRUE(zvtest::SleepUntil(
+            [&] { return ReadFile(mail_check_file_name()) == ReadFile(stubs_->dir() + "/biffstub.out"); }));
     };
 
     // First check: no status file yet, the force flag updates at once.
@@ -1007,10 +1004,11 @@ TEST_F(Mail, SavingAMessageAsksBeforeReplacing)
     EXPECT_FALSE(fs::exists(Work("nowhere")));
 }
 
-// Runs `body` in a child process given `seconds` to return true; false
-// when it fails or never returns (the body must not touch X).
+// Runs `body` in a child process given `seconds` (a bound against a hang)
+// to return true; false when it fails or never returns (the body must not
+// touch X).
 template <typename F>
-bool ReturnsInTime(F body, unsigned seconds = 20)
+bool ReturnsInTime(F body, unsigned seconds = zvtest::kHangSeconds)
 {
     std::fflush(nullptr);
     const pid_t pid = fork();

@@ -224,8 +224,7 @@ TEST(Runner, BackgroundLeavesNoZombieAndNoDescriptor)
         size_t close = line.rfind(')');
         return close != std::string::npos && line.size() > close + 2 && line[close + 2] != 'Z';
     };
-    for (int i = 0; i < 2000 && running(); ++i) usleep(5000);
-    EXPECT_FALSE(running());
+    EXPECT_TRUE(zvtest::SleepUntil([&] { return !running(); }));
     EXPECT_TRUE(zvtest::zombie_children().empty());
     close(open_plain);
     close(keep_pipe[0]);
@@ -247,15 +246,11 @@ TEST(Runner, ForegroundProgramSeesOnlyItsStreams)
     close(open_plain);
 }
 
-// Asks (bounded, about 20 s) whether the run `pid` has finished, until it
-// has; its status in *status.
+// Asks whether the run `pid` has finished, until it has (bounded against a
+// hang); its status in *status.
 bool AwaitFinished(pid_t pid, int *status)
 {
-    for (int i = 0; i < 4000; ++i) {
-        if (zv::finished(pid, status)) return true;
-        usleep(5000);
-    }
-    return false;
+    return zvtest::SleepUntil([&] { return zv::finished(pid, status); });
 }
 
 // Each way of running a program, for tests that must hold for all three.

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "hang.h"
 #include "zombies.h"
 
 #include <cstdio>
@@ -114,14 +115,11 @@ public:
     // Forgets the calls recorded so far.
     void clear_calls() const { unlink((dir_ + "/calls").c_str()); }
 
-    // Waits (bounded) until `count` calls are recorded; for background runs.
+    // Waits until `count` calls are recorded (bounded against a hang); for
+    // background runs.
     bool wait_calls(size_t count) const
     {
-        for (int i = 0; i < 2000; ++i) {
-            if (calls().size() >= count) return true;
-            usleep(5000);
-        }
-        return false;
+        return zvtest::SleepUntil([&] { return calls().size() >= count; });
     }
 
 private:

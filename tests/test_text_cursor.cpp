@@ -351,9 +351,9 @@ TEST(TextCursor, KeyboardChangeMovesTheCursorAtTheNextBlink) {
     AraSetKbdLang(ARA_KBD_ARABIC);
     ASSERT_TRUE(RunUntil(v, [&] { return _XmTextLastKbdLang == ARA_KBD_ARABIC; }));
     EXPECT_EQ(v.data()->insert_x, lm + 4 * cw) << "right of the Arabic run";
-    // Shown dotted in its next on phase.
+    // Shown dotted in its next on phase, read before any other time-out
+    // runs: on a loaded machine the next blink (20 ms on) may already be due.
     ASSERT_TRUE(RunUntil(v, [&] { return v.data()->blink_state == 0; }));
-    v.Settle();
     std::vector<std::string> pic = Picture(v, CursorBox(v), v.foreground());
     int ink = 0;
     for (const std::string &row : pic)

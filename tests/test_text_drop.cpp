@@ -6,6 +6,7 @@
 // refuses.  (Callbacks of the drop transfer that destroy the text, give it
 // another source or change its text: test_text_reentry.)
 #include "drag_drive.h"
+#include "hang.h"
 #include "text_peer.h"
 #include "text_pointer.h"
 
@@ -77,7 +78,7 @@ TEST_F(TextDrop, WhatADropDoesToTheText) {
         source.Root(&from.x, &from.y);
         zvtest::DragOutcome outcome = DragOnto(from, RootOf(target.text, c.at), c.operation);
         ASSERT_TRUE(outcome.ok) << outcome.failed;
-        RunUntil([&] { return target.Value() == c.after && source.deletes == c.deletes; }, 2000);
+        RunUntil([&] { return target.Value() == c.after && source.deletes == c.deletes; }, zvtest::kHangMs);
         EXPECT_EQ(target.Value(), c.after);
         EXPECT_EQ(source.deletes, c.deletes);
     }
@@ -93,7 +94,7 @@ TEST_F(TextDrop, ADropAsksForTheExactTargetFirst) {
     source.Root(&from.x, &from.y);
     zvtest::DragOutcome outcome = DragOnto(from, RootOf(target.text, 1), zvtest::DragPlan::kCopy);
     ASSERT_TRUE(outcome.ok) << outcome.failed;
-    ASSERT_TRUE(RunUntil([&] { return target.Value() != "ab"; }, 2000));
+    ASSERT_TRUE(RunUntil([&] { return target.Value() != "ab"; }, zvtest::kHangMs));
     EXPECT_EQ(source.asked, std::vector<std::string>{"ISO8859-6.8X"});
     EXPECT_EQ(target.Value(), "a\xb0\xb9\xa1\x85" "b");
 }
@@ -117,7 +118,7 @@ TEST_F(TextDrop, DraggingWithinOneText) {
         zvtest::DragOutcome outcome =
             DragOnto(RootOf(a.text, 2), RootOf(a.text, c.at), c.operation);
         ASSERT_TRUE(outcome.ok) << outcome.failed;
-        RunUntil([&] { return a.Value() == c.after; }, 2000);
+        RunUntil([&] { return a.Value() == c.after; }, zvtest::kHangMs);
         EXPECT_EQ(a.Value(), c.after);
     }
 }

@@ -4,6 +4,7 @@
 // toolkit's own XmText for drag and drop in both directions (the pointer
 // is driven through XTest from a connection of its own).
 #include "program.h"
+#include "hang.h"
 #include "text_peer.h"
 #include "text_pointer.h"
 #include "drag_drive.h"
@@ -58,8 +59,9 @@ TEST_F(TextPeers, ADoubleClickedWordIsWhatAnotherProgramReadsByteForByte) {
     if (!Have("xclip")) GTEST_SKIP() << "xclip is not installed";
     const std::string word = "\xc7\xe4\xd3\xe4\xc7\xe5";  // Arabic letters, ISO 8859-6
     TextBox a(word + " abc");
-    Click(a.text, At(a.text, 2));
-    Click(a.text, At(a.text, 2));
+    const std::vector<Time> times = ClickTimes(2);
+    Click(a.text, At(a.text, 2), Button1, 0, times[0]);
+    Click(a.text, At(a.text, 2), Button1, 0, times[1]);
     ASSERT_EQ(Selection(a.text), std::make_pair(XmTextPosition(0), XmTextPosition(6)));
     for (const char *target : {"STRING", "TEXT"}) {
         Program xclip({"xclip", "-o", "-selection", "primary", "-target", target});
@@ -92,7 +94,7 @@ TEST_F(TextPeers, TheClipboardGoesBothWaysWithAnotherProgram) {
     }));
     XmTextSetInsertionPosition(a.text, 0);
     Act(a.text, "paste-clipboard");
-    ASSERT_TRUE(RunUntil([&] { return a.Value() == "PEERcopy  rest"; }, 3000)) << a.Value();
+    ASSERT_TRUE(RunUntil([&] { return a.Value() == "PEERcopy  rest"; }, zvtest::kHangMs)) << a.Value();
 }
 
 // xclip and xsel with their default target (UTF8_STRING) both ways:
@@ -133,7 +135,7 @@ TEST_F(TextPeers, ArabicInUtf8WithXclipAndXselBothWays) {
                 XmTextSetInsertionPosition(a.text, 1);
                 TypeEach(a.text, {{XK_Insert, ShiftMask}});
             }
-            EXPECT_TRUE(RunUntil([&] { return a.Value() == "a" + iso + " XYZb"; }, 3000)) << a.Value();
+            EXPECT_TRUE(RunUntil([&] { return a.Value() == "a" + iso + " XYZb"; }, zvtest::kHangMs)) << a.Value();
             // Out: the peer reads our Arabic as UTF-8.
             TextBox b(iso + " abc");
             XmTextSetSelection(b.text, 0, 6, Now());
@@ -238,7 +240,7 @@ TEST_F(TextPeers, DragAndDropWithTheInstalledToolkitsText) {
                 EXPECT_NE(targets.find(t), std::string::npos) << targets;
         }
         EXPECT_TRUE(peer.WaitValue(c.peer_after)) << peer.Value();
-        EXPECT_TRUE(RunUntil([&] { return a.Value() == c.ours_after; }, 3000)) << a.Value();
+        EXPECT_TRUE(RunUntil([&] { return a.Value() == c.ours_after; }, zvtest::kHangMs)) << a.Value();
         zvtest::ProcessPending();
     }
 }
@@ -268,7 +270,7 @@ TEST_F(TextPeers, ADriveThatMissesAStepEndsTheDrag) {
         if (status == GrabSuccess) XUngrabPointer(other, CurrentTime);
         XSync(other, False);
         return status == GrabSuccess;
-    }, 5000));
+    }, zvtest::kHangMs));
     XCloseDisplay(other);
     EXPECT_EQ(a.Value(), "hello world");
 }

@@ -3,6 +3,7 @@
 // explicit times: the multi-click cycle and its timing, the drag threshold,
 // automatic scrolling counted by time-outs, Shift extension and cancel,
 // keyboard selection, the button-2 gesture and the secondary selection.
+#include "hang.h"
 #include "text_pointer.h"
 
 #include <Xm/DragDrop.h>
@@ -50,8 +51,10 @@ TEST_F(TextSelect, RepeatedClicksCycleThroughPositionWordLineAndAll) {
     struct Step {
         XmTextPosition left, right, cursor;
     } steps[] = {{-1, -1, 2}, {0, 5, 0}, {0, 12, 0}, {0, 16, 0}, {-1, -1, 2}};
+    const std::vector<Time> times = ClickTimes(5);
+    size_t i = 0;
     for (const Step &s : steps) {
-        Click(box.text, p);
+        Click(box.text, p, Button1, 0, times[i++]);
         SCOPED_TRACE(s.right);
         EXPECT_EQ(Selection(box.text), std::make_pair(s.left, s.right));
         EXPECT_EQ(box.Cursor(), s.cursor);
@@ -77,14 +80,16 @@ TEST_F(TextSelect, ADoubleClickNeedsTheSecondClickWithinTheMultiClickTime) {
 
 TEST_F(TextSelect, ADoubleClickInTheMiddleOfAWordLeavesTheCursorAtItsEnd) {
     TextBox box("xx abcd yy");
-    Click(box.text, At(box.text, 5));
-    Click(box.text, At(box.text, 5));
+    std::vector<Time> times = ClickTimes(2);
+    Click(box.text, At(box.text, 5), Button1, 0, times[0]);
+    Click(box.text, At(box.text, 5), Button1, 0, times[1]);
     EXPECT_EQ(Selection(box.text), std::make_pair(XmTextPosition(3), XmTextPosition(7)));
     EXPECT_EQ(box.Cursor(), 7);
     // Nearer the start, the cursor goes there.
     TextBox other("xx abcd yy");
-    Click(other.text, At(other.text, 4));
-    Click(other.text, At(other.text, 4));
+    times = ClickTimes(2);
+    Click(other.text, At(other.text, 4), Button1, 0, times[0]);
+    Click(other.text, At(other.text, 4), Button1, 0, times[1]);
     EXPECT_EQ(other.Cursor(), 3);
 }
 
@@ -159,10 +164,11 @@ static void CountScrolls(Widget text, int initial, int repeat) {
     EXPECT_GE(lines(markers.seen[2].second) - lines(top0), 1);
     EXPECT_LE(lines(markers.seen[2].second) - lines(top0), 1 + (1500 - initial) / repeat);
     // The time-out re-arms itself: five more of its firings scroll five
-    // more lines (counted, with a deadline only against a timer gone).
+    // more lines (counted, with a deadline only against a timer gone: the
+    // wait would otherwise block with no time-out left).
     bool deadline = false;
     XtIntervalId guard = XtAppAddTimeOut(
-        app, 10000, [](XtPointer c, XtIntervalId *) { *static_cast<bool *>(c) = true; }, &deadline);
+        app, zvtest::kHangMs, [](XtPointer c, XtIntervalId *) { *static_cast<bool *>(c) = true; }, &deadline);
     const XmTextPosition top1 = tw->text.top_character;
     while (lines(tw->text.top_character) - lines(top1) < 5 && !deadline) XtAppProcessEvent(app, XtIMTimer);
     if (!deadline) XtRemoveTimeOut(guard);

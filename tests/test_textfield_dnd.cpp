@@ -7,6 +7,7 @@
 // (drag_drive.h): each step waits, with a deadline, for the last to show,
 // and the receiver's step for the drag messages it reports.
 #include "drag_drive.h"
+#include "hang.h"
 #include "field_view.h"
 #include "program.h"
 
@@ -25,7 +26,7 @@ using zvtest::FieldView;
 
 namespace {
 
-constexpr int kWait = 8000;  // ms for each step of a drag
+constexpr int kWait = zvtest::kHangMs;  // ms for each step of a drag
 
 struct Point {
     int x, y;
@@ -175,7 +176,7 @@ struct Ours {
         XtAddCallback(
             view.widget(), XmNvalueChangedCallback,
             [](Widget, XtPointer c, XtPointer) { ++*static_cast<int *>(c); }, &changes);
-        RunUntil([&] { return XtIsRealized(view.widget()); }, 2000);
+        RunUntil([&] { return XtIsRealized(view.widget()); }, zvtest::kHangMs);
     }
     static FieldOptions Options(std::vector<Arg> args) {
         FieldOptions o;
@@ -274,7 +275,7 @@ TEST_F(FieldDnd, ADropAsksForTheExactTargetFirst) {
     Ours a("ab");
     Source source("\xb0\xb9\xa1\x85", {"UTF8_STRING", "STRING", "ISO8859-6.8X"});
     ASSERT_TRUE(DragToUs(source.Root(), RootOf(a.w(), 1), true));
-    ASSERT_TRUE(RunUntil([&] { return Value(a.w()) != "ab"; }, 2000));
+    ASSERT_TRUE(RunUntil([&] { return Value(a.w()) != "ab"; }, zvtest::kHangMs));
     EXPECT_EQ(source.asked, std::vector<std::string>{"ISO8859-6.8X"});
     EXPECT_EQ(ara_test::Hex(Value(a.w())), ara_test::Hex("a\xb0\xb9\xa1\x85" "b"));
 }
@@ -284,7 +285,7 @@ TEST_F(FieldDnd, ADroppedValueLosesItsNulBytes) {
     Ours a("ab");
     Source source(std::string("x\0y", 3), {"STRING"});
     ASSERT_TRUE(DragToUs(source.Root(), RootOf(a.w(), 1), true));
-    ASSERT_TRUE(RunUntil([&] { return Value(a.w()) != "ab"; }, 2000));
+    ASSERT_TRUE(RunUntil([&] { return Value(a.w()) != "ab"; }, zvtest::kHangMs));
     EXPECT_EQ(Value(a.w()), "axyb");
 }
 
@@ -302,7 +303,7 @@ TEST_F(FieldDnd, ADropIntoRightToLeftTextLandsWhereThePointerIs) {
         ASSERT_LT(x1, x0) << "logical order runs right to left";
         Source source("x", {"STRING"});
         ASSERT_TRUE(DragToUs(source.Root(), RootOf(a.w(), at), true));
-        ASSERT_TRUE(RunUntil([&] { return Value(a.w()) != value; }, 2000));
+        ASSERT_TRUE(RunUntil([&] { return Value(a.w()) != value; }, zvtest::kHangMs));
         EXPECT_EQ(ara_test::Hex(Value(a.w())), ara_test::Hex(value.substr(0, at) + "x" + value.substr(at)));
     }
 }
@@ -321,7 +322,7 @@ TEST_F(FieldDnd, APendingDeleteDropReplacesOnlyStrictlyInside) {
         XmTextFieldSetSelection(a.w(), 2, 4, texttest::RawClient().ServerTime());
         Source source("XY", {"STRING"});
         ASSERT_TRUE(DragToUs(source.Root(), RootOf(a.w(), c.at), true));
-        EXPECT_TRUE(RunUntil([&] { return Value(a.w()) != "abcdef"; }, 2000));
+        EXPECT_TRUE(RunUntil([&] { return Value(a.w()) != "abcdef"; }, zvtest::kHangMs));
         EXPECT_EQ(Value(a.w()), c.after);
     }
 }
@@ -350,7 +351,7 @@ TEST_F(FieldDnd, DragsWithinTheFieldItself) {
         Ours a("hello world", 0, 0, {zvtest::A(XmNmaxLength, c.max_length)});
         XmTextFieldSetSelection(a.w(), 0, 5, texttest::RawClient().ServerTime());
         ASSERT_TRUE(DragToUs(RootOf(a.w(), 2), RootOf(a.w(), c.to), c.copy));
-        RunUntil([&] { return Value(a.w()) == c.after; }, 2000);
+        RunUntil([&] { return Value(a.w()) == c.after; }, zvtest::kHangMs);
         EXPECT_EQ(Value(a.w()), c.after);
         if (std::string(c.after) == "hello world") {
             EXPECT_EQ(a.changes, 0) << "nothing was transferred";
@@ -403,7 +404,7 @@ TEST_F(FieldDnd, CallbacksDuringADropMayDestroyTheFieldOrChangeItsText) {
             Source source("XY", {"STRING"});
             ::testing::AssertionResult dropped = DragToUs(source.Root(), RootOf(w, 4), operation == XmDROP_COPY);
             // Let the move's DELETE answer and the transfer's end come in.
-            RunUntil([&] { return destroyed || !source.asked.empty(); }, 2000);
+            RunUntil([&] { return destroyed || !source.asked.empty(); }, zvtest::kHangMs);
             zvtest::ProcessPending();
             if (destroyed) a->view.Forget();
             ASSERT_TRUE(dropped);

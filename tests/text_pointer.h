@@ -9,12 +9,28 @@
 
 #include <Xm/Display.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <vector>
 
 namespace texttest {
 
 // A real server time, later than every earlier one handed out here.
 inline Time Now() { return zvtest::KeyEvent(zvtest::XDisplay(), None, XK_F12, 0).time; }
+
+// `n` times `step` ms apart for clicks meant as one multi-click: all in the
+// server's past (selections owned at them take) and after every earlier
+// one, returned once the server's clock has passed the last.  Clicks made
+// at Now() each would lie as far apart as a loaded machine takes between
+// them, and could pass the multi-click time.
+inline std::vector<Time> ClickTimes(int n, Time step = 10) {
+    const Time first = Now();
+    std::vector<Time> times;
+    for (int i = 0; i < n; ++i) times.push_back(first + static_cast<Time>(i) * step);
+    while (Now() < times.back()) usleep(1000);
+    return times;
+}
 
 // The point of a position: just right of its cursor x, inside its line.
 struct Point {

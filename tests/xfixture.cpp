@@ -86,16 +86,8 @@ void StopServer() {
     s.pid = -1;
 }
 
-std::string ReadLog(int fd) {
-    std::string out;
-    char buf[512];
-    lseek(fd, 0, SEEK_SET);
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    return out;
-}
-
-// Starts Xvfb and waits for the display number it picked.
+// Starts Xvfb and waits for the display number it picked, as long as the
+// test may run: a loaded machine may be slow to start it.
 void StartServer(Server &s) {
     char logname[] = "/tmp/zvtest-xvfb-XXXXXX";
     int logfd = mkstemp(logname);
@@ -103,19 +95,15 @@ void StartServer(Server &s) {
 
     const std::string fontpath =
         std::string(ZV_FONT_DIR) + ":unscaled,/usr/share/fonts/X11/misc,built-ins";
-    std::string display;
-    const pid_t pid = LaunchXvfb({"-screen", "0", "1280x1024x24", "-fp", fontpath}, logfd, 20, &display);
+    std::string display, why;
+    const pid_t pid =
+        LaunchXvfb({"-screen", "0", "1280x1024x24", "-fp", fontpath}, logfd, kTestSeconds, &display, &why);
+    if (logfd >= 0) close(logfd);
     if (pid < 0) {
         s.state = ServerState::Failed;
-        s.error = "Xvfb did not start or report a display number";
-        if (logfd >= 0) {
-            s.error += "; its output:\n";
-            s.error += ReadLog(logfd);
-        }
-        if (logfd >= 0) close(logfd);
+        s.error = why;
         return;
     }
-    if (logfd >= 0) close(logfd);
     s.pid = pid;
     s.owner = getpid();
     atexit(StopServer);
@@ -246,8 +234,8 @@ Display *XDisplay() {
     if (!g_dpy && Started()) {
         // Under a heavily loaded machine the first connection to a server
         // that has just reported its number is sometimes refused: retry
-        // for a few seconds before giving up.
-        for (int attempt = 0; attempt < 50 && !g_dpy; ++attempt) {
+        // for as long as the test may run before giving up.
+        for (int attempt = 0; attempt < kTestSeconds * 10 && !g_dpy; ++attempt) {
             g_dpy = XOpenDisplay(server().display.c_str());
             if (!g_dpy) usleep(100 * 1000);
         }

@@ -3,7 +3,8 @@
 # each copy starts its own private Xvfb.  Builds them in a Release build
 # (build-rel/ unless -b names another), where a use of freed memory shows
 # up more often than under the sanitizers.  Prints the failing runs' output
-# and exits non-zero when any copy failed.
+# and the load the machine was under, and exits non-zero when any copy
+# failed (a copy in which a test skipped, status 77, has not failed).
 #
 #   tools/stress.sh [-n COPIES] [-b BUILD_DIR] TEST... [-- GTEST_ARGS...]
 set -euo pipefail
@@ -37,13 +38,21 @@ for t in "${tests[@]}"; do
     pids+=("$!:$t.$i")
   done
 done
+echo "load at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 failed=0
+skipped=0
 for p in "${pids[@]}"; do
-  if ! wait "${p%%:*}"; then
+  status=0
+  wait "${p%%:*}" || status=$?
+  if [ "$status" -eq 77 ]; then
+    skipped=$((skipped + 1))
+  elif [ "$status" -ne 0 ]; then
     failed=$((failed + 1))
-    echo "== ${p#*:} failed:"
+    echo "== ${p#*:} failed (status $status):"
     tail -n 40 "$out/${p#*:}"
   fi
 done
+echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+[ "$skipped" -eq 0 ] || { echo "$skipped runs skipped a test:"; cat "$out"/* | sed -n 's/^zv-skipped: /  /p' | sort | uniq -c; }
 echo "$((${#pids[@]} - failed)) of ${#pids[@]} runs passed"
 [ "$failed" -eq 0 ]

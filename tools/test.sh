@@ -3,7 +3,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer; builds the benchmarks
 # and runs each of the README's benchmark commands on its smallest case;
 # then runs every fuzz target for a few seconds (tools/fuzz.sh), so that
-# they keep building and running.  Installs what is missing.
+# they keep building and running.  Installs what is missing.  Ends with
+# the list of tests that skipped, each with its reason: ctest shows a test
+# program in which a test skipped (and none failed) as skipped, not passed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -12,11 +14,17 @@ bash tools/install-deps.sh
 jobs=$(nproc)
 export LC_ALL=C LANG=C
 
+skips=$(mktemp)
+trap 'rm -f "$skips"' EXIT
+
+# Each test's time limit is its TIMEOUT property (tests/CMakeLists.txt).
 run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
+  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+  # The tests' main names each skip on a line of its own (tests/test_main.cpp).
+  sed -n "s|^zv-skipped: |$dir: |p" "$dir/Testing/Temporary/LastTest.log" | sort >>"$skips"
 }
 
 echo "== tests =="
@@ -30,3 +38,5 @@ echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON
 echo "== fuzz targets, a few seconds each =="
 bash tools/fuzz.sh 5
+echo "== skipped tests =="
+if [ -s "$skips" ]; then cat "$skips"; else echo "none"; fi
