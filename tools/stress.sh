@@ -5,54 +5,78 @@
 # up more often than under the sanitizers.  Prints the failing runs' output
 # and the load the machine was under, and exits non-zero when any copy
 # failed (a copy in which a test skipped, status 77, has not failed).
+# With -x, every test that starts an X server (ctest label "x"), one test
+# after another, each with its COPIES at once.  Run it before a change to
+# code that waits, times or draws on time-outs lands.
 #
 #   tools/stress.sh [-n COPIES] [-b BUILD_DIR] TEST... [-- GTEST_ARGS...]
+#   tools/stress.sh [-n COPIES] [-b BUILD_DIR] -x [-- GTEST_ARGS...]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 copies=24
 dir=$top/build-rel
-while getopts n:b: opt; do
+every_x=0
+usage() { sed -n 's/^#   //p' "$0" | sed "s|^tools/stress.sh|usage: $0|" >&2; exit 2; }
+while getopts n:b:x opt; do
   case $opt in
     n) copies=$OPTARG ;;
     b) dir=$OPTARG ;;
-    *) echo "usage: $0 [-n COPIES] [-b BUILD_DIR] TEST... [-- GTEST_ARGS...]" >&2; exit 2 ;;
+    x) every_x=1 ;;
+    *) usage ;;
   esac
 done
 shift $((OPTIND - 1))
 tests=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do tests+=("$1"); shift; done
 [ $# -gt 0 ] && shift
-[ ${#tests[@]} -gt 0 ] || { echo "$0: no test named" >&2; exit 2; }
 export LC_ALL=C LANG=C
 
 [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+if [ "$every_x" -eq 1 ]; then
+  mapfile -t tests < <(cd "$dir" && ctest -N -L '^x$' | sed -n 's/^ *Test *#[0-9]*: //p')
+fi
+[ ${#tests[@]} -gt 0 ] || usage
 cmake --build "$dir" -j "$(nproc)" --target "${tests[@]}" >/dev/null
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-pids=()
-for t in "${tests[@]}"; do
-  for i in $(seq "$copies"); do
-    (cd "$dir/tests" && "./$t" "$@" >"$out/$t.$i" 2>&1) &
-    pids+=("$!:$t.$i")
-  done
-done
-echo "load at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+runs=0
 failed=0
 skipped=0
-for p in "${pids[@]}"; do
-  status=0
-  wait "${p%%:*}" || status=$?
-  if [ "$status" -eq 77 ]; then
-    skipped=$((skipped + 1))
-  elif [ "$status" -ne 0 ]; then
-    failed=$((failed + 1))
-    echo "== ${p#*:} failed (status $status):"
-    tail -n 40 "$out/${p#*:}"
-  fi
-done
-echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-[ "$skipped" -eq 0 ] || { echo "$skipped runs skipped a test:"; cat "$out"/* | sed -n 's/^zv-skipped: /  /p' | sort | uniq -c; }
-echo "$((${#pids[@]} - failed)) of ${#pids[@]} runs passed"
+# Runs `copies` copies of each test named, all at once, and waits for them.
+stress() {
+  local pids=() p status
+  for t in "$@"; do
+    for i in $(seq "$copies"); do
+      (cd "$dir/tests" && "./$t" "${gtest_args[@]}" >"$out/$t.$i" 2>&1) &
+      pids+=("$!:$t.$i")
+    done
+  done
+  echo "$* x $copies: load at the start $(cut -d' ' -f1-3 /proc/loadavg)"
+  for p in "${pids[@]}"; do
+    runs=$((runs + 1))
+    status=0
+    wait "${p%%:*}" || status=$?
+    if [ "$status" -eq 77 ]; then
+      skipped=$((skipped + 1))
+    elif [ "$status" -ne 0 ]; then
+      failed=$((failed + 1))
+      echo "== ${p#*:} failed (status $status):"
+      tail -n 40 "$out/${p#*:}"
+    fi
+  done
+  echo "$* x $copies: load at the end $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+gtest_args=("$@")
+if [ "$every_x" -eq 1 ]; then
+  for t in "${tests[@]}"; do stress "$t"; done
+else
+  stress "${tests[@]}"
+fi
+if [ "$skipped" -gt 0 ]; then
+  echo "$skipped runs skipped a test:"
+  cat "$out"/* | sed -n 's/^zv-skipped: /  /p' | sort | uniq -c
+fi
+echo "$((runs - failed)) of $runs runs passed"
 [ "$failed" -eq 0 ]
