@@ -5,6 +5,7 @@
 #ifndef ZARVEX_TESTS_TEXT_PEER_H
 #define ZARVEX_TESTS_TEXT_PEER_H
 
+#include "hang.h"
 #include "xfixture.h"
 
 #include <X11/Xatom.h>
@@ -33,7 +34,7 @@ inline void WaitForEither(Display *a, Display *b, int ms) {
 // Runs the toolkit until `done` holds; gives up `ms` milliseconds after it
 // began (a deadline against a peer that never comes, counted on the clock:
 // a loop that is woken early, by events or signals, must not use it up).
-inline bool RunUntil(const std::function<bool()> &done, int ms = 8000) {
+inline bool RunUntil(const std::function<bool()> &done, int ms = zvtest::kHangMs) {
     Display *dpy = zvtest::XDisplay();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
@@ -115,7 +116,7 @@ struct RawClient {
     }
 
     // Pumps both sides until a SelectionNotify for `target` arrives.
-    bool WaitNotify(Atom target, XSelectionEvent *out, int ms = 8000) {
+    bool WaitNotify(Atom target, XSelectionEvent *out, int ms = zvtest::kHangMs) {
         Display *tk = zvtest::XDisplay();
         for (int waited = 0; waited < ms; waited += 10) {
             zvtest::ProcessPending();
@@ -134,7 +135,7 @@ struct RawClient {
     }
 
     // Pumps both sides, serving requests, until `done` holds.
-    bool PumpUntil(const std::function<bool()> &done, int ms = 8000) {
+    bool PumpUntil(const std::function<bool()> &done, int ms = zvtest::kHangMs) {
         Display *tk = zvtest::XDisplay();
         for (int waited = 0; waited < ms; waited += 10) {
             zvtest::ProcessPending();

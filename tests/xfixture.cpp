@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "hang.h"
 #include "xvfb_launch.h"
 
 #ifndef ZV_FONT_DIR
@@ -267,6 +268,10 @@ XtAppContext App() {
     static char *argv[] = {name, nullptr};
     int argc = 1;
     XtDisplayInitialize(g_app, dpy, "zvtest", "ZvTest", nullptr, 0, &argc, argv);
+    // A transfer from another program is given up only at a hang: on a
+    // loaded machine the other program may take longer than the default
+    // five seconds to answer.  Tests of the time-out set their own.
+    XtAppSetSelectionTimeout(g_app, static_cast<unsigned long>(kHangMs));
     return g_app;
 }
 
