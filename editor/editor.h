@@ -316,8 +316,8 @@ void replace_current_file(const std::string &path);
 bool document_loaded();
 void insert_file(const std::string &path);
 // Writes the whole text, as a save would, to a new private file
-// "zarvex-rescue-*" in $TMPDIR (else /tmp), else the home directory, never
-// over the document's own file; its path, or "" when none could be
+// "zarvex-rescue-*" in the temporary directory (zv::temp_dir), else the
+// home directory, never over the document's own file; its path, or "" when none could be
 // written.  Reads the text from the widget's memory a piece at a time and
 // makes no X request, so it serves when the display is gone too.
 std::string rescue_unsaved_document();
