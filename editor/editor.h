@@ -240,7 +240,12 @@ void bound_undo_edits();
 bool set_text_from_snapshot(UndoSnapshot &s);
 void set_undo_label(const char *label);
 void set_sensitive(Widget w, Boolean flag);
+// Edit > Undo, once the dispatcher has taken the current snapshot.
 void undo_command();
+// The one Undo: brings back the previous snapshot (text, cursor, codeset)
+// and keeps the current one, taken by the caller, for the next Undo.  With
+// `follow_toggles` the codeset toggles show the codeset brought back.
+void undo_to_previous(bool follow_toggles);
 // The undo item's label and sensitivity as they stand.
 std::string undo_label();
 
