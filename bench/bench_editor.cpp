@@ -12,10 +12,10 @@
 //   big         a 50 MB document: switching the input codeset (re-decoding
 //               the whole text), Reformat of it as one paragraph, and a
 //               typed key with word wrap on;
-//   lines       in 1, 10, 50 and 200 MB (or CASE MB): Tab in the middle
-//               (the first, then the mean of 20 more), report-line there,
-//               Jump to Line to the middle line, and the resident memory
-//               after the first Tab and after all of them;
+//   lines       in 1, 10, 50 and 200 MB (or CASE MB, e.g. 1024): Tab on
+//               the middle line (the first, then the mean of 20 more),
+//               report-line there and Jump to Line to it from the top,
+//               each with this process's resident memory after it;
 //   memory      a 50 MB document (or CASE MB): this process's resident
 //               memory after, and its peak during, opening it, each large
 //               command (codeset switch, Undo, Reformat, Replace All) and
@@ -27,9 +27,9 @@
 //   keys        a 10, 50 and 200 MB document (or CASE MB): the first typed
 //               key after opening and the next one, a menu command that
 //               changes nothing (Jump to Cursor) and the first key after
-//               it, Tab, Jump to Line and Undo, each with this process's
+//               it, and Undo of the typing, each with this process's
 //               resident memory after it, beside one plain copy of the
-//               document.
+//               document (the line commands are the lines group's).
 // Run it by hand: bench_editor [--no-server] [--shots=DIR] [GROUP [CASE]]
 // (with --no-server it uses $DISPLAY; GROUP is open, replace, line, big,
 // lines, memory, process or keys; CASE picks one Replace All case as
@@ -269,6 +269,13 @@ Memory ReadMemoryOf(const std::string &process)
 }
 Memory ReadMemory() { return ReadMemoryOf("self"); }
 
+// The load average of the last minute.
+double LoadAverage()
+{
+    double load[1];
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 // The document file of the text `make` gives, made and written by a child:
 // under an allocator that keeps all it was ever given (the editor's
 // dmalloc, preloaded), the text made here would stay in this process's
@@ -348,30 +355,92 @@ void BenchMemory(const char *only_case)
     });
 }
 
+// The line in the middle of the document file and where it starts.
+void MiddleOfDocumentFile(long *line, XmTextPosition *start)
+{
+    std::string text;
+    if (std::FILE *f = std::fopen(temp_path.c_str(), "r")) {
+        char buf[1 << 16];
+        for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, got);
+        std::fclose(f);
+    }
+    const long lines = 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+    *line = lines / 2;
+    size_t at = 0;
+    for (long passed = 0; passed < *line - 1 && at != std::string::npos; ++passed) at = text.find('\n', at) + 1;
+    *start = static_cast<XmTextPosition>(at);
+}
+
+// The same, read by a child, so that the text read leaves nothing in this
+// process's figures.
+void MiddleOfDocument(long *line, XmTextPosition *start)
+{
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(2);
+    std::fflush(nullptr);
+    const pid_t reader = fork();
+    if (reader == 0) {
+        long answer[2];
+        XmTextPosition p = 0;
+        MiddleOfDocumentFile(&answer[0], &p);
+        answer[1] = static_cast<long>(p);
+        _exit(write(fds[1], answer, sizeof answer) == sizeof answer ? 0 : 1);
+    }
+    long answer[2] = {0, 0};
+    if (reader < 0 || read(fds[0], answer, sizeof answer) != sizeof answer) std::exit(2);
+    waitpid(reader, nullptr, 0);
+    close(fds[0]);
+    close(fds[1]);
+    *line = answer[0];
+    *start = static_cast<XmTextPosition>(answer[1]);
+}
+
+// The Jump to Line dialog's OK with `line` typed.
+void JumpToLine(long line)
+{
+    XmSelectionBoxCallbackStruct answer{};
+    answer.reason = XmCR_OK;
+    answer.value = XmStringCreateLocalized(const_cast<char *>(std::to_string(line).c_str()));
+    accept_callback(dialogs.jump, reinterpret_cast<XtPointer>(static_cast<intptr_t>(DLG_JUMP)), &answer);
+    XmStringFree(answer.value);
+}
+
 // The editor's line commands where the document grows: each reads the
 // line it needs (report-line and Jump to Line the newlines before it), so
 // a Tab costs the same in any size and leaves the memory where it was.
-// The first Tab is the document's first change, which Undo's copy of the
-// text comes with.
+// The first Tab is the document's first change: the buffer's gap moves to
+// the cursor (half the document here), and nothing is copied for Undo.
 void BenchLines(const char *only_case)
 {
+    const double load_before = LoadAverage();
     std::vector<size_t> sizes = {1, 10, 50, 200};
     if (*only_case) sizes = {std::strtoul(only_case, nullptr, 10)};
-    std::printf("line commands, seconds; resident MB after the first Tab / after all (x the document)\n");
     for (size_t mb : sizes) {
-        if (mb == 0) continue;
+        if (mb == 0) {
+            std::fprintf(stderr, "bench_editor: lines takes a size in MB\n");
+            std::exit(2);
+        }
         if (document_loaded()) {
             text_saved = 1;
             close_file();
         }
         WriteDocumentApart([mb] { return MixedText(mb << 20); });
-        OpenDocumentFile();
-        Settle();
-        const XmTextPosition middle = XmTextGetLastPosition(main_text) / 2;
+        long middle_line = 0;
+        XmTextPosition middle = 0;
+        MiddleOfDocument(&middle_line, &middle);
+        const double doc = double(mb);
+        std::printf("line commands on the middle line (%ld) of a %zu MB document: seconds, resident after "
+                    "(MB, x the document)\n",
+                    middle_line, mb);
+        const auto report = [doc](const char *what, double seconds) {
+            const Memory m = ReadMemory();
+            std::printf("  %-32s %8.5f %8.1f (%.2fx)\n", what, seconds, m.resident, m.resident / doc);
+            std::fflush(stdout);
+        };
+        report("open", Timed([] { OpenDocumentFile(); }));
         XmTextSetInsertionPosition(main_text, middle);
         Settle();
-        const double first = Timed([] { Action("tabbit", XK_Tab); });
-        const Memory after_first = ReadMemory();
+        report("first Tab", Timed([] { Action("tabbit", XK_Tab); }));
         constexpr int kTabs = 20;
         const double tabs = Timed([] {
             for (int i = 0; i < kTabs; ++i) {
@@ -379,18 +448,19 @@ void BenchLines(const char *only_case)
                 Settle();
             }
         });
-        const double report = Timed([] { Action("report-line", XK_g); });
+        report("Tab (mean of 20 more)", tabs / kTabs);
+        report("report-line", Timed([] { Action("report-line", XK_g); }));
         if (dialogs.line_report) XtUnmanageChild(dialogs.line_report);
-        // About the middle line: MixedText's lines are 60 to 100 bytes.
-        const int line = static_cast<int>((mb << 20) / 160);
-        const double jump = Timed([line] { goto_line(line); });
-        const Memory after = ReadMemory();
-        std::printf("  %4zu MB  first Tab %.4f  Tab %.5f (mean of %d)  report-line %.4f  Jump to Line %.4f  "
-                    "resident %.1f (%.2fx) / %.1f (%.2fx)\n",
-                    mb, first, tabs / kTabs, kTabs, report, jump, after_first.resident,
-                    after_first.resident / double(mb), after.resident, after.resident / double(mb));
-        std::fflush(stdout);
+        // From the top, the dialog's OK: the middle line's newlines read.
+        XmTextSetInsertionPosition(main_text, 0);
+        Menu(CMD_JUMP_TO_LINE);
+        Settle();
+        report("Jump to Line (from the top)", Timed([middle_line] { JumpToLine(middle_line); }));
+        if (XmTextGetInsertionPosition(main_text) != middle)
+            std::printf("  (Jump to Line left the cursor at %ld, not %ld!)\n",
+                        static_cast<long>(XmTextGetInsertionPosition(main_text)), static_cast<long>(middle));
     }
+    std::printf("  load %.1f -> %.1f\n", load_before, LoadAverage());
 }
 
 // ---- Opening from the process start, beside a program built only on the
@@ -570,12 +640,6 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double LoadAverage()
-{
-    double load[1];
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 // Each size: the two programs started in turn, kOpenRounds times.  Shown,
 // idle and cpu (the process's own run time until idle, which the load
 // moves least) are the best and the median of the rounds; memory is the
@@ -679,32 +743,6 @@ long MinorFaults()
     return u.ru_minflt;
 }
 
-// The line in the middle of the document file and where it starts.
-void MiddleOfDocumentFile(long *line, XmTextPosition *start)
-{
-    std::string text;
-    if (std::FILE *f = std::fopen(temp_path.c_str(), "r")) {
-        char buf[1 << 16];
-        for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, got);
-        std::fclose(f);
-    }
-    const long lines = 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));
-    *line = lines / 2;
-    size_t at = 0;
-    for (long passed = 0; passed < *line - 1 && at != std::string::npos; ++passed) at = text.find('\n', at) + 1;
-    *start = static_cast<XmTextPosition>(at);
-}
-
-// The Jump to Line dialog's OK with `line` typed.
-void JumpToLine(long line)
-{
-    XmSelectionBoxCallbackStruct answer{};
-    answer.reason = XmCR_OK;
-    answer.value = XmStringCreateLocalized(const_cast<char *>(std::to_string(line).c_str()));
-    accept_callback(dialogs.jump, reinterpret_cast<XtPointer>(static_cast<intptr_t>(DLG_JUMP)), &answer);
-    XmStringFree(answer.value);
-}
-
 // One plain copy of the document into fresh memory, as a whole-text read
 // for Undo would make it: the yardstick of the first key.
 double TimeOneCopy()
@@ -735,28 +773,7 @@ void BenchKeys(const char *only_case)
         WriteDocumentApart([mb] { return TextWithWord(mb << 20, 549); });
         long middle_line = 0;
         XmTextPosition middle = 0;
-        // From a child, so that the text read leaves nothing in this
-        // process's figures.
-        {
-            int fds[2];
-            if (pipe(fds) != 0) std::exit(2);
-            std::fflush(nullptr);
-            const pid_t reader = fork();
-            if (reader == 0) {
-                long answer[2];
-                XmTextPosition p = 0;
-                MiddleOfDocumentFile(&answer[0], &p);
-                answer[1] = static_cast<long>(p);
-                _exit(write(fds[1], answer, sizeof answer) == sizeof answer ? 0 : 1);
-            }
-            long answer[2] = {0, 0};
-            if (reader < 0 || read(fds[0], answer, sizeof answer) != sizeof answer) std::exit(2);
-            waitpid(reader, nullptr, 0);
-            close(fds[0]);
-            close(fds[1]);
-            middle_line = answer[0];
-            middle = static_cast<XmTextPosition>(answer[1]);
-        }
+        MiddleOfDocument(&middle_line, &middle);
         const double doc = double(mb);
         std::printf("keys in a %zu MB document: seconds, resident after (MB, x the document), page faults\n", mb);
         long faults = MinorFaults();
@@ -776,10 +793,6 @@ void BenchKeys(const char *only_case)
         report("next key", Timed([] { Action("self-insert", XK_a); }));
         report("a command (Jump to Cursor)", Timed([] { Menu(CMD_JUMP_TO_CURSOR); }));
         report("first key after the command", Timed([] { Action("self-insert", XK_a); }));
-        report("Tab", Timed([] { Action("tabbit", XK_Tab); }));
-        Menu(CMD_JUMP_TO_LINE);
-        Settle();
-        report("Jump to Line (middle)", Timed([&] { JumpToLine(middle_line); }));
         report("Undo of the typing", Timed([] { Menu(CMD_UNDO); }));
         const double copy = TimeOneCopy();
         std::printf("  %-32s %8.4f\n", "one plain copy of the document", copy);

@@ -143,15 +143,8 @@ void codeset_undo()
         if (dialogs.codeset) XtUnmanageChild(dialogs.codeset);
         return;
     }
+    // Edit > Undo, the toggles following even after typing.
     snapshot_current();
-    if (!set_text_from_snapshot(undo_previous)) {
-        if (dialogs.codeset) XtUnmanageChild(dialogs.codeset);
-        return;
-    }
-    XmTextSetInsertionPosition(main_text, undo_previous.cursor);
-    resync_toggles(undo_previous.codeset);
-    take_over_snapshot(undo_previous, undo_current);
-    set_undo_label("Undo the last Undo");
-    set_sensitive(items.undo, True);
+    undo_to_previous(true);
     if (dialogs.codeset) XtUnmanageChild(dialogs.codeset);
 }

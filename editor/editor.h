@@ -240,7 +240,12 @@ void bound_undo_edits();
 bool set_text_from_snapshot(UndoSnapshot &s);
 void set_undo_label(const char *label);
 void set_sensitive(Widget w, Boolean flag);
+// Edit > Undo, once the dispatcher has taken the current snapshot.
 void undo_command();
+// The one Undo: brings back the previous snapshot (text, cursor, codeset)
+// and keeps the current one, taken by the caller, for the next Undo.  With
+// `follow_toggles` the codeset toggles show the codeset brought back.
+void undo_to_previous(bool follow_toggles);
 // The undo item's label and sensitivity as they stand.
 std::string undo_label();
 
@@ -316,8 +321,8 @@ void replace_current_file(const std::string &path);
 bool document_loaded();
 void insert_file(const std::string &path);
 // Writes the whole text, as a save would, to a new private file
-// "zarvex-rescue-*" in $TMPDIR (else /tmp), else the home directory, never
-// over the document's own file; its path, or "" when none could be
+// "zarvex-rescue-*" in the temporary directory (zv::temp_dir), else the
+// home directory, never over the document's own file; its path, or "" when none could be
 // written.  Reads the text from the widget's memory a piece at a time and
 // makes no X request, so it serves when the display is gone too.
 std::string rescue_unsaved_document();

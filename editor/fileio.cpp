@@ -1,5 +1,6 @@
 // Reading and writing the document's file.
 #include "fileio.h"
+#include "temp_dir.h"
 
 #include "../widgets/common/huge_pages.h"
 #include "../widgets/common/text_blocks.h"
@@ -278,8 +279,7 @@ std::string rescue_copy(const TextPieces &text, char *buffer)
     try {
         const WriteOptions o;
         const Job job{text, needs_newline(text, o, buffer), buffer, o};
-        const char *tmp = std::getenv("TMPDIR");
-        std::string copy = rescue_into(tmp && *tmp ? tmp : "/tmp", job);
+        std::string copy = rescue_into(zv::temp_dir(), job);
         if (copy.empty()) {
             const char *home = std::getenv("HOME");
             copy = rescue_into(home ? home : "", job);

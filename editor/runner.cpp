@@ -291,13 +291,6 @@ std::string show_command(const std::vector<std::string> &argv)
     return line;
 }
 
-std::string temp_dir()
-{
-    const char *t = std::getenv("TMPDIR");
-    if (t && t[0] == '/') return t;
-    return "/tmp";
-}
-
 TempFile::TempFile(const std::string &prefix)
 {
     std::string name = temp_dir() + "/" + prefix + "XXXXXX";

@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace zv {
 
 // Where the child's standard streams come from and go.  -1 for input
@@ -123,10 +125,6 @@ private:
     std::string error_;
     bool keep_ = false;
 };
-
-// The directory for temporary files: $TMPDIR when it is set to an
-// absolute path, else /tmp.
-std::string temp_dir();
 
 }  // namespace zv
 

@@ -185,12 +185,8 @@ void set_sensitive(Widget w, Boolean flag)
     if (w) XtSetSensitive(w, flag);
 }
 
-void undo_command()
+void undo_to_previous(bool follow_toggles)
 {
-    // The current snapshot was taken by the dispatcher.
-    const bool typed = typed_since_command != 0;
-    if (!typed) snapshot_current();
-
     if (!set_text_from_snapshot(undo_previous)) {
         set_sensitive(items.undo, False);
         if (undo_previous.lost) show_no_memory("Undo was not done");
@@ -201,11 +197,18 @@ void undo_command()
 
     take_over_snapshot(undo_previous, undo_current);
 
-    if (!typed) {
+    if (follow_toggles) {
         setting_codeset_toggles = 1;
         set_codeset_toggles(current_codeset);
         setting_codeset_toggles = 0;
     }
     set_undo_label("Undo the last Undo");
     set_sensitive(items.undo, True);
+}
+
+void undo_command()
+{
+    // Typing since the last menu command leaves the toggles showing the
+    // codeset it was typed in.
+    undo_to_previous(typed_since_command == 0);
 }

@@ -14,6 +14,7 @@
 
 #include <Xm/SelectioB.h>
 #include <Xm/Text.h>
+#include <Xm/ToggleB.h>
 
 #include <algorithm>
 #include <cstring>
@@ -240,6 +241,48 @@ TEST_F(EditorInProcess, UndoBringsBackTheTextBeforeTheLastCommand)
         {"Undo again, wrapping", UndoStep::kUndo, [] { Menu(CMD_UNDO); }},
     };
     RunAgainstTheUndoModel(steps, std::size(steps));
+}
+
+// Edit > Undo and the codeset dialog's Undo are one Undo: both bring back
+// the text and the codeset from before the switch.  The toggles follow,
+// except that Edit > Undo after typing leaves them showing the codeset
+// the typing was done in.
+TEST_F(EditorInProcess, BothUndosOfACodesetSwitchAndTheToggles)
+{
+    auto toggles = [] {
+        std::string shown;
+        for (Widget t : {items.code_iso, items.code_msc, items.code_isi})
+            shown += t && XmToggleButtonGetState(t) ? '1' : '0';
+        return shown;
+    };
+    const std::string doc = "x\xE1\xA2 abc\n";
+    const struct {
+        const char *name;
+        bool type;
+        std::function<void()> undo;
+        const char *toggles;
+    } cases[] = {
+        {"Edit > Undo",                   false, [] { Menu(CMD_UNDO); }, "100"},
+        {"Edit > Undo after typing",      true,  [] { Menu(CMD_UNDO); }, "010"},
+        {"the dialog's Undo",             false, [] { codeset_undo(); }, "100"},
+        {"the dialog's Undo after typing", true, [] { codeset_undo(); }, "100"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        set_codeset_toggles(CODESET_ISO8859_6);
+        Load(doc);
+        Menu(CMD_CODESET_CP1256);
+        ASSERT_NE(text_copy(), doc);
+        if (c.type) XmTextInsert(main_text, 0, const_cast<char *>("t"));
+        c.undo();
+        zvtest::ProcessPending();
+        EXPECT_TRUE(text_copy() == doc);
+        EXPECT_EQ(current_codeset, CODESET_ISO8859_6);
+        EXPECT_EQ(toggles(), c.toggles);
+        ExpectUndoLabel("Undo the last Undo");
+        EXPECT_TRUE(XtIsSensitive(items.undo));
+        if (dialogs.codeset) XtUnmanageChild(dialogs.codeset);
+    }
 }
 
 // The same on a document of megabytes, whose copies are mapped blocks:

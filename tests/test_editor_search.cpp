@@ -215,3 +215,35 @@ TEST_F(EditorSearch, ReplaceAllTakesTheStepsOfSingleFindsAndReplaces)
 }
 
 }  // namespace
+
+namespace {
+
+// A key typed into the document, as the keyboard sends it.
+void Type(KeySym key)
+{
+    XKeyEvent e = zvtest::KeyEvent(XtDisplay(main_text), XtWindow(main_text), key, 0);
+    XtCallActionProc(main_text, const_cast<char *>("self-insert"), reinterpret_cast<XEvent *>(&e), nullptr, 0);
+    zvtest::ProcessPending();
+}
+
+}  // namespace
+
+// Find leaves the cursor at the start of the match it selects: the next
+// key typed replaces the match, as it would with the cursor at its end.
+TEST_F(EditorSearch, TypingAfterAFindReplacesTheMatch)
+{
+    Set(&find_string, "def");
+    case_sensitive = 0;
+    XmTextPosition found_left = -1, found_right = -1, found_at = -1;
+    const Seen s = Run("abc def ghi\n", 0, [&] {
+        find_next(0);
+        XmTextGetSelectionPosition(main_text, &found_left, &found_right);
+        found_at = XmTextGetInsertionPosition(main_text);
+        Type(XK_x);
+    });
+    ASSERT_EQ(found_left, 4);
+    ASSERT_EQ(found_right, 7);
+    ASSERT_EQ(found_at, 4);
+    EXPECT_EQ(s.text, "abc x ghi\n");
+    EXPECT_EQ(s.cursor, 5);
+}

@@ -548,7 +548,13 @@ TEST_F(Reorder, EngineFollowsTheModel)
         ara_cntx.blank = rng() % 5 ? ' ' : '_';
         /* words of one script or the other, sometimes with marks and numbers */
         const bool marks = rng() % 2, numbers = rng() % 2;
-        const int len = k % 10 == 0 ? 500 + static_cast<int>(rng() % 200) : static_cast<int>(rng() % 40);
+        /* mostly short lines; every tenth of any length up to past the
+         * stack's limit, every tenth at a block size the reordering works
+         * in (eight and sixty-four bytes, the stack's 512) or one off */
+        const int len = k % 10 == 0   ? static_cast<int>(rng() % 700)
+                        : k % 10 == 5 ? 64 * (1 + static_cast<int>(rng() % 11)) - 1 + static_cast<int>(rng() % 3)
+                        : k % 10 == 7 ? 8 * (1 + static_cast<int>(rng() % 8)) - 1 + static_cast<int>(rng() % 3)
+                                      : static_cast<int>(rng() % 40);
         std::string s;
         while (static_cast<int>(s.size()) < len) {
             const std::string &piece = Alphabet()[rng() % Alphabet().size()];
@@ -637,4 +643,48 @@ TEST_F(Reorder, EveryByteInEveryPlaceOfAGroup)
                         << Notation(s) << " neutral \"" << neutral << "\"";
                 }
     }
+}
+
+/* The right-to-left reordering of a short line finds its Latin runs in
+ * sixty-four-bit masks, eight characters at a time where the code ranges
+ * allow.  A Latin word of one to three letters (or one spanning blocks)
+ * starting at each block boundary or one off it, in lines whose length is
+ * at a boundary or one off it, up to past the stack's limit, with and
+ * without neutral characters: ordered and shaped as the model says, and a
+ * visual index in the word maps to the logical one the model gives. */
+TEST_F(Reorder, LatinWordsAtBlockBoundaries)
+{
+    AraSetDirection(ARA_DIR_RTL);
+    std::vector<int> lengths;
+    for (int block = 64; block <= 576; block += 64)
+        for (int d : {-1, 0, 1}) lengths.push_back(block + d);
+    std::vector<int> starts = {0, 1, 7, 8, 9, 15, 16, 17};
+    for (int block = 64; block < 576; block += 64)
+        for (int d : {-2, -1, 0, 1}) starts.push_back(block + d);
+    const std::string arabic = Ar("BLSRAUMNOEH");
+    int checked = 0;
+    for (const char *neutral : {"", " ()"}) {
+        AraSetNeutral(neutral);
+        const ara_model::Settings m = Model();
+        for (int len : lengths)
+            for (int start : starts)
+                for (int word : {1, 2, 3, 70}) {
+                    if (start + word > len) continue;
+                    std::string s;
+                    for (int j = 0; j < len; ++j) s += arabic[static_cast<size_t>(j) % arabic.size()];
+                    for (int j = 0; j < word; ++j) s[static_cast<size_t>(start + j)] = static_cast<char>('a' + j % 26);
+                    SCOPED_TRACE("length " + std::to_string(len) + ", word of " + std::to_string(word) + " at " +
+                                 std::to_string(start) + ", neutral \"" + neutral + "\"");
+                    std::vector<char> dst(s.size() + 1);
+                    ASSERT_EQ(AraLogicalToVisualN(dst.data(), s.data(), len), 0);
+                    ASSERT_EQ(Hex(std::string(dst.data(), s.size())), Hex(ara_model::Convert(m, s)));
+                    const std::vector<int> order = ara_model::Order(m, s);
+                    const int v = ara_model::Inverse(order)[static_cast<size_t>(start)];
+                    int j = -1;
+                    ASSERT_EQ(AraVisualToLogicalPos(nullptr, s.c_str(), v, &j), 0);
+                    ASSERT_EQ(j, start);
+                    ++checked;
+                }
+    }
+    EXPECT_GT(checked, 1000);
 }

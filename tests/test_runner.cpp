@@ -171,15 +171,38 @@ TEST(Runner, TemporaryFilesArePrivateAndGo)
     }
     EXPECT_TRUE(std::filesystem::exists(path));
 
-    // A relative TMPDIR is not used; a directory that cannot hold files
-    // gives a clear error.
-    setenv("TMPDIR", "relative", 1);
-    EXPECT_EQ(zv::temp_dir(), "/tmp");
+    // A directory that cannot hold files gives a clear error.
     setenv("TMPDIR", "/nonexistent/zv", 1);
     zv::TempFile bad("x");
     EXPECT_FALSE(bad.ok());
     EXPECT_NE(bad.error().find("/nonexistent/zv"), std::string::npos);
     EXPECT_EQ(bad.contents(), "");
+}
+
+// The temporary directory of the runner and of the rescue copy: $TMPDIR
+// only when it is an absolute path.
+TEST(Runner, TemporaryDirectoryIsAnAbsoluteTmpdirElseTmp)
+{
+    Stubs stubs;  // puts TMPDIR back afterwards
+    const struct {
+        const char *tmpdir;  // nullptr: unset
+        const char *dir;
+    } cases[] = {
+        {nullptr,         "/tmp"},
+        {"",              "/tmp"},
+        {"relative/dir",  "/tmp"},
+        {"./here",        "/tmp"},
+        {"/var/tmp",      "/var/tmp"},
+        {"/nonexistent",  "/nonexistent"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tmpdir ? c.tmpdir : "(unset)");
+        if (c.tmpdir)
+            setenv("TMPDIR", c.tmpdir, 1);
+        else
+            unsetenv("TMPDIR");
+        EXPECT_EQ(zv::temp_dir(), c.dir);
+    }
 }
 
 TEST(Runner, BackgroundLeavesNoZombieAndNoDescriptor)

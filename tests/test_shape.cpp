@@ -95,6 +95,23 @@ const Case kCases[] = {
     {"no-break space after seen", ARA_DIR_RTL, kDefault, "", "S`_B", "c8 a0 d3"},
     {"no-break space after reh", ARA_DIR_RTL, kDefault, "", "R`_B", "c8 a0 d1"},
     {"latin and controls raw", ARA_DIR_LTR, kDefault, "", "a\x01`x85`xff", "61 01 85 ff"},
+    /* A vowel mark is no neighbour: a letter joins across it (heh: e7
+     * isolated, fd initial, 9c medial, 9d final; fatha: ab alone, db
+     * between joined letters).  Visual: beh, space, fatha, heh, beh. */
+    {"final heh carrying a fatha before a space", ARA_DIR_RTL, kDefault, "", "BE`f B", "c8 20 ab 9d eb"},
+    {"final heh carrying a fatha at the end", ARA_DIR_LTR, kDefault, "", "BE`f", "ab 9d eb"},
+    {"final heh after a fatha", ARA_DIR_LTR, kDefault, "", "B`fE", "9d db eb"},
+    {"medial heh carrying a fatha", ARA_DIR_LTR, kDefault, "", "BE`fB", "c8 db 9c eb"},
+    {"initial heh carrying a fatha after reh", ARA_DIR_LTR, kDefault, "", "RE`fB", "c8 db fd d1"},
+    {"isolated heh before a hamza", ARA_DIR_LTR, kDefault, "", "E`h", "c1 e7"},
+    {"isolated heh before a latin letter", ARA_DIR_RTL, kDefault, "", "Ea", "61 e7"},
+    {"final heh before a latin letter", ARA_DIR_RTL, kDefault, "", "BEa", "61 9d eb"},
+    /* lam-alef across a vowel mark on the lam: visual alef, mark, lam */
+    {"lam-alef across a fatha", ARA_DIR_LTR, kDefault, "", "L`fA", "a1 db a5"},
+    {"lam-alef across a fatha after beh", ARA_DIR_LTR, kDefault, "", "BL`fA", "a1 db a6 eb"},
+    {"lam-alef across shadda with fatha", ARA_DIR_LTR, kDefault, "", "L`f`sA", "a1 e0 8a a5"},
+    {"lam-alef across a fatha, tashkil off", ARA_DIR_LTR, kNoTashkil, "", "L`fA", "a1 e0 a5"},
+    {"lam-alef across a fatha in a sentence", ARA_DIR_RTL, kDefault, "", "B L`fA B", "c8 20 a1 db a5 20 c8"},
 };
 
 }  // namespace
@@ -251,4 +268,41 @@ TEST_F(Shape, CellShapingFollowsTheRules)
                 }
         }
     }
+}
+
+/* The engine's shaping is the model's for every word of up to five cells
+ * drawn from letters of each joining class, vowel marks and a space, in
+ * both bases and tashkil settings: a mark falls at every place of the
+ * engine's cell pairs and before and after every kind of neighbour. */
+TEST_F(Shape, ShortWordsFollowTheModel)
+{
+    const std::vector<std::string> cells = {Ar("B"), Ar("E"), Ar("R"), Ar("L"), Ar("A"),
+                                            Ar("S"), Ar("`h"), Ar("`f"), Ar("`s"), " "};
+    int checked = 0;
+    for (int direction : {ARA_DIR_LTR, ARA_DIR_RTL})
+        for (int state : {kDefault, kNoTashkil}) {
+            AraSetDirection(direction);
+            AraSetState(state);
+            const ara_model::Settings m = ara_model::Settings::Of(ara_cntx);
+            std::vector<size_t> pick;
+            for (int len = 1; len <= 5; ++len) {
+                pick.assign(static_cast<size_t>(len), 0);
+                for (;;) {
+                    std::string word;
+                    for (size_t k : pick) word += cells[k];
+                    const std::string shaped = Visual(word), expected = ara_model::Convert(m, word);
+                    if (shaped != expected) {
+                        ADD_FAILURE() << ara_test::Notation(word) << (direction == ARA_DIR_RTL ? " rtl" : " ltr")
+                                      << (state == kNoTashkil ? ", tashkil off" : "") << ": " << Hex(shaped)
+                                      << ", the model " << Hex(expected);
+                        return;
+                    }
+                    ++checked;
+                    size_t k = 0;
+                    while (k < pick.size() && ++pick[k] == cells.size()) pick[k++] = 0;
+                    if (k == pick.size()) break;
+                }
+            }
+        }
+    EXPECT_EQ(checked, 4 * (10 + 100 + 1000 + 10000 + 100000));
 }

@@ -357,6 +357,8 @@ TEST_F(TextInput, PendingDeleteReplacesASelectionHoldingTheCursorOnly) {
     } cases[] = {
         {True, false, XK_X, 3, "aXef", 0, 0},    // cursor inside [1,4]
         {True, false, XK_X, 4, "aXef", 0, 0},    // cursor at its end
+        {True, false, XK_X, 1, "aXef", 0, 0},    // cursor at its start (where Find leaves it)
+        {True, false, XK_X, 0, "Xabcdef", 2, 5}, // cursor before it: inserted, selection moved
         {True, false, XK_X, 5, "abcdeXf", 1, 4}, // cursor outside: inserted, selection stays
         {False, false, XK_X, 5, "abcdeXf", 1, 4},
         {False, false, XK_X, 3, "abcXdef", 1, 4},
@@ -391,6 +393,33 @@ TEST_F(TextInput, PendingDeleteReplacesASelectionHoldingTheCursorOnly) {
             EXPECT_EQ(std::string(sel ? sel : ""), std::string(c.result + c.left, c.right - c.left)) << where;
             XtFree(sel);
         }
+    }
+}
+
+// A selection made by the keyboard leaves the cursor at the end it was
+// extended to: typing replaces it from either end.
+TEST_F(TextInput, TypingReplacesAKeyboardSelectionFromEitherEnd) {
+    struct Case {
+        const char *what;
+        XmTextPosition from;
+        KeySym extend;
+        XmTextPosition cursor_before;  // after extending
+    } cases[] = {
+        {"Shift+Left", 4, XK_Left, 1},
+        {"Shift+Right", 1, XK_Right, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TextBox box("abcdef");
+        XmTextSetInsertionPosition(box.text, c.from);
+        TypeEach(box.text, {{c.extend, ShiftMask}, {c.extend, ShiftMask}, {c.extend, ShiftMask}});
+        ASSERT_EQ(Selection(box.text), std::make_pair(XmTextPosition(1), XmTextPosition(4)));
+        ASSERT_EQ(box.Cursor(), c.cursor_before);
+        TypeEach(box.text, Keys("x"));
+        EXPECT_EQ(box.Value(), "axef");
+        EXPECT_EQ(box.Cursor(), 2);
+        XmTextPosition left = 0, right = 0;
+        EXPECT_TRUE(!XmTextGetSelectionPosition(box.text, &left, &right) || left == right);
     }
 }
 

@@ -489,6 +489,54 @@ TEST_F(TextFieldInput, OverstrikePendingDeleteAndNonEditable) {
     }
 }
 
+// Under pending delete a typed key replaces a selection holding the
+// cursor, at either end or inside: a keyboard selection leaves the cursor
+// at the end it was extended to (Shift+Left: its start), a program may put
+// it anywhere.  Without pending delete, or with the cursor outside, the
+// key is inserted at the cursor.
+TEST_F(TextFieldInput, TypingReplacesASelectionHoldingTheCursor) {
+    struct Case {
+        const char *what;
+        bool pending_delete;
+        XmTextPosition from;          // the cursor before extending, or -1
+        KeySym extend;                // three times with Shift, from `from`
+        XmTextPosition cursor;        // else: 1..4 set by the program, then the cursor
+        const char *value;
+        XmTextPosition after;
+    } cases[] = {
+        {"Shift+Left: at its start", true, 4, XK_Left, 0, "axef", 2},
+        {"Shift+Right: at its end", true, 1, XK_Right, 0, "axef", 2},
+        {"set, cursor at its start", true, -1, 0, 1, "axef", 2},
+        {"set, cursor inside", true, -1, 0, 2, "axef", 2},
+        {"set, cursor at its end", true, -1, 0, 4, "axef", 2},
+        {"set, cursor after it", true, -1, 0, 5, "abcdexf", 6},
+        {"Shift+Left, no pending delete", false, 4, XK_Left, 0, "axbcdef", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldOptions o;
+        o.args = {zvtest::A(XmNpendingDelete, c.pending_delete)};
+        Box box("abcdef", o);
+        Widget w = box.widget();
+        if (c.from >= 0) {
+            XmTextFieldSetCursorPosition(w, c.from);
+            TypeEach(w, {{c.extend, ShiftMask}, {c.extend, ShiftMask}, {c.extend, ShiftMask}});
+        } else {
+            XmTextFieldSetSelection(w, 1, 4, Press(w, {XK_F12, 0}).xkey.time);
+            XmTextFieldSetCursorPosition(w, c.cursor);
+        }
+        XmTextPosition l = -1, r = -1;
+        ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r));
+        ASSERT_EQ(std::make_pair(l, r), std::make_pair(XmTextPosition(1), XmTextPosition(4)));
+        TypeEach(w, Keys("x"));
+        EXPECT_EQ(Value(w), c.value);
+        EXPECT_EQ(box.Cursor(), c.after);
+        if (c.pending_delete && std::string(c.value) == "axef") {
+            EXPECT_TRUE(!XmTextFieldGetSelectionPosition(w, &l, &r) || l == r);
+        }
+    }
+}
+
 TEST_F(TextFieldInput, ActivateFocusAndTraversal) {
     zvtest::TopLevel();
     Widget shell = XtVaAppCreateShell("pair", "ZvTest", applicationShellWidgetClass, zvtest::XDisplay(), nullptr);

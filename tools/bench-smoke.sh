@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs each benchmark command the README gives on its smallest case, from
-# the build directory given (default build/): that they still run, not
-# what they measure.  The instruction counts run under callgrind; the text
+# Runs each benchmark command bench/README.md gives on its smallest case,
+# from the build directory given (default build/): that they still run,
+# not what they measure.  The instruction counts run under callgrind; the text
 # widget's need a server with the generated fonts, started here.
 #
 #   tools/bench-smoke.sh [BUILD_DIR]

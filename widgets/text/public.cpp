@@ -34,6 +34,7 @@
 #include "text_request.h"
 #include "transfer_text.h"
 #include "wide.h"
+#include "wide_verify.h"
 
 using zvtext::LastPosition;
 using zvtext::LastTime;
@@ -197,62 +198,34 @@ bool CallByteList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock b
     return true;
 }
 
-// The wide list, on the text the byte list left.  A text the locale
-// cannot show as wide characters skips the list: the byte result stands.
+// The wide list, on the text the byte list left (wide_verify.h).
 bool CallWideList(XmTextWidget tw, XEvent *event, Verification *v, XmTextBlock newblock,
                   Boolean *free_block) {
-    wchar_t *wide = nullptr;
-    int wide_count = 0;
-    if (!BytesToWide(newblock->ptr, newblock->length, &wide, &wide_count)) return true;
-    XmTextBlockRecWcs wblock;
-    wblock.wcsptr = wide;
-    wblock.length = wide_count;
-    XmTextVerifyCallbackStructWcs cb;
     const XmTextPosition cursor = tw->text.cursor_position;
-    cb.reason = XmCR_MODIFYING_TEXT_VALUE;
-    cb.event = event;
-    cb.doit = True;
-    cb.currInsert = cursor;
-    cb.newInsert = v->moved ? v->wished : cursor;
-    cb.startPos = v->start;
-    cb.endPos = v->end;
-    cb.text = &wblock;
+    zvcommon::WideVerifyFields fields{cursor, v->moved ? v->wished : cursor, v->start, v->end};
     XmTextSource source = tw->text.source;
     zvcommon::CallOutWatch watch(W(tw));
-    XtCallCallbackList(W(tw), tw->text.wcs_modify_verify_callback, &cb);
-    if (watch.Gone() || tw->text.source != source) cb.doit = False;
+    std::string bytes;
+    const zvcommon::WideVerdict verdict = zvcommon::CallWideVerify(
+        W(tw), tw->text.wcs_modify_verify_callback, event, newblock->ptr, newblock->length, &fields, &bytes);
+    if (verdict == zvcommon::WideVerdict::kSkipped) return true;
     // The byte block is freed or replaced below.
     verify_copy = {};
-
-    const wchar_t *result = cb.text ? cb.text->wcsptr : nullptr;
-    int result_count = cb.text ? cb.text->length : 0;
-    std::string bytes;
-    bool converted = cb.doit && WideToBytes(result, result_count, &bytes);
-    // A pointer the callback put in our block is its XtMalloc'd text.
-    if (cb.text == &wblock && wblock.wcsptr != wide) XtFree(reinterpret_cast<char *>(wblock.wcsptr));
-    XtFree(reinterpret_cast<char *>(wide));
-    if (!cb.doit) {
-        if (*free_block) zvcommon::FreeTextBlock(newblock->ptr);
-        *free_block = False;
-        return false;
-    }
-    if (!converted) {
-        if (!watch.Gone()) WarnUnconvertible(W(tw));
-        if (*free_block) zvcommon::FreeTextBlock(newblock->ptr);
-        *free_block = False;
-        return false;
-    }
     if (*free_block) zvcommon::FreeTextBlock(newblock->ptr);
+    *free_block = False;
+    // A widget that is gone, or shows another text now, takes no edit
+    // verified for the old one.
+    if (verdict == zvcommon::WideVerdict::kRefused || watch.Gone() || tw->text.source != source) return false;
     newblock->ptr = bytes.empty() ? nullptr : CopyBytes(bytes.data(), static_cast<int>(bytes.size()));
     newblock->length = static_cast<int>(bytes.size());
     newblock->format = XmFMT_8_BIT;
     *free_block = newblock->ptr != nullptr;
-    v->start = cb.startPos;
-    v->end = cb.endPos;
+    v->start = fields.start;
+    v->end = fields.end;
     Reclamp(tw->text.source, &v->start, &v->end);
-    if (cb.newInsert != cursor) {
+    if (fields.new_insert != cursor) {
         v->moved = true;
-        v->wished = cb.newInsert;
+        v->wished = fields.new_insert;
     }
     if (!FitsMaximum(tw->text.source, v->start, v->end, newblock->length)) {
         if (*free_block) zvcommon::FreeTextBlock(newblock->ptr);

@@ -14,7 +14,7 @@
 #include "screen_context.h"
 #include "textfield_p.h"
 #include "toolkit.h"
-#include "wide.h"
+#include "wide_verify.h"
 
 namespace zvtf {
 
@@ -67,59 +67,26 @@ Boolean ModifyVerify(TF tf, XEvent *event, XmTextPosition *from, XmTextPosition 
     if (byte_list) XtCallCallbackList(w, byte_list, &cb);
 
     Boolean doit = cb.doit;
-    bool wide_called = false;
-    XmTextBlockRecWcs wblock = {nullptr, 0};
-    XmTextVerifyCallbackStructWcs wcb;
-    wchar_t *wide_original = nullptr;
+    zvcommon::WideVerdict verdict = zvcommon::WideVerdict::kSkipped;
+    zvcommon::WideVerifyFields fields{};
+    std::string bytes;
     if (wide_list && cb.doit && !watch.Gone()) {
         // The (possibly changed) block, or the caller's text.
         const char *src = copy ? block.ptr : *text;
         int n = copy ? block.length : *length;
-        wchar_t *wide = nullptr;
-        int wide_count = 0;
-        // A text with no wide form skips the wide list; the byte result stands.
-        if (zvcommon::BytesToWide(src, n, &wide, &wide_count)) {
-            wblock.wcsptr = wide_original = wide;
-            wblock.length = wide_count;
-            wcb.reason = XmCR_MODIFYING_TEXT_VALUE;
-            wcb.event = event;
-            wcb.doit = True;
-            wcb.currInsert = t.cursor_position;
-            wcb.newInsert = cb.newInsert;
-            wcb.startPos = cb.startPos;
-            wcb.endPos = cb.endPos;
-            wcb.text = &wblock;
-            XtCallCallbackList(w, wide_list, &wcb);
-            wide_called = true;
-        } else {
-            Warn(w, "Cannot convert the text to wide characters: wide verification skipped.");
-        }
+        fields = {t.cursor_position, cb.newInsert, cb.startPos, cb.endPos};
+        verdict = zvcommon::CallWideVerify(w, wide_list, event, src, n, &fields, &bytes);
     }
 
-    if (wide_called) {
-        doit = wcb.doit;
-        if (doit) {
-            std::string bytes;
-            if (zvcommon::WideToBytes(wblock.wcsptr, wblock.length, &bytes)) {
-                *text = CopyBytes(bytes.data(), static_cast<int>(bytes.size()));
-                *length = static_cast<int>(bytes.size());
-                *allocated = True;
-            } else {
-                // A changed text with no byte form: keep the byte result.
-                Warn(w, "Cannot convert the wide-character text to the field's encoding: text kept.");
-                if (copy) {
-                    *text = CopyBytes(block.ptr ? block.ptr : "", block.length);
-                    *length = block.length;
-                    *allocated = True;
-                }
-            }
-            *from = wcb.startPos;
-            *to = wcb.endPos;
-            *new_cursor = wcb.newInsert;
-        }
-        // A pointer the callbacks put in the block is their XtMalloc'd text.
-        if (wblock.wcsptr != wide_original) XtFree(reinterpret_cast<char *>(wblock.wcsptr));
-        XtFree(reinterpret_cast<char *>(wide_original));
+    if (verdict == zvcommon::WideVerdict::kRefused) {
+        doit = False;
+    } else if (verdict == zvcommon::WideVerdict::kAccepted) {
+        *text = CopyBytes(bytes.data(), static_cast<int>(bytes.size()));
+        *length = static_cast<int>(bytes.size());
+        *allocated = True;
+        *from = fields.start;
+        *to = fields.end;
+        *new_cursor = fields.new_insert;
     } else if (doit) {
         if (byte_list) {
             *length = block.length;
