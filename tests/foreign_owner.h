@@ -35,6 +35,9 @@ class ForeignOwner {
         // without `announces`), then `bytes` in pieces of `piece` bytes as
         // the requestor deletes each, unless `pieces` is false.
         bool incremental = false, announces = true, pieces = true;
+        // DELETE and a drop's end (XmTRANSFER_SUCCESS or _FAILURE) in
+        // pieces too; else answered as done (type NULL).
+        bool ends_in_pieces = false;
         unsigned long announced = 0;
         size_t piece = 4096;
     };
@@ -185,13 +188,17 @@ class ForeignOwner {
                 if (e.type != SelectionRequest) continue;
                 XSelectionRequestEvent &r = e.xselectionrequest;
                 char *name = XGetAtomName(owner.dpy, r.target);
-                Say(report, std::string("req ") + (name ? name : "?"));
+                const std::string target = name ? name : "?";
                 if (name) XFree(name);
+                Say(report, "req " + target);
                 if (o.silent) continue;
                 if (r.target == owner.A("TARGETS")) {
                     std::vector<Atom> atoms;
                     for (const std::string &t : o.offered) atoms.push_back(owner.A(t.c_str()));
                     owner.Answer(r, XA_ATOM, 32, atoms.data(), static_cast<int>(atoms.size()));
+                } else if (o.incremental && !o.ends_in_pieces &&
+                           (target == "DELETE" || target.compare(0, 11, "XmTRANSFER_") == 0)) {
+                    owner.Answer(r, owner.A("NULL"), 8, "", 0);
                 } else if (o.incremental) {
                     AnswerInPieces(owner, o, r, &outgoing);
                 } else {

@@ -14,6 +14,7 @@
 #include <Xm/DragC.h>
 #include <Xm/DragDrop.h>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -30,12 +31,16 @@ using namespace texttest;
 extern "C" __attribute__((visibility("default"))) const char *__asan_default_options() {
     return "max_allocation_size_mb=1024:allocator_may_return_null=1";
 }
+namespace {
+void LimitMemory() {}
+}  // namespace
 #else
 namespace {
-const bool kLimited = [] {
+// Once the server runs (it is not held to the limit).
+void LimitMemory() {
     struct rlimit limit = {3UL << 30, 3UL << 30};
-    return setrlimit(RLIMIT_AS, &limit) == 0;
-}();
+    setrlimit(RLIMIT_AS, &limit);
+}
 }  // namespace
 #endif
 
@@ -50,7 +55,8 @@ namespace {
 // transfer procedure), then the drop's end told (XmTRANSFER_SUCCESS or
 // XmTRANSFER_FAILURE asked of the initiator), then the transfer's destroy
 // callbacks, and the drag context goes.  Xt asks on behalf of the widget
-// that is the drag context's client data.
+// that is the drag context's client data.  The drag context stands for
+// the transfer widget: a failure a transfer procedure sets on it is told.
 struct DropTransfer {
     Widget drag = nullptr, requestor = nullptr;
     Atom selection = None;
@@ -128,6 +134,22 @@ extern "C" void XmDropTransferAdd(Widget transfer, XmDropTransferEntry entries, 
         if (t->drag == transfer) t->entries.insert(t->entries.end(), entries, entries + count);
 }
 
+// A transfer procedure tells a failure by setting the transfer's status
+// (and ends the transfers left); the rest goes to the toolkit.
+extern "C" void XtSetValues(Widget w, ArgList args, Cardinal n) {
+    using Fn = void (*)(Widget, ArgList, Cardinal);
+    static Fn xt = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "XtSetValues"));
+    for (DropTransfer *t : transfers) {
+        if (t->drag != w) continue;
+        for (Cardinal i = 0; i < n; ++i) {
+            if (std::strcmp(args[i].name, XmNtransferStatus) == 0) t->status = static_cast<unsigned char>(args[i].value);
+            if (std::strcmp(args[i].name, XmNnumDropTransfers) == 0 && args[i].value == 0)
+                t->entries.resize(std::min(t->entries.size(), t->asked));
+        }
+    }
+    xt(w, args, n);
+}
+
 namespace {
 
 // How the owner answers the request for its text.
@@ -140,10 +162,13 @@ struct Answer {
     int format;               // of the reply or its pieces
     bool text;                // it sends its text (else an empty one)
     bool inserts;             // our widget takes it
+    bool ends_in_pieces = false;  // DELETE and the drop's end answered in pieces too
 };
 const Answer kAnswers[] = {
     {"INCR announcing 0xFFFFFFFF bytes, then its text in pieces", true, true, 0xFFFFFFFF, true, 8, true, true},
     {"INCR announcing no size, then its text in pieces", true, false, 0, true, 8, true, true},
+    {"INCR announcing 0xFFFFFFFF bytes for its text, for DELETE and for the drop's end", true, true, 0xFFFFFFFF,
+     true, 8, true, true, true},
     {"INCR announcing 0xFFFFFFFF bytes, then no piece ever", true, true, 0xFFFFFFFF, false, 8, true, false},
     {"INCR announcing no size, then no piece ever", true, false, 0, false, 8, true, false},
     {"INCR announcing 0xFFFFFFFF bytes, then an empty first piece", true, true, 0xFFFFFFFF, true, 8, false, false},
@@ -171,6 +196,7 @@ ForeignOwner::Options Owner(const char *selection, const Answer *answer) {
         o.announced = answer->announced;
         o.pieces = answer->pieces;
         o.format = answer->format;
+        o.ends_in_pieces = answer->ends_in_pieces;
         if (!answer->text) o.bytes.clear();
         o.piece = 1001;
     }
@@ -253,7 +279,10 @@ void DropOnto(Ours &ours, Drag &drag, unsigned char operation) {
 
 class HostileOwners : public ::testing::TestWithParam<bool> {
   protected:
-    void SetUp() override { ZV_REQUIRE_X(); }
+    void SetUp() override {
+        ZV_REQUIRE_X();
+        LimitMemory();
+    }
     bool field() const { return GetParam(); }
 };
 
@@ -268,6 +297,8 @@ TEST_P(HostileOwners, InsertSelection) {
             ForeignOwner owner(Owner("ZV_HOSTILE", &c));
             ASSERT_TRUE(owner.Ready());
             EXPECT_EQ(AskToInsert("ZV_HOSTILE", target), c.inserts);
+            // The owner tells what it was asked as it reads it.
+            EXPECT_TRUE(RunUntil([&] { return owner.Asked("UTF8_STRING") > 0; }));
             EXPECT_EQ(owner.Asked("UTF8_STRING"), 1);
             if (c.inserts) {
                 EXPECT_EQ(ours.Value(), "a" + Words(false) + "c");
@@ -297,9 +328,13 @@ TEST_P(HostileOwners, Drop) {
         Drag drag("ZV_HOSTILE", ours.shell);
         DropOnto(ours, drag, XmDROP_MOVE);
         EXPECT_TRUE(RunUntil([&] { return drag.ended; }));
+        // The end is asked last; the owner tells what it was asked as it
+        // reads it.  A DELETE not done fails the drop.
+        const char *told = c.inserts && !c.ends_in_pieces ? "XmTRANSFER_SUCCESS" : "XmTRANSFER_FAILURE";
+        EXPECT_TRUE(RunUntil([&] { return owner.Asked(told) > 0; }));
+        EXPECT_EQ(owner.Asked(told), 1);
         EXPECT_EQ(owner.Asked("UTF8_STRING"), 1);
         EXPECT_EQ(owner.Asked("DELETE"), c.inserts ? 1 : 0);
-        EXPECT_EQ(owner.Asked(c.inserts ? "XmTRANSFER_SUCCESS" : "XmTRANSFER_FAILURE"), 1);
         if (c.inserts) {
             EXPECT_EQ(ours.Value(), "a" + Words(false) + "bc");
         } else {
@@ -314,8 +349,8 @@ TEST_P(HostileOwners, Drop) {
     Drag drag("ZV_PLAIN", ours.shell);
     DropOnto(ours, drag, XmDROP_COPY);
     EXPECT_TRUE(RunUntil([&] { return drag.ended; }));
+    EXPECT_TRUE(RunUntil([&] { return owner.Asked("XmTRANSFER_SUCCESS") > 0; }));
     EXPECT_EQ(owner.Asked("DELETE"), 0);
-    EXPECT_EQ(owner.Asked("XmTRANSFER_SUCCESS"), 1);
     EXPECT_EQ(ours.Value(), "a" + Words(false) + "bc");
 }
 
@@ -367,8 +402,8 @@ TEST_P(HostileOwners, CallOutsOfTheInsertionMayDestroyOrChangeTheWidget) {
                     EXPECT_TRUE(RunUntil([&] { return drag.ended; }));
                     // Destroyed before its text went in, the widget took nothing.
                     if (deed == kDestroy && std::string(list) == XmNmodifyVerifyCallback) {
+                        EXPECT_TRUE(RunUntil([&] { return owner.Asked("XmTRANSFER_FAILURE") > 0; }));
                         EXPECT_EQ(owner.Asked("DELETE"), 0);
-                        EXPECT_EQ(owner.Asked("XmTRANSFER_FAILURE"), 1);
                     }
                 } else {
                     const bool inserted = AskToInsert("ZV_HOSTILE", "UTF8_STRING");

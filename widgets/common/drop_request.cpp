@@ -83,6 +83,13 @@ void ReceiveDrop(const DropSite &site, Widget drag_context, Atom target, Time ti
     });
 }
 
+void FailDrop(Widget transfer) {
+    Arg args[2];
+    XtSetArg(args[0], XmNtransferStatus, XmTRANSFER_FAILURE);
+    XtSetArg(args[1], XmNnumDropTransfers, 0);
+    XtSetValues(transfer, args, 2);
+}
+
 void RefuseDrop(Widget drag_context) {
     Arg args[2];
     XtSetArg(args[0], XmNtransferStatus, XmTRANSFER_FAILURE);

@@ -49,6 +49,10 @@ void FinishDrop(Widget drag_context, const DropSite &site, DropEnd end);
 void ReceiveDrop(const DropSite &site, Widget drag_context, Atom target, Time time,
                  std::function<DropEnd(const IncomingText &)> insert);
 
+// From a transfer procedure: the drop failed (its DELETE was not done),
+// and no transfer is left to ask.
+void FailDrop(Widget transfer);
+
 // A drop the site refuses at once (a help drop, a move onto its own
 // selection): the initiator is told it failed.
 void RefuseDrop(Widget drag_context);

@@ -505,18 +505,13 @@ void DropDestroyCB(Widget, XtPointer closure, XtPointer) {
     delete rec;
 }
 
-void FailTransfer(Widget transfer) {
-    XtVaSetValues(transfer, XmNtransferStatus, XmTRANSFER_FAILURE, XmNnumDropTransfers, 0,
-                  nullptr);
-}
-
 // The answer to a move's DELETE: the source deleted the moved text.
 void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type,
                           XtPointer value, unsigned long *, int *) {
     DropTransferRec *rec = static_cast<DropTransferRec *>(closure);
     XtFree(static_cast<char *>(value));
     if (rec->watch.Gone() || *type != Intern(rec->display, "NULL")) {
-        FailTransfer(transfer);
+        zvcommon::FailDrop(transfer);
         return;
     }
     XmTextWidget tw = TW(rec->widget);

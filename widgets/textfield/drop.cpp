@@ -60,13 +60,6 @@ void DropDestroyCB(Widget, XtPointer client_data, XtPointer) {
     XtFree(reinterpret_cast<char *>(rec));
 }
 
-void FailTransfer(Widget transfer) {
-    Arg a[2];
-    XtSetArg(a[0], XmNtransferStatus, XmTRANSFER_FAILURE);
-    XtSetArg(a[1], XmNnumDropTransfers, 0);
-    XtSetValues(transfer, a, 2);
-}
-
 // The answer to a move's DELETE: the source deleted the moved text.
 void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type, XtPointer value,
                           unsigned long *, int *) {
@@ -74,7 +67,7 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
     Widget w = rec->widget;
     XtFree(static_cast<char *>(value));
     if (w == nullptr || w->core.being_destroyed || *type != XInternAtom(XtDisplay(w), "NULL", False)) {
-        FailTransfer(transfer);
+        zvcommon::FailDrop(transfer);
         return;
     }
     CallOutWatch watch(w);
