@@ -1,7 +1,9 @@
 // A selection owner in another process, for the paste tests: a raw Xlib
 // client in a child that owns a selection, answers TARGETS with a list of
 // its own, every other target with one reply (of a type of its own,
-// whatever was asked, as xclip does), or never answers at all.  Each
+// whatever was asked, as xclip does), or never answers at all.  The reply
+// may come in pieces (INCR) after announcing a size of its choosing, or
+// none (xclip's INCR is empty), and the pieces may never come.  Each
 // request it receives is reported on a pipe before it is answered, so
 // that the test counts what a paste asked for.  A paste that waits for its
 // answer (the clipboard's) can only be served from another process.
@@ -11,6 +13,9 @@
 #include "text_peer.h"
 
 #include <fcntl.h>
+
+#include <cstdint>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -25,6 +30,16 @@ class ForeignOwner {
         std::string reply_type;            // of every answer but TARGETS'
         std::string bytes;
         bool silent = false;  // answers nothing
+        int format = 8;       // of the text's replies and pieces (8, 16 or 32)
+        // In pieces: INCR announcing `announced` bytes (an empty INCR
+        // without `announces`), then `bytes` in pieces of `piece` bytes as
+        // the requestor deletes each, unless `pieces` is false.
+        bool incremental = false, announces = true, pieces = true;
+        // DELETE and a drop's end (XmTRANSFER_SUCCESS or _FAILURE) in
+        // pieces too; else answered as done (type NULL).
+        bool ends_in_pieces = false;
+        unsigned long announced = 0;
+        size_t piece = 4096;
     };
     // An owner of `selection` with `utf8` in UTF8_STRING, as xclip or xsel.
     static Options Utf8(const char *selection, const std::string &utf8) {
@@ -104,28 +119,93 @@ class ForeignOwner {
         (void)n;
     }
 
+    // `n` bytes of the text as items of `format` bits, for XChangeProperty:
+    // 16 and 32 carry them two or four to an item (what a wrong format
+    // looks like).  The number of items; `longs` holds those of 32 bits.
+    static int Items(int format, const char *bytes, size_t n, std::vector<long> *longs, const void **data) {
+        *data = bytes;
+        if (format == 16) return static_cast<int>(n / 2);
+        if (format != 32) return static_cast<int>(n);
+        for (size_t i = 0; i + 4 <= n; i += 4) {
+            uint32_t item;
+            std::memcpy(&item, bytes + i, 4);
+            longs->push_back(static_cast<long>(item));
+        }
+        *data = longs->data();
+        return static_cast<int>(longs->size());
+    }
+
+    // A reply in pieces under way: where it goes and how far it came.
+    struct Outgoing {
+        Window requestor;
+        Atom property;
+        size_t sent = 0;
+    };
+
+    // The next piece of `out` after the requestor deleted the last (the
+    // empty piece last); false once that was sent.
+    static bool SendPiece(RawClient &owner, const Options &o, Outgoing &out) {
+        const size_t n = std::min(o.piece, o.bytes.size() - out.sent);
+        std::vector<long> longs;
+        const void *data = nullptr;
+        const int items = Items(o.format, o.bytes.data() + out.sent, n, &longs, &data);
+        XChangeProperty(owner.dpy, out.requestor, out.property, owner.A(o.reply_type.c_str()), o.format, PropModeReplace,
+                        static_cast<const unsigned char *>(data), items);
+        XFlush(owner.dpy);
+        const bool more = n > 0;
+        out.sent += n;
+        return more;
+    }
+
+    static void AnswerInPieces(RawClient &owner, const Options &o, XSelectionRequestEvent &r,
+                               std::vector<Outgoing> *outgoing) {
+        XSelectInput(owner.dpy, r.requestor, PropertyChangeMask);
+        const long size = static_cast<long>(o.announced);
+        owner.Answer(r, owner.A("INCR"), 32, &size, o.announces ? 1 : 0);
+        outgoing->push_back({r.requestor, r.property != None ? r.property : r.target});
+    }
+
     static int Serve(const Options &o, int report, int control) {
         RawClient owner;
         if (owner.dpy == nullptr) return 3;
         Atom selection = owner.A(o.selection);
         if (!owner.Own(selection)) return 4;
         Say(report, "ready");
+        std::vector<Outgoing> outgoing;
         for (;;) {
             while (XPending(owner.dpy)) {
                 XEvent e;
                 XNextEvent(owner.dpy, &e);
+                if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete) {
+                    for (size_t i = 0; i < outgoing.size(); ++i) {
+                        Outgoing &out = outgoing[i];
+                        if (e.xproperty.window != out.requestor || e.xproperty.atom != out.property) continue;
+                        if (!o.pieces || !SendPiece(owner, o, out)) outgoing.erase(outgoing.begin() + static_cast<long>(i));
+                        break;
+                    }
+                    continue;
+                }
                 if (e.type != SelectionRequest) continue;
                 XSelectionRequestEvent &r = e.xselectionrequest;
                 char *name = XGetAtomName(owner.dpy, r.target);
-                Say(report, std::string("req ") + (name ? name : "?"));
+                const std::string target = name ? name : "?";
                 if (name) XFree(name);
+                Say(report, "req " + target);
                 if (o.silent) continue;
                 if (r.target == owner.A("TARGETS")) {
                     std::vector<Atom> atoms;
                     for (const std::string &t : o.offered) atoms.push_back(owner.A(t.c_str()));
                     owner.Answer(r, XA_ATOM, 32, atoms.data(), static_cast<int>(atoms.size()));
+                } else if (o.incremental && !o.ends_in_pieces &&
+                           (target == "DELETE" || target.compare(0, 11, "XmTRANSFER_") == 0)) {
+                    owner.Answer(r, owner.A("NULL"), 8, "", 0);
+                } else if (o.incremental) {
+                    AnswerInPieces(owner, o, r, &outgoing);
                 } else {
-                    owner.Answer(r, owner.A(o.reply_type.c_str()), 8, o.bytes.data(), static_cast<int>(o.bytes.size()));
+                    std::vector<long> longs;
+                    const void *data = nullptr;
+                    const int items = Items(o.format, o.bytes.data(), o.bytes.size(), &longs, &data);
+                    owner.Answer(r, owner.A(o.reply_type.c_str()), o.format, data, items);
                 }
             }
             struct pollfd fds[2] = {{ConnectionNumber(owner.dpy), POLLIN, 0}, {control, POLLIN, 0}};

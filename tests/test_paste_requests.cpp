@@ -19,15 +19,6 @@ struct Target : Ours {
     explicit Target(bool field) : Ours(field, "ab", 1) { XmTextSetInsertionPosition(w, 1); }
 };
 
-// A shorter selection time-out while it lives.
-struct SelectionTimeout {
-    unsigned long saved;
-    explicit SelectionTimeout(unsigned long ms) : saved(XtAppGetSelectionTimeout(zvtest::App())) {
-        XtAppSetSelectionTimeout(zvtest::App(), ms);
-    }
-    ~SelectionTimeout() { XtAppSetSelectionTimeout(zvtest::App(), saved); }
-};
-
 class PasteRequests : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override { ZV_REQUIRE_X(); }

@@ -66,18 +66,6 @@ struct FieldBox {
     }
 };
 
-// The toolkit's selection time-out, shortened while it lives.
-class SelectionTimeout {
-  public:
-    explicit SelectionTimeout(unsigned long ms) : saved_(XtAppGetSelectionTimeout(zvtest::App())) {
-        XtAppSetSelectionTimeout(zvtest::App(), ms);
-    }
-    ~SelectionTimeout() { XtAppSetSelectionTimeout(zvtest::App(), saved_); }
-
-  private:
-    unsigned long saved_;
-};
-
 // A list of three items in a shell of its own, the middle one selected.
 struct ListBox {
     Widget shell = nullptr, list = nullptr;

@@ -283,14 +283,12 @@ void Ask(Atom selection, const char *target) {
 }
 
 // A drag of "DROP" from a source of the test's onto the text, as a move;
-// the number of DELETE requests the source saw.  The drag runs inside a
-// dispatch, as a drop from another program arrives (its data comes in
-// events): the toolkit's drop transfer asks its next target, or tells the
-// end of the transfer, with the receiving text's shell after each transfer
-// procedure, and a drag from within the process is served from a time-out,
-// outside any dispatch, where a shell destroyed by a callback is freed at
-// once and the toolkit reads it whatever the text does (one run in a
-// hundred under load).
+// the number of DELETE requests the source saw.  The drag runs from the
+// event loop as a drop from another program does: the text reads the
+// dropped text with its own requests, and inserts it while one of their
+// answers is dispatched, so a shell destroyed by a callback is freed when
+// that dispatch ends (run inside a dispatch of the shell, the test's own
+// dispatch would read the shell after the nested one freed it).
 int DropOnto(Box &b) {
     zvtest::DragDynamic();
     zvtest::DragSource source("DROP", 300);
@@ -300,8 +298,7 @@ int DropOnto(Box &b) {
     plan.to_x = to.x;
     plan.to_y = to.y;
     plan.operation = zvtest::DragPlan::kMove;
-    zvtest::DragOutcome outcome;
-    DuringDispatch(b, [&](Box &) { outcome = zvtest::DriveDrag(plan); });
+    const zvtest::DragOutcome outcome = zvtest::DriveDrag(plan);
     EXPECT_TRUE(outcome.ok) << outcome.failed;
     zvtest::ProcessPending();
     return source.deletes;

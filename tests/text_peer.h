@@ -50,6 +50,20 @@ inline bool RunUntil(const std::function<bool()> &done, int ms = zvtest::kHangMs
     }
 }
 
+// The toolkit's selection time-out, shortened while it lives.
+class SelectionTimeout {
+  public:
+    explicit SelectionTimeout(unsigned long ms) : saved_(XtAppGetSelectionTimeout(zvtest::App())) {
+        XtAppSetSelectionTimeout(zvtest::App(), ms);
+    }
+    ~SelectionTimeout() { XtAppSetSelectionTimeout(zvtest::App(), saved_); }
+    SelectionTimeout(const SelectionTimeout &) = delete;
+    SelectionTimeout &operator=(const SelectionTimeout &) = delete;
+
+  private:
+    unsigned long saved_;
+};
+
 struct RawClient {
     Display *dpy = nullptr;
     Window win = None;

@@ -14,6 +14,7 @@
 
 #include "ara_x.h"
 #include "peer_requests.h"
+#include "text_request.h"
 
 #define ZV_EXPORT __attribute__((visibility("default")))
 
@@ -166,6 +167,13 @@ Boolean DispatchPropertyNotify(XEvent *e) {
     return Forward(e);
 }
 
+// An answer to a selection request: Xt's own requests must not see an
+// answer in pieces (text_request.h).
+Boolean DispatchSelectionNotify(XEvent *e) {
+    RefuseIncrementalToXt(&e->xselection);
+    return Forward(e);
+}
+
 }  // namespace
 
 void GuardPeerRequests(Display *dpy) {
@@ -179,6 +187,7 @@ void GuardPeerRequests(Display *dpy) {
     marks->previous[SelectionRequest] = XtSetEventDispatcher(dpy, SelectionRequest, DispatchSelectionRequest);
     marks->previous[ClientMessage] = XtSetEventDispatcher(dpy, ClientMessage, DispatchClientMessage);
     marks->previous[PropertyNotify] = XtSetEventDispatcher(dpy, PropertyNotify, DispatchPropertyNotify);
+    marks->previous[SelectionNotify] = XtSetEventDispatcher(dpy, SelectionNotify, DispatchSelectionNotify);
     if (XExtCodes *codes = XAddExtension(dpy)) XESetCloseDisplay(dpy, codes->extension, Forget);
 }
 

@@ -22,8 +22,10 @@ namespace zvcommon {
 
 // Once per display (each widget calls it as it is made): the events that
 // other clients send (selection requests, drag messages, property
-// changes on their windows) are served with their requests marked, and
-// the error filter stands in front of the program's handler.
+// changes on their windows) are served with their requests marked, an
+// answer in pieces to one of Xt's own selection requests is refused
+// (RefuseIncrementalToXt, text_request.h), and the error filter stands in
+// front of the program's handler.
 void GuardPeerRequests(Display *dpy);
 
 // Marks the requests made while it lives as made for another client.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "guard.h"
+#include "peer_errors.h"
 #include "toolkit.h"
 #include "transfer_text.h"
 
@@ -46,6 +47,13 @@ Atom SlotProperty(Display *dpy, int slot) {
     return Intern(dpy, ("_ZV_SELECTION_" + std::to_string(slot)).c_str());
 }
 
+// Whether a transfer of ours receives into `property`.
+bool SlotOf(Display *dpy, Atom property) {
+    for (size_t i = 0; i < Slots().size(); ++i)
+        if (SlotProperty(dpy, static_cast<int>(i)) == property) return true;
+    return false;
+}
+
 // A reply is read a megabyte at a time.
 constexpr long kSliceLongs = 1L << 18;
 // The most targets an owner's TARGETS is read for.
@@ -53,8 +61,8 @@ constexpr long kMaxTargets = 1024;
 
 class Transfer {
   public:
-    Transfer(Widget w, Atom selection, Time time, bool waiting)
-        : widget_(w), dpy_(XtDisplay(w)), window_(XtWindow(w)), selection_(selection), time_(time),
+    Transfer(Widget w, Atom selection, Time time, const TextAsk &ask, bool waiting)
+        : widget_(w), dpy_(XtDisplay(w)), window_(XtWindow(w)), selection_(selection), time_(time), ask_(ask),
           waiting_(waiting), slot_(TakeSlot()), property_(SlotProperty(dpy_, slot_)) {}
 
     TextArrived arrived;  // for a transfer that does not wait
@@ -63,7 +71,7 @@ class Transfer {
         // PropertyChangeMask: the pieces of an incremental reply.
         XtAddEventHandler(widget_, PropertyChangeMask, True, EventProc, this);
         XtAddCallback(widget_, XtNdestroyCallback, DestroyedProc, this);
-        Ask(Intern(dpy_, "TARGETS"));
+        Ask(ask_.target != None ? ask_.target : Intern(dpy_, "TARGETS"));
     }
 
     bool Ended() const { return ended_; }
@@ -128,9 +136,13 @@ class Transfer {
     // The owner's answer to the last request.
     void Notified(Atom property) {
         if (step_ == Step::kTargets) {
-            Atom target = None;
-            if (property != None) target = ChooseTarget();
-            Ask(target != None ? target : XA_STRING);
+            const Atom target = ChooseTarget(property);
+            if (target != None) {
+                Ask(target);
+                return;
+            }
+            step_ = Step::kDone;
+            End(RequestOutcome::kNoText);
             return;
         }
         if (property == None) {
@@ -141,21 +153,25 @@ class Transfer {
         ReadReply();
     }
 
-    // The text target to ask for among those the owner offers.
-    Atom ChooseTarget() {
+    // The text target to ask for among those the owner offers in
+    // `property` (None: it answered no TARGETS).
+    Atom ChooseTarget(Atom property) {
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char *data = nullptr;
-        Atom chosen = None;
-        if (XGetWindowProperty(dpy_, window_, property_, 0, kMaxTargets, True, AnyPropertyType, &type, &format,
-                               &count, &after, &data) == Success &&
-            data != nullptr && format == 32 && (type == XA_ATOM || type == Intern(dpy_, "TARGETS")))
-            chosen = PreferredTextTarget(dpy_, reinterpret_cast<const Atom *>(data), count, LocaleEncoding(dpy_),
-                                         false);
-        if (data) XFree(data);
+        if (property != None &&
+            (XGetWindowProperty(dpy_, window_, property_, 0, kMaxTargets, True, AnyPropertyType, &type, &format,
+                                &count, &after, &data) != Success ||
+             data == nullptr || format != 32 || (type != XA_ATOM && type != Intern(dpy_, "TARGETS"))))
+            count = 0;
+        // Freed however the choice ends.
+        std::unique_ptr<unsigned char, int (*)(void *)> hold(data, XFree);
         if (after > 0) XDeleteProperty(dpy_, window_, property_);
-        return chosen;
+        const Atom *offered = count > 0 ? reinterpret_cast<const Atom *>(data) : nullptr;
+        if (ask_.choose) return ask_.choose(dpy_, offered, count);
+        const Atom chosen = PreferredTextTarget(dpy_, offered, count, LocaleEncoding(dpy_), false);
+        return chosen != None ? chosen : XA_STRING;
     }
 
     // Reads the reply in the property (the whole value, or one piece of an
@@ -264,6 +280,7 @@ class Transfer {
     Window window_;
     Atom selection_;
     Time time_;
+    TextAsk ask_;
     bool waiting_;
     int slot_;
     Atom property_;
@@ -284,14 +301,18 @@ Bool IsTransferEvent(Display *, XEvent *e, XPointer closure) {
 
 }  // namespace
 
-void RequestText(Widget w, Atom selection, Time time, TextArrived arrived) {
-    Transfer *t = new Transfer(w, selection, time, false);
+void RequestText(Widget w, Atom selection, Time time, const TextAsk &ask, TextArrived arrived) {
+    Transfer *t = new Transfer(w, selection, time, ask, false);
     t->arrived = std::move(arrived);
     t->Start();
 }
 
+void RequestText(Widget w, Atom selection, Time time, TextArrived arrived) {
+    RequestText(w, selection, time, TextAsk(), std::move(arrived));
+}
+
 RequestOutcome RequestTextNow(Widget w, Atom selection, Time time, IncomingText *text) {
-    Transfer t(w, selection, time, true);
+    Transfer t(w, selection, time, TextAsk(), true);
     t.Start();
     Display *dpy = XtDisplay(w);
     using Clock = std::chrono::steady_clock;
@@ -327,6 +348,24 @@ void PasteSelection(Widget w, Atom selection, Time time, std::function<void(cons
                 ReportFailedPaste(w, outcome);
         });
     });
+}
+
+bool RefuseIncrementalToXt(XSelectionEvent *notify) {
+    Display *dpy = notify->display;
+    if (notify->property == None || SlotOf(dpy, notify->property)) return false;
+    // The requestor is named by whoever sent the event.
+    PeerRequests marked(dpy);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const int status = XGetWindowProperty(dpy, notify->requestor, notify->property, 0, 0, False, AnyPropertyType,
+                                          &type, &format, &count, &after, &data);
+    if (data) XFree(data);
+    if (status != Success || type != Intern(dpy, "INCR")) return false;
+    // Left as it is: the owner waits for its deletion and sends nothing.
+    notify->property = None;
+    return true;
 }
 
 void ReportFailedPaste(Widget w, RequestOutcome outcome) {

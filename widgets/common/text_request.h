@@ -29,11 +29,24 @@ enum class RequestOutcome {
 
 using TextArrived = std::function<void(RequestOutcome, IncomingText &)>;
 
+// What a request asks the owner for: `target` at once when one is given
+// (a drop knows the drag's targets, INSERT_SELECTION may name one), else
+// TARGETS first and then what `choose` picks among the targets offered
+// (none when the owner answered no list of atoms); a `choose` that picks
+// None ends the request without text.  Without either: TARGETS, then the
+// best text target offered (PreferredTextTarget; STRING when it offers
+// none or answers no TARGETS), as a paste asks.
+struct TextAsk {
+    Atom target = None;
+    std::function<Atom(Display *, const Atom *offered, unsigned long count)> choose;
+};
+
 // Asks the owner of `selection` for its text on behalf of `w` (realized),
-// with the event time `time`: TARGETS first, then the best text target it
-// offers (PreferredTextTarget; STRING when it offers none or answers no
-// TARGETS).  `arrived` runs once, from the event loop, when the transfer
-// ends; never when `w` is destroyed first.
+// with the event time `time`, as `ask` says.  `arrived` runs once, from
+// the event loop, when the transfer ends; never when `w` is destroyed
+// first.
+void RequestText(Widget w, Atom selection, Time time, const TextAsk &ask, TextArrived arrived);
+// The same, asking as a paste does.
 void RequestText(Widget w, Atom selection, Time time, TextArrived arrived);
 
 // The same, waiting for the end: meanwhile only the transfer's own events
@@ -46,6 +59,14 @@ RequestOutcome RequestTextNow(Widget w, Atom selection, Time time, IncomingText 
 // `insert` with the text (under the widgets' guard) unless `w` is being
 // destroyed; a failure that needs telling is told (ReportFailedPaste).
 void PasteSelection(Widget w, Atom selection, Time time, std::function<void(const IncomingText &)> insert);
+
+// Xt's own requests that are left (a move's DELETE, and those the
+// toolkit's drop transfer makes: a drop's DELETE and its end told to the
+// drag's initiator) expect short answers, and Xt would trust the size an
+// answer in pieces announces: such an answer to one of them is made a
+// refusal (its property None) before Xt sees it.  For every
+// SelectionNotify before it is dispatched; true when refused.
+bool RefuseIncrementalToXt(XSelectionEvent *notify);
 
 // Tells the user why a paste into `w` inserted nothing, for the outcomes
 // that need telling (no memory, too long): a toolkit warning and the bell.

@@ -77,16 +77,6 @@ TextKind KindOfType(Display *dpy, Atom type) {
     return type != None && type == LocaleEncoding(dpy) ? TextKind::kString : TextKind::kNone;
 }
 
-bool ReceivedValue(Display *dpy, Atom type, const void *value, unsigned long length, int format,
-                   std::string *out) {
-    out->clear();
-    if (value == nullptr || format != 8) return false;
-    TextKind kind = KindOfType(dpy, type);
-    if (kind == TextKind::kNone) return false;
-    *out = ReceivedText(kind, static_cast<const char *>(value), length);
-    return true;
-}
-
 Atom PreferredTextTarget(Display *dpy, const Atom *offered, unsigned long count, Atom locale,
                          bool text_too) {
     const Atom order[] = {ExactTarget(dpy), Intern(dpy, "UTF8_STRING"), locale, Intern(dpy, "COMPOUND_TEXT"),

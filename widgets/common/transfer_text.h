@@ -47,12 +47,6 @@ Atom *SelectionTargets(Display *dpy, bool text, bool insert, bool deletes, unsig
 // STRING (the bytes as they are); kNone for any other type.
 TextKind KindOfType(Display *dpy, Atom type);
 
-// The text of a received value, taken by the type it came with (an owner
-// may answer a request for STRING with UTF8_STRING); false for a value
-// that is missing, not of 8-bit format or not text.
-bool ReceivedValue(Display *dpy, Atom type, const void *value, unsigned long length, int format,
-                   std::string *out);
-
 // What to ask an owner for among the targets it offers: the exact target,
 // else UTF8_STRING, else `locale` (the locale's encoding), else
 // COMPOUND_TEXT, else STRING, else TEXT when `text_too`; None when it

@@ -15,9 +15,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "callout.h"
+#include "drop_request.h"
 #include "peer_requests.h"
 #include "text_blocks.h"
 #include "text_request.h"
@@ -49,7 +51,6 @@ Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, Fals
 
 using zvcommon::kNumTextTargets;
 using zvcommon::LocaleEncoding;
-using zvcommon::ReceivedValue;
 using zvcommon::TextTargets;
 
 // Inserts `text` over [from, to) the way every transfer does: the
@@ -377,81 +378,55 @@ void FinishSecondary(Widget w, XEvent *event, String *params, Cardinal *num_para
 
 // ---- Secondary transfer, destination side. ----
 
+// An INSERT_SELECTION being served: shared by the wait and the transfer,
+// which may outlive the wait when the widget goes meanwhile.
 struct InsertClosure {
     explicit InsertClosure(Widget w) : watch(w) {}
-    Boolean done = False;
-    Boolean success = False;
+    bool done = false;
+    bool success = false;
+    bool waiting = true;  // the wait has not given up
     CallOutWatch watch;  // the nested wait below may destroy the widget
     int select_type = 0;  // 0 MOTIF_DESTINATION, 1 PRIMARY
-    XSelectionRequestEvent *request = nullptr;
+    XEvent request;       // the selection request
 };
 
-void InsertSelection(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value,
-                     unsigned long *length, int *format) {
-    InsertClosure *c = static_cast<InsertClosure *>(closure);
-    zvtext::Guarded(w, "INSERT_SELECTION", [&] {
-        if (c->watch.Gone()) return;
-        if (value == nullptr || *length == 0 || static_cast<const char *>(value)[0] == '\0')
-            return;
-        XmTextWidget tw = TW(w);
-        Display *dpy = XtDisplay(w);
-        XmTextPosition left, right;
-        XmTextPosition cursor = tw->text.cursor_position;
-        bool selected = NonEmptySelection(tw, &left, &right);
-        if (c->select_type == 1) {
-            if (!selected) {
-                XBell(dpy, 0);
-                return;
-            }
-        } else if (!(selected && left <= cursor && cursor <= right && !tw->text.pending_off)) {
-            left = right = cursor;
-        }
-        std::string text;
-        if (!ReceivedValue(dpy, *type, value, *length, *format, &text) || text.empty()) return;
-        zvtext::CursorOff(tw);
-        XmTextPosition new_cursor;
-        int count = 0;
-        Time time = c->request->time;
-        const CallOutWatch &watch = c->watch;
-        if (InsertText(tw, nullptr, left, right, text.data(), text.size(), &new_cursor, &count)) {
-            c->success = True;
-            if (!tw->text.add_mode) InData(tw)->anchor = left;
-            tw->text.pending_off =
-                !(tw->text.add_mode && left <= new_cursor && new_cursor <= right);
-            _XmTextSetCursorPosition(w, new_cursor);
-            if (watch.Gone()) return;
-            _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, time);
-            if (watch.Gone()) return;
-            if (c->select_type == 0 && left < right)
-                Src(tw)->SetSelection(Src(tw), tw->text.cursor_position,
-                                      tw->text.cursor_position, time);
-            if (watch.Gone()) return;
-            _XmTextValueChanged(tw, reinterpret_cast<XEvent *>(c->request));
-            if (watch.Gone()) return;
-        }
-        if (watch.Gone()) return;
-        zvtext::CursorOn(tw);
-    });
-    XtFree(static_cast<char *>(value));
-    c->done = True;
-}
-
-void HandleInsertTargets(Widget w, XtPointer closure, Atom *selection, Atom *type,
-                         XtPointer value, unsigned long *length, int *format) {
-    InsertClosure *c = static_cast<InsertClosure *>(closure);
-    if (c->watch.Gone()) {
-        XtFree(static_cast<char *>(value));
-        c->done = True;
-        return;
-    }
+// Inserts the text that came for an INSERT_SELECTION.
+void InsertSelection(Widget w, InsertClosure *c, const zvcommon::IncomingText &text) {
+    if (text.size() == 0) return;
+    XmTextWidget tw = TW(w);
     Display *dpy = XtDisplay(w);
-    Atom target = None;
-    if (value && *type == XA_ATOM && *format == 32)
-        target = zvcommon::PreferredTextTarget(dpy, static_cast<const Atom *>(value), *length,
-                                               LocaleEncoding(dpy), true);
-    if (target == None) target = Intern(dpy, "TEXT");
-    XtFree(static_cast<char *>(value));
-    XtGetSelectionValue(w, *selection, target, InsertSelection, c, c->request->time);
+    XmTextPosition left, right;
+    XmTextPosition cursor = tw->text.cursor_position;
+    bool selected = NonEmptySelection(tw, &left, &right);
+    if (c->select_type == 1) {
+        if (!selected) {
+            XBell(dpy, 0);
+            return;
+        }
+    } else if (!(selected && left <= cursor && cursor <= right && !tw->text.pending_off)) {
+        left = right = cursor;
+    }
+    zvtext::CursorOff(tw);
+    XmTextPosition new_cursor;
+    int count = 0;
+    Time time = c->request.xselectionrequest.time;
+    const CallOutWatch &watch = c->watch;
+    if (InsertText(tw, nullptr, left, right, text.data(), text.size(), &new_cursor, &count)) {
+        c->success = true;
+        if (!tw->text.add_mode) InData(tw)->anchor = left;
+        tw->text.pending_off = !(tw->text.add_mode && left <= new_cursor && new_cursor <= right);
+        _XmTextSetCursorPosition(w, new_cursor);
+        if (watch.Gone()) return;
+        _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, time);
+        if (watch.Gone()) return;
+        if (c->select_type == 0 && left < right)
+            Src(tw)->SetSelection(Src(tw), tw->text.cursor_position, tw->text.cursor_position, time);
+        if (watch.Gone()) return;
+        _XmTextValueChanged(tw, &c->request);
+        if (watch.Gone()) return;
+    }
+    if (watch.Gone()) return;
+    zvtext::CursorOn(tw);
 }
 
 Boolean ConvertInsertSelection(Widget w, Atom *selection, Atom *type, XtPointer *value,
@@ -459,21 +434,38 @@ Boolean ConvertInsertSelection(Widget w, Atom *selection, Atom *type, XtPointer 
     Display *dpy = XtDisplay(w);
     zvcommon::InsertRequest request;
     if (!zvcommon::ReadInsertRequest(w, *selection, &request)) return False;
-    InsertClosure c(w);
-    c.select_type = *selection == XA_PRIMARY ? 1 : 0;
-    c.request = request.event;
+    auto c = std::make_shared<InsertClosure>(w);
+    c->select_type = *selection == XA_PRIMARY ? 1 : 0;
+    c->request.xselectionrequest = *request.event;
+    // The target named when it is the locale's or UTF-8; else the best
+    // text target the owner offers, TEXT when it offers none.
+    zvcommon::TextAsk ask;
     if (request.target == encoding || request.target == Intern(dpy, "UTF8_STRING"))
-        XtGetSelectionValue(w, request.selection, request.target, InsertSelection, &c, c.request->time);
+        ask.target = request.target;
     else
-        XtGetSelectionValue(w, request.selection, Intern(dpy, "TARGETS"), HandleInsertTargets, &c,
-                            c.request->time);
-    zvcommon::WaitForInsertion(w, c.watch, [&] { return c.done; });
-    if (c.watch.Gone()) return False;
+        ask.choose = [encoding](Display *d, const Atom *offered, unsigned long count) {
+            Atom target = zvcommon::PreferredTextTarget(d, offered, count, encoding, true);
+            return target != None ? target : Intern(d, "TEXT");
+        };
+    zvcommon::RequestText(w, request.selection, request.event->time, ask,
+                          [w, c](zvcommon::RequestOutcome outcome, zvcommon::IncomingText &text) {
+                              c->done = true;
+                              if (!c->waiting || c->watch.Gone()) return;
+                              zvtext::Guarded(w, "INSERT_SELECTION", [&] {
+                                  if (outcome == zvcommon::RequestOutcome::kText)
+                                      InsertSelection(w, c.get(), text);
+                                  else
+                                      zvcommon::ReportFailedPaste(w, outcome);
+                              });
+                          });
+    zvcommon::WaitForInsertion(w, c->watch, [&] { return c->done; });
+    c->waiting = false;
+    if (c->watch.Gone()) return False;
     *type = Intern(dpy, "NULL");
     *format = 8;
     *value = nullptr;
     *length = 0;
-    return c.success;
+    return c->success;
 }
 
 // ---- Drag and drop. ----
@@ -513,130 +505,91 @@ void DropDestroyCB(Widget, XtPointer closure, XtPointer) {
     delete rec;
 }
 
-void FailTransfer(Widget transfer) {
-    XtVaSetValues(transfer, XmNtransferStatus, XmTRANSFER_FAILURE, XmNnumDropTransfers, 0,
-                  nullptr);
-}
-
+// The answer to a move's DELETE: the source deleted the moved text.
 void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type,
-                          XtPointer value, unsigned long *length, int *format) {
+                          XtPointer value, unsigned long *, int *) {
     DropTransferRec *rec = static_cast<DropTransferRec *>(closure);
-    const CallOutWatch &watch = rec->watch;
-    if (watch.Gone()) {
-        FailTransfer(transfer);
-        XtFree(static_cast<char *>(value));
+    XtFree(static_cast<char *>(value));
+    if (rec->watch.Gone() || *type != Intern(rec->display, "NULL")) {
+        zvcommon::FailDrop(transfer);
         return;
     }
+    XmTextWidget tw = TW(rec->widget);
+    zvtext::Guarded(rec->widget, "drop", [&] {
+        if (rec->move && rec->num_chars > 0)
+            FinishMove(tw, rec->position, rec->num_chars, rec->time);
+    });
+}
+
+// Inserts the dropped text; what the initiator is told.
+zvcommon::DropEnd InsertDropped(DropTransferRec *rec, const zvcommon::IncomingText &text) {
+    zvcommon::DropEnd end;
+    end.success = true;
+    const CallOutWatch &watch = rec->watch;
     Widget w = rec->widget;
     XmTextWidget tw = TW(w);
-    Display *dpy = XtDisplay(w);
-    zvtext::Guarded(w, "drop", [&] {
-        if (*type == Intern(dpy, "NULL")) {
-            if (rec->move && rec->num_chars > 0)
-                FinishMove(tw, rec->position, rec->num_chars, rec->time);
-            return;
-        }
-        std::string text;
-        if (!ReceivedValue(dpy, *type, value, *length, *format, &text)) {
-            FailTransfer(transfer);
-            return;
-        }
-        XmTextPosition left, right;
-        XmTextPosition from = rec->position, to = rec->position;
-        if (InData(tw)->pending_delete && NonEmptySelection(tw, &left, &right) &&
-            left < rec->position && rec->position < right) {
-            from = left;
-            to = right;
-        }
-        const Boolean pending_off = tw->text.pending_off;
-        tw->text.pending_off = False;
-        XmTextPosition cursor;
-        int count = 0;
-        bool ok;
-        {
-            LiftedLimit limit(Src(tw), rec->move);
-            ok = InsertText(tw, nullptr, from, to, text.data(), text.size(), &cursor, &count);
-        }
-        if (watch.Gone()) {
-            // Nothing was inserted: a move must not delete at the source.
-            FailTransfer(transfer);
-            return;
-        }
-        if (!ok) {
-            tw->text.pending_off = pending_off;
-            return;
-        }
-        rec->num_chars = count;
-        if (!rec->move && count > 0) {
-            _XmTextSetCursorPosition(w, cursor);
-            if (watch.Gone()) return;
-            _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, rec->time);
-            if (watch.Gone()) return;
-        }
-        if (Src(tw)->GetSelection(Src(tw), &left, &right)) {
-            if (rec->move && left < from) rec->position = from - count;
-            XmTextPosition c = tw->text.cursor_position;
-            if (c < left || c > right) tw->text.pending_off = True;
-        } else if (!rec->move && !tw->text.add_mode && count > 0) {
-            InData(tw)->anchor = from;
-        }
-        if (rec->move) {
-            XmDropTransferEntryRec entry;
-            entry.client_data = reinterpret_cast<XtPointer>(rec);
-            entry.target = Intern(dpy, "DELETE");
-            XmDropTransferAdd(transfer, &entry, 1);
-        }
-        _XmTextValueChanged(tw, nullptr);
-    });
-    XtFree(static_cast<char *>(value));
+    XmTextPosition left, right;
+    XmTextPosition from = rec->position, to = rec->position;
+    if (InData(tw)->pending_delete && NonEmptySelection(tw, &left, &right) &&
+        left < rec->position && rec->position < right) {
+        from = left;
+        to = right;
+    }
+    const Boolean pending_off = tw->text.pending_off;
+    tw->text.pending_off = False;
+    XmTextPosition cursor;
+    int count = 0;
+    bool ok;
+    {
+        LiftedLimit limit(Src(tw), rec->move);
+        ok = InsertText(tw, nullptr, from, to, text.data(), text.size(), &cursor, &count);
+    }
+    // Nothing was inserted: a move must not delete at the source.
+    if (watch.Gone()) return zvcommon::DropEnd();
+    if (!ok) {
+        tw->text.pending_off = pending_off;
+        return end;
+    }
+    rec->num_chars = count;
+    // The inserted text leaves its source, whatever the call-outs below do.
+    end.delete_source = rec->move;
+    if (!rec->move && count > 0) {
+        _XmTextSetCursorPosition(w, cursor);
+        if (watch.Gone()) return end;
+        _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, rec->time);
+        if (watch.Gone()) return end;
+    }
+    if (Src(tw)->GetSelection(Src(tw), &left, &right)) {
+        if (rec->move && left < from) rec->position = from - count;
+        XmTextPosition c = tw->text.cursor_position;
+        if (c < left || c > right) tw->text.pending_off = True;
+    } else if (!rec->move && !tw->text.add_mode && count > 0) {
+        InData(tw)->anchor = from;
+    }
+    _XmTextValueChanged(tw, nullptr);
+    return end;
 }
 
 void HandleDrop(Widget w, XmDropProcCallbackStruct *cb) {
     XmTextWidget tw = TW(w);
-    Display *dpy = XtDisplay(w);
     Widget source_widget = nullptr;
-    Atom *exports = nullptr;
-    Cardinal num_exports = 0;
-    XtVaGetValues(cb->dragContext, XmNsourceWidget, &source_widget, XmNexportTargets, &exports,
-                  XmNnumExportTargets, &num_exports, nullptr);
+    XtVaGetValues(cb->dragContext, XmNsourceWidget, &source_widget, nullptr);
     XmTextPosition position = tw->text.output->XYToPos(tw, cb->x, cb->y);
     bool move = (cb->operation & XmDROP_MOVE) != 0;
-    bool copy = (cb->operation & XmDROP_COPY) != 0;
-    Arg args[10];
-    Cardinal n = 0;
     XmTextPosition left, right;
     if (move && source_widget == w && NonEmptySelection(tw, &left, &right) && left <= position &&
         position <= right) {
-        XtSetArg(args[n], XmNtransferStatus, XmTRANSFER_FAILURE); ++n;
-        XtSetArg(args[n], XmNnumDropTransfers, 0); ++n;
         SetDropContext(w);
-        XmDropTransferStart(cb->dragContext, args, n);
+        zvcommon::RefuseDrop(cb->dragContext);
         return;
     }
     DropTransferRec *rec = new DropTransferRec(w);
     rec->position = position;
     rec->time = cb->timeStamp;
     rec->move = move;
-    Atom target = zvcommon::PreferredTextTarget(dpy, exports, num_exports, LocaleEncoding(dpy), true);
-    static XmDropTransferEntryRec entry;
-    static XtCallbackRec destroy[2];
-    destroy[0].callback = DropDestroyCB;
-    destroy[0].closure = rec;
-    destroy[1].callback = nullptr;
-    destroy[1].closure = nullptr;
-    if (target != None && (move || copy)) {
-        entry.client_data = reinterpret_cast<XtPointer>(rec);
-        entry.target = target;
-        XtSetArg(args[n], XmNdropTransfers, &entry); ++n;
-        XtSetArg(args[n], XmNnumDropTransfers, 1); ++n;
-    } else {
-        XtSetArg(args[n], XmNtransferStatus, XmTRANSFER_FAILURE); ++n;
-        XtSetArg(args[n], XmNnumDropTransfers, 0); ++n;
-    }
-    XtSetArg(args[n], XmNdestroyCallback, destroy); ++n;
-    XtSetArg(args[n], XmNtransferProc, DropTransferCallback); ++n;
     SetDropContext(w);
-    XmDropTransferStart(cb->dragContext, args, n);
+    zvcommon::TakeDrop({w, DropTransferCallback, DropDestroyCB, rec}, *cb,
+                       [rec](const zvcommon::IncomingText &text) { return InsertDropped(rec, text); });
 }
 
 }  // namespace
@@ -678,10 +631,7 @@ void DropProcCallback(Widget w, XtPointer, XtPointer call_data) {
     Guarded(w, "drop", [&] {
         zvcommon::DisarmForgedDrop(cb->dragContext);
         if (cb->dropAction == XmDROP_HELP) {
-            Arg args[2];
-            XtSetArg(args[0], XmNtransferStatus, XmTRANSFER_FAILURE);
-            XtSetArg(args[1], XmNnumDropTransfers, 0);
-            XmDropTransferStart(cb->dragContext, args, 2);
+            zvcommon::RefuseDrop(cb->dragContext);
             return;
         }
         HandleDrop(w, cb);

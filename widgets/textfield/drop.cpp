@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drop_request.h"
 #include "peer_requests.h"
 #include "screen_context.h"
 #include "textfield_p.h"
@@ -59,128 +60,94 @@ void DropDestroyCB(Widget, XtPointer client_data, XtPointer) {
     XtFree(reinterpret_cast<char *>(rec));
 }
 
-void FailTransfer(Widget transfer) {
-    Arg a[2];
-    XtSetArg(a[0], XmNtransferStatus, XmTRANSFER_FAILURE);
-    XtSetArg(a[1], XmNnumDropTransfers, 0);
-    XtSetValues(transfer, a, 2);
-}
-
+// The answer to a move's DELETE: the source deleted the moved text.
 void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type, XtPointer value,
-                          unsigned long *length, int *format) {
+                          unsigned long *, int *) {
     TextFDropTransferRec *rec = static_cast<TextFDropTransferRec *>(closure);
     Widget w = rec->widget;
-    if (w == nullptr || w->core.being_destroyed) {
-        FailTransfer(transfer);
+    XtFree(static_cast<char *>(value));
+    if (w == nullptr || w->core.being_destroyed || *type != XInternAtom(XtDisplay(w), "NULL", False)) {
+        zvcommon::FailDrop(transfer);
         return;
     }
     CallOutWatch watch(w);
     Guarded(w, "DropTransfer", [&] {
         TF tf = Tf(w);
         XmTextFieldPart &t = T(tf);
-        Display *dpy = XtDisplay(w);
-        if (*type == XInternAtom(dpy, "NULL", False)) {
-            if (rec->num_chars > 0 && rec->move) {
-                t.prim_anchor = rec->insert_pos;
-                _XmTextFieldSetCursorPosition(tf, nullptr, rec->insert_pos + rec->num_chars, False, True);
-                if (watch.Gone()) return;
-                SetDestination(w, t.cursor_position, False, rec->timestamp);
-                XmTextFieldSetSelection(w, t.prim_anchor, t.cursor_position, rec->timestamp);
-            }
-            return;
-        }
-        // Text of any text type, by the type it came with.
-        std::string text;
-        if (!zvcommon::ReceivedValue(dpy, *type, value, *length, *format, &text)) {
-            FailTransfer(transfer);
-            return;
-        }
-        XmTextPosition from = rec->insert_pos, to = rec->insert_pos;
-        bool selection = t.has_primary && t.prim_pos_left != t.prim_pos_right;
-        if (t.pending_delete && selection && rec->insert_pos > t.prim_pos_left &&
-            rec->insert_pos < t.prim_pos_right) {
-            from = t.prim_pos_left;
-            to = t.prim_pos_right;
-        }
-        rec->num_chars = _XmTextFieldCountCharacters(tf, const_cast<char *>(text.c_str()),
-                                                     static_cast<int>(text.size()));
-        _XmTextFieldDrawInsertionPoint(tf, False);
-        // A move takes as much from its source as it brings: no maxLength.
-        Boolean replaced = ReplaceText(tf, nullptr, from, to, const_cast<char *>(text.c_str()),
-                                       static_cast<int>(text.size()), False,
-                                       rec->move && t.has_primary ? kSkipMaxLength : kCheckAll);
-        if (watch.Gone()) return;
-        if (replaced) {
-            t.pending_off = False;
-            if (!rec->move && rec->num_chars > 0) {
-                _XmTextFieldSetCursorPosition(tf, nullptr, rec->insert_pos + rec->num_chars, False, True);
-                if (watch.Gone()) return;
-                SetDestination(w, t.cursor_position, False, rec->timestamp);
-            }
-            if (t.has_primary && t.prim_pos_left != t.prim_pos_right) {
-                if (rec->move && t.prim_pos_left < rec->insert_pos) rec->insert_pos -= rec->num_chars;
-                if (t.cursor_position < t.prim_pos_left || t.cursor_position > t.prim_pos_right)
-                    t.pending_off = True;
-            } else if (!rec->move && rec->num_chars > 0 && !t.add_mode) {
-                t.prim_anchor = from;
-            }
-            if (rec->move) {
-                XmDropTransferEntryRec entry = {reinterpret_cast<XtPointer>(rec),
-                                                XInternAtom(dpy, "DELETE", False)};
-                XmDropTransferAdd(transfer, &entry, 1);
-            }
-            ValueChanged(tf, nullptr);
+        if (rec->num_chars > 0 && rec->move) {
+            t.prim_anchor = rec->insert_pos;
+            _XmTextFieldSetCursorPosition(tf, nullptr, rec->insert_pos + rec->num_chars, False, True);
             if (watch.Gone()) return;
+            SetDestination(w, t.cursor_position, False, rec->timestamp);
+            XmTextFieldSetSelection(w, t.prim_anchor, t.cursor_position, rec->timestamp);
         }
-        _XmTextFieldDrawInsertionPoint(tf, True);
     });
+}
+
+// Inserts the dropped text; what the initiator is told.
+zvcommon::DropEnd InsertDropped(TextFDropTransferRec *rec, const zvcommon::IncomingText &text) {
+    zvcommon::DropEnd end;
+    end.success = true;
+    Widget w = rec->widget;
+    CallOutWatch watch(w);
+    TF tf = Tf(w);
+    XmTextFieldPart &t = T(tf);
+    XmTextPosition from = rec->insert_pos, to = rec->insert_pos;
+    bool selection = t.has_primary && t.prim_pos_left != t.prim_pos_right;
+    if (t.pending_delete && selection && rec->insert_pos > t.prim_pos_left && rec->insert_pos < t.prim_pos_right) {
+        from = t.prim_pos_left;
+        to = t.prim_pos_right;
+    }
+    char *bytes = const_cast<char *>(text.data());
+    const int length = static_cast<int>(text.size());
+    rec->num_chars = _XmTextFieldCountCharacters(tf, bytes, length);
+    _XmTextFieldDrawInsertionPoint(tf, False);
+    // A move takes as much from its source as it brings: no maxLength.
+    Boolean replaced =
+        ReplaceText(tf, nullptr, from, to, bytes, length, False, rec->move && t.has_primary ? kSkipMaxLength : kCheckAll);
+    // Nothing was inserted: a move must not delete at the source.
+    if (watch.Gone()) return zvcommon::DropEnd();
+    if (replaced) {
+        t.pending_off = False;
+        if (!rec->move && rec->num_chars > 0) {
+            _XmTextFieldSetCursorPosition(tf, nullptr, rec->insert_pos + rec->num_chars, False, True);
+            if (watch.Gone()) return end;
+            SetDestination(w, t.cursor_position, False, rec->timestamp);
+        }
+        if (t.has_primary && t.prim_pos_left != t.prim_pos_right) {
+            if (rec->move && t.prim_pos_left < rec->insert_pos) rec->insert_pos -= rec->num_chars;
+            if (t.cursor_position < t.prim_pos_left || t.cursor_position > t.prim_pos_right) t.pending_off = True;
+        } else if (!rec->move && rec->num_chars > 0 && !t.add_mode) {
+            t.prim_anchor = from;
+        }
+        // The inserted text leaves its source, whatever the call-out below does.
+        end.delete_source = rec->move;
+        ValueChanged(tf, nullptr);
+        if (watch.Gone()) return end;
+    }
+    _XmTextFieldDrawInsertionPoint(tf, True);
+    return end;
 }
 
 void HandleDrop(Widget w, XmDropProcCallbackStruct *cb) {
     TF tf = Tf(w);
     XmTextFieldPart &t = T(tf);
-    Display *dpy = XtDisplay(w);
     Widget source = nullptr;
-    Atom *exports = nullptr;
-    Cardinal num_exports = 0;
-    XtVaGetValues(cb->dragContext, XmNsourceWidget, &source, XmNexportTargets, &exports,
-                  XmNnumExportTargets, &num_exports, nullptr);
+    XtVaGetValues(cb->dragContext, XmNsourceWidget, &source, nullptr);
     XmTextPosition insert_pos = GetPosFromX(tf, cb->x);
-    std::vector<Arg> args;
-    auto add = [&](const char *name, XtArgVal v) {
-        Arg a;
-        XtSetArg(a, const_cast<char *>(name), v);
-        args.push_back(a);
-    };
     bool move = (cb->operation & XmDROP_MOVE) != 0;
     bool selection = t.has_primary && t.prim_pos_left != t.prim_pos_right;
     if (move && source == w && selection && insert_pos >= t.prim_pos_left && insert_pos <= t.prim_pos_right) {
-        add(XmNtransferStatus, XmTRANSFER_FAILURE);
-        add(XmNnumDropTransfers, 0);
-        XmDropTransferStart(cb->dragContext, args.data(), static_cast<Cardinal>(args.size()));
+        zvcommon::RefuseDrop(cb->dragContext);
         return;
     }
     TextFDropTransferRec *rec =
         reinterpret_cast<TextFDropTransferRec *>(XtMalloc(sizeof(TextFDropTransferRec)));
     *rec = {w, insert_pos, 0, cb->timeStamp, static_cast<Boolean>(move), w, XtScreen(w)};
     XtAddCallback(w, XmNdestroyCallback, FieldDestroyed, rec);
-    Atom chosen = PreferredTextTarget(dpy, exports, num_exports, LocaleEncoding(dpy), true);
-    static XmDropTransferEntryRec entry;
-    if (chosen != None && (cb->operation & (XmDROP_MOVE | XmDROP_COPY))) {
-        entry.client_data = reinterpret_cast<XtPointer>(rec);
-        entry.target = chosen;
-        add(XmNdropTransfers, reinterpret_cast<XtArgVal>(&entry));
-        add(XmNnumDropTransfers, 1);
-    } else {
-        add(XmNtransferStatus, XmTRANSFER_FAILURE);
-        add(XmNnumDropTransfers, 0);
-    }
-    // Xt copies the callback list at creation.
-    XtCallbackRec destroy[2] = {{DropDestroyCB, reinterpret_cast<XtPointer>(rec)}, {nullptr, nullptr}};
-    add(XmNdestroyCallback, reinterpret_cast<XtArgVal>(destroy));
-    add(XmNtransferProc, reinterpret_cast<XtArgVal>(DropTransferCallback));
     SetDropContext(w);
-    XmDropTransferStart(cb->dragContext, args.data(), static_cast<Cardinal>(args.size()));
+    zvcommon::TakeDrop({w, DropTransferCallback, DropDestroyCB, rec}, *cb,
+                       [rec](const zvcommon::IncomingText &text) { return InsertDropped(rec, text); });
 }
 
 void DragProcCallback(Widget w, XtPointer, XtPointer call_data) {
@@ -213,10 +180,7 @@ void DropProcCallback(Widget w, XtPointer, XtPointer call_data) {
         XmDropProcCallbackStruct *cb = static_cast<XmDropProcCallbackStruct *>(call_data);
         zvcommon::DisarmForgedDrop(cb->dragContext);
         if (cb->dropAction == XmDROP_HELP) {
-            Arg a[2];
-            XtSetArg(a[0], XmNtransferStatus, XmTRANSFER_FAILURE);
-            XtSetArg(a[1], XmNnumDropTransfers, 0);
-            XmDropTransferStart(cb->dragContext, a, 2);
+            zvcommon::RefuseDrop(cb->dragContext);
             return;
         }
         HandleDrop(w, cb);

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "peer_requests.h"
+#include "text_request.h"
 #include "textfield_p.h"
 
 namespace zvtf {
@@ -17,84 +19,56 @@ namespace {
 
 Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
 
+// An INSERT_SELECTION being served: shared by the wait and the transfer,
+// which may outlive the wait when the field goes meanwhile.
 struct InsertSelection {
+    explicit InsertSelection(Widget w) : watch(w) {}
     bool done = false;
     bool success = false;
     bool destination = false;
-    bool destroyed = false;
-    Widget widget = nullptr;
-    XEvent event;
-    Atom selection = None;
-    Time time = 0;
+    bool waiting = true;  // the wait has not given up
+    CallOutWatch watch;   // the nested wait below may destroy the field
+    XEvent event;         // the selection request
 };
 
-void InsertDestroyed(Widget, XtPointer client, XtPointer) { static_cast<InsertSelection *>(client)->destroyed = true; }
-
-void InsertValue(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value, unsigned long *length,
-                 int *format) {
-    CallOutWatch watch(w);
-    InsertSelection *ins = static_cast<InsertSelection *>(closure);
-    ins->done = true;
-    if (ins->destroyed || value == nullptr || *length == 0) {
-        XtFree(static_cast<char *>(value));
-        return;
-    }
-    Guarded(w, "insert selection", [&] {
-        TF tf = Tf(w);
-        XmTextFieldPart &t = T(tf);
-        Display *dpy = XtDisplay(w);
-        // Text of any text type, by the type it came with; other types
-        // insert nothing.
-        std::string text;
-        if (!zvcommon::ReceivedValue(dpy, *type, value, *length, *format, &text)) return;
-        bool selection = t.has_primary && t.prim_pos_left != t.prim_pos_right;
-        XmTextPosition from = t.cursor_position, to = t.cursor_position;
-        bool replaced_selection = false;
-        if (!ins->destination) {
-            if (!selection) {
-                XBell(dpy, 0);
-                return;
-            }
-            from = t.prim_pos_left, to = t.prim_pos_right;
-        } else if (selection && t.pending_delete && t.cursor_position >= t.prim_pos_left &&
-                   t.cursor_position <= t.prim_pos_right) {
-            from = t.prim_pos_left, to = t.prim_pos_right;
-            replaced_selection = true;
-        }
-        bool contained = replaced_selection;
-        if (!_XmTextFieldReplaceText(tf, &ins->event, from, to, &text[0], static_cast<int>(text.size()), True))
-            return;
-        ins->success = true;  // inserted, even if a callback then destroyed the field
-        if (watch.Gone()) return;
-        if (!t.add_mode) t.prim_anchor = from;
-        t.pending_off = True;
-        _XmTextFieldSetCursorPosition(tf, nullptr, from + static_cast<long>(text.size()), False, True);
-        if (watch.Gone()) return;
-        SetDestination(w, t.cursor_position, False, ins->event.xselectionrequest.time);
-        if (watch.Gone()) return;
-        if (ins->destination && replaced_selection && (contained || !t.add_mode))
-            XmTextFieldSetSelection(w, t.cursor_position, t.cursor_position, ins->event.xselectionrequest.time);
-        if (watch.Gone()) return;
-        ValueChanged(tf, &ins->event);
-    });
-    XtFree(static_cast<char *>(value));
-}
-
-// The owner's targets: UTF8_STRING if offered, else compound text, else
-// STRING, else TEXT.
-void InsertTargets(Widget w, XtPointer closure, Atom *, Atom *type, XtPointer value, unsigned long *length,
-                   int *format) {
-    InsertSelection *ins = static_cast<InsertSelection *>(closure);
+// Inserts the text that came for an INSERT_SELECTION.
+void InsertValue(Widget w, InsertSelection *ins, const zvcommon::IncomingText &text) {
+    if (text.size() == 0) return;
+    const CallOutWatch &watch = ins->watch;
+    TF tf = Tf(w);
+    XmTextFieldPart &t = T(tf);
     Display *dpy = XtDisplay(w);
-    Atom chosen = None;
-    if (!ins->destroyed && value && *format == 32 && (*type == XA_ATOM || *type == Intern(dpy, "TARGETS")))
-        chosen = PreferredTextTarget(dpy, static_cast<const Atom *>(value), *length, None, true);
-    XtFree(static_cast<char *>(value));
-    if (chosen == None) {
-        ins->done = true;
-        return;
+    bool selection = t.has_primary && t.prim_pos_left != t.prim_pos_right;
+    XmTextPosition from = t.cursor_position, to = t.cursor_position;
+    bool replaced_selection = false;
+    if (!ins->destination) {
+        if (!selection) {
+            XBell(dpy, 0);
+            return;
+        }
+        from = t.prim_pos_left, to = t.prim_pos_right;
+    } else if (selection && t.pending_delete && t.cursor_position >= t.prim_pos_left &&
+               t.cursor_position <= t.prim_pos_right) {
+        from = t.prim_pos_left, to = t.prim_pos_right;
+        replaced_selection = true;
     }
-    XtGetSelectionValue(w, ins->selection, chosen, InsertValue, ins, ins->time);
+    bool contained = replaced_selection;
+    const long length = static_cast<long>(text.size());
+    if (!_XmTextFieldReplaceText(tf, &ins->event, from, to, const_cast<char *>(text.data()), static_cast<int>(length),
+                                 True))
+        return;
+    ins->success = true;  // inserted, even if a callback then destroyed the field
+    if (watch.Gone()) return;
+    if (!t.add_mode) t.prim_anchor = from;
+    t.pending_off = True;
+    _XmTextFieldSetCursorPosition(tf, nullptr, from + length, False, True);
+    if (watch.Gone()) return;
+    SetDestination(w, t.cursor_position, False, ins->event.xselectionrequest.time);
+    if (watch.Gone()) return;
+    if (ins->destination && replaced_selection && (contained || !t.add_mode))
+        XmTextFieldSetSelection(w, t.cursor_position, t.cursor_position, ins->event.xselectionrequest.time);
+    if (watch.Gone()) return;
+    ValueChanged(tf, &ins->event);
 }
 
 // INSERT_SELECTION as holder of MOTIF_DESTINATION or PRIMARY: fetches the
@@ -103,21 +77,32 @@ bool HandleInsertSelection(Widget w, Atom selection, bool destination) {
     zvcommon::InsertRequest request;
     if (!zvcommon::ReadInsertRequest(w, selection, &request)) return false;
     Display *dpy = XtDisplay(w);
-    InsertSelection ins;
-    ins.widget = w;
-    ins.destination = destination;
-    ins.event.xselectionrequest = *request.event;
-    XtAddCallback(w, XmNdestroyCallback, InsertDestroyed, &ins);
-    ins.selection = request.selection;
-    ins.time = request.event->time;
+    auto ins = std::make_shared<InsertSelection>(w);
+    ins->destination = destination;
+    ins->event.xselectionrequest = *request.event;
+    // The target named when it is the locale's or UTF-8; else UTF8_STRING
+    // if offered, else compound text, else STRING, else TEXT.
+    zvcommon::TextAsk ask;
     if (request.target == LocaleEncoding(dpy) || request.target == Intern(dpy, "UTF8_STRING"))
-        XtGetSelectionValue(w, request.selection, request.target, InsertValue, &ins, ins.time);
+        ask.target = request.target;
     else
-        XtGetSelectionValue(w, request.selection, Intern(dpy, "TARGETS"), InsertTargets, &ins, ins.time);
-    CallOutWatch watch(w);
-    zvcommon::WaitForInsertion(w, watch, [&] { return ins.done; });
-    if (!ins.destroyed) XtRemoveCallback(w, XmNdestroyCallback, InsertDestroyed, &ins);
-    return ins.success && !ins.destroyed;
+        ask.choose = [](Display *d, const Atom *offered, unsigned long count) {
+            return PreferredTextTarget(d, offered, count, None, true);
+        };
+    zvcommon::RequestText(w, request.selection, request.event->time, ask,
+                          [w, ins](zvcommon::RequestOutcome outcome, zvcommon::IncomingText &text) {
+                              ins->done = true;
+                              if (!ins->waiting || ins->watch.Gone()) return;
+                              Guarded(w, "insert selection", [&] {
+                                  if (outcome == zvcommon::RequestOutcome::kText)
+                                      InsertValue(w, ins.get(), text);
+                                  else
+                                      zvcommon::ReportFailedPaste(w, outcome);
+                              });
+                          });
+    zvcommon::WaitForInsertion(w, ins->watch, [&] { return ins->done; });
+    ins->waiting = false;
+    return ins->success && !ins->watch.Gone();
 }
 
 // ---- Converting a selection, step by step. ----
