@@ -92,6 +92,10 @@ TEST_F(TextPeers, TheClipboardGoesBothWaysWithAnotherProgram) {
         Window owner = XGetSelectionOwner(zvtest::XDisplay(), XInternAtom(zvtest::XDisplay(), "CLIPBOARD", False));
         return owner != None && XtWindowToWidget(zvtest::XDisplay(), owner) == nullptr;
     }));
+    // The text's loss of the clipboard reached this connection before the
+    // owner's answer: it is handled before the action, called directly,
+    // could overtake it (the server's own key events never do).
+    zvtest::ProcessPending();
     XmTextSetInsertionPosition(a.text, 0);
     Act(a.text, "paste-clipboard");
     ASSERT_TRUE(RunUntil([&] { return a.Value() == "PEERcopy  rest"; }, zvtest::kHangMs)) << a.Value();
@@ -105,10 +109,12 @@ TEST_F(TextPeers, ArabicInUtf8WithXclipAndXselBothWays) {
     Display *dpy = zvtest::XDisplay();
     Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False);
     auto owned_elsewhere = [&](Atom selection) {
-        return RunUntil([&] {
+        const bool owned = RunUntil([&] {
             Window owner = XGetSelectionOwner(dpy, selection);
             return owner != None && XtWindowToWidget(dpy, owner) == nullptr;
         });
+        zvtest::ProcessPending();  // a loss of ours told before, handled before the paste
+        return owned;
     };
     for (const char *peer : {"xclip", "xsel"}) {
         SCOPED_TRACE(peer);
