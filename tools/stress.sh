@@ -5,16 +5,19 @@
 # up more often than under the sanitizers.  Prints the failing runs' output
 # and the load the machine was under, and exits non-zero when any copy
 # failed (a copy in which a test skipped, status 77, has not failed).
-# With -x, every test that starts an X server (ctest label "x"), one test
-# after another, each with its COPIES at once.  Run it before a change to
-# code that waits, times or draws on time-outs lands.
+# COPIES defaults to three times the cores; each REGEX picks the ctest
+# programs it matches (all of them when none is given).  With -x, every
+# test that starts an X server (ctest label "x"), one test after another,
+# each with its COPIES at once.  Run it before a change to code that waits,
+# times or draws on time-outs lands.
 #
-#   tools/stress.sh [-n COPIES] [-b BUILD_DIR] TEST... [-- GTEST_ARGS...]
+#   tools/stress.sh [-b BUILD_DIR] [COPIES] [REGEX...] [-- GTEST_ARGS...]
+#   tools/stress.sh [-n COPIES] [-b BUILD_DIR] REGEX... [-- GTEST_ARGS...]
 #   tools/stress.sh [-n COPIES] [-b BUILD_DIR] -x [-- GTEST_ARGS...]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-copies=24
+copies=$((3 * $(nproc)))
 dir=$top/build-rel
 every_x=0
 usage() { sed -n 's/^#   //p' "$0" | sed "s|^tools/stress.sh|usage: $0|" >&2; exit 2; }
@@ -27,14 +30,29 @@ while getopts n:b:x opt; do
   esac
 done
 shift $((OPTIND - 1))
-tests=()
-while [ $# -gt 0 ] && [ "$1" != "--" ]; do tests+=("$1"); shift; done
+if [ $# -gt 0 ] && [[ $1 =~ ^[0-9]+$ ]]; then copies=$1; shift; fi
+patterns=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do patterns+=("$1"); shift; done
 [ $# -gt 0 ] && shift
+[ "$copies" -gt 0 ] || usage
 export LC_ALL=C LANG=C
 
 [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Only a configured build knows its tests; the programs are built below.
+cmake -S . -B "$dir" >/dev/null
+names() { (cd "$dir" && ctest -N "$@" | sed -n 's/^ *Test *#[0-9]*: //p'); }
+tests=()
 if [ "$every_x" -eq 1 ]; then
-  mapfile -t tests < <(cd "$dir" && ctest -N -L '^x$' | sed -n 's/^ *Test *#[0-9]*: //p')
+  mapfile -t tests < <(names -L '^x$')
+elif [ ${#patterns[@]} -eq 0 ]; then
+  mapfile -t tests < <(names)
+else
+  for r in "${patterns[@]}"; do
+    mapfile -t found < <(names -R "$r")
+    [ ${#found[@]} -gt 0 ] || { echo "no test matches $r" >&2; exit 2; }
+    tests+=("${found[@]}")
+  done
+  mapfile -t tests < <(printf '%s\n' "${tests[@]}" | sort -u)
 fi
 [ ${#tests[@]} -gt 0 ] || usage
 cmake --build "$dir" -j "$(nproc)" --target "${tests[@]}" >/dev/null
