@@ -209,7 +209,7 @@ class ForeignOwner {
                 }
             }
             struct pollfd fds[2] = {{ConnectionNumber(owner.dpy), POLLIN, 0}, {control, POLLIN, 0}};
-            if (poll(fds, 2, 10000) <= 0) return 2;
+            if (poll(fds, 2, zvtest::kHangMs) <= 0) return 2;  // the test hung
             if (fds[1].revents) return 0;  // the test is done with it
         }
     }

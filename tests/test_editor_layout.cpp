@@ -65,12 +65,12 @@ public:
     bool Size(int width, int height)
     {
         program_.Send("size " + std::to_string(width) + " " + std::to_string(height) + "\n");
-        return program_.WaitLine("sized", &seen_, 30000) == "sized";
+        return program_.WaitLine("sized", &seen_, zvtest::kHangMs) == "sized";
     }
     bool Font(const std::string &name)
     {
         program_.Send("font " + name + "\n");
-        return program_.WaitLine("font", &seen_, 30000) == "font";
+        return program_.WaitLine("font", &seen_, zvtest::kHangMs) == "font";
     }
     // A tree without a widget is a failure (two such trees would agree).
     Tree Layout()
@@ -78,7 +78,7 @@ public:
         const size_t from = seen_;
         program_.Send("tree\n");
         Tree t;
-        if (program_.WaitLine("end", &seen_, 30000) == "end") {
+        if (program_.WaitLine("end", &seen_, zvtest::kHangMs) == "end") {
             std::istringstream lines(program_.output.substr(from, seen_ - from));
             for (std::string line; std::getline(lines, line);) AddTreeLine(t, line, "w ");
         }
@@ -95,7 +95,7 @@ private:
 // Events of this connection for `w` until `done` says one is the awaited
 // one; false after `ms`.
 template <typename Done>
-bool AwaitEvent(Window w, Done done, int ms = 30000)
+bool AwaitEvent(Window w, Done done, int ms = zvtest::kHangMs)
 {
     Display *dpy = XDisplay();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -57,7 +57,7 @@ inline bool Click(EditorSession &ed, const std::string &name, int count = 1)
 
 // A top-level window named exactly `name` once it is mapped (0 when it
 // does not come within `ms`).
-inline Window WaitMapped(EditorSession &ed, const std::string &name, int ms = 30000)
+inline Window WaitMapped(EditorSession &ed, const std::string &name, int ms = zvtest::kHangMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < deadline) {

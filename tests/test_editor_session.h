@@ -6,6 +6,7 @@
 #ifndef ZARVEX_TESTS_TEST_EDITOR_SESSION_H
 #define ZARVEX_TESTS_TEST_EDITOR_SESSION_H
 
+#include "hang.h"
 #include "xfixture.h"
 
 #include <X11/Xatom.h>
@@ -164,15 +165,20 @@ public:
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
             for (int sig : ignored_signals) signal(sig, SIG_IGN);
+            // Another program on a loaded machine may take longer than
+            // Xt's five seconds to answer a paste; a test's own -xrm wins.
+            const std::string timeout = "*selectionTimeout: " + std::to_string(zvtest::kHangMs);
             std::vector<char *> argv;
             argv.push_back(const_cast<char *>(program_.c_str()));
+            argv.push_back(const_cast<char *>("-xrm"));
+            argv.push_back(const_cast<char *>(timeout.c_str()));
             for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
             argv.push_back(nullptr);
             execv(program_.c_str(), argv.data());
             _exit(127);
         }
         // A big file under the sanitizers on a busy machine takes a while.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(zvtest::kHangSeconds);
         while (!shell_ && std::chrono::steady_clock::now() < deadline) {
             shell_ = FindWindow("ZARvex");
             if (!shell_) {
@@ -206,7 +212,7 @@ public:
     }
 
     // Waits until the window of the named dialog ("find dialog") is mapped.
-    Window WaitDialog(const std::string &name, int ms = 30000) const
+    Window WaitDialog(const std::string &name, int ms = zvtest::kHangMs) const
     {
         Display *dpy = XDisplay();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -279,7 +285,7 @@ public:
     // Asks the editor for its state; the answer comes after every event
     // sent before the request (and after everything it drew before).  The
     // wait ends when the editor puts its answer in place, or at `ms`.
-    EditorState Dump(int ms = 30000)
+    EditorState Dump(int ms = zvtest::kHangMs)
     {
         if (!shell_ || Exited()) return {};
         const std::string path = Path("dump");
@@ -319,7 +325,7 @@ public:
 
     // Asks for the state until `pred` holds, or `ms` have passed.
     template <typename Pred>
-    EditorState DumpUntil(Pred pred, int ms = 30000)
+    EditorState DumpUntil(Pred pred, int ms = zvtest::kHangMs)
     {
         EditorState st;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -345,7 +351,7 @@ public:
     }
     // Waits for the editor to end by itself; its exit status, or -2 when
     // it is still running after `ms`.
-    int WaitExit(int ms = 30000)
+    int WaitExit(int ms = zvtest::kHangMs)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!Exited() && std::chrono::steady_clock::now() < deadline)
