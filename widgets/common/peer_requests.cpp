@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ara_x.h"
@@ -163,12 +164,30 @@ bool ReadInsertRequest(Widget w, Atom selection, InsertRequest *out) {
     return true;
 }
 
-void WaitForInsertion(Widget w, const CallOutWatch &watch, const std::function<bool()> &done) {
+bool ServeInsertion(Widget w, const InsertRequest &request, const TextAsk &ask, const TextArrived &arrived) {
+    // Shared with the transfer, which may end after a wait that gave up.
+    struct Wait {
+        explicit Wait(Widget w) : watch(w) {}
+        CallOutWatch watch;
+        bool done = false;
+        bool waiting = true;
+    };
+    auto wait = std::make_shared<Wait>(w);
+    RequestText(w, request.selection, request.event->time, ask,
+                [wait, &arrived](RequestOutcome outcome, IncomingText &text) {
+                    wait->done = true;
+                    // `arrived` is the caller's: only while it waits.
+                    if (wait->waiting && !wait->watch.Gone()) arrived(outcome, text);
+                });
     XtAppContext app = XtWidgetToApplicationContext(w);
-    OwnRequests own(XtDisplay(w));
-    inserting = true;
-    while (!done() && !watch.Gone()) XtAppProcessEvent(app, XtIMAll);
-    inserting = false;
+    {
+        OwnRequests own(XtDisplay(w));
+        inserting = true;
+        while (!wait->done && !wait->watch.Gone()) XtAppProcessEvent(app, XtIMAll);
+        inserting = false;
+    }
+    wait->waiting = false;
+    return !wait->watch.Gone();
 }
 
 // ---- Conversions inside a MULTIPLE. ----

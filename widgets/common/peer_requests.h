@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "callout.h"
+#include "text_request.h"
 
 namespace zvcommon {
 
@@ -54,11 +55,14 @@ struct InsertRequest {
 // atom does not exist).
 bool ReadInsertRequest(Widget w, Atom selection, InsertRequest *out);
 
-// Runs the event loop until `done()` holds or the watched widget is gone,
-// one event or time-out at a time (the selection time-out that ends a
-// silent owner's transfer must end the wait too).  Meanwhile every other
-// INSERT_SELECTION is refused and the requests made are the program's own.
-void WaitForInsertion(Widget w, const CallOutWatch &watch, const std::function<bool()> &done);
+// Serves the INSERT_SELECTION `request` that `w` read: asks the owner of
+// the selection it names for its text as `ask` says, and runs the event
+// loop until the transfer ended or `w` is gone, one event or time-out at a
+// time (the selection time-out that ends a silent owner's transfer ends
+// the wait too); `arrived` runs meanwhile, once, with how it ended.  Every
+// other INSERT_SELECTION is refused until then, and the requests made are
+// the program's own.  False when `w` went during the wait.
+bool ServeInsertion(Widget w, const InsertRequest &request, const TextAsk &ask, const TextArrived &arrived);
 
 }  // namespace zvcommon
 

@@ -382,10 +382,8 @@ void FinishSecondary(Widget w, XEvent *event, String *params, Cardinal *num_para
 // which may outlive the wait when the widget goes meanwhile.
 struct InsertClosure {
     explicit InsertClosure(Widget w) : watch(w) {}
-    bool done = false;
     bool success = false;
-    bool waiting = true;  // the wait has not given up
-    CallOutWatch watch;  // the nested wait below may destroy the widget
+    CallOutWatch watch;  // the insertion's call-outs may destroy the widget
     int select_type = 0;  // 0 MOTIF_DESTINATION, 1 PRIMARY
     XEvent request;       // the selection request
 };
@@ -434,7 +432,8 @@ Boolean ConvertInsertSelection(Widget w, Atom *selection, Atom *type, XtPointer 
     Display *dpy = XtDisplay(w);
     zvcommon::InsertRequest request;
     if (!zvcommon::ReadInsertRequest(w, *selection, &request)) return False;
-    auto c = std::make_shared<InsertClosure>(w);
+    InsertClosure closure(w);
+    InsertClosure *c = &closure;
     c->select_type = *selection == XA_PRIMARY ? 1 : 0;
     c->request.xselectionrequest = *request.event;
     // The target named when it is the locale's or UTF-8; else the best
@@ -447,20 +446,16 @@ Boolean ConvertInsertSelection(Widget w, Atom *selection, Atom *type, XtPointer 
             Atom target = zvcommon::PreferredTextTarget(d, offered, count, encoding, true);
             return target != None ? target : Intern(d, "TEXT");
         };
-    zvcommon::RequestText(w, request.selection, request.event->time, ask,
-                          [w, c](zvcommon::RequestOutcome outcome, zvcommon::IncomingText &text) {
-                              c->done = true;
-                              if (!c->waiting || c->watch.Gone()) return;
-                              zvtext::Guarded(w, "INSERT_SELECTION", [&] {
-                                  if (outcome == zvcommon::RequestOutcome::kText)
-                                      InsertSelection(w, c.get(), text);
-                                  else
-                                      zvcommon::ReportFailedPaste(w, outcome);
-                              });
-                          });
-    zvcommon::WaitForInsertion(w, c->watch, [&] { return c->done; });
-    c->waiting = false;
-    if (c->watch.Gone()) return False;
+    const bool stayed = zvcommon::ServeInsertion(
+        w, request, ask, [w, c](zvcommon::RequestOutcome outcome, zvcommon::IncomingText &text) {
+            zvtext::Guarded(w, "INSERT_SELECTION", [&] {
+                if (outcome == zvcommon::RequestOutcome::kText)
+                    InsertSelection(w, c, text);
+                else
+                    zvcommon::ReportFailedPaste(w, outcome);
+            });
+        });
+    if (!stayed) return False;
     *type = Intern(dpy, "NULL");
     *format = 8;
     *value = nullptr;

@@ -23,11 +23,9 @@ Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, Fals
 // which may outlive the wait when the field goes meanwhile.
 struct InsertSelection {
     explicit InsertSelection(Widget w) : watch(w) {}
-    bool done = false;
     bool success = false;
     bool destination = false;
-    bool waiting = true;  // the wait has not given up
-    CallOutWatch watch;   // the nested wait below may destroy the field
+    CallOutWatch watch;   // the insertion's call-outs may destroy the field
     XEvent event;         // the selection request
 };
 
@@ -77,7 +75,8 @@ bool HandleInsertSelection(Widget w, Atom selection, bool destination) {
     zvcommon::InsertRequest request;
     if (!zvcommon::ReadInsertRequest(w, selection, &request)) return false;
     Display *dpy = XtDisplay(w);
-    auto ins = std::make_shared<InsertSelection>(w);
+    InsertSelection insertion(w);
+    InsertSelection *ins = &insertion;
     ins->destination = destination;
     ins->event.xselectionrequest = *request.event;
     // The target named when it is the locale's or UTF-8; else UTF8_STRING
@@ -89,20 +88,16 @@ bool HandleInsertSelection(Widget w, Atom selection, bool destination) {
         ask.choose = [](Display *d, const Atom *offered, unsigned long count) {
             return PreferredTextTarget(d, offered, count, None, true);
         };
-    zvcommon::RequestText(w, request.selection, request.event->time, ask,
-                          [w, ins](zvcommon::RequestOutcome outcome, zvcommon::IncomingText &text) {
-                              ins->done = true;
-                              if (!ins->waiting || ins->watch.Gone()) return;
-                              Guarded(w, "insert selection", [&] {
-                                  if (outcome == zvcommon::RequestOutcome::kText)
-                                      InsertValue(w, ins.get(), text);
-                                  else
-                                      zvcommon::ReportFailedPaste(w, outcome);
-                              });
-                          });
-    zvcommon::WaitForInsertion(w, ins->watch, [&] { return ins->done; });
-    ins->waiting = false;
-    return ins->success && !ins->watch.Gone();
+    const bool stayed = zvcommon::ServeInsertion(
+        w, request, ask, [w, ins](zvcommon::RequestOutcome outcome, zvcommon::IncomingText &text) {
+            Guarded(w, "insert selection", [&] {
+                if (outcome == zvcommon::RequestOutcome::kText)
+                    InsertValue(w, ins, text);
+                else
+                    zvcommon::ReportFailedPaste(w, outcome);
+            });
+        });
+    return stayed && ins->success;
 }
 
 // ---- Converting a selection, step by step. ----
