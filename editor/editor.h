@@ -238,6 +238,9 @@ void bound_undo_edits();
 // widget's buffer).  False, changing nothing, when the snapshot has no
 // text to give (it could not be kept).
 bool set_text_from_snapshot(UndoSnapshot &s);
+// At most this many edits since a marked snapshot are taken back one by
+// one; more (or with 0, any), and its text is built whole and set.
+extern size_t most_edits_undone_in_place;
 void set_undo_label(const char *label);
 void set_sensitive(Widget w, Boolean flag);
 // Edit > Undo, once the dispatcher has taken the current snapshot.

@@ -45,6 +45,19 @@ constexpr char kNoMemoryForUndo[] = "Warning: no memory to keep the text for Und
 // whole texts, whatever the document's size.
 constexpr size_t kEditsAlwaysKept = size_t(1) << 20;
 
+// While an Undo takes the edits back one by one: they change the text
+// only to bring back one that was, so they neither give way to whole
+// texts nor wrap lines.
+bool undoing_in_place = false;
+
+// The bytes kept edits may hold before the snapshots take whole texts:
+// as much as a copy of the document, and never less than the floor.
+size_t edits_bound()
+{
+    const XmTextPosition last = XmTextGetLastPosition(main_text);
+    return std::max(kEditsAlwaysKept, static_cast<size_t>(last > 0 ? last : 0));
+}
+
 // The widget keeps what the marks of the marked snapshots need, and no
 // more.
 void keep_marks()
@@ -98,6 +111,8 @@ bool hold_text(UndoSnapshot &s)
 
 }  // namespace
 
+size_t most_edits_undone_in_place = 10000;
+
 SnapshotText::~SnapshotText() { zvcommon::FreeTextBlock(block); }
 
 void snapshot_current() { take(undo_current); }
@@ -129,10 +144,8 @@ void release_snapshot_texts()
 
 void bound_undo_edits()
 {
-    if (!main_text || (!undo_previous.marked && !undo_current.marked)) return;
-    const XmTextPosition last = XmTextGetLastPosition(main_text);
-    const size_t limit = std::max(kEditsAlwaysKept, static_cast<size_t>(last > 0 ? last : 0));
-    if (zvtext::TextMarksBytes(main_text) <= limit) return;
+    if (undoing_in_place || !main_text || (!undo_previous.marked && !undo_current.marked)) return;
+    if (zvtext::TextMarksBytes(main_text) <= edits_bound()) return;
     // Two snapshots of one mark share one text.
     if (undo_previous.marked && undo_current.marked && undo_previous.mark == undo_current.mark) {
         undo_current.marked = false;
@@ -147,6 +160,24 @@ void bound_undo_edits()
 
 bool set_text_from_snapshot(UndoSnapshot &s)
 {
+    // Edits of part of the text, few enough, are taken back where they
+    // lie: what was typed, not a copy of the document.
+    if (s.marked && main_text && most_edits_undone_in_place > 0) {
+        DocumentRewrite rewrite;
+        struct InPlace {
+            int wrapping = wrap_in_progress;
+            InPlace() { undoing_in_place = true, wrap_in_progress = 1; }
+            ~InPlace() { undoing_in_place = false, wrap_in_progress = wrapping; }
+        } in_place;
+        if (zvtext::RevertToMark(main_text, s.mark, most_edits_undone_in_place, edits_bound())) {
+            // What the whole text's verify does, also when no edit came
+            // between (the document counts as changed).
+            text_modify_verify(main_text, nullptr, nullptr);
+            s.marked = false;
+            keep_marks();
+            return true;
+        }
+    }
     // Built for this one snapshot, even when the other stands at the same
     // mark: the other then takes the widget's old buffer, not a copy.
     if (s.marked && !hold_text(s)) return false;

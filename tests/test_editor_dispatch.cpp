@@ -10,6 +10,7 @@
 
 #include "codeset.h"
 #include "editor.h"
+#include "source_p.h"
 #include "text_block.h"
 
 #include <Xm/SelectioB.h>
@@ -450,6 +451,163 @@ TEST_F(EditorInProcess, UndoKeepsEditsWhileTheyCostLessThanACopy)
     EXPECT_TRUE(text_copy() == doc);
     Menu(CMD_UNDO);
     EXPECT_TRUE(text_copy() == model);
+}
+
+// What a user or a caller sees of the document after an Undo.
+struct SeenAfterUndo {
+    std::string text;
+    XmTextPosition top = 0, cursor = 0, left = 0, right = 0;
+    bool selected = false;
+    int saved = 0, codeset = 0;
+    std::string label;
+    bool sensitive = false;
+    bool operator==(const SeenAfterUndo &o) const
+    {
+        return text == o.text && top == o.top && cursor == o.cursor && selected == o.selected && left == o.left &&
+               right == o.right && saved == o.saved && codeset == o.codeset && label == o.label &&
+               sensitive == o.sensitive;
+    }
+};
+
+SeenAfterUndo SeeDocument()
+{
+    zvtest::ProcessPending();
+    SeenAfterUndo s;
+    s.text = text_copy();
+    s.top = XmTextGetTopCharacter(main_text);
+    s.cursor = XmTextGetInsertionPosition(main_text);
+    s.selected = XmTextGetSelectionPosition(main_text, &s.left, &s.right);
+    s.saved = text_saved;
+    s.codeset = current_codeset;
+    s.label = undo_label();
+    s.sensitive = XtIsSensitive(items.undo);
+    return s;
+}
+
+std::string Describe(const SeenAfterUndo &s)
+{
+    return std::to_string(s.text.size()) + " bytes, top " + std::to_string(s.top) + ", cursor " +
+           std::to_string(s.cursor) + ", selection " + (s.selected ? "" : "none ") + std::to_string(s.left) + ".." +
+           std::to_string(s.right) + ", saved " + std::to_string(s.saved) + ", codeset " +
+           std::to_string(s.codeset) + ", " + s.label + (s.sensitive ? "" : " (insensitive)");
+}
+
+// Undo of edits of part of the text takes them back where they lie; what
+// is seen afterwards (the view of a document longer than the window, the
+// cursor, the selection, the saved state, the label) is what setting the
+// whole text gives, for Undo and for the Undo of that Undo.  The whole
+// path is the one taken when no edit may be taken back in place.
+TEST_F(EditorInProcess, UndoInPlaceShowsWhatSettingTheWholeTextShows)
+{
+    std::string doc;
+    for (int i = 0; i < 600; ++i) doc += "line " + std::to_string(i) + " \xC7\xE4\xD3\n";
+    const XmTextPosition middle = static_cast<XmTextPosition>(doc.size() / 2);
+    const XmTextPosition end = static_cast<XmTextPosition>(doc.size());
+    auto type = [](XmTextPosition at, const char *s) {
+        SetCursor(at);
+        XmTextInsert(main_text, at, const_cast<char *>(s));
+        SetCursor(at + static_cast<XmTextPosition>(std::strlen(s)));
+    };
+    auto select = [](XmTextPosition a, XmTextPosition b) {
+        XmTextSetSelection(main_text, a, b, XtLastTimestampProcessed(XtDisplay(main_text)));
+    };
+    const struct {
+        const char *name;
+        std::function<void()> before;  // after loading, before the command
+        int command;
+        std::function<void()> after;   // the edits Undo takes back, and the view then
+    } cases[] = {
+        {"typing in the middle, seen there from a few lines above", [&] { SetCursor(middle); },
+         CMD_JUMP_TO_CURSOR,
+         [&] {
+             type(middle + 3, "typed");
+             XmTextSetTopCharacter(main_text, middle - 26);
+         }},
+        {"typing at the top, the view at the bottom, a selection", [] {}, CMD_BOTTOM,
+         [&] {
+             type(4, "ab\ncd");
+             XmTextReplace(main_text, 100, 120, const_cast<char *>(""));
+             XmTextSetTopCharacter(main_text, end - 400);
+             select(end - 300, end - 200);
+         }},
+        {"typing at the bottom, the cursor noted at the top", [] { SetCursor(0); }, CMD_TOP,
+         [&] {
+             type(end - 10, "x");
+             type(end - 5, "yy");
+             select(middle, middle + 40);
+             XmTextSetTopCharacter(main_text, middle);
+         }},
+        {"no edit since the command", [&] { SetCursor(middle); }, CMD_TOP, [] {}},
+        {"the cursor noted in the middle, edits far apart, the view at the top", [&] { SetCursor(middle); },
+         CMD_JUMP_TO_CURSOR,
+         [&] {
+             type(10, "\n\n\n");
+             XmTextReplace(main_text, end - 50, end - 20, const_cast<char *>("short"));
+             XmTextReplace(main_text, middle - 100, middle + 100, const_cast<char *>("q"));
+             SetCursor(0);
+         }},
+    };
+    const size_t in_place = most_edits_undone_in_place;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SeenAfterUndo> seen[2];
+        for (int whole = 0; whole < 2; ++whole) {
+            Load(doc);
+            text_saved = 1;
+            c.before();
+            Menu(c.command);
+            c.after();
+            zvtest::ProcessPending();
+            const char *buffer = zvtext::Core(XmTextGetSource(main_text)).ptr;
+            most_edits_undone_in_place = whole ? 0 : in_place;
+            Menu(CMD_UNDO);
+            seen[whole].push_back(SeeDocument());
+            // The in-place Undo kept the widget's buffer.
+            if (!whole) {
+                EXPECT_EQ(zvtext::Core(XmTextGetSource(main_text)).ptr, buffer);
+            }
+            XmTextSetTopCharacter(main_text, middle);
+            Menu(CMD_UNDO);
+            seen[whole].push_back(SeeDocument());
+            most_edits_undone_in_place = in_place;
+        }
+        EXPECT_TRUE(seen[0][0].text == doc);
+        for (size_t i = 0; i < seen[0].size(); ++i) {
+            SCOPED_TRACE(i == 0 ? "Undo" : "the Undo of the Undo");
+            EXPECT_TRUE(seen[0][i] == seen[1][i]) << "in place: " << Describe(seen[0][i])
+                                                  << "\nwhole:    " << Describe(seen[1][i]);
+        }
+    }
+}
+
+// Undo of a run of typing in a large document copies nothing of it: the
+// widget's buffer stays, the edits kept do not grow by the document, and
+// the Undo of the Undo comes from the edits Undo made.
+TEST_F(EditorInProcess, UndoOfTypingInALargeDocumentMakesNoCopy)
+{
+    std::string doc;
+    for (int i = 0; doc.size() < (size_t(8) << 20); ++i) doc += "\xC7\xE4 " + std::to_string(i) + (i % 9 ? " " : "\n");
+    Load(doc, "large.txt");
+    const XmTextPosition middle = static_cast<XmTextPosition>(doc.size() / 2);
+    SetCursor(middle);
+    for (int i = 0; i < 100; ++i) Action(i % 10 == 9 ? "delete-previous-character" : "self-insert");
+    const std::string typed = text_copy();
+    const char *buffer = zvtext::Core(XmTextGetSource(main_text)).ptr;
+    const std::string *const wants[] = {&doc, &typed, &doc};
+    for (const std::string *want : wants) {
+        Menu(CMD_UNDO);
+        EXPECT_TRUE(text_copy() == *want);
+        EXPECT_EQ(zvtext::Core(XmTextGetSource(main_text)).ptr, buffer) << "the text was set whole";
+        EXPECT_LT(zvtext::TextMarksBytes(main_text), size_t(4096));
+        EXPECT_EQ(undo_previous.text, nullptr);
+        EXPECT_TRUE(undo_previous.marked);
+    }
+    // Past the bound on the edits taken back in place, the text is built.
+    most_edits_undone_in_place = 0;
+    Menu(CMD_UNDO);
+    most_edits_undone_in_place = 10000;
+    EXPECT_TRUE(text_copy() == typed);
+    EXPECT_NE(zvtext::Core(XmTextGetSource(main_text)).ptr, buffer);
 }
 
 TEST_F(EditorInProcess, CutPasteAndTheirUndo)

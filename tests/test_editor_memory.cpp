@@ -382,33 +382,46 @@ long VmSizeKb()
 }
 
 // Undo builds the text back when it is chosen: when that cannot get the
-// memory, Undo says so and the document stays as it is.
+// memory, Undo says so and the document stays as it is.  A key typed is
+// taken back where it lies instead, which needs no such memory.
 TEST_F(EditorUnderLimit, UndoWithoutMemoryForTheTextSaysSo)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer holds the address space a limit would count";
 #else
     const std::string text = ManyLines(size_t(16) << 20);
-    Load(text);
-    SetCursor(10);
-    XmTextInsert(main_text, 10, const_cast<char *>("k"));
-    zvtest::ProcessPending();
-    const std::string typed = Bytes(0, Last());
-    {
-        // No room for another copy of the document, enough for a dialog.
-        rlimit saved{};
-        getrlimit(RLIMIT_AS, &saved);
-        rlimit tight = saved;
-        tight.rlim_cur = static_cast<rlim_t>(VmSizeKb() + 4 * 1024) * 1024;
-        ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-        zvtest::StreamCapture err(2);
-        zvtest::RunMenu(CMD_UNDO);
-        setrlimit(RLIMIT_AS, &saved);
-        err.Finish();
+    const size_t in_place = most_edits_undone_in_place;
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "the text built whole" : "the key taken back in place");
+        Load(text);
+        SetCursor(10);
+        XmTextInsert(main_text, 10, const_cast<char *>("k"));
+        zvtest::ProcessPending();
+        const std::string typed = Bytes(0, Last());
+        most_edits_undone_in_place = whole ? 0 : in_place;
+        {
+            // No room for another copy of the document, enough for a dialog.
+            rlimit saved{};
+            getrlimit(RLIMIT_AS, &saved);
+            rlimit tight = saved;
+            tight.rlim_cur = static_cast<rlim_t>(VmSizeKb() + 4 * 1024) * 1024;
+            ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+            zvtest::StreamCapture err(2);
+            zvtest::RunMenu(CMD_UNDO);
+            setrlimit(RLIMIT_AS, &saved);
+            err.Finish();
+        }
+        most_edits_undone_in_place = in_place;
+        zvtest::ProcessPending();
+        if (whole) {
+            EXPECT_EQ(zvtest::Shown(&Dialogs::open_error), "Undo was not done: not enough memory");
+            EXPECT_TRUE(Bytes(0, Last()) == typed) << "the document changed";
+            if (dialogs.open_error) XtUnmanageChild(dialogs.open_error);
+        } else {
+            EXPECT_EQ(zvtest::Shown(&Dialogs::open_error), "");
+            EXPECT_TRUE(Bytes(0, Last()) == text) << "the key was not taken back";
+        }
     }
-    zvtest::ProcessPending();
-    EXPECT_EQ(zvtest::Shown(&Dialogs::open_error), "Undo was not done: not enough memory");
-    EXPECT_TRUE(Bytes(0, Last()) == typed) << "the document changed";
 #endif
 }
 

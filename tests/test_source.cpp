@@ -434,6 +434,89 @@ TEST(SourceLog, ARunOfTypingIsOneEdit) {
     EXPECT_EQ(src->log->EditCount(), 2u);
 }
 
+// The steps back to a mark, applied as edits of their own, bring its text
+// back, and a mark taken before them still gives the text they undid.
+// The log declines (and gives no step) when a whole text was replaced
+// since, when the edits are more or hold more than asked, and for a mark
+// it lost.
+TEST(SourceLog, StepsBackToAMarkUndoItsEditsInPlace) {
+    const std::string old = "alpha beta gamma\ndelta\n";
+    struct Case {
+        const char *name;
+        bool whole;            // a whole text replaced among the edits
+        size_t edits, bytes;   // the bounds asked
+        bool reverts;
+    };
+    const Case cases[] = {
+        {"edits of parts", false, 10, 1000, true},
+        {"exactly at the bounds", false, 3, 22, true},
+        {"one edit too many", false, 2, 1000, false},
+        {"one byte too many", false, 3, 21, false},
+        {"a whole text among them", true, 10, 1000, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<StringSourceCore> src(Make(old));
+        src->log.reset(new EditLog);
+        long marks[2] = {src->log->Mark(), 0};
+        src->log->KeepOnly(marks, 1);
+        // A run of typing (one edit), a deletion, a replacement: 3 edits
+        // putting in 7 + 0 + 3 bytes and taking out 0 + 6 + 6.
+        ASSERT_EQ(src->Replace(5, 5, "abc", 3), kReplaceDone);
+        ASSERT_EQ(src->Replace(8, 8, "defg", 4), kReplaceDone);
+        marks[1] = src->log->Mark();  // breaks the run
+        src->log->KeepOnly(marks, 2);
+        ASSERT_EQ(src->Replace(0, 6, "", 0), kReplaceDone);
+        if (c.whole) {
+            ASSERT_EQ(src->Replace(0, src->Length(), "new", 3), kReplaceDone);
+        }
+        marks[1] = src->log->Mark();
+        src->log->KeepOnly(marks, 2);
+        ASSERT_EQ(src->Replace(3, 9, "XYZ", 3), kReplaceDone);
+        const std::string now = src->Text();
+        // The later mark is the one taken just now.
+        marks[1] = src->log->Mark();
+        src->log->KeepOnly(marks, 2);
+        std::vector<EditLog::Reversal> steps(1);
+        const bool reverts = src->log->Reversals(marks[0], c.edits, c.bytes, &steps);
+        EXPECT_EQ(reverts, c.reverts);
+        if (!reverts) {
+            EXPECT_EQ(steps.size(), 1u) << "steps given although declined";
+            continue;
+        }
+        for (const EditLog::Reversal &r : steps)
+            ASSERT_EQ(src->Replace(r.start, r.end, r.text.data(), static_cast<int>(r.text.size())), kReplaceDone);
+        EXPECT_EQ(src->Text(), old);
+        ExpectSound(*src);
+        // The mark taken before the steps gives the text they undid, and
+        // the steps back to it undo them in turn.
+        size_t room = 0;
+        long length = 0;
+        char *text = src->log->TextAt(marks[1], *src, false, &room, &length);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::string(text), now);
+        zvcommon::FreeTextBlock(text);
+        src->log->KeepOnly(marks + 1, 1);
+        ASSERT_TRUE(src->log->Reversals(marks[1], 10, 1000, &steps));
+        for (const EditLog::Reversal &r : steps)
+            ASSERT_EQ(src->Replace(r.start, r.end, r.text.data(), static_cast<int>(r.text.size())), kReplaceDone);
+        EXPECT_EQ(src->Text(), now);
+    }
+    // A mark the log was told to keep no longer.
+    std::unique_ptr<StringSourceCore> src(Make(old));
+    src->log.reset(new EditLog);
+    const long kept = src->log->Mark();
+    ASSERT_EQ(src->Replace(0, 1, "z", 1), kReplaceDone);
+    src->log->KeepOnly(&kept, 1);
+    ASSERT_EQ(src->Replace(2, 3, "z", 1), kReplaceDone);
+    const long later = src->log->Mark();
+    src->log->KeepOnly(&later, 1);
+    std::vector<EditLog::Reversal> steps;
+    EXPECT_FALSE(src->log->Reversals(kept, 10, 1000, &steps));
+    EXPECT_TRUE(steps.empty());
+    EXPECT_TRUE(src->log->Reversals(later, 10, 1000, &steps));
+}
+
 // Marks taken and kept as the editor keeps them (one or two at a time),
 // through a seeded run of every kind of edit: typing runs, deletions,
 // replacements across the gap, whole texts set by offered blocks and by

@@ -182,6 +182,26 @@ void EditLog::RecordWhole(char *old, size_t room, long length, long count) {
     }
 }
 
+bool EditLog::Reversals(long mark, size_t most_edits, size_t most_bytes, std::vector<Reversal> *steps) const {
+    if (mark < first_ || mark < lost_below_ || mark > End()) return false;
+    if (static_cast<size_t>(End() - mark) > most_edits) return false;
+    size_t bytes = 0;
+    for (long m = mark; m < End(); ++m) {
+        const Edit &e = At(m);
+        if (e.whole || e.lost || e.dead) return false;
+        bytes += static_cast<size_t>(e.inserted) + static_cast<size_t>(e.length);
+        if (bytes > most_bytes) return false;
+    }
+    std::vector<Reversal> found;
+    found.reserve(static_cast<size_t>(End() - mark));
+    for (long m = End() - 1; m >= mark; --m) {
+        const Edit &e = At(m);
+        found.push_back({e.start, e.start + e.inserted, e.removed ? std::string(e.removed, static_cast<size_t>(e.length)) : std::string()});
+    }
+    steps->swap(found);
+    return true;
+}
+
 bool EditLog::WholeNeededByOthers(long mark, long whole) const {
     bool skipped = false;
     for (long m : marks_) {

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace zvtext {
@@ -55,6 +56,20 @@ class EditLog {
     // for again, and a whole old text that no other kept mark needs is
     // handed over instead of copied.
     char *TextAt(long mark, const StringSourceCore &now, bool last_use, size_t *room, long *length);
+
+    // One step back towards a mark: start..end of the text as it is goes
+    // back to `text`.
+    struct Reversal {
+        long start = 0;
+        long end = 0;
+        std::string text;
+    };
+    // The steps that bring the text back to `mark`, newest edit first,
+    // when every edit since is a kept edit of part of the text, at most
+    // `most_edits` of them putting in and taking out at most `most_bytes`
+    // bytes in all; else false, and `steps` is left as it was.  Throws
+    // std::bad_alloc.
+    bool Reversals(long mark, size_t most_edits, size_t most_bytes, std::vector<Reversal> *steps) const;
 
     // Bytes held for edits that are not whole texts (a whole text is a
     // snapshot in itself).

@@ -379,6 +379,48 @@ char *TextAtMark(Widget w, TextMark mark, bool last_use, size_t *room, long *len
     return core->log->TextAt(mark.at, *core, last_use, room, length);
 }
 
+bool RevertToMark(Widget w, TextMark mark, size_t most_edits, size_t most_bytes) {
+    StringSourceCore *core = CoreOf(w);
+    if (core == nullptr || !core->log || mark.log != core->log->Id()) return false;
+    // The steps are copied out: the callbacks of each edit may change
+    // which edits the log keeps.
+    std::vector<EditLog::Reversal> steps;
+    try {
+        if (!core->log->Reversals(mark.at, most_edits, most_bytes, &steps)) return false;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    // From here on the text has begun to change: true in every case.
+    return GuardedValue<bool>(w, "RevertToMark", true, [&] {
+        XmTextWidget tw = TW(w);
+        XmTextSource source = tw->text.source;
+        SourceHold hold(source);
+        zvcommon::CallOutWatch watch(w);
+        // What a whole-text set does before its edit.
+        tw->text.pending_off = True;
+        source->SetSelection(source, 1, 0, LastTime(w));
+        if (watch.Gone() || tw->text.source != source) return true;
+        XmTextSetHighlight(w, 0, tw->text.last_position, XmHIGHLIGHT_NORMAL);
+        {
+            // Drawn once, when all the steps are done.
+            struct Disabled {
+                XmTextWidget tw;
+                zvcommon::CallOutWatch &watch;
+                ~Disabled() {
+                    if (!watch.Gone()) _XmTextEnableRedisplay(tw);
+                }
+            } disabled{tw, watch};
+            _XmTextDisableRedisplay(tw, False);
+            for (EditLog::Reversal &r : steps) {
+                XmTextReplace(w, r.start, r.end, &r.text[0]);
+                if (watch.Gone() || tw->text.source != source) return true;
+            }
+        }
+        if (!watch.Gone()) _XmTextSetCursorPosition(w, 0);
+        return true;
+    });
+}
+
 size_t TextMarksBytes(Widget w) {
     StringSourceCore *core = CoreOf(w);
     return core && core->log ? core->log->PartBytes() : 0;

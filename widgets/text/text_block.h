@@ -62,6 +62,14 @@ void KeepTextMarks(Widget w, const TextMark *marks, size_t count);
 // that could not be kept, no memory).  With `last_use` the mark is not
 // asked for again: a whole text only it needs is handed over, not copied.
 char *TextAtMark(Widget w, TextMark mark, bool last_use, size_t *room, long *length);
+// Brings the text back to how it was at `mark` where it lies: undoes the
+// edits made since, newest first, each an edit of its own (which the
+// kept marks record like any other), when they are all edits of part of
+// the text, at most `most_edits` of them putting in and taking out at most
+// `most_bytes` bytes in all.  The rest is as for XmTextSetString of that
+// text: no selection, the cursor at 0.  False, changing nothing, when the
+// edits are not such (then TextAtMark builds the text).
+bool RevertToMark(Widget w, TextMark mark, size_t most_edits, size_t most_bytes);
 // The bytes the kept edits hold beyond whole texts.
 size_t TextMarksBytes(Widget w);
 
