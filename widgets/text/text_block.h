@@ -68,7 +68,9 @@ char *TextAtMark(Widget w, TextMark mark, bool last_use, size_t *room, long *len
 // the text, at most `most_edits` of them putting in and taking out at most
 // `most_bytes` bytes in all.  The rest is as for XmTextSetString of that
 // text: no selection, the cursor at 0.  False, changing nothing, when the
-// edits are not such (then TextAtMark builds the text).
+// edits are not such (then TextAtMark builds the text).  Each edit passes
+// the modify-verify callbacks: the caller keeps them from refusing one,
+// or the text is left part way back (true all the same).
 bool RevertToMark(Widget w, TextMark mark, size_t most_edits, size_t most_bytes);
 // The bytes the kept edits hold beyond whole texts.
 size_t TextMarksBytes(Widget w);
