@@ -37,9 +37,13 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do patterns+=("$1"); shift; done
 [ "$copies" -gt 0 ] || usage
 export LC_ALL=C LANG=C
 
-[ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
-# Only a configured build knows its tests; the programs are built below.
-cmake -S . -B "$dir" >/dev/null
+# Configured first (a new directory as Release): only a configured build
+# knows its tests; the programs are built below.
+if [ -f "$dir/CMakeCache.txt" ]; then
+  cmake -S . -B "$dir" >/dev/null
+else
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
 names() { (cd "$dir" && ctest -N "$@" | sed -n 's/^ *Test *#[0-9]*: //p'); }
 tests=()
 if [ "$every_x" -eq 1 ]; then

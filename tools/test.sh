@@ -29,6 +29,9 @@ run_suite() {
 
 echo "== tests =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== tools/stress.sh on two small tests =="
+# As the README tells it: copies at once, tests picked by expression.
+bash tools/stress.sh -b build 3 '^test_textcodec$' '^test_shape$'
 echo "== benchmarks build =="
 # Run by hand (README), built here so that they keep building.
 cmake --build build -j "$jobs" --target bench_convert bench_text bench_list bench_editor
