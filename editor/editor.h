@@ -8,6 +8,8 @@
 
 #include <Xm/Xm.h>
 
+#include <csignal>
+
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -324,11 +326,13 @@ void replace_current_file(const std::string &path);
 bool document_loaded();
 void insert_file(const std::string &path);
 // Writes the whole text, as a save would, to a new private file
-// "zarvex-rescue-*" in the temporary directory (zv::temp_dir), else the
-// home directory, never over the document's own file; its path, or "" when none could be
+// "zarvex-rescue-*" in $TMPDIR, /tmp or the home directory (save_rescue_copy),
+// never over the document's own file; its path, or "" when none could be
 // written.  Reads the text from the widget's memory a piece at a time and
-// makes no X request, so it serves when the display is gone too.
-std::string rescue_unsaved_document();
+// makes no X request, so it serves when the display is gone too.  Adds one
+// to `*pieces` (when given) as each piece is read: a signal handler can
+// tell a slow rescue from one that stands still.
+std::string rescue_unsaved_document(volatile sig_atomic_t *pieces = nullptr);
 void save_copy_answer(const std::string &path);
 void overwrite_answer();
 void legal_name_answer(const std::string &path);
@@ -389,9 +393,13 @@ std::string font_of(Widget w);
 // ---------------------------------------------------------------------------
 
 // Once the main window stands: the window manager's close asks as File >
-// Exit does; SIGTERM, SIGHUP and SIGINT (unless started ignored) and the
-// loss of the display connection first write unsaved changes to a rescue
-// copy, say where on standard error, then end as they would have.
+// Exit does; SIGTERM, SIGHUP and SIGINT (unless started ignored), the loss
+// of the display connection and an X error of the editor's own requests
+// first write unsaved changes to a rescue copy, say where on standard
+// error, then end as they would have.  Signals after the first are only
+// noted: the process ends by the first, once the copy is written, or when
+// the ending stands still for ten seconds (the copy not begun, or no piece
+// of it read).
 void guard_unchosen_endings();
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 // Endings the user did not choose: the window manager's close, a signal
-// that ends the process, the display connection lost.  None of them may
-// lose unsaved changes: the close asks as File > Exit does; the others
-// first write the text to a rescue copy, say where it is, and then end as
-// they would have (the same signal, or status 1 as Xlib gives).
+// that ends the process, the display connection lost, an X error.  None of
+// them may lose unsaved changes: the close asks as File > Exit does; the
+// others first write the text to a rescue copy, say where it is, and then
+// end as they would have (the first signal, or status 1 as Xlib gives).
 #include "editor.h"
 
 #include <Xm/Protocols.h>
@@ -14,25 +14,36 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 
 namespace {
 
 // The signals by which a user or the system asks the editor to end.
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kEndingSignalCount = static_cast<int>(std::size(kEndingSignals));
 
-// The handler only writes the signal's number into this pipe; the event
-// loop, or a loop nested in it, reads it and does the work.  A pipe stays
-// readable until it is read, so a signal that comes just before the loop
-// waits still wakes it.
+// The first ending signal's handler writes its number into this pipe; the
+// event loop, or a loop nested in it, reads it and does the work.  A pipe
+// stays readable until it is read, so a signal that comes just before the
+// loop waits still wakes it.
 int signal_pipe[2] = {-1, -1};
-// The signals handled here: one started ignored stays ignored (nohup, a
-// job in the background of a shell).
-volatile sig_atomic_t handled[kEndingSignalCount] = {};
 pid_t editor_pid = 0;
 XIOErrorHandler xlib_io_error = nullptr;
+XErrorHandler earlier_x_error = nullptr;
+
+// The ending a signal began: the first signal, whose status the process
+// ends with (those after it are only noted: a session sends TERM and HUP
+// together at logout), and the pieces of the rescue copy read so far.
+volatile sig_atomic_t first_signal = 0;
+volatile sig_atomic_t rescue_pieces = 0;
+volatile sig_atomic_t pieces_at_last_look = 0;
+// The bound on an ending that stands still: when this long passes from
+// the first signal with the rescue copy not begun, or afterwards with no
+// piece of it read, the process ends by the first signal all the same.
+constexpr unsigned kStillSeconds = 10;
+
+// Once only: what the ending runs may reach the same ending again (an X
+// error from what runs at exit, the dead display).
+bool ending = false;
 
 bool has_unsaved_text() { return document_loaded() && !text_saved; }
 
@@ -41,7 +52,7 @@ void rescue_and_report() noexcept
 {
     std::string path;
     try {
-        path = rescue_unsaved_document();
+        path = rescue_unsaved_document(&rescue_pieces);
     } catch (...) {
         path.clear();
     }
@@ -61,36 +72,10 @@ void take_default(int sig)
     sigaction(sig, &dfl, nullptr);
 }
 
-extern "C" void note_signal(int sig)
+// Ends the process by `sig`, as if it had not been handled.  Safe in a
+// signal handler.
+[[noreturn]] void end_by(int sig)
 {
-    const int saved_errno = errno;
-    // From the first signal on, another one ends the process at once:
-    // while the rescue copy is written, or when the loop never gets to it.
-    for (int i = 0; i < kEndingSignalCount; ++i)
-        if (handled[i]) take_default(kEndingSignals[i]);
-    if (getpid() != editor_pid) {
-        // A child between fork and exec: it ends as it would have, once
-        // this handler returns; the editor's pipe is not its to write.
-        raise(sig);
-    } else {
-        const unsigned char number = static_cast<unsigned char>(sig);
-        if (write(signal_pipe[1], &number, 1) < 0) {
-            // Full: a signal is noted already.
-        }
-    }
-    errno = saved_errno;
-}
-
-// In the event loop: the signal noted, the handlers already the default.
-void end_on_signal(XtPointer, int *fd, XtInputId *)
-{
-    unsigned char number = 0;
-    if (read(*fd, &number, 1) != 1) return;
-    const int sig = number;
-    if (has_unsaved_text()) {
-        test_hold_before_rescue();
-        rescue_and_report();
-    }
     take_default(sig);
     sigset_t set;
     sigemptyset(&set);
@@ -98,6 +83,57 @@ void end_on_signal(XtPointer, int *fd, XtInputId *)
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);
     _exit(128 + sig);
+}
+
+extern "C" void ending_stands_still(int)
+{
+    const int saved_errno = errno;
+    if (rescue_pieces != pieces_at_last_look) {
+        pieces_at_last_look = rescue_pieces;
+        alarm(kStillSeconds);
+        errno = saved_errno;
+        return;
+    }
+    end_by(first_signal);
+}
+
+extern "C" void note_signal(int sig)
+{
+    const int saved_errno = errno;
+    if (getpid() != editor_pid) {
+        // A child between fork and exec: it ends as it would have, once
+        // this handler returns; the editor's pipe is not its to write.
+        take_default(sig);
+        raise(sig);
+    } else if (first_signal == 0) {
+        first_signal = sig;
+        pieces_at_last_look = rescue_pieces;
+        struct sigaction sa {};
+        sa.sa_handler = ending_stands_still;
+        sa.sa_flags = SA_RESTART;
+        sigfillset(&sa.sa_mask);
+        sigaction(SIGALRM, &sa, nullptr);
+        alarm(kStillSeconds);
+        const unsigned char number = static_cast<unsigned char>(sig);
+        if (write(signal_pipe[1], &number, 1) < 0) {
+            // Cannot be full: only the first signal writes.
+        }
+    }
+    errno = saved_errno;
+}
+
+// In the event loop: the first signal noted.
+void end_on_signal(XtPointer, int *fd, XtInputId *)
+{
+    unsigned char number = 0;
+    if (read(*fd, &number, 1) != 1) return;
+    const int sig = first_signal != 0 ? first_signal : number;
+    if (has_unsaved_text() && !ending) {
+        ending = true;
+        test_hold_before_rescue();
+        rescue_and_report();
+    }
+    end_by(sig);
 }
 
 void watch_signals()
@@ -115,11 +151,12 @@ void watch_signals()
     sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);
     for (int sig : kEndingSignals) sigaddset(&sa.sa_mask, sig);
-    for (int i = 0; i < kEndingSignalCount; ++i) {
+    for (int sig : kEndingSignals) {
+        // One started ignored stays ignored (nohup, a job in the
+        // background of a shell).
         struct sigaction old {};
-        if (sigaction(kEndingSignals[i], nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-        handled[i] = 1;
-        sigaction(kEndingSignals[i], &sa, nullptr);
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
     }
 }
 
@@ -127,13 +164,25 @@ void watch_signals()
 // must not return.  The text is read from the widget's memory.
 extern "C" int display_lost(Display *dpy)
 {
-    // Once only: what runs at exit may reach the dead display again.
-    static bool ending = false;
     if (ending) _exit(1);
     ending = true;
     if (has_unsaved_text()) rescue_and_report();
     // Xlib's own handler says what happened and ends with status 1.
     if (xlib_io_error) xlib_io_error(dpy);
+    std::exit(1);
+}
+
+// An X error of the editor's own requests (those made for other clients
+// never reach here): its window destroyed by another client, say.  Xlib's
+// default handler would end the process at once; the rescue copy comes
+// first, then that handler says what failed and ends with status 1.  It
+// may make no request either.
+extern "C" int x_error_ends(Display *dpy, XErrorEvent *error)
+{
+    if (ending) _exit(1);
+    ending = true;
+    if (has_unsaved_text()) rescue_and_report();
+    if (earlier_x_error) earlier_x_error(dpy, error);
     std::exit(1);
 }
 
@@ -153,5 +202,6 @@ void guard_unchosen_endings()
     XmAddWMProtocolCallback(top_level_shell, XInternAtom(dpy, "WM_DELETE_WINDOW", False), close_from_window_manager,
                             nullptr);
     xlib_io_error = XSetIOErrorHandler(display_lost);
+    earlier_x_error = XSetErrorHandler(x_error_ends);
     watch_signals();
 }

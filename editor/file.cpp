@@ -266,7 +266,28 @@ int save_file(const char *path, int)
     }
 }
 
-std::string rescue_unsaved_document() { return save_rescue_copy(DocumentPieces()); }
+namespace {
+
+// The document's pieces, counted as they are read.
+class CountedPieces : public DocumentPieces {
+  public:
+    explicit CountedPieces(volatile sig_atomic_t *count) : count_(count) {}
+    void read(size_t from, size_t n, char *out) const override
+    {
+        DocumentPieces::read(from, n, out);
+        if (count_) *count_ = *count_ + 1;
+    }
+
+  private:
+    volatile sig_atomic_t *count_;
+};
+
+}  // namespace
+
+std::string rescue_unsaved_document(volatile sig_atomic_t *pieces)
+{
+    return save_rescue_copy(CountedPieces(pieces));
+}
 
 void close_file()
 {

@@ -279,12 +279,12 @@ std::string rescue_copy(const TextPieces &text, char *buffer)
     try {
         const WriteOptions o;
         const Job job{text, needs_newline(text, o, buffer), buffer, o};
-        std::string copy = rescue_into(zv::temp_dir(), job);
-        if (copy.empty()) {
-            const char *home = std::getenv("HOME");
-            copy = rescue_into(home ? home : "", job);
+        for (const std::string &dir : zv::temp_dirs()) {
+            std::string copy = rescue_into(dir, job);
+            if (!copy.empty()) return copy;
         }
-        return copy;
+        const char *home = std::getenv("HOME");
+        return rescue_into(home ? home : "", job);
     } catch (const std::bad_alloc &) {
         return "";
     }

@@ -75,7 +75,7 @@ WriteError write_document(const char *path, const std::string &text, std::string
                           const WriteOptions &options = {});
 
 // Writes `text` as write_document would into a new private file in the
-// temporary directory (zv::temp_dir) or, failing that, the home
+// first directory that takes it: $TMPDIR, /tmp (zv::temp_dirs), the home
 // directory.  Its path, or "" when none could be written.  Never throws.
 std::string save_rescue_copy(const TextPieces &text);
 std::string save_rescue_copy(const std::string &text);

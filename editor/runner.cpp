@@ -293,17 +293,21 @@ std::string show_command(const std::vector<std::string> &argv)
 
 TempFile::TempFile(const std::string &prefix)
 {
-    std::string name = temp_dir() + "/" + prefix + "XXXXXX";
-    std::vector<char> buf(name.begin(), name.end());
-    buf.push_back('\0');
-    // mkostemp creates with O_EXCL and mode 0600: an existing name (a
-    // planted symbolic link included) is never opened.
-    fd_ = mkostemp(buf.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        error_ = "cannot make a temporary file in " + temp_dir() + ": " + std::strerror(errno);
-        return;
+    std::string tried;
+    for (const std::string &dir : temp_dirs()) {
+        std::string name = dir + "/" + prefix + "XXXXXX";
+        std::vector<char> buf(name.begin(), name.end());
+        buf.push_back('\0');
+        // mkostemp creates with O_EXCL and mode 0600: an existing name (a
+        // planted symbolic link included) is never opened.
+        fd_ = mkostemp(buf.data(), O_CLOEXEC);
+        if (fd_ >= 0) {
+            path_ = buf.data();
+            return;
+        }
+        tried += (tried.empty() ? "" : ", ") + dir + ": " + std::strerror(errno);
     }
-    path_ = buf.data();
+    error_ = "cannot make a temporary file in " + tried;
 }
 
 TempFile::~TempFile()

@@ -7,8 +7,8 @@
 // shell, `shell_argv` builds `sh -c '<line>' sh arg...`: the line is the
 // user's, and the data stand only as the positional parameters "$1"...
 //
-// Output is captured through a `TempFile` (mkstemp, mode 0600, in $TMPDIR
-// or /tmp) handed to the child as its standard output; nothing is ever
+// Output is captured through a `TempFile` (mkstemp, mode 0600, in $TMPDIR,
+// else /tmp) handed to the child as its standard output; nothing is ever
 // created under a predictable name.  Every descriptor of ours except the
 // three standard ones is closed in the child, and a background program is
 // started through a second fork and reaped at once, so it leaves neither a
@@ -95,10 +95,10 @@ std::string shell_quote(const std::string &s);
 // A command line for showing what is run: the words quoted where needed.
 std::string show_command(const std::vector<std::string> &argv);
 
-// A new temporary file, made by mkstemp (mode 0600) in $TMPDIR or /tmp,
-// open for reading and writing; removed when the object goes unless
-// `keep` was called.  `ok()` is false when it could not be made (`error`
-// says why).
+// A new temporary file, made by mkstemp (mode 0600) in the first of
+// zv::temp_dirs() that takes one, open for reading and writing; removed
+// when the object goes unless `keep` was called.  `ok()` is false when it
+// could not be made (`error` says why).
 class TempFile {
 public:
     explicit TempFile(const std::string &prefix = "zarvex");

@@ -11,4 +11,13 @@ std::string temp_dir()
     return "/tmp";
 }
 
+std::vector<std::string> temp_dirs()
+{
+    std::vector<std::string> dirs{temp_dir()};
+    std::string first = dirs[0];
+    while (first.size() > 1 && first.back() == '/') first.pop_back();
+    if (first != "/tmp") dirs.push_back("/tmp");
+    return dirs;
+}
+
 }  // namespace zv

@@ -4,6 +4,7 @@
 #define ZARVEX_EDITOR_TEMP_DIR_H
 
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -11,6 +12,11 @@ namespace zv {
 // would follow the editor's working directory, which the Open dialog
 // changes.
 std::string temp_dir();
+
+// The directories to try in turn: temp_dir(), then /tmp when that is
+// another one (a $TMPDIR that is missing, not writable or full must not
+// leave the editor without a place).
+std::vector<std::string> temp_dirs();
 
 }  // namespace zv
 

@@ -137,32 +137,98 @@ TEST(EditorEndings, WindowManagerCloseAsksAsExitDoes)
 }
 
 // A signal that ends the editor first writes the unsaved text to a rescue
-// copy in $TMPDIR, else in the home directory, then ends it by that signal.
+// copy in $TMPDIR, then ends it by that signal.
 TEST(EditorEndings, SignalsKeepUnsavedChanges)
 {
     ZV_REQUIRE_X();
-    const struct {
-        int sig;
-        bool temp_dir_usable;
-    } cases[] = {
-        {SIGTERM, true},
-        {SIGHUP, true},
-        {SIGINT, true},
-        {SIGTERM, false},
-    };
-    for (const auto &c : cases) {
-        const std::string what = std::string(strsignal(c.sig)) + (c.temp_dir_usable ? "" : ", no TMPDIR");
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        const std::string what = strsignal(sig);
         EditorSession ed;
         const std::string home = ed.Path("home"), tmp = ed.Path("tmp");
         ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-        if (c.temp_dir_usable) {
-            ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
-        }
+        ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
         ASSERT_TRUE(StartOn(ed, {{"TMPDIR", tmp}, {"HOME", home}})) << ed.Stderr();
         ASSERT_TRUE(Modify(ed)) << what;
-        kill(ed.Pid(), c.sig);
-        ExpectRescued(ed, c.sig, c.temp_dir_usable ? tmp : home, what);
-        EXPECT_TRUE(Rescues(c.temp_dir_usable ? home : ed.Dir()).empty()) << what;
+        kill(ed.Pid(), sig);
+        ExpectRescued(ed, sig, tmp, what);
+        EXPECT_TRUE(Rescues(home).empty()) << what;
+        EXPECT_TRUE(Rescues(ed.Dir()).empty()) << what;
+    }
+}
+
+// Two ending signals with no gap between them (a session's TERM and HUP at
+// logout): the second is only noted, the rescue copy is written, and the
+// editor ends by the first it received.  Sent while it is stopped, both
+// are there before it runs again, and the system hands them over lowest
+// number first; sent while it runs, either may come first.
+TEST(EditorEndings, SignalsInPairsKeepUnsavedChanges)
+{
+    ZV_REQUIRE_X();
+    const struct {
+        int first, second;
+        bool stopped;
+    } cases[] = {
+        {SIGTERM, SIGHUP, true},  {SIGTERM, SIGINT, true}, {SIGHUP, SIGINT, true},
+        {SIGTERM, SIGTERM, true}, {SIGTERM, SIGHUP, false}, {SIGTERM, SIGINT, false},
+    };
+    for (const auto &c : cases) {
+        const std::string what = std::string(strsignal(c.first)) + " then " + strsignal(c.second) +
+                                 (c.stopped ? ", stopped" : "");
+        EditorSession ed;
+        ASSERT_TRUE(StartOn(ed)) << ed.Stderr();
+        ASSERT_TRUE(Modify(ed)) << what;
+        if (c.stopped) kill(ed.Pid(), SIGSTOP);
+        kill(ed.Pid(), c.first);
+        kill(ed.Pid(), c.second);
+        if (c.stopped) kill(ed.Pid(), SIGCONT);
+        EXPECT_EQ(ed.WaitExit(), -1) << what;
+        const int by = ed.EndingSignal();
+        if (c.stopped)
+            EXPECT_EQ(by, std::min(c.first, c.second)) << what;
+        else
+            EXPECT_TRUE(by == c.first || by == c.second) << what << ": " << by;
+        ExpectRescued(ed, by, ed.Dir(), what);
+    }
+}
+
+// With $TMPDIR unusable the rescue copy goes to /tmp, whether or not there
+// is a home directory.
+TEST(EditorEndings, AnUnusableTemporaryDirectoryFallsBackToTmp)
+{
+    ZV_REQUIRE_X();
+    const struct {
+        const char *what;
+        bool tmpdir_is_a_file;
+        bool home_set;
+    } cases[] = {
+        {"TMPDIR missing, HOME unset", false, false},
+        {"TMPDIR a plain file, HOME unset", true, false},
+        {"TMPDIR missing, HOME set", false, true},
+    };
+    for (const auto &c : cases) {
+        EditorSession ed;
+        const std::string home = ed.Path("home"), tmp = ed.Path("tmp");
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        if (c.tmpdir_is_a_file) WriteFile(tmp, "not a directory\n");
+        if (!c.home_set) ed.unset_env = {"HOME"};
+        EditorSession::Env env = {{"TMPDIR", tmp}};
+        if (c.home_set) env.push_back({"HOME", home});
+        ASSERT_TRUE(StartOn(ed, env)) << ed.Stderr();
+        ASSERT_TRUE(Modify(ed)) << c.what;
+        kill(ed.Pid(), SIGTERM);
+        EXPECT_EQ(ed.WaitExit(), -1) << c.what;
+        EXPECT_EQ(ed.EndingSignal(), SIGTERM) << c.what;
+        const std::string err = ed.Stderr();
+        const std::string said = "zarvex: the unsaved changes are saved in ";
+        const size_t at = err.find(said);
+        ASSERT_NE(at, std::string::npos) << c.what << ": " << err;
+        const std::string path = err.substr(at + said.size(), err.find('\n', at) - at - said.size());
+        EXPECT_EQ(path.compare(0, 19, "/tmp/zarvex-rescue-"), 0) << c.what << ": " << path;
+        EXPECT_EQ(ReadFile(path), kUnsaved) << c.what;
+        if (path.compare(0, 19, "/tmp/zarvex-rescue-") == 0) unlink(path.c_str());
+        EXPECT_TRUE(Rescues(home).empty()) << c.what;
+        EXPECT_TRUE(Rescues(ed.Dir()).empty()) << c.what;
+        EXPECT_EQ(ReadFile(ed.Path("doc.txt")), kDocument) << c.what;
     }
 }
 
@@ -208,9 +274,22 @@ TEST(EditorEndings, SignalsWithoutChangesEndAsBefore)
     }
 }
 
-// A second signal while the first one's rescue is under way ends the
-// editor at once, by that second signal.
-TEST(EditorEndings, ASecondSignalEndsTheRescue)
+// Waits until the editor, its ending begun, holds before its rescue copy
+// at the FIFO `hold`; the test's end of it, or -1.
+int OpenHold(EditorSession &ed, const std::string &hold)
+{
+    int fd = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fd < 0 && !ed.Exited() && std::chrono::steady_clock::now() < deadline) {
+        fd = open(hold.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return fd;
+}
+
+// Signals while the first one's rescue is under way are only noted: the
+// copy is written and the editor ends by the first.
+TEST(EditorEndings, ASecondSignalWaitsForTheRescue)
 {
     ZV_REQUIRE_X();
     EditorSession ed;
@@ -219,18 +298,35 @@ TEST(EditorEndings, ASecondSignalEndsTheRescue)
     ASSERT_TRUE(StartOn(ed, {{"ZARVEX_TEST_HOLD_RESCUE", hold}})) << ed.Stderr();
     ASSERT_TRUE(Modify(ed));
     kill(ed.Pid(), SIGTERM);
-    // The FIFO opens for writing once the editor waits at its other end.
-    int fd = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (fd < 0 && !ed.Exited() && std::chrono::steady_clock::now() < deadline) {
-        fd = open(hold.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const int fd = OpenHold(ed, hold);
     ASSERT_GE(fd, 0) << "the editor never began its rescue: " << ed.Stderr();
     kill(ed.Pid(), SIGINT);
-    EXPECT_EQ(ed.WaitExit(), -1);
-    EXPECT_EQ(ed.EndingSignal(), SIGINT);
+    kill(ed.Pid(), SIGHUP);
+    // Answered after the signals: they did not end it.
+    EXPECT_FALSE(ed.Exited());
     close(fd);
+    ExpectRescued(ed, SIGTERM, ed.Dir(), "held");
+}
+
+// An ending that stands still (its rescue copy not begun) does not keep
+// the editor for ever: it ends by the first signal all the same.
+TEST(EditorEndings, AnEndingThatStandsStillEndsByTheFirstSignal)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    const std::string hold = ed.Path("hold");
+    ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+    ASSERT_TRUE(StartOn(ed, {{"ZARVEX_TEST_HOLD_RESCUE", hold}})) << ed.Stderr();
+    ASSERT_TRUE(Modify(ed));
+    kill(ed.Pid(), SIGHUP);
+    const int fd = OpenHold(ed, hold);
+    ASSERT_GE(fd, 0) << "the editor never began its rescue: " << ed.Stderr();
+    kill(ed.Pid(), SIGTERM);
+    // Held for good: the FIFO stays open.
+    EXPECT_EQ(ed.WaitExit(), -1);
+    EXPECT_EQ(ed.EndingSignal(), SIGHUP);
+    close(fd);
+    EXPECT_TRUE(Rescues(ed.Dir()).empty());
     EXPECT_EQ(ReadFile(ed.Path("doc.txt")), kDocument);
 }
 
@@ -307,5 +403,26 @@ TEST(EditorEndings, TheDisplayLostKeepsUnsavedChanges)
     ASSERT_EQ(rescues.size(), 1u) << ed.Stderr();
     EXPECT_EQ(ReadFile(rescues[0]), kUnsaved);
     EXPECT_NE(ed.Stderr().find(rescues[0]), std::string::npos) << ed.Stderr();
+    EXPECT_EQ(ReadFile(ed.Path("doc.txt")), kDocument);
+}
+
+// Another client destroys the editor's window: the X error that ends it
+// first has the unsaved text rescued, then ends it as Xlib would.
+TEST(EditorEndings, AWindowDestroyedByAnotherClientKeepsUnsavedChanges)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    ASSERT_TRUE(StartOn(ed)) << ed.Stderr();
+    ASSERT_TRUE(Modify(ed));
+    Display *dpy = zvtest::XDisplay();
+    XDestroyWindow(dpy, ed.Shell());
+    XSync(dpy, False);
+    EXPECT_EQ(ed.WaitExit(), 1) << ed.Stderr();
+    const std::vector<std::string> rescues = Rescues(ed.Dir());
+    ASSERT_EQ(rescues.size(), 1u) << ed.Stderr();
+    EXPECT_EQ(ReadFile(rescues[0]), kUnsaved);
+    const std::string err = ed.Stderr();
+    EXPECT_NE(err.find(rescues[0]), std::string::npos) << err;
+    EXPECT_NE(err.find("X Error of failed request"), std::string::npos) << err;
     EXPECT_EQ(ReadFile(ed.Path("doc.txt")), kDocument);
 }

@@ -156,6 +156,7 @@ public:
             setenv("LC_ALL", "C", 1);
             unsetenv("ZARVEXOFFSET");
             for (const auto &[k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+            for (const std::string &k : unset_env) unsetenv(k.c_str());
             // The signals as a program started from a terminal has them,
             // whatever this process inherited (a shell ignores SIGINT and
             // SIGQUIT in a job it runs in the background), but those the
@@ -196,6 +197,8 @@ public:
     // Signals the editor starts with ignored, as a parent of its may leave
     // them (set before Start).
     std::vector<int> ignored_signals;
+    // Variables the editor starts without (set before Start).
+    std::vector<std::string> unset_env;
 
     // A top-level window whose name begins with `prefix`.
     Window FindWindow(const std::string &prefix) const

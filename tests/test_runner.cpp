@@ -171,16 +171,15 @@ TEST(Runner, TemporaryFilesArePrivateAndGo)
     }
     EXPECT_TRUE(std::filesystem::exists(path));
 
-    // A directory that cannot hold files gives a clear error.
+    // A $TMPDIR that cannot hold files: /tmp serves instead.
     setenv("TMPDIR", "/nonexistent/zv", 1);
-    zv::TempFile bad("x");
-    EXPECT_FALSE(bad.ok());
-    EXPECT_NE(bad.error().find("/nonexistent/zv"), std::string::npos);
-    EXPECT_EQ(bad.contents(), "");
+    zv::TempFile fallback("x");
+    ASSERT_TRUE(fallback.ok()) << fallback.error();
+    EXPECT_EQ(fallback.path().rfind("/tmp/x", 0), 0u) << fallback.path();
 }
 
 // The temporary directory of the runner and of the rescue copy: $TMPDIR
-// only when it is an absolute path.
+// only when it is an absolute path, and /tmp after it.
 TEST(Runner, TemporaryDirectoryIsAnAbsoluteTmpdirElseTmp)
 {
     Stubs stubs;  // puts TMPDIR back afterwards
@@ -202,6 +201,25 @@ TEST(Runner, TemporaryDirectoryIsAnAbsoluteTmpdirElseTmp)
         else
             unsetenv("TMPDIR");
         EXPECT_EQ(zv::temp_dir(), c.dir);
+    }
+    // Tried in turn: $TMPDIR, then /tmp (once).
+    const struct {
+        const char *tmpdir;
+        std::vector<std::string> dirs;
+    } lists[] = {
+        {nullptr, {"/tmp"}},
+        {"/tmp", {"/tmp"}},
+        {"/tmp/", {"/tmp/"}},
+        {"relative", {"/tmp"}},
+        {"/var/tmp", {"/var/tmp", "/tmp"}},
+    };
+    for (const auto &c : lists) {
+        SCOPED_TRACE(c.tmpdir ? c.tmpdir : "(unset)");
+        if (c.tmpdir)
+            setenv("TMPDIR", c.tmpdir, 1);
+        else
+            unsetenv("TMPDIR");
+        EXPECT_EQ(zv::temp_dirs(), c.dirs);
     }
 }
 
