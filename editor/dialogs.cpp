@@ -62,6 +62,9 @@ const DialogSpec dialog_specs[] = {
      help_button, ok | cancel, DLG_REPLACE_ALL, false},
     {&Dialogs::overwrite,      "overwrite_error",       Maker::message, XmNmessageString,
      "The file name choosen already exists.\nOK to overwrite?", help_button, ok | cancel, DLG_OVERWRITE, false},
+    {&Dialogs::changed_on_disk, "changed_on_disk",      Maker::message, XmNmessageString,
+     "Another program has changed this file\nsince it was opened or last saved.\n"
+     "Overwrite it with this text?", help_button, ok | cancel, DLG_CHANGED_ON_DISK, false},
     {&Dialogs::find_error,     "fr_error",              Maker::message, nullptr, nullptr,
      help_button | cancel_button, ok, DLG_FIND_ERROR, false},
     {&Dialogs::open_error,     "open_err",              Maker::message, nullptr, nullptr,
@@ -147,7 +150,22 @@ Widget create_dialog(const DialogSpec &s)
     if (s.buttons & cancel) XtAddCallback(d, XmNcancelCallback, cancel_callback, code_data(s.code));
     if (s.focus_hook)
         XtAddCallback(d, XmNfocusCallback, prompt_focus_callback, XmSelectionBoxGetChild(d, XmDIALOG_TEXT));
+    if (s.slot == &Dialogs::changed_on_disk) {
+        // Return answers with what loses nothing; and nothing else is done
+        // while the file's fate is open.
+        XmString overwrite = make_string("Overwrite");
+        XtVaSetValues(d, XmNokLabelString, overwrite, XmNdefaultButtonType, XmDIALOG_CANCEL_BUTTON, XmNdialogStyle,
+                      XmDIALOG_FULL_APPLICATION_MODAL, nullptr);
+        XmStringFree(overwrite);
+    }
     return d;
+}
+
+const DialogSpec *spec_of(Widget Dialogs::*slot)
+{
+    for (const DialogSpec &s : dialog_specs)
+        if (s.slot == slot) return &s;
+    return nullptr;
 }
 
 }  // namespace
@@ -158,9 +176,20 @@ Widget dialog_for(Widget Dialogs::*slot)
 {
     Widget &d = dialogs.*slot;
     if (d) return d;
-    for (const DialogSpec &s : dialog_specs)
-        if (s.slot == slot) return d = create_dialog(s);
-    return nullptr;
+    const DialogSpec *s = spec_of(slot);
+    return s ? d = create_dialog(*s) : nullptr;
+}
+
+void ask_again(Widget Dialogs::*slot, const char *why)
+{
+    Widget d = dialog_for(slot);
+    const DialogSpec *s = spec_of(slot);
+    std::string label = s && s->text ? s->text : "";
+    if (why) label = std::string(why) + "\n" + label;
+    XmString text = make_string(label.c_str());
+    XtVaSetValues(d, XmNselectionLabelString, text, nullptr);
+    XmStringFree(text);
+    XtManageChild(d);
 }
 
 void show_message(Widget Dialogs::*slot, const char *message)
@@ -231,6 +260,7 @@ void show_widget_warnings()
 
 void show_save_error(const char *detail)
 {
+    if (save_stopped_to_ask) return;
     std::string message = "An error occurred during saving.\n";
     message += save_problem;
     message += detail ? detail : "";

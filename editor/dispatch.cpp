@@ -132,8 +132,9 @@ void close_command(const MenuCall &)
     hide_busy_cursor();
 }
 
-void save_command(const MenuCall &)
+void save_command(const MenuCall &c)
 {
+    if (held_for_disk_question(CMD_SAVE, c.w)) return;
     show_busy_cursor();
     if (save_file(current_file, 0))
         composer_after_save();
@@ -148,7 +149,7 @@ void save_copy_as_command(const MenuCall &)
     XmString path = make_string(current_file ? current_file : "");
     XtVaSetValues(d, XmNtextString, path, nullptr);
     XmStringFree(path);
-    XtManageChild(d);
+    ask_again(&Dialogs::save_copy, nullptr);
 }
 
 void cut_command(const MenuCall &c)
@@ -296,8 +297,9 @@ void accept_file_selection(const Answer &a)
     if (!path.empty()) load_file(0);
 }
 
-void accept_save_warning(const Answer &)
+void accept_save_warning(const Answer &a)
 {
+    if (held_for_disk_question(DLG_SAVE_WARNING, a.w)) return;
     if (save_file(current_file, 0)) {
         close_file();
         closed_by_answer();
@@ -307,8 +309,9 @@ void accept_save_warning(const Answer &)
     hide_busy_cursor();
 }
 
-void accept_exit_warning(const Answer &)
+void accept_exit_warning(const Answer &a)
 {
+    if (held_for_disk_question(DLG_EXIT_WARNING, a.w)) return;
     if (save_file(current_file, 0)) {
         close_file();
         std::exit(0);
@@ -333,7 +336,12 @@ void accept_save_copy(const Answer &a)
 {
     XtUnmanageChild(dialogs.save_copy);
     if (!document_loaded()) return;
-    save_copy_answer(typed_value(a.call_data));
+    const std::string path = typed_value(a.call_data);
+    if (path.empty()) {
+        ask_again(&Dialogs::save_copy, "No file name was given.");
+        return;
+    }
+    save_copy_answer(path);
 }
 
 void accept_jump(const Answer &a)
@@ -355,6 +363,34 @@ void accept_overwrite(const Answer &)
 {
     XtUnmanageChild(dialogs.overwrite);
     if (document_loaded()) overwrite_answer();
+}
+
+// The save the question about the file changed on disk holds up: run
+// again, with no second question, when the user says to overwrite.
+struct HeldSave {
+    int code = 0;
+    Widget w = nullptr;
+    std::string path;
+    bool overwrite = false;
+} held_save;
+
+void run_held_save(int code, Widget w);
+
+void accept_changed_on_disk(const Answer &)
+{
+    XtUnmanageChild(dialogs.changed_on_disk);
+    const HeldSave held = held_save;
+    held_save = HeldSave{};
+    // Closed or renamed meanwhile: the question was about another file.
+    if (!document_loaded() || !current_file || held.path != current_file) return;
+    held_save.overwrite = true;
+    try {
+        run_held_save(held.code, held.w);
+    } catch (...) {
+        held_save.overwrite = false;
+        throw;
+    }
+    held_save.overwrite = false;
 }
 
 void accept_insert(const Answer &a)
@@ -385,12 +421,24 @@ constexpr struct {
     {DLG_FIND_ERROR,         [](const Answer &) { XtUnmanageChild(dialogs.find_error); },      nullptr},
     {DLG_MESSAGE,            [](const Answer &) {},                                            nullptr},
     {DLG_OVERWRITE,          accept_overwrite,                                                 "The copy was not saved"},
+    {DLG_CHANGED_ON_DISK,    accept_changed_on_disk,                                           "The file was not saved"},
     {DLG_LEGAL_NAME,         [](const Answer &a) { legal_name_answer(typed_value(a.call_data)); },
                                                                                                "The file was not saved"},
     {DLG_INSERT,             accept_insert,                                                    "The file was not inserted"},
     {DLG_LINE_REPORT,        [](const Answer &) {},                                            nullptr},
     {DLG_PRINT_WARNING,      [](const Answer &a) { print_warning_answer(a.w, true); },         "The file was not printed"},
 };
+
+void run_held_save(int code, Widget w)
+{
+    switch (code) {
+    case CMD_SAVE: save_command({w, code, nullptr}); break;
+    case DLG_SAVE_WARNING: accept_save_warning({w, nullptr}); break;
+    case DLG_EXIT_WARNING: accept_exit_warning({w, nullptr}); break;
+    case DLG_PRINT_WARNING: print_warning_answer(w, true); break;
+    default: break;
+    }
+}
 
 void accept_answer(Widget w, int code, XtPointer call_data)
 {
@@ -421,6 +469,11 @@ void cancel_answer(int code)
         break;
     case DLG_OVERWRITE:
         XtUnmanageChild(dialogs.overwrite);
+        break;
+    case DLG_CHANGED_ON_DISK:
+        // Nothing is written; the document stays unsaved.
+        XtUnmanageChild(dialogs.changed_on_disk);
+        held_save = HeldSave{};
         break;
     case DLG_INSERT:
         XtUnmanageChild(dialogs.insert);
@@ -465,6 +518,18 @@ void apply_answer(Widget w, int code)
 }
 
 }  // namespace
+
+bool held_for_disk_question(int code, Widget w)
+{
+    if (held_save.overwrite) {
+        held_save.overwrite = false;
+        return false;
+    }
+    if (!document_changed_on_disk()) return false;
+    held_save = HeldSave{code, w, current_file, false};
+    XtManageChild(dialog_for(&Dialogs::changed_on_disk));
+    return true;
+}
 
 extern "C" void menu_callback(Widget w, XtPointer code, XtPointer call_data)
 {

@@ -101,6 +101,7 @@ enum DialogCode {
     DLG_FIND_ERROR = 317,
     DLG_MESSAGE = 318,
     DLG_OVERWRITE = 319,
+    DLG_CHANGED_ON_DISK = 320,
     DLG_LEGAL_NAME = 710,
     DLG_INSERT = 1077,
     DLG_LINE_REPORT = 1079,
@@ -176,7 +177,7 @@ struct Dialogs {
     Widget file_selection, insert, new_file, save_copy, jump, find, replace, legal_name;
     Widget replace_all, overwrite, find_error, open_error, save_error, line_report;
     Widget save_warning, exit_warning, help, codeset, neutral, format_options;
-    Widget print_warning, print_status;
+    Widget print_warning, print_status, changed_on_disk;
 };
 extern Dialogs dialogs;
 
@@ -184,7 +185,18 @@ void reset_dialog_pointers();
 // The dialog behind `slot`, created on first use.
 Widget dialog_for(Widget Dialogs::*slot);
 void show_open_error(const char *message);
+// The save error dialog: "An error occurred during saving.", the
+// save_problem and `detail`.  Nothing when the last save_file stopped to
+// ask a question instead: that question is the one dialog shown.
 void show_save_error(const char *detail);
+// Manages the prompt behind `slot` with its label saying `why` first (the
+// label alone when null): a prompt whose answer is refused asks again.
+void ask_again(Widget Dialogs::*slot, const char *why);
+// Before a save replaces the document's own file (`code`: the command or
+// answer that saves, which is run again with `w` when the user says to
+// overwrite): true, with the question shown, when another program changed
+// the file since it was read or last saved; the caller then stops.
+bool held_for_disk_question(int code, Widget w);
 void show_message(Widget Dialogs::*slot, const char *message);
 Widget build_save_changes_dialog(Widget parent, const char *name, const char *image_name, const char *message,
                                  ArgList args, Cardinal n);
@@ -311,6 +323,12 @@ void set_document_sensitivities(bool loaded);
 // Why the last save failed, beyond the caller's own words ("" when it
 // has nothing to add); the save error dialog shows it.
 extern std::string save_problem;
+// The last save_file wrote nothing because it asked for a legal name.
+extern bool save_stopped_to_ask;
+// The document's file differs (device, inode, size or modification time)
+// from when it was read or last saved; false when it is gone, or was
+// never read (another program's text cannot be lost then).
+bool document_changed_on_disk();
 // Non-zero while the editor itself sets the whole text (loading, closing,
 // re-decoding, undo): the only changes a read-only document accepts.
 extern int rewriting_document;

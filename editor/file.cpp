@@ -33,6 +33,27 @@ namespace {
 bool loaded = false;
 std::string copy_file_path;
 
+// The document's file as it was read or last saved: another program that
+// changes it in between is found out before a save replaces its text.
+struct DiskState {
+    bool known = false;
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime = {};
+} disk;
+
+void remember_disk(const char *path, const struct stat &st)
+{
+    disk.known = true;
+    disk.path = path;
+    disk.dev = st.st_dev;
+    disk.ino = st.st_ino;
+    disk.size = st.st_size;
+    disk.mtime = st.st_mtim;
+}
+
 void set_editable(bool on) { XtVaSetValues(main_text, XmNeditable, on ? True : False, nullptr); }
 
 // Creates the file only when there is none: a file that exists but cannot
@@ -135,8 +156,11 @@ void load_file(int create)
     // Read into a block the widget takes over as its buffer: the document
     // is held once, not read and then copied.
     BlockText text(zvtext::TextBlockRoom);
+    disk.known = false;
     if (fd >= 0) {
         why = read_regular(fd, text);
+        struct stat st;
+        if (why == ReadError::none && fstat(fd, &st) == 0) remember_disk(path, st);
         if (close(fd) != 0) std::fprintf(stderr, "Warning: unable to close file.\n");
     }
     if (why != ReadError::none) {
@@ -202,8 +226,17 @@ bool is_document_file(const char *path)
     return stat(path, &a) == 0 && stat(current_file, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// What the save error dialog adds to its own words: the reason, where
-// there is one (`cause`: the system's, from errno).
+// "The file was not saved: " the step that failed, and the system's reason
+// when there is one.
+std::string failed_step(const char *step, int cause)
+{
+    std::string s = std::string("The file was not saved: ") + step;
+    if (cause != 0) s += std::string(" (") + std::strerror(cause) + ")";
+    return s + ".\n";
+}
+
+// What the save error dialog adds to its own words: what failed and the
+// reason, where there is one (`cause`: the system's, from errno).
 std::string problem_of(WriteError e, int cause, const std::string &rescue)
 {
     switch (e) {
@@ -214,10 +247,10 @@ std::string problem_of(WriteError e, int cause, const std::string &rescue)
         return rescue.empty() ? "The write stopped midway: the file is damaged.\nNo copy of the text could be saved.\n"
                               : "The write stopped midway: the file is damaged.\nA full copy of the text is in " +
                                     rescue + "\n";
-    case WriteError::open:
-    case WriteError::flush:
-    case WriteError::close:
-        return cause != 0 ? std::string("The file was not saved: ") + std::strerror(cause) + "\n" : std::string();
+    case WriteError::open: return failed_step("it could not be opened for writing", cause);
+    case WriteError::flush: return failed_step("the text could not be written", cause);
+    case WriteError::close: return failed_step("the new file could not be closed", cause);
+    case WriteError::rename: return failed_step("the new file could not be renamed over the old one", cause);
     case WriteError::none: break;
     }
     return "";
@@ -238,22 +271,34 @@ int write_document_file(const char *path)
         return 0;
     }
     text_saved = 1;
+    // What was written is the file's text now, its own or a copy over it.
+    struct stat st;
+    if (is_document_file(path) && stat(current_file, &st) == 0) remember_disk(current_file, st);
     return 1;
 }
 
 }  // namespace
 
+bool save_stopped_to_ask = false;
+
 int save_file(const char *path, int)
 {
     save_problem.clear();
+    save_stopped_to_ask = false;
     // Nothing to save under when no document is shown.
     if (!path) return 0;
+    if (!*path) {
+        save_problem = "No file name was given: nothing was saved.\n";
+        return 0;
+    }
     if (read_only && is_document_file(path)) {
         save_problem = "This document is read only: nothing was saved.\n";
         return 0;
     }
     if (!is_legal_file_name(path)) {
-        XtManageChild(dialog_for(&Dialogs::legal_name));
+        // The question is the one dialog: no error beside it.
+        ask_again(&Dialogs::legal_name, nullptr);
+        save_stopped_to_ask = true;
         return 0;
     }
     try {
@@ -303,6 +348,7 @@ void close_file()
     text_saved = 1;
     std::free(current_file);
     current_file = nullptr;
+    disk.known = false;
     loaded = false;
     set_document_sensitivities(false);
     set_title(nullptr);
@@ -353,13 +399,29 @@ void overwrite_answer()
     if (!save_file(copy_file_path.c_str(), 0)) show_save_error("Copy of file not saved.");
 }
 
+bool document_changed_on_disk()
+{
+    if (!loaded || !current_file || !disk.known || disk.path != current_file) return false;
+    struct stat st;
+    // Gone: there is no text of another program's to lose.
+    if (stat(current_file, &st) != 0) return false;
+    return st.st_dev != disk.dev || st.st_ino != disk.ino || st.st_size != disk.size ||
+           st.st_mtim.tv_sec != disk.mtime.tv_sec || st.st_mtim.tv_nsec != disk.mtime.tv_nsec;
+}
+
 void legal_name_answer(const std::string &path)
 {
     if (!loaded) return;
+    // An empty name would leave the document with none: asked again.
+    if (path.empty()) {
+        ask_again(&Dialogs::legal_name, "No file name was given.");
+        return;
+    }
     replace_current_file(path);
     if (dialogs.new_file) XtUnmanageChild(dialogs.new_file);
-    if (is_legal_file_name(current_file))
-        save_file(current_file, 0);
-    else
-        XtManageChild(dialog_for(&Dialogs::legal_name));
+    if (is_legal_file_name(current_file)) {
+        if (!save_file(current_file, 0)) show_save_error("");
+    } else {
+        ask_again(&Dialogs::legal_name, "This name is not legal.");
+    }
 }

@@ -208,6 +208,7 @@ const char *write_error_message(WriteError e)
     case WriteError::open: return "Warning: unable to open file, text not saved.\n";
     case WriteError::flush: return "Warning: unable to flush file.\n";
     case WriteError::close: return "Warning: unable to close file.\n";
+    case WriteError::rename: return "Warning: unable to rename the new file over the old one, text not saved.\n";
     case WriteError::not_regular: return "Warning: not a regular file, text not saved.\n";
     case WriteError::no_room: return "Warning: no room for the new text, nothing saved.\n";
     case WriteError::damaged: return "Warning: the write stopped midway, the file is damaged.\n";
@@ -254,7 +255,8 @@ WriteError write_document_to(const char *path, const Job &job)
     } else if (fchmod(fd, new_file_mode()) != 0) {
         return WriteError::flush;
     }
-    if (!staged.close_file() || std::rename(temp.c_str(), target.c_str()) != 0) return WriteError::close;
+    if (!staged.close_file()) return WriteError::close;
+    if (std::rename(temp.c_str(), target.c_str()) != 0) return WriteError::rename;
     staged.keep();
     if (job.o.sync) sync_directory(dir);
     return WriteError::none;

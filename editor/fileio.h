@@ -14,10 +14,12 @@
 int is_legal_file_name(const char *name);
 
 // Where a write failed; each has its own warning on standard error.
-// `no_room`: the new size could not be reserved, the file is as it was;
-// `damaged`: a write in place stopped midway; `no_memory`: the text could
-// not be read or no room for the writing was had, the file is as it was.
-enum class WriteError { none, open, flush, close, not_regular, no_room, damaged, no_memory };
+// `rename`: the new file, written whole, could not take the old one's
+// place, which is as it was; `no_room`: the new size could not be
+// reserved, the file is as it was; `damaged`: a write in place stopped
+// midway; `no_memory`: the text could not be read or no room for the
+// writing was had, the file is as it was.
+enum class WriteError { none, open, flush, close, rename, not_regular, no_room, damaged, no_memory };
 // The warning for a failure ("" for none).
 const char *write_error_message(WriteError e);
 
@@ -67,8 +69,8 @@ class StringPieces : public TextPieces {
 // after its new size has been reserved.  When a write in place fails
 // midway, the whole text is saved in a new file whose path goes to
 // `rescue` ("" when no copy could be made either).  Never throws.  On a
-// failure of `open`, `flush`, `close`, `no_room` or `damaged`, errno holds
-// the system's reason.
+// failure of `open`, `flush`, `close`, `rename`, `no_room` or `damaged`,
+// errno holds the system's reason.
 WriteError write_document(const char *path, const TextPieces &text, std::string *rescue = nullptr,
                           const WriteOptions &options = {});
 WriteError write_document(const char *path, const std::string &text, std::string *rescue = nullptr,

@@ -233,7 +233,7 @@ void write_dump(long serial)
         &Dialogs::replace_all,    &Dialogs::overwrite,   &Dialogs::find_error,  &Dialogs::open_error,
         &Dialogs::save_error,     &Dialogs::line_report, &Dialogs::save_warning, &Dialogs::exit_warning,
         &Dialogs::codeset,        &Dialogs::neutral,     &Dialogs::format_options, &Dialogs::help,
-        &Dialogs::print_warning,  &Dialogs::print_status,
+        &Dialogs::print_warning,  &Dialogs::print_status, &Dialogs::changed_on_disk,
     };
     for (auto slot : all) append_if(managed, dialogs.*slot, dialogs.*slot && XtIsManaged(dialogs.*slot));
     const Widget MenuItems::*menu[] = {

@@ -13,6 +13,7 @@
 #include "source_p.h"
 #include "text_block.h"
 
+#include <Xm/MessageB.h>
 #include <Xm/SelectioB.h>
 #include <Xm/Text.h>
 #include <Xm/ToggleB.h>
@@ -1190,4 +1191,248 @@ TEST_F(EditorInProcess, UndoOfTypedLinesClearsThemFromTheWindow)
     EXPECT_EQ(after, shown());
     EXPECT_EQ(after, loaded);
     XtVaSetValues(main_text, XmNrows, rows, XmNcolumns, columns, nullptr);
+}
+
+namespace {
+
+// The label of a prompt dialog.
+std::string PromptLabel(Widget d)
+{
+    XmString s = nullptr;
+    XtVaGetValues(d, XmNselectionLabelString, &s, nullptr);
+    std::string text = string_lines(s);
+    XmStringFree(s);
+    return text;
+}
+
+bool Up(Widget Dialogs::*slot) { return dialogs.*slot && XtIsManaged(dialogs.*slot); }
+
+void Unmanage(std::initializer_list<Widget Dialogs::*> slots)
+{
+    for (Widget Dialogs::*slot : slots)
+        if (dialogs.*slot) XtUnmanageChild(dialogs.*slot);
+    zvtest::ProcessPending();
+}
+
+// Another program's hand on a file.
+void RewriteInPlace(const std::string &path) { WriteFile(path, "another program's longer text\n"); }
+void ReplaceByRename(const std::string &path)
+{
+    // The same size and time: only the inode tells.
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    const std::string temp = path + ".new";
+    WriteFile(temp, std::string(static_cast<size_t>(st.st_size), 'o'));
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, temp.c_str(), times, 0), 0);
+    ASSERT_EQ(rename(temp.c_str(), path.c_str()), 0);
+}
+void TouchOnly(const std::string &path)
+{
+    // The same bytes and inode: only the time tells.
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+}  // namespace
+
+// Before Save (or the save of Close or of Print) replaces the document's
+// file that another program changed since it was read or last saved, the
+// user is asked; Cancel, the default, writes nothing and leaves the
+// document unsaved, Overwrite writes and goes on as the save would have.
+TEST_F(EditorInProcess, AFileChangedOnDiskIsOverwrittenOnlyWhenTheUserSays)
+{
+    const struct {
+        const char *what;
+        void (*change)(const std::string &);
+    } changes[] = {
+        {"rewritten in place", RewriteInPlace},
+        {"replaced by a rename", ReplaceByRename},
+        {"touched", TouchOnly},
+    };
+    const struct {
+        const char *what;
+        std::function<void()> save;
+        bool closes;
+    } saves[] = {
+        {"Save", [] { Menu(CMD_SAVE); }, false},
+        {"Close, Save",
+         [] {
+             Menu(CMD_CLOSE);
+             accept_callback(dialogs.save_warning, CodeData(DLG_SAVE_WARNING), nullptr);
+             zvtest::ProcessPending();
+         },
+         true},
+    };
+    for (const auto &change : changes) {
+        for (const auto &save : saves) {
+            for (bool overwrite : {false, true}) {
+                const std::string what =
+                    std::string(change.what) + ", " + save.what + (overwrite ? ", Overwrite" : ", Cancel");
+                Load("text\n");
+                XmTextInsert(main_text, 4, const_cast<char *>("!"));
+                change.change(path_);
+                const std::string theirs = ReadFile(path_);
+                save.save();
+                ASSERT_TRUE(Up(&Dialogs::changed_on_disk)) << what;
+                EXPECT_FALSE(Up(&Dialogs::save_error)) << what;
+                EXPECT_EQ(ReadFile(path_), theirs) << what;
+                Widget d = dialogs.changed_on_disk;
+                Widget default_button = nullptr;
+                XtVaGetValues(d, XmNdefaultButton, &default_button, nullptr);
+                EXPECT_EQ(default_button, XmMessageBoxGetChild(d, XmDIALOG_CANCEL_BUTTON)) << what;
+                if (overwrite)
+                    accept_callback(d, CodeData(DLG_CHANGED_ON_DISK), nullptr);
+                else
+                    cancel_callback(d, CodeData(DLG_CHANGED_ON_DISK), nullptr);
+                zvtest::ProcessPending();
+                EXPECT_FALSE(Up(&Dialogs::changed_on_disk)) << what;
+                EXPECT_FALSE(Up(&Dialogs::save_error)) << what;
+                if (overwrite) {
+                    EXPECT_EQ(ReadFile(path_), "text!\n") << what;
+                    EXPECT_EQ(document_loaded(), !save.closes) << what;
+                } else {
+                    EXPECT_EQ(ReadFile(path_), theirs) << what;
+                    ASSERT_TRUE(document_loaded()) << what;
+                    EXPECT_EQ(text_saved, 0) << what;
+                    EXPECT_EQ(text_copy(), "text!\n") << what;
+                }
+                if (document_loaded()) {
+                    // Once overwritten, or answered, the next save asks only
+                    // if the file changed again.
+                    Menu(CMD_SAVE);
+                    EXPECT_EQ(Up(&Dialogs::changed_on_disk), !overwrite) << what;
+                    Unmanage({&Dialogs::changed_on_disk});
+                    text_saved = 1;
+                    close_file();
+                }
+            }
+        }
+    }
+}
+
+// A file as it was read, or as the editor last saved it, is saved with no
+// question; so is one that another program removed (no text of its own is
+// lost).  A copy saved over the document's file counts as its last save.
+TEST_F(EditorInProcess, AnUnchangedOrRemovedFileSavesWithNoQuestion)
+{
+    Load("text\n");
+    for (const char *typed : {"a", "b"}) {
+        XmTextInsert(main_text, 0, const_cast<char *>(typed));
+        Menu(CMD_SAVE);
+        EXPECT_FALSE(Up(&Dialogs::changed_on_disk)) << typed;
+        EXPECT_FALSE(Up(&Dialogs::save_error)) << typed;
+        EXPECT_EQ(text_saved, 1) << typed;
+    }
+    EXPECT_EQ(ReadFile(path_), "batext\n");
+
+    ASSERT_EQ(unlink(path_.c_str()), 0);
+    XmTextInsert(main_text, 0, const_cast<char *>("c"));
+    Menu(CMD_SAVE);
+    EXPECT_FALSE(Up(&Dialogs::changed_on_disk));
+    EXPECT_EQ(ReadFile(path_), "cbatext\n");
+
+    // Over itself through Save Copy As (it asks whether to overwrite).
+    XmTextInsert(main_text, 0, const_cast<char *>("d"));
+    save_copy_answer(path_);
+    overwrite_answer();
+    zvtest::ProcessPending();
+    XmTextInsert(main_text, 0, const_cast<char *>("e"));
+    Menu(CMD_SAVE);
+    EXPECT_FALSE(Up(&Dialogs::changed_on_disk));
+    EXPECT_EQ(ReadFile(path_), "edcbatext\n");
+    Unmanage({&Dialogs::overwrite});
+}
+
+// A save under an illegal name asks for a legal one and shows nothing
+// else; an empty answer is refused in the prompt, which says why and keeps
+// the document's name; a legal one saves, and a failure of that save is
+// shown once the name is given.
+TEST_F(EditorInProcess, ANameIsAskedForOneDialogAtATime)
+{
+    const std::function<void()> saves[] = {
+        [] { Menu(CMD_SAVE); },
+        [] {
+            Menu(CMD_CLOSE);
+            accept_callback(dialogs.save_warning, CodeData(DLG_SAVE_WARNING), nullptr);
+            zvtest::ProcessPending();
+        },
+    };
+    for (size_t i = 0; i < std::size(saves); ++i) {
+        Load("text\n", "untitled");
+        XmTextInsert(main_text, 0, const_cast<char *>("x"));
+        saves[i]();
+        ASSERT_TRUE(Up(&Dialogs::legal_name)) << i;
+        EXPECT_FALSE(Up(&Dialogs::save_error)) << i;
+        EXPECT_EQ(PromptLabel(dialogs.legal_name), "Enter LEGAL file name (no spaces, no punctuation)") << i;
+
+        Accept(DLG_LEGAL_NAME, "");
+        EXPECT_TRUE(Up(&Dialogs::legal_name)) << i;
+        EXPECT_FALSE(Up(&Dialogs::save_error)) << i;
+        EXPECT_EQ(PromptLabel(dialogs.legal_name),
+                  "No file name was given.\nEnter LEGAL file name (no spaces, no punctuation)")
+            << i;
+        EXPECT_EQ(std::string(current_file), path_) << i;
+        EXPECT_EQ(text_saved, 0) << i;
+
+        Accept(DLG_LEGAL_NAME, (dir_ + "/not legal").c_str());
+        EXPECT_TRUE(Up(&Dialogs::legal_name)) << i;
+        EXPECT_EQ(PromptLabel(dialogs.legal_name),
+                  "This name is not legal.\nEnter LEGAL file name (no spaces, no punctuation)")
+            << i;
+
+        // A legal name whose save fails: the error now, alone.
+        Accept(DLG_LEGAL_NAME, (dir_ + "/missing/doc.txt").c_str());
+        EXPECT_TRUE(Up(&Dialogs::save_error)) << i;
+        EXPECT_EQ(Shown(&Dialogs::save_error).rfind("An error occurred during saving.\nThe file was not saved: ", 0),
+                  0u)
+            << Shown(&Dialogs::save_error);
+        Unmanage({&Dialogs::save_error, &Dialogs::legal_name});
+
+        const std::string saved = dir_ + "/saved" + std::to_string(i) + ".txt";
+        Accept(DLG_LEGAL_NAME, saved.c_str());
+        EXPECT_FALSE(Up(&Dialogs::save_error)) << i;
+        EXPECT_EQ(ReadFile(saved), "xtext\n") << i;
+        EXPECT_EQ(std::string(current_file), saved) << i;
+        EXPECT_EQ(text_saved, 1) << i;
+        Unmanage({&Dialogs::legal_name});
+        if (document_loaded()) close_file();
+    }
+}
+
+// Save Copy As refuses an empty name in its prompt; a save that fails
+// names the step that failed with the system's reason, a rename as a
+// rename.
+TEST_F(EditorInProcess, SaveErrorsNameWhatFailed)
+{
+    Load("text\n");
+    Menu(CMD_SAVE_COPY_AS);
+    Accept(DLG_SAVE_COPY, "");
+    EXPECT_TRUE(Up(&Dialogs::save_copy));
+    EXPECT_FALSE(Up(&Dialogs::save_error));
+    EXPECT_EQ(PromptLabel(dialogs.save_copy), "No file name was given.\nEnter file name that copy should be saved as:");
+    Unmanage({&Dialogs::save_copy});
+    Menu(CMD_SAVE_COPY_AS);
+    EXPECT_EQ(PromptLabel(dialogs.save_copy), "Enter file name that copy should be saved as:");
+    Unmanage({&Dialogs::save_copy});
+
+    // A name too long for the directory: the new file is written under a
+    // short one, and renaming it fails.
+    const std::string too_long = dir_ + "/" + std::string(300, 'n');
+    StreamCapture err(2);
+    save_copy_answer(too_long);
+    zvtest::ProcessPending();
+    EXPECT_EQ(Shown(&Dialogs::save_error),
+              "An error occurred during saving.\nThe file was not saved: the new file could not be renamed over the "
+              "old one (" + std::string(std::strerror(ENAMETOOLONG)) + ").\nCopy of file not saved");
+    EXPECT_EQ(err.Finish(), "Warning: unable to rename the new file over the old one, text not saved.\n");
+    Unmanage({&Dialogs::save_error});
+
+    // Not opened: a directory that takes no new file.
+    save_copy_answer(dir_ + "/missing/copy.txt");
+    zvtest::ProcessPending();
+    EXPECT_EQ(Shown(&Dialogs::save_error),
+              "An error occurred during saving.\nThe file was not saved: it could not be opened for writing (" +
+                  std::string(std::strerror(ENOENT)) + ").\nCopy of file not saved");
+    Unmanage({&Dialogs::save_error});
 }

@@ -269,6 +269,37 @@ TEST(EditorFiles, SaveCopyAsOverAnExistingFileAsks)
     EXPECT_FALSE(Managed(st, "save_warning"));
 }
 
+// Save at Exit over a file another program rewrote meanwhile asks first:
+// Return takes the answer that loses nothing (the editor goes on, the
+// other program's text stays), Overwrite writes and exits.
+TEST(EditorFiles, SaveAtExitAsksBeforeOverwritingAnotherProgramsText)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    StartOn(ed, "abc\n");
+    EditorSession::Type("x");
+    ed.DumpUntil([](const EditorState &x) { return x["saved"] == "0"; });
+    WriteFile(ed.Path("doc.txt"), "theirs\n");
+
+    EditorSession::Keys("alt+q");
+    Answer(ed, "exit_warning", "Return");  // Save
+    Answer(ed, "changed_on_disk", "Return");
+    EditorState st = ed.DumpUntil([](const EditorState &x) { return !Managed(x, "changed_on_disk"); });
+    EXPECT_FALSE(Managed(st, "changed_on_disk"));
+    EXPECT_FALSE(Managed(st, "save_err"));
+    EXPECT_EQ(st["saved"], "0");
+    EXPECT_EQ(st.text, "xabc\n");
+    EXPECT_EQ(ReadFile(ed.Path("doc.txt")), "theirs\n");
+    EXPECT_FALSE(ed.Exited());
+
+    ed.FocusMain();
+    EditorSession::Keys("alt+q");
+    Answer(ed, "exit_warning", "Return");
+    Answer(ed, "changed_on_disk", "Left space");  // Overwrite
+    EXPECT_EQ(ed.WaitExit(), 0);
+    EXPECT_EQ(ReadFile(ed.Path("doc.txt")), "xabc\n");
+}
+
 TEST(EditorFiles, AReadOnlyFileCannotBeChanged)
 {
     ZV_REQUIRE_X();
@@ -325,8 +356,8 @@ TEST(EditorFiles, AFailedSaveReportsAndLeavesTheOldFile)
     EditorSession::Keys("alt+w");
     EditorState st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "save_err"); });
     // The system's reason is named.
-    EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\nThe file was not saved: " +
-                                          std::string(std::strerror(EFBIG)) + "\\n");
+    EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\nThe file was not saved: the text could not "
+                                      "be written (" + std::string(std::strerror(EFBIG)) + ").\\n");
     EXPECT_EQ(st["saved"], "0");
     EXPECT_TRUE(ReadFile(ed.Path("big.txt")) == old);
     EXPECT_NE(ed.Stderr().find("Warning: unable to flush file.\n"), std::string::npos) << ed.Stderr();
@@ -342,8 +373,9 @@ TEST(EditorFiles, AFailedSaveReportsAndLeavesTheOldFile)
         ed.Menu('i', "a");
         Prompt(ed, "save dialog", locked + "/copy.txt");
         st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "save_err"); });
-        EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\nThe file was not saved: " +
-                                              std::string(std::strerror(EACCES)) + "\\nCopy of file not saved");
+        EXPECT_EQ(st["message_save_err"], "An error occurred during saving.\\nThe file was not saved: it could not be "
+                                          "opened for writing (" + std::string(std::strerror(EACCES)) +
+                                          ").\\nCopy of file not saved");
         EXPECT_TRUE(Names(locked).empty());
         EXPECT_NE(ed.Stderr().find("Warning: unable to open file, text not saved.\n"), std::string::npos) << ed.Stderr();
     }

@@ -180,6 +180,8 @@ TEST(WriteErrors, Messages)
     EXPECT_STREQ(write_error_message(WriteError::open), "Warning: unable to open file, text not saved.\n");
     EXPECT_STREQ(write_error_message(WriteError::flush), "Warning: unable to flush file.\n");
     EXPECT_STREQ(write_error_message(WriteError::close), "Warning: unable to close file.\n");
+    EXPECT_STREQ(write_error_message(WriteError::rename),
+                 "Warning: unable to rename the new file over the old one, text not saved.\n");
     EXPECT_STREQ(write_error_message(WriteError::none), "");
 }
 
@@ -712,4 +714,51 @@ TEST(NulBytes, TextIsCutAtTheFirst)
         EXPECT_EQ(cut_at_nul(block), c.cut) << ara_test::Hex(c.in);
         EXPECT_EQ(std::string(block.data(), block.size()), c.out);
     }
+}
+
+// A new file written whole that cannot be renamed over its name (too long
+// for the directory) is a rename's failure, with the system's reason;
+// nothing is left beside it.
+TEST_F(FileIo, AFailedRenameIsReportedAsARename)
+{
+    errno = 0;
+    EXPECT_EQ(write_document(Path(std::string(300, 'n')).c_str(), "text"), WriteError::rename);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    EXPECT_TRUE(Names().empty());
+}
+
+// The rescue copy goes to the first directory that takes it: $TMPDIR,
+// /tmp, the home directory.
+TEST_F(FileIo, TheRescueCopyFallsBackToTmpThenHome)
+{
+    const char *home = std::getenv("HOME");
+    const std::string saved_home = home ? home : "";
+    ASSERT_EQ(mkdir(Path("home").c_str(), 0700), 0);
+    Spit(Path("file"), "");
+    const struct {
+        std::string tmpdir;
+        bool home_set;
+        std::string dir;
+    } cases[] = {
+        {Path("home"), false, Path("home")},
+        {Path("missing"), false, "/tmp"},
+        {Path("file"), false, "/tmp"},
+        {Path("missing"), true, "/tmp"},
+    };
+    for (const auto &c : cases) {
+        setenv("TMPDIR", c.tmpdir.c_str(), 1);
+        if (c.home_set)
+            setenv("HOME", Path("home").c_str(), 1);
+        else
+            unsetenv("HOME");
+        const std::string copy = save_rescue_copy("rescued");
+        EXPECT_EQ(copy.compare(0, c.dir.size() + 15, c.dir + "/zarvex-rescue-"), 0) << c.tmpdir << ": " << copy;
+        EXPECT_EQ(Slurp(copy), "rescued\n") << c.tmpdir;
+        if (copy.rfind("/tmp/zarvex-rescue-", 0) == 0) unlink(copy.c_str());
+    }
+    unsetenv("TMPDIR");
+    if (home)
+        setenv("HOME", saved_home.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
