@@ -260,7 +260,10 @@ void show_widget_warnings()
 
 void show_save_error(const char *detail)
 {
-    if (save_stopped_to_ask) return;
+    if (save_stopped_to_ask) {
+        save_stopped_to_ask = false;
+        return;
+    }
     std::string message = "An error occurred during saving.\n";
     message += save_problem;
     message += detail ? detail : "";

@@ -186,8 +186,9 @@ void reset_dialog_pointers();
 Widget dialog_for(Widget Dialogs::*slot);
 void show_open_error(const char *message);
 // The save error dialog: "An error occurred during saving.", the
-// save_problem and `detail`.  Nothing when the last save_file stopped to
-// ask a question instead: that question is the one dialog shown.
+// save_problem and `detail`.  Nothing, once, when the last save_file
+// stopped to ask a question instead: that question is the one dialog
+// shown.
 void show_save_error(const char *detail);
 // Manages the prompt behind `slot` with its label saying `why` first (the
 // label alone when null): a prompt whose answer is refused asks again.
