@@ -300,6 +300,38 @@ TEST(EditorFiles, SaveAtExitAsksBeforeOverwritingAnotherProgramsText)
     EXPECT_EQ(ReadFile(ed.Path("doc.txt")), "xabc\n");
 }
 
+// Saving a document under an illegal name brings up the prompt for a
+// legal one and nothing else; Return on an empty field leaves it up and
+// the document's name as it was; a legal name then saves.
+TEST(EditorFiles, AnEmptyNameIsRefusedInThePrompt)
+{
+    ZV_REQUIRE_X();
+    EditorSession ed;
+    StartOn(ed, "abc\n", "untitled");
+    EditorSession::Type("x");
+    ed.DumpUntil([](const EditorState &x) { return x["saved"] == "0"; });
+    EditorSession::Keys("alt+w");
+    EditorState st = ed.DumpUntil([](const EditorState &x) { return Managed(x, "bogus_name_dialog"); });
+    ASSERT_TRUE(Managed(st, "bogus_name_dialog"));
+    EXPECT_FALSE(Managed(st, "save_err"));
+
+    Prompt(ed, "bogus_name_dialog", "");
+    // Answered after the Return: the prompt is still (or again) up.
+    st = ed.Dump();
+    EXPECT_TRUE(Managed(st, "bogus_name_dialog"));
+    EXPECT_FALSE(Managed(st, "save_err"));
+    EXPECT_EQ(st["current_file"], ed.Path("untitled"));
+    EXPECT_EQ(st["saved"], "0");
+    EXPECT_NE(ed.WaitDialog("bogus_name_dialog"), 0u);
+
+    Prompt(ed, "bogus_name_dialog", ed.Path("named.txt"));
+    st = ed.DumpUntil([](const EditorState &x) { return x["saved"] == "1"; });
+    EXPECT_FALSE(Managed(st, "bogus_name_dialog"));
+    EXPECT_FALSE(Managed(st, "save_err"));
+    EXPECT_EQ(ReadFile(ed.Path("named.txt")), "xabc\n");
+    EXPECT_EQ(ReadFile(ed.Path("untitled")), "abc\n");
+}
+
 TEST(EditorFiles, AReadOnlyFileCannotBeChanged)
 {
     ZV_REQUIRE_X();
