@@ -271,6 +271,10 @@ TEST_P(CodecPeersIn, EachCharacterArrivesAsItsByteOrAQuestionMark) {
         const std::vector<std::string> xclip_ct = {
             "sh", "-c", "exec xclip -quiet -i -selection " + name + " -target COMPOUND_TEXT 2>/dev/null"};
         owners.push_back({"xclip with Xlib's compound text", xclip_ct, compound, kIncomingBytes});
+        // Brackets after an Arabic word run right to left: their copies.
+        owners.push_back({"xclip with a bracketed number",
+                          {"sh", "-c", "exec xclip -quiet -i -selection " + name + " 2>/dev/null"},
+                          "\u0643\u062a\u0627\u0628 (\u0661) f(x)", "\xe3\xca\xc7\xc8 \xa8\xb1\xa9 f(x)"});
         // JIS Roman has a yen sign and an overline where ASCII has "\\"
         // and "~".
         owners.push_back({"xclip with JIS Roman", xclip_ct, "a\x1b(J\\~b\x1b(B\\~", "a??b\\~"});
@@ -302,6 +306,31 @@ TEST_P(CodecPeersIn, EachCharacterArrivesAsItsByteOrAQuestionMark) {
             EXPECT_TRUE(RunUntil([&] { return ours.Value() == "a" + o.expected + "b"; })) << ours.Value();
         }
     }
+}
+
+// A document of each bracket pair goes to the installed toolkit's own text
+// in C.UTF-8 (PRIMARY, as UTF-8) and comes back from it (the clipboard,
+// as it offers it) with its bytes.
+TEST_P(CodecPeersIn, BracketsComeBackFromAUnicodeProgramAsTheyLeft) {
+    const std::string doc = "\xe3\xca\xc7\xc8\xa0\xa8\xb1\xa9 \xbc\xb2\xbe \xdb\xb3\xdd \xfb\xb4\xfd f(x)";
+    const std::string meaning = zvtest::MeaningOf(doc);
+    ToolkitReader peer("<>", "C.UTF-8");
+    ASSERT_TRUE(peer.Ready());
+    {
+        Ours ours(kind(), doc);
+        ours.SelectAll();
+        peer.Command("cursor 1");
+        peer.Command("copy-primary");
+        ASSERT_TRUE(peer.WaitValue("<" + meaning + ">")) << peer.Value();
+    }
+    peer.Select(1, Characters(meaning) + 1);
+    peer.Command("copy");
+    peer.Value();  // answered once the copy is made
+    ASSERT_TRUE(OwnedElsewhere(Clipboard()));
+    Ours ours(kind(), "ab");
+    XmTextSetInsertionPosition(ours.w, 1);
+    ours.Paste(Clipboard());
+    EXPECT_TRUE(RunUntil([&] { return ours.Value() == "a" + doc + "b"; })) << ours.Value();
 }
 
 // Latin-1 from the installed toolkit in the C locale: each letter and
