@@ -212,10 +212,12 @@ Bidi BidiOfByte(unsigned char b) {
     if (b < 0x80) return kOn;
     if (b >= 0xB0 && b <= 0xB9) return kAn;
     if (b >= 0xEB && b <= 0xF2) return kNsm;
-    // The letters, tatweel, the Arabic semicolon and question mark, and
-    // the star and full stop that only their Arabic forms bring in.
-    if ((ArabicByte(b) && b != 0xAC) || b == 0xAA || b == 0xAE) return kAl;
-    return kOn;  // the comma (or decimal separator), percent sign, no-break space
+    // The letters, tatweel, the Arabic semicolon and question mark.
+    if (ArabicByte(b) && b != 0xAC) return kAl;
+    // The comma (or decimal separator), the no-break space and the
+    // punctuation copies, which leave as neutral characters: the text
+    // settles the same way when it comes back.
+    return kOn;
 }
 
 bool IsBracket(unsigned char b) {
