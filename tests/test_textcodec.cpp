@@ -424,6 +424,49 @@ TEST_F(BracketPictures, BracketsComeInShowingWhatTheSenderShowed) {
 #endif
 }
 
+// Lines drawn at random from letters, digits, separators and the brackets
+// of both kinds: each bracket that comes in takes its copy exactly where
+// FriBidi lays it out right to left (the line's direction by its first
+// letter).  No marks: where one follows a bracket this FriBidi (1.0.8)
+// departs from the algorithm (the table above has them).  No extended
+// Arabic-Indic digits either: Unicode counts them as European digits, but
+// they arrive as the codeset's Arabic-Indic ones.
+TEST_F(BracketPictures, EachBracketTakesItsCopyWhereFribidiRunsItRightToLeft) {
+#ifdef ZV_HAVE_FRIBIDI
+    const char *const alphabet[] = {"a", "Z", "\u0628", "\u0643", "1", "\u0661", " ", "\u00a0", "\t", ",", ".",
+                                    "%", "+", "\u060c", "\u066a", "(", ")", "[", "]", "{", "}", "<", ">"};
+    const size_t letters = sizeof alphabet / sizeof alphabet[0];
+    unsigned long seed = 40;
+    auto next = [&seed](size_t n) {
+        seed = seed * 6364136223846793005ul + 1442695040888963407ul;
+        return static_cast<size_t>((seed >> 33) % n);
+    };
+    int copies = 0, ascii = 0;
+    for (int line = 0; line < 3000; ++line) {
+        std::string utf8;
+        const size_t length = 1 + next(14);
+        for (size_t k = 0; k < length; ++k) utf8 += alphabet[next(letters)];
+        const std::string bytes = ReceivedText(TextKind::kUtf8, utf8.data(), utf8.size());
+        std::vector<FriBidiChar> logical(utf8.size() + 1);
+        const FriBidiStrIndex n = fribidi_charset_to_unicode(FRIBIDI_CHAR_SET_UTF8, utf8.data(),
+                                                             static_cast<FriBidiStrIndex>(utf8.size()), logical.data());
+        ASSERT_EQ(static_cast<size_t>(n), bytes.size()) << utf8;
+        std::vector<FriBidiLevel> levels(n + 1);
+        FriBidiParType base = FRIBIDI_PAR_ON;
+        ASSERT_NE(fribidi_log2vis(logical.data(), n, &base, nullptr, nullptr, nullptr, levels.data()), 0);
+        for (FriBidiStrIndex i = 0; i < n; ++i) {
+            if (!IsBracketGlyph(logical[i])) continue;
+            const bool rtl = (levels[i] & 1) != 0;
+            const unsigned char b = static_cast<unsigned char>(bytes[i]);
+            EXPECT_EQ(b, rtl ? logical[i] | 0x80 : logical[i]) << utf8 << " at " << i;
+            (rtl ? copies : ascii) += 1;
+        }
+    }
+    EXPECT_GT(copies, 1000);
+    EXPECT_GT(ascii, 1000);
+#endif
+}
+
 // A document of ours that went through another program comes back with
 // its bytes, bracket copies included, and again as they left.
 TEST(TextCodec, ADocumentComesBackThroughUnicodeAsItLeft) {

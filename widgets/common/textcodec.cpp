@@ -259,10 +259,11 @@ void SettleParagraph(unsigned char *s, size_t n, std::vector<Bidi> *types_room,
     // Marks take the type before them; a number after an Arabic letter is
     // an Arabic one, after a Latin letter (or none, left to right) a Latin
     // one; Arabic letters are right to left.
-    Bidi last = e == kL ? kL : kR, before = last;
+    Bidi last = e == kL ? kL : kR, prev = last;
     for (size_t i = 0; i < n; ++i) {
         Bidi b = BidiOfByte(s[i]);
-        if (b == kNsm) b = i == 0 ? before : t[i - 1];
+        if (b == kNsm) b = prev;
+        prev = b;
         if (b == kAl || b == kR || b == kL) last = b;
         if (b == kEn && last == kAl) b = kAn;
         if (b == kAl) b = kR;
@@ -316,7 +317,7 @@ void SettleParagraph(unsigned char *s, size_t n, std::vector<Bidi> *types_room,
     // Any other neutral: the direction on both sides of its run when they
     // agree, else the paragraph's; then each bracket laid out right to
     // left becomes its copy.
-    Bidi prev = e;
+    prev = e;
     for (size_t i = 0; i < n;) {
         if (t[i] != kOn) {
             if (IsBracket(s[i]) && t[i] == kR) s[i] |= 0x80;
