@@ -7,7 +7,9 @@
 // - the layer's Hindi class: the Arabic-Indic digit;
 // - a byte the layer draws with an ASCII glyph of the font (through the
 //   default font map): that ASCII character, the Arabic percent sign for
-//   "%" (a punctuation copy);
+//   "%" (a punctuation copy); the layer lays such a byte out right to left,
+//   so a bracket glyph shows the mirrored bracket, as every right-to-left
+//   display shows it: the ")" glyph of the "(" key is U+0028;
 // - any other: its ISO 8859-6 character, by the C library's converter.
 #ifndef ZARVEX_TESTS_CODESET_MEANING_H
 #define ZARVEX_TESTS_CODESET_MEANING_H
@@ -50,7 +52,8 @@ inline std::string MeaningOf(unsigned char b) {
     if (b < 0x80) return std::string(1, static_cast<char>(b));
     if (!(ara_char_props[b] & ARA_CP_ARABIC)) return Utf8Of(0xFFFD);
     if (ara_char_props[b] & ARA_CP_HINDI) return Utf8Of(0x0660 + (b - 0xB0));
-    if (const unsigned char ascii = AsciiGlyphOf(b)) return ascii == '%' ? Utf8Of(0x066A) : std::string(1, ascii);
+    if (const unsigned char ascii = AsciiGlyphOf(b))
+        return ascii == '%' ? Utf8Of(0x066A) : std::string(1, static_cast<char>(AraMirrorChar(ascii)));
     iconv_t cd = iconv_open("UTF-8", "ISO-8859-6");
     char in[1] = {static_cast<char>(b)}, out[8];
     char *ip = in, *op = out;

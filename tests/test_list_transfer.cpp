@@ -97,7 +97,8 @@ TEST(ListTransfer, CopyToClipboard) {
         if (XmClipboardInquireFormat(dpy, win, i, name, sizeof name - 1, &length) == ClipboardSuccess)
             formats.push_back(name);
     }
-    EXPECT_EQ(formats, (std::vector<std::string>{"ISO8859-6.8X", "UTF8_STRING", "COMPOUND_TEXT", "STRING"}));
+    EXPECT_EQ(formats,
+              (std::vector<std::string>{"ISO8859-6.8X", "UTF8_STRING", "COMPOUND_TEXT", "TEXT", "STRING"}));
     for (const std::string &format : formats) {
         unsigned long length = 0;
         ASSERT_EQ(XmClipboardInquireLength(dpy, win, const_cast<char *>(format.c_str()), &length), ClipboardSuccess);

@@ -11,6 +11,7 @@
 #include "program.h"
 #include "transfer_ours.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace texttest;
@@ -145,8 +146,7 @@ TEST_P(CodecPeers, EachByteLeavesAsWhatItMeans) {
         };
         // STRING and TEXT: the bytes as they are.
         readers.push_back({{"xclip", "-o", "-selection", name, "-target", "STRING"}, bytes});
-        if (selection == XA_PRIMARY)
-            readers.push_back({{"xclip", "-o", "-selection", name, "-target", "TEXT"}, bytes});
+        readers.push_back({{"xclip", "-o", "-selection", name, "-target", "TEXT"}, bytes});
         for (const Reader &r : readers) {
             Program reader(r.argv);
             std::string got = reader.Finish();
@@ -168,15 +168,13 @@ TEST_P(CodecPeers, EachByteLeavesAsWhatItMeans) {
             EXPECT_EQ(peer.Xlib(sel, "COMPOUND_TEXT"), InTheCLocale(Questioned(meaning), false));
         }
         // The installed toolkit's own paste, which chooses its target: in
-        // C, STRING from PRIMARY (the bytes as they are, which older Arabic
-        // programs read) and UTF8_STRING from the clipboard.
+        // C, TEXT from either selection (the bytes as they are, which
+        // older Arabic programs read).
         if (kind() != Kind::kList) {
             for (const char *locale : {"C.UTF-8", "C"}) {
                 SCOPED_TRACE(locale);
                 const bool utf8 = std::string(locale) == "C.UTF-8";
-                const std::string expected = utf8                     ? meaning
-                                             : selection == XA_PRIMARY ? bytes
-                                                                       : InTheCLocale(meaning);
+                const std::string expected = utf8 ? meaning : bytes;
                 ToolkitReader peer("<>", locale);
                 ASSERT_TRUE(peer.Ready());
                 peer.Command("cursor 1");
@@ -184,6 +182,56 @@ TEST_P(CodecPeers, EachByteLeavesAsWhatItMeans) {
                 EXPECT_TRUE(peer.WaitValue("<" + expected + ">")) << peer.Value();
             }
         }
+    }
+}
+
+// The clipboard offers every target the toolkit's own text offers on its
+// clipboard, TEXT among them, and serves TEXT as the toolkit does and as
+// PRIMARY does: the bytes as they are, in the locale's encoding.
+TEST_P(CodecPeers, TheClipboardOffersAndServesTextAsTheToolkitsOwn) {
+    auto names = [](RawClient &c, const RawClient::Reply &r) {
+        std::vector<std::string> out;
+        for (long a : r.items) {
+            char *n = XGetAtomName(c.dpy, static_cast<Atom>(a));
+            out.push_back(n ? n : "");
+            XFree(n);
+        }
+        return out;
+    };
+    std::vector<std::string> theirs;
+    Atom their_text = None;
+    {
+        ToolkitReader peer("abc", "C");
+        ASSERT_TRUE(peer.Ready());
+        peer.Select(0, 3);
+        peer.Command("copy");
+        peer.Value();  // answered once the copy is made
+        ASSERT_TRUE(OwnedElsewhere(Clipboard()));
+        RawClient c;
+        ASSERT_NE(c.dpy, nullptr);
+        theirs = names(c, c.Convert(Clipboard(), c.A("TARGETS")));
+        const RawClient::Reply text = c.Convert(Clipboard(), c.A("TEXT"));
+        EXPECT_EQ(text.bytes, "abc");
+        their_text = text.type;
+    }
+    ASSERT_NE(std::find(theirs.begin(), theirs.end(), "TEXT"), theirs.end());
+    const std::string bytes = kOutgoing + (kind() == Kind::kList ? "\n" : "");
+    Ours ours(kind(), kOutgoing);
+    ours.CopyAll();
+    RawClient c;
+    ASSERT_NE(c.dpy, nullptr);
+    const std::vector<std::string> offered = names(c, c.Convert(Clipboard(), c.A("TARGETS")));
+    for (const std::string &target : theirs)
+        EXPECT_NE(std::find(offered.begin(), offered.end(), target), offered.end()) << target;
+    const RawClient::Reply text = c.Convert(Clipboard(), c.A("TEXT"));
+    EXPECT_EQ(text.type, their_text);
+    EXPECT_EQ(text.format, 8);
+    EXPECT_EQ(text.bytes, bytes);
+    if (kind() != Kind::kList) {
+        ours.SelectAll();
+        const RawClient::Reply primary = c.Convert(XA_PRIMARY, c.A("TEXT"));
+        EXPECT_EQ(primary.type, text.type);
+        EXPECT_EQ(primary.bytes, text.bytes);
     }
 }
 
@@ -223,6 +271,10 @@ TEST_P(CodecPeersIn, EachCharacterArrivesAsItsByteOrAQuestionMark) {
         const std::vector<std::string> xclip_ct = {
             "sh", "-c", "exec xclip -quiet -i -selection " + name + " -target COMPOUND_TEXT 2>/dev/null"};
         owners.push_back({"xclip with Xlib's compound text", xclip_ct, compound, kIncomingBytes});
+        // Brackets after an Arabic word run right to left: their copies.
+        owners.push_back({"xclip with a bracketed number",
+                          {"sh", "-c", "exec xclip -quiet -i -selection " + name + " 2>/dev/null"},
+                          "\u0643\u062a\u0627\u0628 (\u0661) f(x)", "\xe3\xca\xc7\xc8 \xa8\xb1\xa9 f(x)"});
         // JIS Roman has a yen sign and an overline where ASCII has "\\"
         // and "~".
         owners.push_back({"xclip with JIS Roman", xclip_ct, "a\x1b(J\\~b\x1b(B\\~", "a??b\\~"});
@@ -254,6 +306,31 @@ TEST_P(CodecPeersIn, EachCharacterArrivesAsItsByteOrAQuestionMark) {
             EXPECT_TRUE(RunUntil([&] { return ours.Value() == "a" + o.expected + "b"; })) << ours.Value();
         }
     }
+}
+
+// A document of each bracket pair goes to the installed toolkit's own text
+// in C.UTF-8 (PRIMARY, as UTF-8) and comes back from it (the clipboard,
+// as it offers it) with its bytes.
+TEST_P(CodecPeersIn, BracketsComeBackFromAUnicodeProgramAsTheyLeft) {
+    const std::string doc = "\xe3\xca\xc7\xc8\xa0\xa8\xb1\xa9 \xbc\xb2\xbe \xdb\xb3\xdd \xfb\xb4\xfd f(x)";
+    const std::string meaning = zvtest::MeaningOf(doc);
+    ToolkitReader peer("<>", "C.UTF-8");
+    ASSERT_TRUE(peer.Ready());
+    {
+        Ours ours(kind(), doc);
+        ours.SelectAll();
+        peer.Command("cursor 1");
+        peer.Command("copy-primary");
+        ASSERT_TRUE(peer.WaitValue("<" + meaning + ">")) << peer.Value();
+    }
+    peer.Select(1, Characters(meaning) + 1);
+    peer.Command("copy");
+    peer.Value();  // answered once the copy is made
+    ASSERT_TRUE(OwnedElsewhere(Clipboard()));
+    Ours ours(kind(), "ab");
+    XmTextSetInsertionPosition(ours.w, 1);
+    ours.Paste(Clipboard());
+    EXPECT_TRUE(RunUntil([&] { return ours.Value() == "a" + doc + "b"; })) << ours.Value();
 }
 
 // Latin-1 from the installed toolkit in the C locale: each letter and

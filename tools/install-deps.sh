@@ -21,7 +21,7 @@ packages=(
   xfonts-base           # "fixed" and the misc fonts
   xfonts-utils          # bdftopcf, mkfontdir
   unifont               # glyph source of the generated Arabic font
-  libfribidi-dev        # comparison in the conversion benchmark
+  libfribidi-dev        # comparison in the conversion benchmark; judge of the bracket tests
   hunspell-ar           # Arabic word list for the benchmark corpus
   valgrind              # the benchmarks' instruction counts (callgrind)
   locales               # localedef: an ISO 8859-6 locale for font-set tests

@@ -8,8 +8,9 @@
 // no meaning; STRING and TEXT arrive byte for byte.  Whatever arrived
 // leaves as UTF-8 and as compound text (with no C1 byte) and comes back as
 // the bytes of what it means (checked up to 4 KB; compound text without
-// ESC); the same reply cut into pieces, as an incremental transfer brings
-// it, arrives as the whole does; the source afterwards holds the plain
+// ESC), text that came as Unicode with its brackets as they arrived; the
+// same reply cut into pieces, as an incremental transfer brings it, arrives
+// as the whole does; the source afterwards holds the plain
 // splice and keeps its invariants.
 #include "fuzz_util.h"
 #include "incoming_text.h"
@@ -50,6 +51,12 @@ std::string Settled(const std::string &text)
     return out;
 }
 
+// The Arabic half's copies of the ASCII brackets.
+bool IsBracketCopy(unsigned char b)
+{
+    return b == 0xA8 || b == 0xA9 || b == 0xBC || b == 0xBE || b == 0xDB || b == 0xDD || b == 0xFB || b == 0xFD;
+}
+
 void CheckReceived(TextKind kind, const std::string &reply, const std::string &text)
 {
     ZV_FUZZ_CHECK(text.find('\0') == std::string::npos);
@@ -77,6 +84,14 @@ void CheckReceived(TextKind kind, const std::string &reply, const std::string &t
     const std::string settled = Settled(text);
     const std::string utf8 = zvcommon::Iso8859_6ToUtf8(text.data(), text.size());
     ZV_FUZZ_CHECK(zvcommon::Utf8ToIso8859_6(utf8.data(), utf8.size()) == settled);
+    // Text that came in as Unicode, its brackets settled, comes back so:
+    // each bracket as it arrived, the rest as what it means.
+    if (kind == TextKind::kUtf8 || kind == TextKind::kCompound) {
+        std::string kept = settled;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (IsBracketCopy(static_cast<unsigned char>(text[i]))) kept[i] = text[i];
+        ZV_FUZZ_CHECK(zvcommon::ReceivedText(TextKind::kUtf8, utf8.data(), utf8.size()) == kept);
+    }
     // As compound text too, which never holds a C1 byte (its readers take
     // 0x9B for a control sequence), unless the text holds ESC, which
     // starts compound text's own sequences.

@@ -103,7 +103,7 @@ void IncomingText::Decode(const char *bytes, size_t length) {
         }
         return;
     }
-    const std::string text = ReceivedText(kind_, bytes, length);
+    const std::string text = ReceivedPiece(kind_, bytes, length);
     Keep(text.data(), text.size());
 }
 
@@ -149,6 +149,9 @@ void IncomingText::Finish() {
         }
         raw.Free();
     }
+    // A bracket's direction depends on the text around it: decided once
+    // the text is whole.
+    if (kind_ == TextKind::kUtf8 || kind_ == TextKind::kCompound) SettleBrackets(decoded_.bytes, decoded_.size);
 }
 
 }  // namespace zvcommon

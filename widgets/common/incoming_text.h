@@ -30,7 +30,8 @@ class IncomingText {
     // One piece of the reply.  Throws std::bad_alloc, and std::length_error
     // past kMaxSize.
     void Add(const char *bytes, size_t length);
-    // The reply is whole (compound text is decoded here).  Throws as Add.
+    // The reply is whole (compound text is decoded here, and the brackets
+    // of UTF-8 and compound text settled).  Throws as Add.
     void Finish();
 
     const char *data() const { return decoded_.size ? decoded_.bytes : ""; }

@@ -1,6 +1,9 @@
 #include "textcodec.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
+#include <vector>
 
 namespace zvcommon {
 
@@ -13,21 +16,23 @@ constexpr uint32_t kNoMeaning = 0xFFFD;
 // What each byte of the upper half means.  The letters, harakat and the
 // Arabic comma, semicolon and question mark are ISO 8859-6's own; the
 // digits are the Arabic-Indic digits; the other bytes of the Arabic half
-// are copies of ASCII punctuation, each the character its key types and
-// the layer draws (a bracket copy is drawn as the opposite bracket, which
-// is the character data processing folds it to), the percent copy the
-// Arabic percent sign.  U+FFFD: the codeset gives the byte no meaning.
-// Indexed by byte minus 0x80; 128 entries.
+// are copies of ASCII punctuation, each the character its key types, the
+// percent copy the Arabic percent sign.  A bracket copy is the bracket of
+// its low seven bits: the "(" key types 0xA8, which the layer, drawing it
+// in a right-to-left run, shows with the ")" glyph, as every right-to-left
+// display mirrors U+0028 (data processing folds it to the ASCII bracket of
+// that glyph, the opposite one).  U+FFFD: the codeset gives the byte no
+// meaning.  Indexed by byte minus 0x80; 128 entries.
 // clang-format off
 constexpr uint16_t kUpperHalf[128] = {
     /* 0x80-0x8F */ 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD,
     /* 0x90-0x9F */ 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD,
-    /* 0xA0-0xAF */ 0x00A0, '!',    '"',    '#',    '$',    0x066A, '&',    '\'',   ')',    '(',    '*',    '+',    0x060C, '-',    '.',    '/',
-    /* 0xB0-0xBF */ 0x0660, 0x0661, 0x0662, 0x0663, 0x0664, 0x0665, 0x0666, 0x0667, 0x0668, 0x0669, ':',    0x061B, '>',    '=',    '<',    0x061F,
+    /* 0xA0-0xAF */ 0x00A0, '!',    '"',    '#',    '$',    0x066A, '&',    '\'',   '(',    ')',    '*',    '+',    0x060C, '-',    '.',    '/',
+    /* 0xB0-0xBF */ 0x0660, 0x0661, 0x0662, 0x0663, 0x0664, 0x0665, 0x0666, 0x0667, 0x0668, 0x0669, ':',    0x061B, '<',    '=',    '>',    0x061F,
     /* 0xC0-0xCF */ '@',    0x0621, 0x0622, 0x0623, 0x0624, 0x0625, 0x0626, 0x0627, 0x0628, 0x0629, 0x062A, 0x062B, 0x062C, 0x062D, 0x062E, 0x062F,
-    /* 0xD0-0xDF */ 0x0630, 0x0631, 0x0632, 0x0633, 0x0634, 0x0635, 0x0636, 0x0637, 0x0638, 0x0639, 0x063A, ']',    '\\',   '[',    '^',    '_',
+    /* 0xD0-0xDF */ 0x0630, 0x0631, 0x0632, 0x0633, 0x0634, 0x0635, 0x0636, 0x0637, 0x0638, 0x0639, 0x063A, '[',    '\\',   ']',    '^',    '_',
     /* 0xE0-0xEF */ 0x0640, 0x0641, 0x0642, 0x0643, 0x0644, 0x0645, 0x0646, 0x0647, 0x0648, 0x0649, 0x064A, 0x064B, 0x064C, 0x064D, 0x064E, 0x064F,
-    /* 0xF0-0xFF */ 0x0650, 0x0651, 0x0652, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, '}',    '|',    '{',    '~',    0xFFFD,
+    /* 0xF0-0xFF */ 0x0650, 0x0651, 0x0652, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, '{',    '|',    '}',    '~',    0xFFFD,
 };
 // clang-format on
 
@@ -186,6 +191,147 @@ size_t SequenceEnd(const unsigned char *s, size_t length, size_t i, size_t *fina
     while (i < length && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
     *final = i;
     return i < length ? i + 1 : length;
+}
+
+// ---- The direction of the brackets of text that comes in ----
+//
+// An ASCII bracket is a Latin character to the layer, a bracket copy an
+// Arabic one: which of the two a "(" from another program becomes decides
+// which way the layer lays it out.  Each takes the direction the Unicode
+// bidirectional algorithm gives it in the text that came (paragraphs by
+// their first letter, no explicit embeddings), so that the layer shows the
+// picture the sending program showed.
+
+// The bidirectional types the choice needs, of the bytes of decoded text.
+enum Bidi : unsigned char { kOn, kL, kR, kAl, kEn, kAn, kNsm, kSep };
+
+Bidi BidiOfByte(unsigned char b) {
+    if (b == '\n' || b == '\r' || (b >= 0x1C && b <= 0x1E)) return kSep;
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) return kL;
+    if (b >= '0' && b <= '9') return kEn;
+    if (b < 0x80) return kOn;
+    if (b >= 0xB0 && b <= 0xB9) return kAn;
+    if (b >= 0xEB && b <= 0xF2) return kNsm;
+    // The letters, tatweel, the Arabic semicolon and question mark.
+    if (ArabicByte(b) && b != 0xAC) return kAl;
+    // The comma (or decimal separator), the no-break space and the
+    // punctuation copies, which leave as neutral characters: the text
+    // settles the same way when it comes back.
+    return kOn;
+}
+
+bool IsBracket(unsigned char b) {
+    return b == '(' || b == ')' || b == '<' || b == '>' || b == '[' || b == ']' || b == '{' || b == '}';
+}
+
+// The closing bracket of an opening one of a pair (the angle brackets
+// pair with nothing), 0 for any other byte.
+unsigned char CloserOf(unsigned char b) { return b == '(' ? ')' : b == '[' ? ']' : b == '{' ? '}' : 0; }
+bool IsCloser(unsigned char b) { return b == ')' || b == ']' || b == '}'; }
+
+// How deep pairs are followed; deeper openers end the pairing of the
+// paragraph, as the algorithm's own stack does.
+constexpr int kMostOpen = 63;
+
+// A strong type as the neutral rules see it: numbers as right-to-left.
+Bidi AsStrong(Bidi t) { return t == kL ? kL : kR; }
+bool IsStrong(Bidi t) { return t == kL || t == kR || t == kEn || t == kAn; }
+
+// The brackets of one paragraph (no separator inside); `types` is room
+// reused from paragraph to paragraph.
+void SettleParagraph(unsigned char *s, size_t n, std::vector<Bidi> *types_room,
+                     std::vector<std::pair<size_t, size_t>> *pairs) {
+    bool any = false;
+    for (size_t i = 0; i < n && !any; ++i) any = IsBracket(s[i]);
+    if (!any) return;
+    std::vector<Bidi> &t = *types_room;
+    t.assign(n, kOn);
+    // The paragraph's direction: its first letter's; left to right
+    // without one.
+    Bidi e = kL;
+    for (size_t i = 0; i < n; ++i) {
+        const Bidi b = BidiOfByte(s[i]);
+        if (b == kL || b == kAl) {
+            e = b == kL ? kL : kR;
+            break;
+        }
+    }
+    // Marks take the type before them; a number after an Arabic letter is
+    // an Arabic one, after a Latin letter (or none, left to right) a Latin
+    // one; Arabic letters are right to left.
+    Bidi last = e == kL ? kL : kR, prev = last;
+    for (size_t i = 0; i < n; ++i) {
+        Bidi b = BidiOfByte(s[i]);
+        if (b == kNsm) b = prev;
+        prev = b;
+        if (b == kAl || b == kR || b == kL) last = b;
+        if (b == kEn && last == kAl) b = kAn;
+        if (b == kAl) b = kR;
+        if (b == kEn && last == kL) b = kL;
+        t[i] = b;
+    }
+    // Paired brackets take one direction together: the paragraph's when
+    // they hold a character of it, else the other one when they hold that
+    // and it comes before them too.
+    pairs->clear();
+    size_t open[kMostOpen];
+    int depth = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (t[i] != kOn) continue;
+        if (CloserOf(s[i])) {
+            if (depth == kMostOpen) break;
+            open[depth++] = i;
+        } else if (IsCloser(s[i])) {
+            for (int k = depth - 1; k >= 0; --k) {
+                if (CloserOf(s[open[k]]) == s[i]) {
+                    pairs->emplace_back(open[k], i);
+                    depth = k;
+                    break;
+                }
+            }
+        }
+    }
+    std::sort(pairs->begin(), pairs->end());
+    for (const auto &p : *pairs) {
+        bool same = false, other = false;
+        for (size_t i = p.first + 1; i < p.second && !same; ++i) {
+            if (!IsStrong(t[i])) continue;
+            (AsStrong(t[i]) == e ? same : other) = true;
+        }
+        Bidi dir;
+        if (same) {
+            dir = e;
+        } else if (other) {
+            Bidi preceding = e;
+            for (size_t i = p.first; i-- > 0;)
+                if (IsStrong(t[i])) {
+                    preceding = AsStrong(t[i]);
+                    break;
+                }
+            dir = preceding != e ? preceding : e;
+        } else {
+            continue;
+        }
+        t[p.first] = t[p.second] = dir;
+    }
+    // Any other neutral: the direction on both sides of its run when they
+    // agree, else the paragraph's; then each bracket laid out right to
+    // left becomes its copy.
+    prev = e;
+    for (size_t i = 0; i < n;) {
+        if (t[i] != kOn) {
+            if (IsBracket(s[i]) && t[i] == kR) s[i] |= 0x80;
+            prev = AsStrong(t[i++]);
+            continue;
+        }
+        size_t end = i;
+        while (end < n && t[end] == kOn) ++end;
+        const Bidi next = end < n ? AsStrong(t[end]) : e;
+        if ((prev == next ? prev : e) == kR)
+            for (; i < end; ++i)
+                if (IsBracket(s[i])) s[i] |= 0x80;
+        i = end;
+    }
 }
 
 }  // namespace
@@ -385,7 +531,24 @@ std::string CompoundTextToIso8859_6(const char *bytes, size_t length) {
     return out;
 }
 
-std::string ReceivedText(TextKind kind, const char *bytes, size_t length) {
+void SettleBrackets(char *text, size_t length) {
+    unsigned char *s = reinterpret_cast<unsigned char *>(text);
+    try {
+        std::vector<Bidi> types;
+        std::vector<std::pair<size_t, size_t>> pairs;
+        for (size_t start = 0; start < length;) {
+            size_t end = start;
+            while (end < length && BidiOfByte(s[end]) != kSep) ++end;
+            SettleParagraph(s + start, end - start, &types, &pairs);
+            start = end + 1;
+        }
+    } catch (const std::bad_alloc &) {
+        // Without room to look, the brackets left stay ASCII: the text is
+        // whole either way.
+    }
+}
+
+std::string ReceivedPiece(TextKind kind, const char *bytes, size_t length) {
     std::string text;
     switch (kind) {
     case TextKind::kString:
@@ -407,6 +570,12 @@ std::string ReceivedText(TextKind kind, const char *bytes, size_t length) {
     for (char c : text)
         if (c != '\0') out.push_back(c);
     return out;
+}
+
+std::string ReceivedText(TextKind kind, const char *bytes, size_t length) {
+    std::string text = ReceivedPiece(kind, bytes, length);
+    if (kind == TextKind::kUtf8 || kind == TextKind::kCompound) SettleBrackets(&text[0], text.size());
+    return text;
 }
 
 std::string OutgoingText(TextKind kind, const char *bytes, size_t length) {

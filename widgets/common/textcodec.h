@@ -9,7 +9,8 @@
 // others of the Arabic half are copies of ASCII punctuation ("45!" typed on
 // the Arabic keyboard is B4 B5 A1).  Text leaves as what each byte means,
 // and what comes in takes the byte of each character, or "?" when the
-// codeset has none.  STRING and TEXT carry the bytes as they are.
+// codeset has none; a bracket takes its copy where it is laid out right to
+// left (SettleBrackets).  STRING and TEXT carry the bytes as they are.
 #ifndef ZARVEX_WIDGETS_COMMON_TEXTCODEC_H
 #define ZARVEX_WIDGETS_COMMON_TEXTCODEC_H
 
@@ -40,7 +41,8 @@ std::string Iso8859_6ToUtf8(const char *bytes, size_t length);
 
 // UTF-8 to the text: a presentation form becomes the letters it stands
 // for; a character without a byte (or a form with one letter that has
-// none) and every malformed sequence become "?".
+// none) and every malformed sequence become "?".  ASCII stays ASCII, the
+// brackets too (see SettleBrackets).
 std::string Utf8ToIso8859_6(const char *bytes, size_t length);
 
 // Compound text of the text: the letters and signs of ISO 8859-6 after
@@ -56,10 +58,24 @@ std::string Iso8859_6ToCompoundText(const char *bytes, size_t length);
 // set become "?"; direction and extension sequences carry no text.
 std::string CompoundTextToIso8859_6(const char *bytes, size_t length);
 
+// The ASCII brackets of text converted from UTF-8 or compound text, in
+// place: each one the Unicode bidirectional algorithm lays out right to
+// left (each paragraph in the direction of its first letter) becomes its
+// copy in the Arabic half, which the layer lays out right to left and
+// draws with the mirrored glyph, as the sending program showed it.  So
+// the layer shows another program's bracketed Arabic as that program did,
+// and a text of ours comes back with the bytes it left with wherever its
+// brackets were laid out as the algorithm lays them out.
+void SettleBrackets(char *text, size_t length);
+
 // The text a reply of that kind brings into a widget, without NUL bytes:
-// STRING and TEXT byte for byte, UTF-8 and compound text converted.
-// Empty for kNone.
+// STRING and TEXT byte for byte, UTF-8 and compound text converted and
+// their brackets settled.  Empty for kNone.
 std::string ReceivedText(TextKind kind, const char *bytes, size_t length);
+
+// ReceivedText of one piece of a reply, brackets not settled: they depend
+// on the whole text, settled once it is whole.
+std::string ReceivedPiece(TextKind kind, const char *bytes, size_t length);
 
 // The reply to a request for text of that kind (kString and kText: the
 // bytes as they are).

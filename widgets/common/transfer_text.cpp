@@ -120,6 +120,7 @@ RequestOutcome ReadToolkitClipboard(Display *dpy, Window window, Time time, Inco
     char *buffer = nullptr;
     try {
         for (const ClipboardFormat &f : kClipboardFormats) {
+            if (f.kind == TextKind::kText) continue;
             unsigned long length = 0;
             if (XmClipboardInquireLength(dpy, window, const_cast<char *>(f.name), &length) != ClipboardSuccess ||
                 length == 0)

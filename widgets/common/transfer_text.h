@@ -59,9 +59,11 @@ Atom PreferredTextTarget(Display *dpy, const Atom *offered, unsigned long count,
 char *TextReply(TextKind kind, const char *bytes, size_t length, unsigned long *reply_length);
 
 // The clipboard formats a copy stores, in this order: the exact target,
-// UTF8_STRING, COMPOUND_TEXT and STRING, each holding the text as the
-// programs that read that format take it.  A paste reads them in the same
-// order.
+// UTF8_STRING, COMPOUND_TEXT, TEXT and STRING, each holding the text as the
+// programs that read that format take it (TEXT, as on PRIMARY, the bytes
+// as they are, which the toolkit's clipboard answers in the locale's
+// encoding).  A paste reads them in the same order, TEXT aside: it holds
+// what STRING holds.
 struct ClipboardFormat {
     const char *name;
     TextKind kind;
@@ -70,6 +72,7 @@ constexpr ClipboardFormat kClipboardFormats[] = {
     {kExactTargetName, TextKind::kString},
     {"UTF8_STRING", TextKind::kUtf8},
     {"COMPOUND_TEXT", TextKind::kCompound},
+    {"TEXT", TextKind::kText},
     {"STRING", TextKind::kString},
 };
 
