@@ -111,7 +111,7 @@ zvcommon::DropEnd InsertDropped(TextFDropTransferRec *rec, const zvcommon::Incom
         t.pending_off = False;
         if (!rec->move && rec->num_chars > 0) {
             _XmTextFieldSetCursorPosition(tf, nullptr, rec->insert_pos + rec->num_chars, False, True);
-            if (watch.Gone()) return end;
+            if (watch.Gone()) return zvcommon::DropEnd();
             SetDestination(w, t.cursor_position, False, rec->timestamp);
         }
         if (t.has_primary && t.prim_pos_left != t.prim_pos_right) {
@@ -120,10 +120,12 @@ zvcommon::DropEnd InsertDropped(TextFDropTransferRec *rec, const zvcommon::Incom
         } else if (!rec->move && rec->num_chars > 0 && !t.add_mode) {
             t.prim_anchor = from;
         }
-        // The inserted text leaves its source, whatever the call-out below does.
+        // The inserted text leaves its source, whatever the call-out below
+        // does to the text; a field destroyed by it took nothing (the drop
+        // ends without it, see ReceiveDrop).
         end.delete_source = rec->move;
         ValueChanged(tf, nullptr);
-        if (watch.Gone()) return end;
+        if (watch.Gone()) return zvcommon::DropEnd();
     }
     _XmTextFieldDrawInsertionPoint(tf, True);
     return end;
