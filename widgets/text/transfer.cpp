@@ -521,24 +521,43 @@ void SetDropContext(Widget w) {
 
 struct DropTransferRec {
     explicit DropTransferRec(Widget w)
-        : widget(w), watch(w), display(XtDisplay(w)), root(RootWindowOfScreen(XtScreen(w))) {}
+        : widget(w), watch(w), display(XtDisplay(w)), root(RootWindowOfScreen(XtScreen(w))),
+          app(XtWidgetToApplicationContext(w)) {}
     Widget widget;
     CallOutWatch watch;
     Display *display;  // where the receiver is noted, read without the widget
     Window root;
+    XtAppContext app;
     XmTextPosition position = 0;
     int num_chars = 0;
     Time time = CurrentTime;
     bool move = false;
+    bool deleted = false;  // the source deleted the moved text
 };
 
-// The transfer ended: the receiver is forgotten, also when it is gone.
+// After a move's drop: the moved text becomes the primary selection
+// where it now stands.
+void MoveDropped(XtPointer closure, XtIntervalId *) {
+    DropTransferRec *rec = static_cast<DropTransferRec *>(closure);
+    if (!rec->watch.Gone())
+        zvtext::Guarded(rec->widget, "drop", [&] { FinishMove(TW(rec->widget), rec->position, rec->num_chars, rec->time); });
+    delete rec;
+}
+
+// The transfer ended: the receiver is forgotten, also when it is gone.  A
+// move whose text the source deleted selects it only now, from the event
+// loop: the selection's call-outs may destroy the text, and its shell with
+// it, which the toolkit's transfer uses until it has ended.
 void DropDestroyCB(Widget, XtPointer closure, XtPointer) {
     DropTransferRec *rec = static_cast<DropTransferRec *>(closure);
     XPointer noted = nullptr;
     if (XFindContext(rec->display, rec->root, DropContext(), &noted) == 0 &&
         noted == reinterpret_cast<XPointer>(rec->widget))
         XDeleteContext(rec->display, rec->root, DropContext());
+    if (rec->deleted && rec->move && rec->num_chars > 0 && !rec->watch.Gone()) {
+        XtAppAddTimeOut(rec->app, 0, MoveDropped, rec);
+        return;
+    }
     delete rec;
 }
 
@@ -551,11 +570,7 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
         zvcommon::FailDrop(transfer);
         return;
     }
-    XmTextWidget tw = TW(rec->widget);
-    zvtext::Guarded(rec->widget, "drop", [&] {
-        if (rec->move && rec->num_chars > 0)
-            FinishMove(tw, rec->position, rec->num_chars, rec->time);
-    });
+    rec->deleted = true;
 }
 
 // Inserts the dropped text; what the initiator is told.
