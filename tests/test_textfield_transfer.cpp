@@ -306,8 +306,12 @@ TEST(TextFieldTransfer, ALateInsertSelectionReplacesOnlyTheRangeItNamed) {
         {"the destination, another range selected", "MOTIF_DESTINATION", 4, 4, select_three, 0,
          "one PEERtwo three"},
         {"PRIMARY, another range selected", "PRIMARY", 4, 7, select_three, 0, "one PEER three"},
-        {"PRIMARY, its range edited", "PRIMARY", 4, 7,
-         [](Widget w) { XmTextFieldReplace(w, 4, 7, const_cast<char *>("2")); }, 1, "one 2 three"},
+        {"PRIMARY, its range edited and selected again", "PRIMARY", 4, 7,
+         [](Widget w) {
+             XmTextFieldReplace(w, 4, 7, const_cast<char *>("2"));
+             XmTextFieldSetSelection(w, 4, 5, ServerNow(w));
+         },
+         1, "one 2 three"},
         {"the destination, the value before it edited", "MOTIF_DESTINATION", 4, 4,
          [](Widget w) { XmTextFieldInsert(w, 0, const_cast<char *>("X")); }, 1, "Xone two three"},
     };
