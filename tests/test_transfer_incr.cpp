@@ -400,8 +400,9 @@ TEST_P(HostileOwners, CallOutsOfTheInsertionMayDestroyOrChangeTheWidget) {
                     Drag drag("ZV_HOSTILE", ours.shell);
                     DropOnto(ours, drag, XmDROP_MOVE);
                     EXPECT_TRUE(RunUntil([&] { return drag.ended; }));
-                    // Destroyed before its text went in, the widget took nothing.
-                    if (deed == kDestroy && std::string(list) == XmNmodifyVerifyCallback) {
+                    // Destroyed before its text went in, or after, the widget
+                    // took nothing: the drop failed, the initiator keeps its text.
+                    if (deed == kDestroy) {
                         EXPECT_TRUE(RunUntil([&] { return owner.Asked("XmTRANSFER_FAILURE") > 0; }));
                         EXPECT_EQ(owner.Asked("DELETE"), 0);
                     }
