@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,30 @@ TEST_P(HostileOwners, Drop) {
     EXPECT_TRUE(RunUntil([&] { return owner.Asked("XmTRANSFER_SUCCESS") > 0; }));
     EXPECT_EQ(owner.Asked("DELETE"), 0);
     EXPECT_EQ(ours.Value(), "a" + Words(false) + "bc");
+}
+
+// A drop whose site is destroyed while its text is still on the way (the
+// owner announced it and sends nothing): the drop ends without the site
+// (no transfer is made for it any more), the initiator is told it failed
+// and asked for no DELETE.
+TEST_P(HostileOwners, ADropWhoseSiteIsDestroyedWhileItsTextComesEndsWithoutIt) {
+    const Answer &silent = kAnswers[3];
+    SelectionTimeout timeout(TimeoutFor(silent));
+    // Not destroyed again once the test destroyed it.
+    alignas(Target) unsigned char room[sizeof(Target)];
+    Target *ours = new (room) Target(field());
+    ForeignOwner owner(Owner("ZV_HOSTILE", &silent));
+    ASSERT_TRUE(owner.Ready());
+    Drag drag("ZV_HOSTILE", ours->shell);
+    DropOnto(*ours, drag, XmDROP_MOVE);
+    ASSERT_TRUE(RunUntil([&] { return owner.Asked("UTF8_STRING") > 0; }));
+    XtDestroyWidget(ours->shell);
+    EXPECT_TRUE(RunUntil([&] { return drag.ended; }));
+    EXPECT_TRUE(RunUntil([&] { return owner.Asked("XmTRANSFER_FAILURE") > 0; }));
+    zvtest::ProcessPending();
+    EXPECT_EQ(owner.Asked("XmTRANSFER_FAILURE"), 1);
+    EXPECT_EQ(owner.Asked("XmTRANSFER_SUCCESS"), 0);
+    EXPECT_EQ(owner.Asked("DELETE"), 0);
 }
 
 namespace {
