@@ -46,7 +46,8 @@ void FinishDrop(Widget drag_context, const DropSite &site, DropEnd end);
 // be held (told by ReportFailedPaste) finish it as a failure.  A site
 // destroyed first, or by `insert`, ends it without the toolkit's drop
 // transfer (which would use the site's freed shell): the initiator is told
-// it failed, the drag context is destroyed, `ended` is called.  A drag
+// it failed, a drag context made here for another program's drag is
+// destroyed, `ended` is called.  A drag
 // context destroyed meanwhile is not finished, its drop ends (`ended` is
 // called) at once.
 void ReceiveDrop(const DropSite &site, Widget drag_context, Atom target, Time time,
