@@ -356,16 +356,19 @@ TEST_P(HostileOwners, Drop) {
 }
 
 // A drop whose site is destroyed while its text is still on the way (the
-// owner announced it and sends nothing): the drop ends without the site
-// (no transfer is made for it any more), the initiator is told it failed
-// and asked for no DELETE.
+// owner does not answer; it never writes to the site's window, which
+// would end it with an X error): the drop ends without the site (no
+// transfer is made for it any more), the initiator is told it failed and
+// asked for no DELETE.  The selection time-out is long enough that the
+// wait for the text is still on when the site goes.
 TEST_P(HostileOwners, ADropWhoseSiteIsDestroyedWhileItsTextComesEndsWithoutIt) {
-    const Answer &silent = kAnswers[3];
-    SelectionTimeout timeout(TimeoutFor(silent));
+    SelectionTimeout timeout(zvtest::kHangMs);
     // Not destroyed again once the test destroyed it.
     alignas(Target) unsigned char room[sizeof(Target)];
     Target *ours = new (room) Target(field());
-    ForeignOwner owner(Owner("ZV_HOSTILE", &silent));
+    ForeignOwner::Options silent = Owner("ZV_HOSTILE", nullptr);
+    silent.silent = true;
+    ForeignOwner owner(silent);
     ASSERT_TRUE(owner.Ready());
     Drag drag("ZV_HOSTILE", ours->shell);
     DropOnto(*ours, drag, XmDROP_MOVE);
