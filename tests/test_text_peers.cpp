@@ -12,6 +12,8 @@
 #include <Xm/DragDrop.h>
 #include <fcntl.h>
 
+#include <new>
+
 using namespace texttest;
 
 namespace {
@@ -248,6 +250,55 @@ TEST_F(TextPeers, DragAndDropWithTheInstalledToolkitsText) {
         EXPECT_TRUE(peer.WaitValue(c.peer_after)) << peer.Value();
         EXPECT_TRUE(RunUntil([&] { return a.Value() == c.ours_after; }, zvtest::kHangMs)) << a.Value();
         zvtest::ProcessPending();
+    }
+}
+
+// A drop from the installed toolkit's text onto ours whose callback
+// destroys our shell while the text goes in: the drop ends without our
+// text (no transfer of the toolkit's is started for the shell being
+// freed), the peer keeps its text, and no drag context is left behind.
+TEST_F(TextPeers, ADropWhoseCallbackDestroysTheReceivingShellMovesNothing) {
+    zvtest::DragDynamic();
+    for (const char *list : {XmNmodifyVerifyCallback, XmNvalueChangedCallback}) {
+        for (bool copy : {false, true}) {
+            SCOPED_TRACE(std::string(list) + (copy ? ", copy" : ", move"));
+            // Neither is destroyed again once the callback destroyed the shell.
+            alignas(TextBox) unsigned char box_room[sizeof(TextBox)];
+            alignas(zvtest::DragMessageCount) unsigned char count_room[sizeof(zvtest::DragMessageCount)];
+            TextBox *a = new (box_room) TextBox("hello world");
+            bool destroyed = false;
+            XtAddCallback(
+                a->text, XmNdestroyCallback, [](Widget, XtPointer d, XtPointer) { *static_cast<bool *>(d) = true; },
+                &destroyed);
+            XtAddCallback(
+                a->text, list,
+                [](Widget w, XtPointer, XtPointer) {
+                    if (!XtParent(w)->core.being_destroyed) XtDestroyWidget(XtParent(w));
+                },
+                nullptr);
+            auto *ours = new (count_room) zvtest::DragMessageCount(a->shell);
+            Peer peer("peer", false);
+            ASSERT_TRUE(peer.Ready());
+            peer.Select(0, 4);
+            zvtest::DragPlan plan;
+            plan.operation = copy ? zvtest::DragPlan::kCopy : zvtest::DragPlan::kMove;
+            Point from = peer.RootXY(2), to = RootOf(a->text, 0);
+            plan.from_x = from.x;
+            plan.from_y = from.y;
+            plan.to_x = to.x;
+            plan.to_y = to.y;
+            plan.at_last_step = [&] { ours->Reset(); };
+            plan.receiver_saw = [&] { return ours->motions() > 0; };
+            zvtest::DragOutcome outcome = zvtest::DriveDrag(plan);
+            EXPECT_TRUE(outcome.ok) << outcome.failed;
+            EXPECT_TRUE(RunUntil([&] { return destroyed; }));
+            EXPECT_EQ(zvtest::LiveDragContexts(), 0);
+            EXPECT_TRUE(peer.WaitValue("peer")) << peer.Value();
+            if (!destroyed) {
+                ours->~DragMessageCount();
+                a->~TextBox();
+            }
+        }
     }
 }
 

@@ -364,6 +364,15 @@ TEST(TextCallOuts, TransferCallbacksMayDestroySwapTheSourceOrChangeTheText) {
              }
          }},
         {"value-changed of a drop", XmNvalueChangedCallback,
+         [](Box &b) {
+             int deletes = DropOnto(b);
+             // A text destroyed after the insertion took nothing either.
+             if (b.destroyed) {
+                 EXPECT_EQ(deletes, 0);
+             }
+         }},
+        // The moved text selected once the source deleted it.
+        {"motion-verify of a drop", XmNmotionVerifyCallback,
          [](Box &b) { DropOnto(b); }},
         {"modify-verify of a paste of another program's PRIMARY", XmNmodifyVerifyCallback,
          [](Box &b) { PasteFromAnotherProgram(b, "PRIMARY", "copy-primary"); }},

@@ -329,6 +329,45 @@ TEST_F(TextTransfer, AWellFormedInsertSelectionInsertsThePeersSecondary) {
     EXPECT_EQ(b.Value(), "a\xe4\xc7\xe4\xc7" "b");
 }
 
+// An INSERT_SELECTION whose owner answers late replaces the range named
+// when it came, not a selection made meanwhile; a text edited meanwhile
+// refuses it (the range may no longer hold what the requestor meant), and
+// nothing changes.
+TEST_F(TextTransfer, ALateInsertSelectionReplacesOnlyTheRangeItNamed) {
+    struct Case {
+        const char *what;
+        const char *asked;           // the selection asked to insert
+        XmTextPosition left, right;  // selected first; the destination at `left` when empty
+        std::function<void(Widget)> meanwhile;
+        int answer;                  // 0 taken, 1 refused
+        const char *after;
+    };
+    auto select_three = [](Widget w) { XmTextSetSelection(w, 8, 13, Now()); };
+    const Case cases[] = {
+        {"the destination, another range selected", "MOTIF_DESTINATION", 4, 4, select_three, 0,
+         "one PEERtwo three"},
+        {"PRIMARY, another range selected", "PRIMARY", 4, 7, select_three, 0, "one PEER three"},
+        {"PRIMARY, its range edited and selected again", "PRIMARY", 4, 7,
+         [](Widget w) {
+             XmTextReplace(w, 4, 7, const_cast<char *>("2"));
+             XmTextSetSelection(w, 4, 5, Now());
+         },
+         1, "one 2 three"},
+        {"the destination, the text before it edited", "MOTIF_DESTINATION", 4, 4,
+         [](Widget w) { XmTextInsert(w, 0, const_cast<char *>("X")); }, 1, "Xone two three"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TextBox a("one two three");
+        if (c.left == c.right)
+            Destination(a.text, c.left);
+        else
+            XmTextSetSelection(a.text, c.left, c.right, Now());
+        EXPECT_EQ(InsertAnsweredLate(c.asked, "PEER", [&] { c.meanwhile(a.text); }), c.answer);
+        EXPECT_EQ(a.Value(), c.after);
+    }
+}
+
 TEST_F(TextTransfer, MalformedInsertSelectionRequestsAreRefused) {
     TextBox a("ab");
     Destination(a.text, 1);

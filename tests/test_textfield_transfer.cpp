@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <cstdlib>
 #include <unistd.h>
@@ -284,6 +285,48 @@ TEST(TextFieldTransfer, InsertSelectionFromPeers) {
     EXPECT_EQ(Value(w), "axybcd");
     XmTextFieldInsert(w, 0, const_cast<char *>("!"));
     EXPECT_EQ(Value(w), "!axybcd") << "the field still works";
+}
+
+// An INSERT_SELECTION whose owner answers late replaces the range named
+// when it came, not a selection made meanwhile; a value edited meanwhile
+// refuses it (the range may no longer hold what the requestor meant), and
+// nothing changes.
+TEST(TextFieldTransfer, ALateInsertSelectionReplacesOnlyTheRangeItNamed) {
+    ZV_REQUIRE_X();
+    struct Case {
+        const char *what;
+        const char *asked;           // the selection asked to insert
+        XmTextPosition left, right;  // selected first; the cursor at `left` when empty
+        std::function<void(Widget)> meanwhile;
+        int answer;                  // 0 taken, 1 refused
+        const char *after;
+    };
+    auto select_three = [](Widget w) { XmTextFieldSetSelection(w, 8, 13, ServerNow(w)); };
+    const Case cases[] = {
+        {"the destination, another range selected", "MOTIF_DESTINATION", 4, 4, select_three, 0,
+         "one PEERtwo three"},
+        {"PRIMARY, another range selected", "PRIMARY", 4, 7, select_three, 0, "one PEER three"},
+        {"PRIMARY, its range edited and selected again", "PRIMARY", 4, 7,
+         [](Widget w) {
+             XmTextFieldReplace(w, 4, 7, const_cast<char *>("2"));
+             XmTextFieldSetSelection(w, 4, 5, ServerNow(w));
+         },
+         1, "one 2 three"},
+        {"the destination, the value before it edited", "MOTIF_DESTINATION", 4, 4,
+         [](Widget w) { XmTextFieldInsert(w, 0, const_cast<char *>("X")); }, 1, "Xone two three"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldView v("one two thre");
+        Widget w = v.widget();
+        XmTextFieldInsert(w, 12, const_cast<char *>("e"));  // takes MOTIF_DESTINATION
+        if (c.left == c.right)
+            XmTextFieldSetInsertionPosition(w, c.left);
+        else
+            XmTextFieldSetSelection(w, c.left, c.right, ServerNow(w));
+        EXPECT_EQ(texttest::InsertAnsweredLate(c.asked, "PEER", [&] { c.meanwhile(w); }), c.answer);
+        EXPECT_EQ(Value(w), c.after);
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,33 @@ TEST_P(HostileOwners, Drop) {
     EXPECT_EQ(ours.Value(), "a" + Words(false) + "bc");
 }
 
+// A drop whose site is destroyed while its text is still on the way (the
+// owner does not answer; it never writes to the site's window, which
+// would end it with an X error): the drop ends without the site (no
+// transfer is made for it any more), the initiator is told it failed and
+// asked for no DELETE.  The selection time-out is long enough that the
+// wait for the text is still on when the site goes.
+TEST_P(HostileOwners, ADropWhoseSiteIsDestroyedWhileItsTextComesEndsWithoutIt) {
+    SelectionTimeout timeout(zvtest::kHangMs);
+    // Not destroyed again once the test destroyed it.
+    alignas(Target) unsigned char room[sizeof(Target)];
+    Target *ours = new (room) Target(field());
+    ForeignOwner::Options silent = Owner("ZV_HOSTILE", nullptr);
+    silent.silent = true;
+    ForeignOwner owner(silent);
+    ASSERT_TRUE(owner.Ready());
+    Drag drag("ZV_HOSTILE", ours->shell);
+    DropOnto(*ours, drag, XmDROP_MOVE);
+    ASSERT_TRUE(RunUntil([&] { return owner.Asked("UTF8_STRING") > 0; }));
+    XtDestroyWidget(ours->shell);
+    EXPECT_TRUE(RunUntil([&] { return drag.ended; }));
+    EXPECT_TRUE(RunUntil([&] { return owner.Asked("XmTRANSFER_FAILURE") > 0; }));
+    zvtest::ProcessPending();
+    EXPECT_EQ(owner.Asked("XmTRANSFER_FAILURE"), 1);
+    EXPECT_EQ(owner.Asked("XmTRANSFER_SUCCESS"), 0);
+    EXPECT_EQ(owner.Asked("DELETE"), 0);
+}
+
 namespace {
 
 // What a callback of the insertion does, once.
@@ -400,8 +428,9 @@ TEST_P(HostileOwners, CallOutsOfTheInsertionMayDestroyOrChangeTheWidget) {
                     Drag drag("ZV_HOSTILE", ours.shell);
                     DropOnto(ours, drag, XmDROP_MOVE);
                     EXPECT_TRUE(RunUntil([&] { return drag.ended; }));
-                    // Destroyed before its text went in, the widget took nothing.
-                    if (deed == kDestroy && std::string(list) == XmNmodifyVerifyCallback) {
+                    // Destroyed before its text went in, or after, the widget
+                    // took nothing: the drop failed, the initiator keeps its text.
+                    if (deed == kDestroy) {
                         EXPECT_TRUE(RunUntil([&] { return owner.Asked("XmTRANSFER_FAILURE") > 0; }));
                         EXPECT_EQ(owner.Asked("DELETE"), 0);
                     }

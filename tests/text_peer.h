@@ -262,6 +262,64 @@ inline int InsertFromPeer(const std::string &text, const std::vector<long> &pair
     return 2;
 }
 
+// A client of this process that owns SECONDARY with `text` (offered as
+// STRING) and asks the holder of `selection` (MOTIF_DESTINATION or
+// PRIMARY) to insert it, answering the holder's first request for it only
+// after `meanwhile` ran: from inside the holder's wait, as the user's
+// events run there.  Its connection is read by the toolkit's event loop.
+// The holder's answer: 0 took it, 1 refused, 2 none came (in time); 3
+// and 4 when the client could not start.
+inline int InsertAnsweredLate(const char *selection, const std::string &text, const std::function<void()> &meanwhile) {
+    RawClient peer;
+    if (peer.dpy == nullptr) return 3;
+    bool ran = false;
+    int result = 2;
+    peer.serve = [&](XSelectionRequestEvent &r) {
+        if (r.selection != XA_SECONDARY) {
+            peer.Answer(r, None, 0, nullptr, 0);
+            return;
+        }
+        if (!ran) {
+            ran = true;
+            meanwhile();
+        }
+        if (r.target == peer.A("TARGETS")) {
+            Atom offered[] = {XA_STRING};
+            peer.Answer(r, XA_ATOM, 32, offered, 1);
+        } else if (r.target == XA_STRING) {
+            peer.Answer(r, XA_STRING, 8, text.data(), static_cast<int>(text.size()));
+        } else {
+            peer.Answer(r, None, 0, nullptr, 0);
+        }
+    };
+    if (!peer.Own(XA_SECONDARY)) return 4;
+    const Atom insert = peer.A("INSERT_SELECTION");
+    std::function<void()> pump = [&] {
+        while (XPending(peer.dpy)) {
+            XEvent e;
+            XNextEvent(peer.dpy, &e);
+            if (e.type == SelectionRequest) peer.serve(e.xselectionrequest);
+            if (e.type == SelectionNotify && e.xselection.target == insert)
+                result = e.xselection.property != None ? 0 : 1;
+        }
+    };
+    XtInputId input = XtAppAddInput(
+        zvtest::App(), ConnectionNumber(peer.dpy), reinterpret_cast<XtPointer>(XtInputReadMask),
+        [](XtPointer closure, int *, XtInputId *) { (*static_cast<std::function<void()> *>(closure))(); }, &pump);
+    const long pair[2] = {static_cast<long>(XA_SECONDARY), static_cast<long>(XA_STRING)};
+    Atom prop = peer.A("ZV_IS_PROP");
+    XChangeProperty(peer.dpy, peer.win, prop, peer.A("ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(pair), 2);
+    XConvertSelection(peer.dpy, peer.A(selection), insert, prop, peer.win, peer.ServerTime());
+    XFlush(peer.dpy);
+    RunUntil([&] {
+        pump();
+        return result != 2;
+    });
+    XtRemoveInput(input);
+    return result;
+}
+
 // Sends the destination's owner INSERT_SELECTION requests whose
 // parameter property is malformed (one atom, format 8 or 16, a wrong type,
 // missing) and expects each refused with the text left at `expected`.

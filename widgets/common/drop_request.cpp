@@ -3,8 +3,10 @@
 #include <X11/IntrinsicP.h>
 #include <Xm/DragDrop.h>
 
+#include <cstdint>
 #include <utility>
 
+#include "callout.h"
 #include "guard.h"
 #include "text_request.h"
 #include "transfer_text.h"
@@ -18,23 +20,62 @@ namespace {
 struct Receiving {
     DropSite site;
     Widget drag;  // None once destroyed
+    Atom selection;  // the drag's, through which its initiator is told the end
+    Time time;
     std::function<DropEnd(const IncomingText &)> insert;
 };
 
 void DragGone(Widget, XtPointer closure, XtPointer) { static_cast<Receiving *>(closure)->drag = nullptr; }
 
-// Ends the wait: the drop is finished with `end`, or only ended when its
-// drag context is gone.  `site_alive`: the site's destroy callback is
+// A window of the process's own on `dpy`, unmapped: the requestor of the
+// requests made for a site that is gone.
+Window OwnWindow(Display *dpy) {
+    static XContext context = XUniqueContext();
+    const Window root = DefaultRootWindow(dpy);
+    XPointer found = nullptr;
+    if (XFindContext(dpy, root, context, &found) == 0) return static_cast<Window>(reinterpret_cast<uintptr_t>(found));
+    XSetWindowAttributes attributes = {};
+    const Window own = XCreateWindow(dpy, root, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &attributes);
+    XSaveContext(dpy, root, context, reinterpret_cast<XPointer>(static_cast<uintptr_t>(own)));
+    return own;
+}
+
+// The drop site is being destroyed: the toolkit's drop transfer would make
+// its requests for the site's shell, after the shell is freed.  So the
+// drop ends here: the initiator is told it failed, as a drop transfer
+// tells it (it keeps its text), from a window of our own, and ends its
+// drag.  A drag from another program has a drag context of its own here,
+// which goes now; one from this program shares the initiator's, which
+// goes when the initiator has heard.
+void EndWithoutSite(Receiving *r) {
+    Display *dpy = XtDisplay(r->drag);
+    XConvertSelection(dpy, r->selection, XInternAtom(dpy, "XmTRANSFER_FAILURE", False),
+                      XInternAtom(dpy, "_ZV_DROP_END", False), OwnWindow(dpy), r->time);
+    XFlush(dpy);
+    Widget source = nullptr;
+    XtVaGetValues(r->drag, XmNsourceWidget, &source, nullptr);
+    if (source == nullptr) XtDestroyWidget(r->drag);
+    r->site.ended(nullptr, r->site.closure, nullptr);
+}
+
+// Ends the wait: the drop is finished with `end`; ended without the
+// toolkit's transfer when the site is gone (`site_gone`); only ended when
+// its drag context is gone.  `site_alive`: the site's destroy callback is
 // still there to remove.
-void Finish(Receiving *r, DropEnd end, bool site_alive);
+void Finish(Receiving *r, DropEnd end, bool site_alive, bool site_gone);
 
-void SiteGone(Widget, XtPointer closure, XtPointer) { Finish(static_cast<Receiving *>(closure), DropEnd(), false); }
+void SiteGone(Widget, XtPointer closure, XtPointer) {
+    Finish(static_cast<Receiving *>(closure), DropEnd(), false, true);
+}
 
-void Finish(Receiving *r, DropEnd end, bool site_alive) {
+void Finish(Receiving *r, DropEnd end, bool site_alive, bool site_gone) {
     if (site_alive) XtRemoveCallback(r->site.widget, XtNdestroyCallback, SiteGone, r);
     if (r->drag) {
         XtRemoveCallback(r->drag, XtNdestroyCallback, DragGone, r);
-        FinishDrop(r->drag, r->site, end);
+        if (site_gone)
+            EndWithoutSite(r);
+        else
+            FinishDrop(r->drag, r->site, end);
     } else {
         r->site.ended(nullptr, r->site.closure, nullptr);
     }
@@ -61,7 +102,7 @@ void ReceiveDrop(const DropSite &site, Widget drag_context, Atom target, Time ti
                  std::function<DropEnd(const IncomingText &)> insert) {
     Atom selection = None;
     XtVaGetValues(drag_context, XmNiccHandle, &selection, nullptr);
-    Receiving *r = new Receiving{site, drag_context, std::move(insert)};
+    Receiving *r = new Receiving{site, drag_context, selection, time, std::move(insert)};
     XtAddCallback(drag_context, XtNdestroyCallback, DragGone, r);
     XtAddCallback(site.widget, XtNdestroyCallback, SiteGone, r);
     TextAsk ask;
@@ -72,14 +113,16 @@ void ReceiveDrop(const DropSite &site, Widget drag_context, Atom target, Time ti
         // the drop a second time.
         XtRemoveCallback(w, XtNdestroyCallback, SiteGone, r);
         DropEnd end;
-        if (!w->core.being_destroyed)
+        // The insertion's call-outs may destroy the site (and free it).
+        CallOutWatch watch(w);
+        if (!watch.Gone())
             Guarded(w, "drop", [&] {
                 if (outcome == RequestOutcome::kText && text.size() > 0)
                     end = r->insert(text);
                 else
                     ReportFailedPaste(w, outcome);
             });
-        Finish(r, end, false);
+        Finish(r, end, false, watch.Gone());
     });
 }
 

@@ -41,11 +41,15 @@ void FinishDrop(Widget drag_context, const DropSite &site, DropEnd end);
 
 // Asks the initiator of the drag for its text in `target` on behalf of
 // the drop site (realized), runs `insert` with the text under the
-// widgets' guard, then finishes the drop with what `insert` answered.  A
-// site destroyed first, an initiator that sends no text (or an empty
-// one), and a text that cannot be held (told by ReportFailedPaste) finish
-// it as a failure; a drag context destroyed meanwhile is not finished,
-// its drop ends (`ended` is called) at once.
+// widgets' guard, then finishes the drop with what `insert` answered.  An
+// initiator that sends no text (or an empty one), and a text that cannot
+// be held (told by ReportFailedPaste) finish it as a failure.  A site
+// destroyed first, or by `insert`, ends it without the toolkit's drop
+// transfer (which would use the site's freed shell): the initiator is told
+// it failed, a drag context made here for another program's drag is
+// destroyed, `ended` is called.  A drag
+// context destroyed meanwhile is not finished, its drop ends (`ended` is
+// called) at once.
 void ReceiveDrop(const DropSite &site, Widget drag_context, Atom target, Time time,
                  std::function<DropEnd(const IncomingText &)> insert);
 

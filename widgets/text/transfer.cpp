@@ -378,32 +378,60 @@ void FinishSecondary(Widget w, XEvent *event, String *params, Cardinal *num_para
 
 // ---- Secondary transfer, destination side. ----
 
-// An INSERT_SELECTION being served: shared by the wait and the transfer,
-// which may outlive the wait when the widget goes meanwhile.
-struct InsertClosure {
-    explicit InsertClosure(Widget w) : watch(w) {}
-    bool success = false;
-    CallOutWatch watch;  // the insertion's call-outs may destroy the widget
-    int select_type = 0;  // 0 MOTIF_DESTINATION, 1 PRIMARY
-    XEvent request;       // the selection request
+// What a text held, told apart from another text cheaply: its length and
+// a hash of its bytes.
+struct TextPrint {
+    long length = 0;
+    uint64_t hash = 0;
+    unsigned long changes = 0;  // of every source, when taken
+    bool operator==(const TextPrint &o) const { return length == o.length && hash == o.hash; }
 };
 
-// Inserts the text that came for an INSERT_SELECTION.
+TextPrint PrintOf(XmTextSource source) {
+    const zvtext::StringSourceCore &core = zvtext::Core(source);
+    TextPrint print;
+    print.changes = zvtext::StringSourceCore::changes;
+    print.length = core.Length();
+    uint64_t hash = 14695981039346656037ull;
+    zvtext::TextBlock block;
+    for (long pos = 0; pos < print.length && (pos = core.Read(pos, print.length, &block)) != 0;)
+        for (int i = 0; i < block.length; ++i) hash = (hash ^ static_cast<unsigned char>(block.ptr[i])) * 1099511628211ull;
+    print.hash = hash;
+    return print;
+}
+
+// An INSERT_SELECTION being served: shared by the wait and the transfer,
+// which may outlive the wait when the widget goes meanwhile.  The range it
+// replaces is the one named when it came (the user may select another
+// meanwhile), in the text as it was then.
+struct InsertClosure {
+    InsertClosure(Widget w, XmTextSource s) : watch(w), hold(s), source(s) {}
+    bool success = false;
+    CallOutWatch watch;  // the insertion's call-outs may destroy the widget
+    SourceHold hold;     // a source swapped in meanwhile is told apart
+    XmTextSource source;
+    int select_type = 0;  // 0 MOTIF_DESTINATION, 1 PRIMARY
+    XEvent request;       // the selection request
+    XmTextPosition left = 0, right = 0;
+    TextPrint print;
+};
+
+// Inserts the text that came for an INSERT_SELECTION over the range the
+// request named; refused when the text changed meanwhile (the range may
+// no longer hold what the requestor meant to replace).
 void InsertSelection(Widget w, InsertClosure *c, const zvcommon::IncomingText &text) {
     if (text.size() == 0) return;
     XmTextWidget tw = TW(w);
-    Display *dpy = XtDisplay(w);
-    XmTextPosition left, right;
-    XmTextPosition cursor = tw->text.cursor_position;
-    bool selected = NonEmptySelection(tw, &left, &right);
-    if (c->select_type == 1) {
-        if (!selected) {
-            XBell(dpy, 0);
-            return;
-        }
-    } else if (!(selected && left <= cursor && cursor <= right && !tw->text.pending_off)) {
-        left = right = cursor;
+    if (Src(tw) != c->source ||
+        (zvtext::StringSourceCore::changes != c->print.changes && !(PrintOf(c->source) == c->print))) {
+        zvtext::RingBell(tw);
+        return;
     }
+    const XmTextPosition left = c->left, right = c->right;
+    // The selection collapses only when it is still the range replaced.
+    XmTextPosition sel_left, sel_right;
+    const bool named_selected =
+        left < right && NonEmptySelection(tw, &sel_left, &sel_right) && sel_left == left && sel_right == right;
     zvtext::CursorOff(tw);
     XmTextPosition new_cursor;
     int count = 0;
@@ -417,7 +445,7 @@ void InsertSelection(Widget w, InsertClosure *c, const zvcommon::IncomingText &t
         if (watch.Gone()) return;
         _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, time);
         if (watch.Gone()) return;
-        if (c->select_type == 0 && left < right)
+        if (c->select_type == 0 && named_selected)
             Src(tw)->SetSelection(Src(tw), tw->text.cursor_position, tw->text.cursor_position, time);
         if (watch.Gone()) return;
         _XmTextValueChanged(tw, &c->request);
@@ -430,12 +458,26 @@ void InsertSelection(Widget w, InsertClosure *c, const zvcommon::IncomingText &t
 Boolean ConvertInsertSelection(Widget w, Atom *selection, Atom *type, XtPointer *value,
                                unsigned long *length, int *format, Atom encoding) {
     Display *dpy = XtDisplay(w);
+    XmTextWidget tw = TW(w);
     zvcommon::InsertRequest request;
     if (!zvcommon::ReadInsertRequest(w, *selection, &request)) return False;
-    InsertClosure closure(w);
+    InsertClosure closure(w, Src(tw));
     InsertClosure *c = &closure;
     c->select_type = *selection == XA_PRIMARY ? 1 : 0;
     c->request.xselectionrequest = *request.event;
+    // The range named: for PRIMARY its selection; for the destination the
+    // cursor, or the selection holding it when typing would replace it.
+    XmTextPosition cursor = tw->text.cursor_position;
+    bool selected = NonEmptySelection(tw, &c->left, &c->right);
+    if (c->select_type == 1) {
+        if (!selected) {
+            XBell(dpy, 0);
+            return False;
+        }
+    } else if (!(selected && c->left <= cursor && cursor <= c->right && !tw->text.pending_off)) {
+        c->left = c->right = cursor;
+    }
+    c->print = PrintOf(c->source);
     // The target named when it is the locale's or UTF-8; else the best
     // text target the owner offers, TEXT when it offers none.
     zvcommon::TextAsk ask;
@@ -479,24 +521,43 @@ void SetDropContext(Widget w) {
 
 struct DropTransferRec {
     explicit DropTransferRec(Widget w)
-        : widget(w), watch(w), display(XtDisplay(w)), root(RootWindowOfScreen(XtScreen(w))) {}
+        : widget(w), watch(w), display(XtDisplay(w)), root(RootWindowOfScreen(XtScreen(w))),
+          app(XtWidgetToApplicationContext(w)) {}
     Widget widget;
     CallOutWatch watch;
     Display *display;  // where the receiver is noted, read without the widget
     Window root;
+    XtAppContext app;
     XmTextPosition position = 0;
     int num_chars = 0;
     Time time = CurrentTime;
     bool move = false;
+    bool deleted = false;  // the source deleted the moved text
 };
 
-// The transfer ended: the receiver is forgotten, also when it is gone.
+// After a move's drop: the moved text becomes the primary selection
+// where it now stands.
+void MoveDropped(XtPointer closure, XtIntervalId *) {
+    DropTransferRec *rec = static_cast<DropTransferRec *>(closure);
+    if (!rec->watch.Gone())
+        zvtext::Guarded(rec->widget, "drop", [&] { FinishMove(TW(rec->widget), rec->position, rec->num_chars, rec->time); });
+    delete rec;
+}
+
+// The transfer ended: the receiver is forgotten, also when it is gone.  A
+// move whose text the source deleted selects it only now, from the event
+// loop: the selection's call-outs may destroy the text, and its shell with
+// it, which the toolkit's transfer uses until it has ended.
 void DropDestroyCB(Widget, XtPointer closure, XtPointer) {
     DropTransferRec *rec = static_cast<DropTransferRec *>(closure);
     XPointer noted = nullptr;
     if (XFindContext(rec->display, rec->root, DropContext(), &noted) == 0 &&
         noted == reinterpret_cast<XPointer>(rec->widget))
         XDeleteContext(rec->display, rec->root, DropContext());
+    if (rec->deleted && rec->move && rec->num_chars > 0 && !rec->watch.Gone()) {
+        XtAppAddTimeOut(rec->app, 0, MoveDropped, rec);
+        return;
+    }
     delete rec;
 }
 
@@ -509,11 +570,7 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
         zvcommon::FailDrop(transfer);
         return;
     }
-    XmTextWidget tw = TW(rec->widget);
-    zvtext::Guarded(rec->widget, "drop", [&] {
-        if (rec->move && rec->num_chars > 0)
-            FinishMove(tw, rec->position, rec->num_chars, rec->time);
-    });
+    rec->deleted = true;
 }
 
 // Inserts the dropped text; what the initiator is told.
@@ -546,13 +603,15 @@ zvcommon::DropEnd InsertDropped(DropTransferRec *rec, const zvcommon::IncomingTe
         return end;
     }
     rec->num_chars = count;
-    // The inserted text leaves its source, whatever the call-outs below do.
+    // The inserted text leaves its source, whatever the call-outs below do
+    // to the text; a text destroyed by them took nothing (the drop ends
+    // without it, see ReceiveDrop).
     end.delete_source = rec->move;
     if (!rec->move && count > 0) {
         _XmTextSetCursorPosition(w, cursor);
-        if (watch.Gone()) return end;
+        if (watch.Gone()) return zvcommon::DropEnd();
         _XmTextSetDestinationSelection(w, tw->text.cursor_position, False, rec->time);
-        if (watch.Gone()) return end;
+        if (watch.Gone()) return zvcommon::DropEnd();
     }
     if (Src(tw)->GetSelection(Src(tw), &left, &right)) {
         if (rec->move && left < from) rec->position = from - count;
@@ -562,6 +621,7 @@ zvcommon::DropEnd InsertDropped(DropTransferRec *rec, const zvcommon::IncomingTe
         InData(tw)->anchor = from;
     }
     _XmTextValueChanged(tw, nullptr);
+    if (watch.Gone()) return zvcommon::DropEnd();
     return end;
 }
 

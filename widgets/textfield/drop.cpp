@@ -27,6 +27,7 @@ struct TextFDropTransferRec {
     Boolean move;
     Widget receiver;  // the field as recorded for its screen (compared only)
     Screen *screen;
+    Boolean deleted;  // the source deleted the moved text
 };
 
 XContext drop_context = 0;
@@ -53,11 +54,43 @@ void FieldDestroyed(Widget, XtPointer client_data, XtPointer) {
     static_cast<TextFDropTransferRec *>(client_data)->widget = nullptr;
 }
 
+void FreeRecord(TextFDropTransferRec *rec) {
+    if (rec->widget) XtRemoveCallback(rec->widget, XmNdestroyCallback, FieldDestroyed, rec);
+    XtFree(reinterpret_cast<char *>(rec));
+}
+
+// After a move's drop: the moved text becomes the primary selection
+// where it now stands.
+void MoveDropped(XtPointer closure, XtIntervalId *) {
+    TextFDropTransferRec *rec = static_cast<TextFDropTransferRec *>(closure);
+    Widget w = rec->widget;
+    if (w && !w->core.being_destroyed)
+        Guarded(w, "DropTransfer", [&] {
+            CallOutWatch watch(w);
+            TF tf = Tf(w);
+            XmTextFieldPart &t = T(tf);
+            t.prim_anchor = rec->insert_pos;
+            _XmTextFieldSetCursorPosition(tf, nullptr, rec->insert_pos + rec->num_chars, False, True);
+            if (watch.Gone()) return;
+            SetDestination(w, t.cursor_position, False, rec->timestamp);
+            if (watch.Gone()) return;
+            XmTextFieldSetSelection(w, t.prim_anchor, t.cursor_position, rec->timestamp);
+        });
+    FreeRecord(rec);
+}
+
+// The transfer ended.  A move whose text the source deleted selects it
+// only now, from the event loop: the selection's call-outs may destroy
+// the field, and its shell with it, which the toolkit's transfer uses
+// until it has ended.
 void DropDestroyCB(Widget, XtPointer client_data, XtPointer) {
     TextFDropTransferRec *rec = static_cast<TextFDropTransferRec *>(client_data);
-    if (rec->widget) XtRemoveCallback(rec->widget, XmNdestroyCallback, FieldDestroyed, rec);
     DeleteDropContext(rec->screen, rec->receiver);
-    XtFree(reinterpret_cast<char *>(rec));
+    if (rec->deleted && rec->move && rec->num_chars > 0 && rec->widget && !rec->widget->core.being_destroyed) {
+        XtAppAddTimeOut(XtWidgetToApplicationContext(rec->widget), 0, MoveDropped, rec);
+        return;
+    }
+    FreeRecord(rec);
 }
 
 // The answer to a move's DELETE: the source deleted the moved text.
@@ -70,18 +103,7 @@ void DropTransferCallback(Widget transfer, XtPointer closure, Atom *, Atom *type
         zvcommon::FailDrop(transfer);
         return;
     }
-    CallOutWatch watch(w);
-    Guarded(w, "DropTransfer", [&] {
-        TF tf = Tf(w);
-        XmTextFieldPart &t = T(tf);
-        if (rec->num_chars > 0 && rec->move) {
-            t.prim_anchor = rec->insert_pos;
-            _XmTextFieldSetCursorPosition(tf, nullptr, rec->insert_pos + rec->num_chars, False, True);
-            if (watch.Gone()) return;
-            SetDestination(w, t.cursor_position, False, rec->timestamp);
-            XmTextFieldSetSelection(w, t.prim_anchor, t.cursor_position, rec->timestamp);
-        }
-    });
+    rec->deleted = True;
 }
 
 // Inserts the dropped text; what the initiator is told.
@@ -111,7 +133,7 @@ zvcommon::DropEnd InsertDropped(TextFDropTransferRec *rec, const zvcommon::Incom
         t.pending_off = False;
         if (!rec->move && rec->num_chars > 0) {
             _XmTextFieldSetCursorPosition(tf, nullptr, rec->insert_pos + rec->num_chars, False, True);
-            if (watch.Gone()) return end;
+            if (watch.Gone()) return zvcommon::DropEnd();
             SetDestination(w, t.cursor_position, False, rec->timestamp);
         }
         if (t.has_primary && t.prim_pos_left != t.prim_pos_right) {
@@ -120,10 +142,12 @@ zvcommon::DropEnd InsertDropped(TextFDropTransferRec *rec, const zvcommon::Incom
         } else if (!rec->move && rec->num_chars > 0 && !t.add_mode) {
             t.prim_anchor = from;
         }
-        // The inserted text leaves its source, whatever the call-out below does.
+        // The inserted text leaves its source, whatever the call-out below
+        // does to the text; a field destroyed by it took nothing (the drop
+        // ends without it, see ReceiveDrop).
         end.delete_source = rec->move;
         ValueChanged(tf, nullptr);
-        if (watch.Gone()) return end;
+        if (watch.Gone()) return zvcommon::DropEnd();
     }
     _XmTextFieldDrawInsertionPoint(tf, True);
     return end;
@@ -143,7 +167,7 @@ void HandleDrop(Widget w, XmDropProcCallbackStruct *cb) {
     }
     TextFDropTransferRec *rec =
         reinterpret_cast<TextFDropTransferRec *>(XtMalloc(sizeof(TextFDropTransferRec)));
-    *rec = {w, insert_pos, 0, cb->timeStamp, static_cast<Boolean>(move), w, XtScreen(w)};
+    *rec = {w, insert_pos, 0, cb->timeStamp, static_cast<Boolean>(move), w, XtScreen(w), False};
     XtAddCallback(w, XmNdestroyCallback, FieldDestroyed, rec);
     SetDropContext(w);
     zvcommon::TakeDrop({w, DropTransferCallback, DropDestroyCB, rec}, *cb,

@@ -20,36 +20,59 @@ namespace {
 Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
 
 // An INSERT_SELECTION being served: shared by the wait and the transfer,
-// which may outlive the wait when the field goes meanwhile.
+// which may outlive the wait when the field goes meanwhile.  The range it
+// replaces is the one named when it came (the user may select another
+// meanwhile), in the value as it was then.
 struct InsertSelection {
     explicit InsertSelection(Widget w) : watch(w) {}
     bool success = false;
     bool destination = false;
     CallOutWatch watch;   // the insertion's call-outs may destroy the field
     XEvent event;         // the selection request
+    XmTextPosition from = 0, to = 0;
+    bool replaced_selection = false;  // the range is the selection holding the cursor
+    std::string value;    // the value when the request came
 };
 
-// Inserts the text that came for an INSERT_SELECTION.
+// The range an INSERT_SELECTION names: for PRIMARY the selection, for the
+// destination the cursor, or the selection holding it when typing would
+// replace it; false (the bell rung) for PRIMARY without a selection.
+bool NameRange(Widget w, InsertSelection *ins) {
+    TF tf = Tf(w);
+    XmTextFieldPart &t = T(tf);
+    bool selection = t.has_primary && t.prim_pos_left != t.prim_pos_right;
+    ins->from = ins->to = t.cursor_position;
+    if (!ins->destination) {
+        if (!selection) {
+            XBell(XtDisplay(w), 0);
+            return false;
+        }
+        ins->from = t.prim_pos_left, ins->to = t.prim_pos_right;
+    } else if (selection && t.pending_delete && t.cursor_position >= t.prim_pos_left &&
+               t.cursor_position <= t.prim_pos_right) {
+        ins->from = t.prim_pos_left, ins->to = t.prim_pos_right;
+        ins->replaced_selection = true;
+    }
+    ins->value.assign(t.value, static_cast<size_t>(t.string_length));
+    return true;
+}
+
+// Inserts the text that came for an INSERT_SELECTION over the range the
+// request named; refused when the value changed meanwhile (the range may
+// no longer hold what the requestor meant to replace).
 void InsertValue(Widget w, InsertSelection *ins, const zvcommon::IncomingText &text) {
     if (text.size() == 0) return;
     const CallOutWatch &watch = ins->watch;
     TF tf = Tf(w);
     XmTextFieldPart &t = T(tf);
-    Display *dpy = XtDisplay(w);
-    bool selection = t.has_primary && t.prim_pos_left != t.prim_pos_right;
-    XmTextPosition from = t.cursor_position, to = t.cursor_position;
-    bool replaced_selection = false;
-    if (!ins->destination) {
-        if (!selection) {
-            XBell(dpy, 0);
-            return;
-        }
-        from = t.prim_pos_left, to = t.prim_pos_right;
-    } else if (selection && t.pending_delete && t.cursor_position >= t.prim_pos_left &&
-               t.cursor_position <= t.prim_pos_right) {
-        from = t.prim_pos_left, to = t.prim_pos_right;
-        replaced_selection = true;
+    if (ins->value.compare(0, std::string::npos, t.value, static_cast<size_t>(t.string_length)) != 0) {
+        if (t.verify_bell) XBell(XtDisplay(w), 0);
+        return;
     }
+    const XmTextPosition from = ins->from, to = ins->to;
+    // The selection collapses only when it is still the range replaced.
+    const bool replaced_selection = ins->replaced_selection && t.has_primary && t.prim_pos_left == from &&
+                                    t.prim_pos_right == to;
     bool contained = replaced_selection;
     const long length = static_cast<long>(text.size());
     if (!_XmTextFieldReplaceText(tf, &ins->event, from, to, const_cast<char *>(text.data()), static_cast<int>(length),
@@ -79,6 +102,7 @@ bool HandleInsertSelection(Widget w, Atom selection, bool destination) {
     InsertSelection *ins = &insertion;
     ins->destination = destination;
     ins->event.xselectionrequest = *request.event;
+    if (!NameRange(w, ins)) return false;
     // The target named when it is the locale's or UTF-8; else UTF8_STRING
     // if offered, else compound text, else STRING, else TEXT.
     zvcommon::TextAsk ask;
