@@ -285,8 +285,11 @@ struct LongLine {
     unsigned char separator = 0;
     unsigned char rtl_side[256];    // Arabic or neutral: the right-to-left base's side
     std::vector<int> cuts;          // cuts[0] == 0, ascending; the last is length once all are found
+    // Chunk i is logical cuts[i]..cuts[i + 1]: the width of its cells (-1:
+    // not measured) and the bytes its measure was read from.
+    std::vector<long long> widths;
+    std::vector<int> read_from, read_to;
     std::vector<long long> before;  // before[i]: width of the cells of logical 0..cuts[i]
-    std::vector<int> reach;         // before[i] was measured from the bytes below reach[i]
     LineLayout window;
     bool has_window = false;
     unsigned long used = 0;
@@ -346,8 +349,10 @@ void StartLine(LongLine *e, XmTextWidget tw, LayoutKey &&key) {
         e->rtl_side[ch] = arabic || neutral;
     }
     e->cuts.assign(1, 0);
+    e->widths.clear();
+    e->read_from.clear();
+    e->read_to.clear();
     e->before.assign(1, 0);
-    e->reach.assign(1, 0);
     e->has_window = false;
     ScanLine(e, tw, 0);
 }
@@ -366,6 +371,13 @@ bool SafeCut(const LongLine &e, unsigned char a, unsigned char b) {
     return e.rtl_side[a] || e.rtl_side[b];
 }
 
+void AddCut(LongLine *e, int cut) {
+    e->cuts.push_back(cut);
+    e->widths.push_back(-1);
+    e->read_from.push_back(0);
+    e->read_to.push_back(0);
+}
+
 void NextCut(LongLine *e, XmTextWidget tw) {
     int p = e->cuts.back() + kChunk;
     while (p < e->length) {
@@ -375,13 +387,33 @@ void NextCut(LongLine *e, XmTextWidget tw) {
         const unsigned char *b = reinterpret_cast<const unsigned char *>(long_scratch.data());
         for (int k = 1; k < got; ++k)
             if (SafeCut(*e, b[k - 1], b[k])) {
-                e->cuts.push_back(p - 1 + k);
+                AddCut(e, p - 1 + k);
                 return;
             }
         if (got < to - (p - 1)) break;
         p = to;
     }
-    e->cuts.push_back(e->length);
+    AddCut(e, e->length);
+}
+
+// A chunk left by edits that is longer than two is cut again (its width
+// is not known anyway).
+void SplitEdited(LongLine *e, XmTextWidget tw) {
+    for (size_t i = 0; i + 1 < e->cuts.size(); ++i) {
+        if (e->widths[i] >= 0 || e->cuts[i + 1] - e->cuts[i] <= 2 * kChunk) continue;
+        const int from = e->cuts[i] + kChunk, to = e->cuts[i + 1] - kChunk;
+        ReadLine(*e, tw, from - 1, to, &long_scratch);
+        const unsigned char *b = reinterpret_cast<const unsigned char *>(long_scratch.data());
+        const int got = static_cast<int>(long_scratch.size());
+        for (int k = 1; k < got; ++k)
+            if (SafeCut(*e, b[k - 1], b[k])) {
+                e->cuts.insert(e->cuts.begin() + static_cast<long>(i) + 1, from - 1 + k);
+                e->widths.insert(e->widths.begin() + static_cast<long>(i) + 1, -1);
+                e->read_from.insert(e->read_from.begin() + static_cast<long>(i) + 1, 0);
+                e->read_to.insert(e->read_to.begin() + static_cast<long>(i) + 1, 0);
+                break;
+            }
+    }
 }
 
 // Whether cut i exists (found on demand).
@@ -397,9 +429,10 @@ bool NoMarkIn(const std::string &s, int from, int to) {
 }
 
 // The cells of chunks i0..i1 as the whole line shows them, into `vis`
-// (and their logical bytes into `logical`); answers the line index the
-// bytes read end at.
-int ConvertChunks(LongLine *e, XmTextWidget tw, int i0, int i1, std::string *logical, std::string *vis) {
+// (and their logical bytes into `logical`); answers the line indexes the
+// bytes read start and end at.
+std::pair<int, int> ConvertChunks(LongLine *e, XmTextWidget tw, int i0, int i1, std::string *logical,
+                                  std::string *vis) {
     int ml = i0 > 0 ? i0 - 1 : 0;
     int mr = HasCut(e, tw, i1 + 1) ? i1 + 1 : i1;
     for (;;) {
@@ -426,7 +459,7 @@ int ConvertChunks(LongLine *e, XmTextWidget tw, int i0, int i1, std::string *log
     const int at = e->reversed ? e->cuts[mr] - e->cuts[i1] : lo;
     if (logical) logical->assign(long_scratch, static_cast<size_t>(lo), static_cast<size_t>(len));
     vis->assign(long_visual, static_cast<size_t>(at), static_cast<size_t>(len));
-    return e->cuts[mr];
+    return {e->cuts[ml], e->cuts[mr]};
 }
 
 // The width of the cells of logical 0..cuts[i] (cut i must exist).
@@ -435,18 +468,23 @@ long long Before(LongLine *e, XmTextWidget tw, int i) {
     std::string vis;
     while (static_cast<int>(e->before.size()) <= i) {
         const int j = static_cast<int>(e->before.size()) - 1;
-        int k1 = j + 1;
-        while (k1 < j + kWidthBatch && HasCut(e, tw, k1 + 1)) ++k1;
-        const int reached = ConvertChunks(e, tw, j, k1, nullptr, &vis);
-        const unsigned char *v = reinterpret_cast<const unsigned char *>(vis.data());
-        for (int k = j; k < k1; ++k) {
-            const int a = e->reversed ? e->cuts[k1] - e->cuts[k + 1] : e->cuts[k] - e->cuts[j];
-            const int b = e->reversed ? e->cuts[k1] - e->cuts[k] : e->cuts[k + 1] - e->cuts[j];
-            long long w = 0;
-            for (int q = a; q < b; ++q) w += width[v[q]];
-            e->before.push_back(e->before.back() + w);
-            e->reach.push_back(reached);
+        if (e->widths[static_cast<size_t>(j)] < 0) {
+            // The chunks not measured from j on, a few at a time.
+            int k1 = j + 1;
+            while (k1 < j + kWidthBatch && HasCut(e, tw, k1 + 1) && e->widths[static_cast<size_t>(k1)] < 0) ++k1;
+            const std::pair<int, int> read = ConvertChunks(e, tw, j, k1, nullptr, &vis);
+            const unsigned char *v = reinterpret_cast<const unsigned char *>(vis.data());
+            for (int k = j; k < k1; ++k) {
+                const int a = e->reversed ? e->cuts[k1] - e->cuts[k + 1] : e->cuts[k] - e->cuts[j];
+                const int b = e->reversed ? e->cuts[k1] - e->cuts[k] : e->cuts[k + 1] - e->cuts[j];
+                long long w = 0;
+                for (int q = a; q < b; ++q) w += width[v[q]];
+                e->widths[static_cast<size_t>(k)] = w;
+                e->read_from[static_cast<size_t>(k)] = read.first;
+                e->read_to[static_cast<size_t>(k)] = read.second;
+            }
         }
+        e->before.push_back(e->before.back() + e->widths[static_cast<size_t>(j)]);
     }
     return e->before[static_cast<size_t>(i)];
 }
@@ -548,11 +586,15 @@ LineLayout *LongLineWindow(XmTextWidget tw, XmTextPosition start, XmTextPosition
         // Edited after edit_at: what lies before it is known.
         e->key.end = end;
         ScanLine(e, tw, std::min(e->edit_at, static_cast<int>(end - start)));
-        while (e->cuts.size() > 1 && e->cuts.back() >= e->length) e->cuts.pop_back();
-        while (e->before.size() > e->cuts.size()) {
-            e->before.pop_back();
-            e->reach.pop_back();
+        // Cuts past the line's new end go (a newline or a NUL typed).
+        while (e->cuts.size() > 1 && e->cuts.back() > e->length) {
+            e->cuts.pop_back();
+            e->widths.pop_back();
+            e->read_from.pop_back();
+            e->read_to.pop_back();
         }
+        if (e->before.size() > e->cuts.size()) e->before.resize(e->cuts.size());
+        SplitEdited(e, tw);
         e->has_window = false;
     }
     if (!e) {
@@ -681,13 +723,41 @@ void LongLinesEdited(XmTextWidget tw, XmTextPosition position, XmTextPosition to
         }
         if (!pending && position > s + e.length) continue;
         const int p = static_cast<int>(std::max<XmTextPosition>(0, position - s));
+        const int q = static_cast<int>(std::max<XmTextPosition>(p, topos - s));
+        const int d = static_cast<int>(delta);
         e.edit_at = pending ? std::min(e.edit_at, p) : p;
         e.key.end = -1;
-        while (e.cuts.size() > 1 && e.cuts.back() >= e.edit_at) e.cuts.pop_back();
-        while (e.before.size() > 1 && (e.before.size() > e.cuts.size() || e.reach.back() >= e.edit_at)) {
-            e.before.pop_back();
-            e.reach.pop_back();
+        // A cut reads the bytes on both sides of it, a chunk's width the
+        // bytes it was measured from: those clear of p..q stay (moved by
+        // delta past the edit); the chunk the edit falls in is measured
+        // again.
+        std::vector<int> cuts;
+        std::vector<long long> widths;
+        std::vector<int> read_from, read_to;
+        size_t kept = 0;  // the old index of the last cut kept
+        for (size_t i = 0; i < e.cuts.size(); ++i) {
+            const int k = e.cuts[i];
+            if (i > 0 && k >= p && k <= q) continue;
+            if (!cuts.empty()) {
+                const size_t j = i - 1;
+                const bool same = kept == j && e.widths[j] >= 0 && (e.read_to[j] < p || e.read_from[j] > q);
+                widths.push_back(same ? e.widths[j] : -1);
+                const int moved = e.read_from[j] > q ? d : 0;
+                read_from.push_back(e.read_from[j] + moved);
+                read_to.push_back(e.read_to[j] + moved);
+            }
+            cuts.push_back(k > q ? k + d : k);
+            kept = i;
         }
+        size_t valid = 1;
+        while (valid < cuts.size() && valid <= widths.size() && valid < e.before.size() &&
+               widths[valid - 1] >= 0 && cuts[valid] == e.cuts[valid])
+            ++valid;
+        e.before.resize(std::min(valid, e.before.size()));
+        e.cuts.swap(cuts);
+        e.widths.swap(widths);
+        e.read_from.swap(read_from);
+        e.read_to.swap(read_to);
     }
 }
 
