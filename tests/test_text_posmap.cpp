@@ -510,6 +510,8 @@ TEST(TextPosMap, LongLineWindowsAgreeWithTheWholeLine) {
                 ExpectPartOfWhole(l, whole, what + " view at " + std::to_string(h));
                 EXPECT_TRUE(l.vis_from == 0 || l.x.front() < lm + shift) << what;
                 EXPECT_TRUE(l.ReachesVisualEnd() || l.x.back() > right + shift) << what;
+                // Only a part about the view is held, however long the line.
+                EXPECT_LT(l.logical.size(), 40000u) << what << " view at " << h;
             }
             const int L = static_cast<int>(length);
             for (int p : {0, 1, 4095, 4096, 4097, L / 2, L / 2 + 5000, L - 1, L}) {

@@ -1,7 +1,8 @@
 // Position mapping: between a logical position and a window point, on the
 // line exactly as it is drawn.  A visible line is laid out once (logical
-// text, visual glyph string, the x of every visual cell) and drawing, the
-// cursor and hit-testing all read that layout.  Coordinates are computed in
+// text, visual glyph string, the x of every visual cell), a long one only
+// about the part asked for, and drawing, the cursor and hit-testing all
+// read that layout.  Coordinates are computed in
 // int and clamped to 16 bits only when handed out, so lines wider than
 // 32767 pixels map correctly.
 #include <climits>
