@@ -25,7 +25,7 @@
 //           after the text is set, a typed key, Home and End (the actions
 //           self-insert, beginning-of-line and end-of-line), each drawn,
 //           the mean of kLineRounds rounds, and the resident size after
-//           them and kLineKeys more keys.  A 50 MB line is measured too
+//           them and LineKeys() more keys.  A 50 MB line is measured too
 //           (the line alone).
 // "Drawing" is XmUpdateDisplay then XSync: the server has painted.
 // The two sizes show which operations grow with the document.
@@ -53,7 +53,12 @@ constexpr int kColumns = 80;
 constexpr long kPageThrough = 1L << 20;   // page down through this much
 constexpr int kInserts = 1000;
 constexpr int kLineRounds = 5;
-constexpr int kLineKeys = 100;
+// Further keys before the last resident size: ZV_BENCH_TEXT_KEYS, 10 by
+// default (the toolkit's keys are slow under the smoke run's valgrind).
+int LineKeys() {
+    const char *n = std::getenv("ZV_BENCH_TEXT_KEYS");
+    return n ? std::max(0, std::atoi(n)) : 10;
+}
 constexpr size_t kLongestLine = size_t(50) << 20;  // measured as a line only
 
 // The process's resident size now, in MB (0 where unknown).
@@ -220,7 +225,7 @@ void MeasureLongLine(XtAppContext app, Display *dpy, size_t size, Times *t) {
     t->home /= kLineRounds;
     t->end /= kLineRounds;
     settle_at_middle();
-    for (int i = 0; i < kLineKeys; ++i) LineKey(shell, text);
+    for (int i = 0, n = LineKeys(); i < n; ++i) LineKey(shell, text);
     t->rss_keys = ResidentMB();
     XtDestroyWidget(shell);
     XSync(dpy, False);
