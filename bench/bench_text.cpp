@@ -18,11 +18,15 @@
 //   insert  1,000 characters typed one by one (XmTextInsert) in the middle
 //           of the text, on a new line of their own, shown on screen,
 //           drawing after each;
-//   line    the same number of bytes as one line without a newline, the
-//           cursor in its middle: the first typed key after the text is
-//           set, then a typed key, Home and End (the actions self-insert,
-//           beginning-of-line and end-of-line), each drawn, the mean of
-//           kLineRounds rounds.
+//   line    the same number of bytes as one line without a newline: the
+//           text set and its first screen drawn ("open"), the process's
+//           resident size then (the harness's own copy of the text
+//           freed), then with the cursor in its middle the first typed key
+//           after the text is set, a typed key, Home and End (the actions
+//           self-insert, beginning-of-line and end-of-line), each drawn,
+//           the mean of kLineRounds rounds, and the resident size after
+//           them and LineKeys() more keys.  A 50 MB line is measured too
+//           (the line alone).
 // "Drawing" is XmUpdateDisplay then XSync: the server has painted.
 // The two sizes show which operations grow with the document.
 #include "bench_x.h"
@@ -49,6 +53,25 @@ constexpr int kColumns = 80;
 constexpr long kPageThrough = 1L << 20;   // page down through this much
 constexpr int kInserts = 1000;
 constexpr int kLineRounds = 5;
+// Further keys before the last resident size: ZV_BENCH_TEXT_KEYS, 10 by
+// default (the toolkit's keys are slow under the smoke run's valgrind).
+int LineKeys() {
+    const char *n = std::getenv("ZV_BENCH_TEXT_KEYS");
+    return n ? std::max(0, std::atoi(n)) : 10;
+}
+constexpr size_t kLongestLine = size_t(50) << 20;  // measured as a line only
+
+// The process's resident size now, in MB (0 where unknown).
+double ResidentMB() {
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb / 1024.0;
+}
 
 
 // Deterministic mixed text: lines of 30..76 bytes, Arabic words (letters
@@ -89,10 +112,13 @@ struct Times {
     double set = 0, page = 0, insert = 0;
     int pages = 0;
     double first = 0, key = 0, home = 0, end = 0;  // on one long line
+    double open = 0;                                // the long line set and drawn
+    double rss_base = 0, rss_open = 0, rss_keys = 0;  // MB: before, after opening, after the keys
 
     static bool Parse(const char *line, long *size, Times *t) {
-        return std::sscanf(line, "%ld %lf %lf %lf %d %lf %lf %lf %lf", size, &t->set, &t->page, &t->insert,
-                           &t->pages, &t->first, &t->key, &t->home, &t->end) == 9;
+        return std::sscanf(line, "%ld %lf %lf %lf %d %lf %lf %lf %lf %lf %lf %lf %lf", size, &t->set, &t->page,
+                           &t->insert, &t->pages, &t->first, &t->key, &t->home, &t->end, &t->open, &t->rss_base,
+                           &t->rss_open, &t->rss_keys) == 13;
     }
     void KeepBest(const Times &t) {
         set = std::min(set, t.set);
@@ -102,6 +128,10 @@ struct Times {
         key = std::min(key, t.key);
         home = std::min(home, t.home);
         end = std::min(end, t.end);
+        open = std::min(open, t.open);
+        rss_base = std::min(rss_base, t.rss_base);
+        rss_open = std::min(rss_open, t.rss_open);
+        rss_keys = std::min(rss_keys, t.rss_keys);
     }
 };
 
@@ -160,8 +190,15 @@ void MeasureLongLine(XtAppContext app, Display *dpy, size_t size, Times *t) {
     const benchx::TextWindow win =
         benchx::MakeTextWindow(app, dpy, "BenchText", kRows, kColumns, "bench_text");
     Widget shell = win.shell, text = win.text;
+    Show(shell);
+    t->rss_base = ResidentMB();
     std::string value = MixedText(size, false);
+    auto open = Clock::now();
     XmTextSetString(text, &value[0]);
+    Show(shell);
+    t->open = Seconds(open);
+    std::string().swap(value);
+    t->rss_open = ResidentMB();
     const XmTextPosition middle = static_cast<XmTextPosition>(size / 2);
     const auto settle_at_middle = [&] {
         XmTextSetInsertionPosition(text, middle);
@@ -187,6 +224,9 @@ void MeasureLongLine(XtAppContext app, Display *dpy, size_t size, Times *t) {
     t->key /= kLineRounds;
     t->home /= kLineRounds;
     t->end /= kLineRounds;
+    settle_at_middle();
+    for (int i = 0, n = LineKeys(); i < n; ++i) LineKey(shell, text);
+    t->rss_keys = ResidentMB();
     XtDestroyWidget(shell);
     XSync(dpy, False);
 }
@@ -233,14 +273,15 @@ int RunMeasurements() {
     const bool only_line = std::getenv("ZV_BENCH_TEXT_LINE") != nullptr;
     XtAppContext app;
     Display *dpy = benchx::OpenMeasuringDisplay(&app, "bench_text", "BenchText");
-    std::vector<size_t> sizes = {size_t(1) << 20, size_t(10) << 20};
+    std::vector<size_t> sizes = {size_t(1) << 20, size_t(10) << 20, kLongestLine};
     if (const char *only = std::getenv("ZV_BENCH_TEXT_MB")) sizes = {static_cast<size_t>(std::atoi(only)) << 20};
     for (size_t size : sizes) {
         if (size == 0) return 2;
-        Times t = only_line ? Times() : Measure(app, dpy, size);
+        Times t = only_line || size >= kLongestLine ? Times() : Measure(app, dpy, size);
         MeasureLongLine(app, dpy, size, &t);
-        std::printf("RESULT %ld %.4f %.4f %.4f %d %.5f %.5f %.5f %.5f\n", static_cast<long>(size), t.set, t.page,
-                    t.insert, t.pages, t.first, t.key, t.home, t.end);
+        std::printf("RESULT %ld %.4f %.4f %.4f %d %.5f %.5f %.5f %.5f %.5f %.1f %.1f %.1f\n",
+                    static_cast<long>(size), t.set, t.page, t.insert, t.pages, t.first, t.key, t.home, t.end,
+                    t.open, t.rss_base, t.rss_open, t.rss_keys);
         std::fflush(stdout);
     }
     return 0;
@@ -272,15 +313,29 @@ int Drive(const char *self) {
         } rows[] = {{"set text + first screen", a.set, b.set},
                     {page, a.page, b.page},
                     {"1,000 inserts in the middle", a.insert, b.insert},
+                    {"one line: set + first screen", a.open, b.open},
                     {"one line: first key after setting", a.first, b.first},
                     {"one line: a typed key", a.key, b.key},
                     {"one line: Home", a.home, b.home},
                     {"one line: End", a.end, b.end}};
-        for (const Row &r : rows)
+        for (const Row &r : rows) {
+            if (r.ours == 0 && r.theirs == 0) continue;  // a size measured as a line only
             std::printf("%-6s %-34s %9.4f %9.4f %7.2f\n", size, r.name, r.ours, r.theirs,
                         r.theirs > 0 ? r.ours / r.theirs : 0.0);
+        }
+        // Resident sizes, MB, and as a multiple of the line's size.
+        const double mb = static_cast<double>(ours[i].first) / (1 << 20);
+        const struct {
+            const char *name;
+            double ours, theirs;
+        } rss[] = {{"one line: resident before (MB)", a.rss_base, b.rss_base},
+                   {"one line: resident opened (MB)", a.rss_open, b.rss_open},
+                   {"one line: resident after keys (MB)", a.rss_keys, b.rss_keys}};
+        for (const auto &r : rss)
+            std::printf("%-6s %-34s %9.1f %9.1f %7.2f   (x document: %.2f / %.2f)\n", size, r.name, r.ours,
+                        r.theirs, r.theirs > 0 ? r.ours / r.theirs : 0.0, r.ours / mb, r.theirs / mb);
     }
-    if (ours.size() == 2) {
+    if (ours.size() >= 2 && ours[0].second.set > 0 && ours[1].second.set > 0) {
         std::printf("growth from 1 MB to 10 MB (10 MB time / 1 MB time):\n");
         const Times &a1 = ours[0].second, &a10 = ours[1].second;
         const Times &b1 = theirs[0].second, &b10 = theirs[1].second;

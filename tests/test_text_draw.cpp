@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "layout_p.h"
+#include "output_p.h"
 #include "text_view.h"
 
 using ara_test::Ar;
@@ -482,4 +484,39 @@ TEST(TextDraw, MissingCharacterMeasuredAsTheDefaultCharacter) {
     o.font = "12x24";
     TextView v("\x85\x85 123", o);
     EXPECT_EQ(v.Line(0), ExpectedLine(v, 0, {{v.data()->left_margin, GlyphsOf("\x85\x85 123")}}));
+}
+
+// A long line is drawn from windows of it: the same pixels as drawn from
+// the whole line, scrolled to its start, middle and end, with a marked
+// range across the view, in both directions.
+TEST(TextDraw, LongLineDrawnFromWindowsAsFromTheWholeLine) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    std::string line;
+    const char *const words[] = {"ARB ", "abc ", "SLAM ", "12 ", "xy.z ", "NQS ", "(B) "};
+    for (unsigned k = 0; line.size() < 100000; k = k * 7 + 3) line += Ar(words[k % 7]);
+    for (int direction : {ARA_DIR_LTR, ARA_DIR_RTL}) {
+        zvtest::LayerSettings keep;
+        AraSetDirection(direction);
+        ViewOptions o;
+        o.width = 300;
+        TextView v(line, o);
+        const int cell = v.cell(), shown = v.width() - v.data()->left_margin - v.data()->right_margin;
+        const int total = static_cast<int>(line.size()) * cell;
+        for (int h : {0, total / 2 + 5, total - shown}) {
+            const XmTextPosition mark = static_cast<XmTextPosition>(h / cell);
+            XmTextSetHighlight(v.widget(), mark - 7, mark + 9, XmHIGHLIGHT_SELECTED);
+            zvtext::ChangeHOffset(v.tw(), h, True);
+            v.Uncover();
+            const std::vector<uint32_t> windows = v.Band(0, 0, v.width(), v.height());
+            zvtext::LayoutLongLinesByWindows = false;
+            v.Uncover();
+            const std::vector<uint32_t> whole = v.Band(0, 0, v.width(), v.height());
+            zvtext::LayoutLongLinesByWindows = true;
+            EXPECT_TRUE(windows == whole) << "direction " << direction << " scrolled " << h;
+            EXPECT_GT(zvtest::CountNot(v.Line(0), zvtest::Rgb(v.background())), 0)
+                << "direction " << direction << " scrolled " << h << ": nothing drawn";
+            XmTextSetHighlight(v.widget(), mark - 7, mark + 9, XmHIGHLIGHT_NORMAL);
+        }
+    }
 }

@@ -395,3 +395,176 @@ TEST(TextPosMap, ALongLineFollowsEveryChange) {
     }
     AraSetNeutral(const_cast<char *>(saved_neutral.c_str()));
 }
+
+// ---- A long line is laid out by windows: each one as the whole line. ----
+
+namespace {
+
+// A long mixed line: Arabic words (lam-alef pairs, harakat and shadda
+// among them), Latin words, ASCII and Arabic-Indic numbers with the
+// separator, punctuation and spaces; one stretch of marks longer than a
+// window's piece; a fixed seed.
+std::string LongMixedLine(size_t size) {
+    std::string s;
+    unsigned state = 4242u;
+    auto next = [&state](unsigned n) {
+        state = state * 1103515245u + 12345u;
+        return ((state >> 16) & 0x7fff) % n;
+    };
+    static const char *const kLatin[] = {"Motif", "x", "ab", "editor", "(a)", "v1.2"};
+    while (s.size() < size) {
+        switch (next(9)) {
+        case 0: s += kLatin[next(6)]; break;
+        case 1: for (unsigned k = 0, n = 1 + next(5); k < n; ++k) s += static_cast<char>('0' + next(10)); break;
+        case 2:
+            for (unsigned k = 0, n = 1 + next(4); k < n; ++k) s += static_cast<char>(0xB0 + next(10));
+            if (next(2)) s += static_cast<char>(0xAC), s += static_cast<char>(0xB0 + next(10));
+            break;
+        case 3: s += "\xE4\xC7"; break;  // lam alef
+        case 4: s += static_cast<char>(".,()-!"[next(6)]); break;
+        default:
+            for (unsigned k = 0, n = 1 + next(6); k < n; ++k) {
+                s += static_cast<char>(0xC1 + next(42));
+                if (next(4) == 0) s += static_cast<char>(0xEB + next(8));  // a haraka (0xF1 shadda)
+            }
+        }
+        s += next(5) ? " " : "";
+        if (s.size() > size / 2 && s.size() < size / 2 + 20)
+            s += "\xC8" + std::string(9000, static_cast<char>(0xEE)) + "\xC8";  // beh, marks, beh
+    }
+    s.resize(size);
+    return s;
+}
+
+struct WholeLine {
+    std::string logical, visual;
+    std::vector<int> x;
+};
+
+WholeLine WholeLayout(TextView &v, XmTextPosition length) {
+    zvtext::LayoutLongLinesByWindows = false;
+    const zvtext::LineLayout &l = zvtext::LayoutLine(v.tw(), 0, length, zvtext::LayoutNeed::Index(0));
+    WholeLine w{l.logical, l.visual, l.x};
+    zvtext::LayoutLongLinesByWindows = true;
+    return w;
+}
+
+// The window's cells are the whole line's, at the same indexes and x.
+void ExpectPartOfWhole(const zvtext::LineLayout &l, const WholeLine &w, const std::string &what) {
+    ASSERT_EQ(l.length, static_cast<int>(w.logical.size())) << what;
+    ASSERT_FALSE(l.Whole()) << what << ": laid out whole";
+    const size_t n = l.visual.size();
+    ASSERT_EQ(l.logical.size(), n) << what;
+    ASSERT_LE(l.vis_from + n, w.visual.size()) << what;
+    EXPECT_EQ(l.logical, w.logical.substr(static_cast<size_t>(l.from), n)) << what;
+    EXPECT_TRUE(l.visual == w.visual.substr(static_cast<size_t>(l.vis_from), n)) << what << " visual from " << l.vis_from;
+    const std::vector<int> xs(w.x.begin() + l.vis_from, w.x.begin() + l.vis_from + static_cast<long>(n) + 1);
+    EXPECT_TRUE(l.x == xs) << what << " x from " << l.vis_from;
+}
+
+}  // namespace
+
+// Windows about the view (at the line's start, middle and end), about
+// positions, the marked runs, the cursor's place and clicks: all as the
+// whole line gives them, in both directions, with and without neutral
+// characters and shaping, with widths that differ by glyph, and after
+// edits before, inside and after a window.
+TEST(TextPosMap, LongLineWindowsAgreeWithTheWholeLine) {
+    ZV_REQUIRE_X();
+    ara_test::UnsetArEnvironment();
+    zvtest::LayerSettings keep;
+    char neutral[96] = {0};
+    AraGetNeutral(neutral);
+    const std::string saved_neutral = neutral;
+    std::string line = LongMixedLine(150000);
+    struct Setting {
+        int direction;
+        const char *neutral;
+        bool context;
+    } settings[] = {{ARA_DIR_LTR, "", true}, {ARA_DIR_RTL, "", true}, {ARA_DIR_RTL, " .,()", true},
+                    {ARA_DIR_LTR, " .", true}, {ARA_DIR_RTL, "", false}};
+    ViewOptions o;
+    o.width = 300;
+    for (const Setting &s : settings) {
+        AraSetDirection(s.direction);
+        AraSetNeutral(const_cast<char *>(s.neutral));
+        AraSetState(s.context ? (AraGetState() | ARA_FLAG_CONTEXT) : (AraGetState() & ~ARA_FLAG_CONTEXT));
+        TextView v(line, o);
+        // Widths that depend on the glyph: a form chosen wrong shows.
+        for (int c = 0; c < 256; ++c) v.data()->char_width[c] = static_cast<short>(2 + (c * 7) % 11);
+        XmTextSetString(v.widget(), const_cast<char *>(line.c_str()));
+        for (int round = 0; round < 3; ++round) {
+            const std::string what = std::string(s.direction == ARA_DIR_RTL ? "rtl" : "ltr") + " neutral '" +
+                                     s.neutral + "'" + (s.context ? "" : " unshaped") + " round " +
+                                     std::to_string(round);
+            const XmTextPosition length = XmTextGetLastPosition(v.widget());
+            const WholeLine whole = WholeLayout(v, length);
+            const int total = whole.x.back() - whole.x.front();
+            const int lm = v.data()->left_margin, right = v.width() - v.data()->right_margin;
+            // The view scrolled to the line's start, middle and end, and
+            // a few places between.
+            for (int h : {0, total / 2, total - (right - lm), total / 3 + 17, 1}) {
+                const int shift = s.direction == ARA_DIR_RTL ? -h : h;
+                const zvtext::LineLayout &l = zvtext::LayoutLine(
+                    v.tw(), 0, length, zvtext::LayoutNeed::Span(lm + shift, right + shift));
+                ExpectPartOfWhole(l, whole, what + " view at " + std::to_string(h));
+                EXPECT_TRUE(l.vis_from == 0 || l.x.front() < lm + shift) << what;
+                EXPECT_TRUE(l.ReachesVisualEnd() || l.x.back() > right + shift) << what;
+                // Only a part about the view is held, however long the line.
+                EXPECT_LT(l.logical.size(), 40000u) << what << " view at " << h;
+            }
+            const int L = static_cast<int>(length);
+            for (int p : {0, 1, 4095, 4096, 4097, L / 2, L / 2 + 5000, L - 1, L}) {
+                const zvtext::LineLayout &l = zvtext::LayoutLine(v.tw(), 0, length, zvtext::LayoutNeed::Index(p));
+                ExpectPartOfWhole(l, whole, what + " at " + std::to_string(p));
+                EXPECT_TRUE(p >= l.from && p <= l.from + static_cast<int>(l.logical.size())) << what;
+                // The marked runs of ranges in and across windows.
+                for (int len : {1, 3, 40, 9000, 70000}) {
+                    AraRange got = {}, want = {};
+                    got.in = want.in = {p, std::min(L, p + len)};
+                    zvtext::LineMarkedRuns(v.tw(), l, &got);
+                    AraSelectSlot(1);
+                    AraLogicalToVisualRange(nullptr, whole.logical.c_str(), &want);
+                    ASSERT_EQ(got.nbrange, want.nbrange) << what << " range " << p << " +" << len;
+                    for (int k = 0; k < want.nbrange; ++k) {
+                        EXPECT_EQ(got.range[k].start, want.range[k].start) << what << " range " << p << " +" << len;
+                        EXPECT_EQ(got.range[k].end, want.range[k].end) << what << " range " << p << " +" << len;
+                    }
+                }
+            }
+            // The cursor's place and clicks through the widget, scrolled
+            // to the middle: with windows and with the whole line.
+            const int h = total / 2;
+            zvtext::ChangeHOffset(v.tw(), h, True);
+            for (int kbd : {ARA_KBD_LATIN, ARA_KBD_ARABIC}) {
+                AraSetKbdLang(kbd);
+                auto answers = [&] {
+                    std::vector<long> a;
+                    for (int p : {0, L / 2 - 3, L / 2, L / 2 + 1, L - 1, L}) {
+                        int x = 0, y = 0;
+                        zvtext::EmptyPosToXYCache();
+                        EXPECT_TRUE(zvtext::PositionPoint(v.tw(), p, &x, &y));
+                        a.push_back(x);
+                    }
+                    for (int x = -5; x < v.width() + 5; x += 3)
+                        a.push_back(static_cast<long>(zvtext::XYToPos(v.tw(), static_cast<Position>(x), v.top(0) + 3)));
+                    return a;
+                };
+                const std::vector<long> windows = answers();
+                zvtext::LayoutLongLinesByWindows = false;
+                const std::vector<long> wholes = answers();
+                zvtext::LayoutLongLinesByWindows = true;
+                EXPECT_EQ(windows, wholes) << what << " kbd " << kbd;
+            }
+            zvtext::ChangeHOffset(v.tw(), 0, True);
+            // Edits: in the middle, at the start and at the end.
+            if (round == 0) XmTextInsert(v.widget(), L / 2 + 3, const_cast<char *>("\xE4\xC7 ab \xB1\xAC\xB2"));
+            if (round == 1) {
+                XmTextReplace(v.widget(), 0, 3, const_cast<char *>("\xC8"));
+                XmTextInsert(v.widget(), XmTextGetLastPosition(v.widget()), const_cast<char *>("\xC8\xEE"));
+            }
+            v.Settle();
+        }
+    }
+    AraSetNeutral(const_cast<char *>(saved_neutral.c_str()));
+}

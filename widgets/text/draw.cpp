@@ -271,6 +271,7 @@ void LayOutLine(XmTextWidget tw, int line, XmTextPosition end, LineLayout &scrat
         scratch.logical.clear();
         scratch.visual.clear();
         scratch.total_width = 0;
+        scratch.from = scratch.vis_from = scratch.length = 0;
         scratch.rtl = AraGetDirection() == ARA_DIR_RTL;
         int x0 = scratch.rtl ? static_cast<int>(tw->core.width) - data->right_margin
                              : data->left_margin;
@@ -284,7 +285,12 @@ void LayOutLine(XmTextWidget tw, int line, XmTextPosition end, LineLayout &scrat
         }
         zvtext::Trace("XmText Draw  -- New value start = %ld, end=%ld\n", static_cast<long>(d->S),
                       static_cast<long>(d->E));
-        d->layout = &zvtext::LayoutLine(tw, d->S, d->E, &scratch);
+        // A long line is laid out about what the window shows.
+        const int shift = zvtext::ScrollShift(tw);
+        d->layout = &zvtext::LayoutLine(
+            tw, d->S, d->E,
+            zvtext::LayoutNeed::Span(data->left_margin + shift,
+                                     static_cast<int>(tw->core.width) - data->right_margin + shift));
         zvtext::Trace("XmText Draw  -- readsrc finalstr = [%s], len=%d\n",
                       d->layout->logical.c_str(), static_cast<int>(d->layout->logical.size()));
     }
@@ -308,14 +314,14 @@ void ChooseBlocks(XmTextWidget tw, XmHighlightMode highlight, LineDraw *d) {
     AraRange range = {};
     XmHighlightMode mode;
     FindMarkedRange(tw, d->S, d->E, &range.in, &mode);
-    AraSelectSlot(1);
-    AraLogicalToVisualRange(nullptr, layout.logical.c_str(), &range);
+    zvtext::LineMarkedRuns(tw, layout, &range);
     if (layout.rtl) zvtext::Trace("Draw Arabic Totalwidth = %d  ", layout.total_width);
     zvtext::Trace("XmText Draw H Norm --> finalstrc= [%s], len=%d x=%d nbrange = %d\n",
                   layout.visual.c_str(), length, layout.x[0], range.nbrange);
     int runs = range.nbrange < ARA_MAX_RANGES ? range.nbrange : ARA_MAX_RANGES;
     for (int k = runs - 1; k >= 0; --k) {
-        int a = range.range[k].start, b = range.range[k].end;
+        // In the layout's own visual indexes (a long line's window).
+        int a = range.range[k].start - layout.vis_from, b = range.range[k].end - layout.vis_from;
         a = a < 0 ? 0 : (a > length ? length : a);
         b = b < a ? a : (b > length ? length : b);
         zvtext::Trace("          H range %d : start=%d end=%d x=%x\n", k, a, b,
@@ -371,10 +377,11 @@ void ClearUncovered(XmTextWidget tw, const LineDraw &d) {
     if (data->left_margin - border > 0 && y + data->font_descent > 0)
         ClearArea(tw, border, border, data->left_margin - border, y + data->font_descent - border);
     if (d.layout->rtl) {
-        int T = d.layout->total_width;
-        int gap = T > data->h_offset
-                      ? W_ - data->right_margin - T - data->left_margin + data->h_offset
-                      : W_ - data->right_margin - data->left_margin;
+        // Left of the line's left end, within the text area (a long
+        // line's window that does not reach the left end starts left of
+        // the window, and leaves nothing).
+        int gap = std::min(d.layout->x.front() + data->h_offset, W_ - data->right_margin) -
+                  data->left_margin;
         int ascent = data->font_ascent, descent = data->font_descent;
         if (!data->use_fontset && data->font) {
             ascent = static_cast<XFontStruct *>(data->font)->ascent;

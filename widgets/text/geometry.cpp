@@ -408,8 +408,9 @@ void OutputGetValues(Widget w, ArgList args, Cardinal num_args) {
     XtGetSubvalues(Data(TW(w)), res, nres, args, num_args);
 }
 
-void OutputInvalidate(XmTextWidget, XmTextPosition, XmTextPosition, long) {
+void OutputInvalidate(XmTextWidget tw, XmTextPosition position, XmTextPosition topos, long delta) {
     EmptyPosToXYCache();
+    LongLinesEdited(tw, position, topos, delta);
 }
 
 Boolean HasColumnsArg(ArgList args, Cardinal count) { return NamesArg(args, count, XmNcolumns); }

@@ -15,16 +15,39 @@
 
 namespace zvtext {
 
-// One visible line as it is shown.  Drawing and position mapping both
+// One visible line as it is shown, or the part of it around what is
+// asked for (a long line's window).  Drawing and position mapping both
 // read this record, so the cursor never disagrees with the glyphs.
+// logical holds the line's positions from..from+logical.size(), visual the
+// same cells as the whole line shows them, its visual indexes
+// vis_from..vis_from+visual.size(); x[i] is the line x of visual[i]'s left
+// edge, as in the whole line.
 // Invariant: x.size() == visual.size() + 1; x is non-decreasing.
 struct LineLayout {
     XmTextPosition start = 0;  // the line's first position
-    std::string logical;       // the positions shown, in logical order (a NUL ends them)
+    std::string logical;       // the positions held, in logical order (a NUL ends a line)
     std::string visual;        // the same, in visual order, as glyph codes
     std::vector<int> x;        // line x of the left edge of visual byte i; x.back(): right end
-    int total_width = 0;       // width of the visual string measured from x 0
+    int total_width = 0;       // width of the whole line's visual string (-1: not measured)
     bool rtl = false;          // right-to-left base: right-aligned
+    int from = 0;              // the line index of logical[0]
+    int vis_from = 0;          // the line's visual index of visual[0]
+    int length = 0;            // the whole line's length
+
+    bool Whole() const { return static_cast<int>(logical.size()) == length; }
+    bool ReachesVisualEnd() const { return vis_from + static_cast<int>(visual.size()) == length; }
+};
+
+// What a laid-out line must hold: a logical index of the line (the cursor
+// there and the cells around it), or the cells about line x x0..x1 (a
+// window's view, a click), wider by `guard` steps on each side.
+struct LayoutNeed {
+    bool at_index = true;
+    int index = 0;
+    int x0 = 0, x1 = 0;
+    int guard = 0;
+    static LayoutNeed Index(int i) { return LayoutNeed{true, i, 0, 0, 0}; }
+    static LayoutNeed Span(int a, int b, int g = 0) { return LayoutNeed{false, 0, a, b, g}; }
 };
 
 // The positions visible line `line` shows: its start, the first position
@@ -32,10 +55,22 @@ struct LineLayout {
 // False when the line lies below the text.
 bool LineBounds(XmTextWidget tw, int line, XmTextPosition *start, XmTextPosition *end,
                 XmTextPosition *next);
-// Fetches start..end, converts it and measures it from its line x.  The
-// layout is kept for as long as nothing it depends on changes (`scratch`
-// is not used); the answer is valid until the next call.
-const LineLayout &LayoutLine(XmTextWidget tw, XmTextPosition start, XmTextPosition end, LineLayout *scratch);
+// Fetches start..end (or the part `need` asks for, for a long line),
+// converts it and measures it from its line x.  The layout is kept for
+// as long as nothing it depends on changes; the answer is valid until the
+// next call.
+const LineLayout &LayoutLine(XmTextWidget tw, XmTextPosition start, XmTextPosition end,
+                             const LayoutNeed &need);
+// Lines of this length and more are laid out by windows (a test may
+// turn it off to compare with the whole line).
+extern bool LayoutLongLinesByWindows;
+// The visual runs (at most three, as the layer gives them for the whole
+// line) of the line's logical range in->start..in->end, in the line's
+// visual indexes.
+void LineMarkedRuns(XmTextWidget tw, const LineLayout &layout, AraRange *range);
+// The line was edited at position..topos (delta bytes more): the kept
+// measures of long lines before the edit stay.
+void LongLinesEdited(XmTextWidget tw, XmTextPosition position, XmTextPosition topos, long delta);
 // Horizontal scrolling: window x = line x - ScrollShift (h_offset in a
 // left-to-right base, -h_offset in a right-to-left one).
 int ScrollShift(XmTextWidget tw);
