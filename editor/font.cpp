@@ -3,6 +3,10 @@
 // document text's font.  Built on first use, popped up and down after.
 #include "editor.h"
 
+#include "ara.h"
+
+#include <X11/Xatom.h>
+
 #include <Xm/DialogS.h>
 #include <Xm/Form.h>
 #include <Xm/Frame.h>
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -41,18 +46,54 @@ extern "C" int compare_font_names(const void *a, const void *b)
     return std::strcmp(*static_cast<char *const *>(a), *static_cast<char *const *>(b));
 }
 
-// The matching names, sorted by their bytes, each once, as compound
-// strings the caller frees.  The server names a font once for every
-// directory of its font path that holds it (the build's fonts and the
-// installed ones, say).
+// The full name of the font an alias (a name that is no XLFD, such as
+// "ara0915_96") stands for, from the font's FONT property; the name
+// itself when the server tells none.
+std::string aliased_name(Display *dpy, const char *name)
+{
+    if (*AraXlfdCharset(name)) return name;
+    int count = 0;
+    XFontStruct *info = nullptr;
+    char **names = XListFontsWithInfo(dpy, name, 1, &count, &info);
+    std::string full = name;
+    unsigned long atom = 0;
+    if (names && count > 0 && XGetFontProperty(info, XA_FONT, &atom) && atom != None) {
+        if (char *text = XGetAtomName(dpy, static_cast<Atom>(atom))) {
+            full = text;
+            XFree(text);
+        }
+    }
+    if (names) XFreeFontInfo(names, info, count);
+    return full;
+}
+
+// The Arabic fonts come in one glyph layout per font map of the layer:
+// the second map's (AR_FONTSET=96) carry "96" as their added style.  Under
+// the other map a font draws letters blank or as other glyphs, so only
+// the fonts of the map in use are offered.  Fonts of other character sets
+// are listed as the filter finds them.
+bool drawn_by_active_map(Display *dpy, const char *listed)
+{
+    const std::string name = aliased_name(dpy, listed);
+    if (strncasecmp(AraXlfdCharset(name.c_str()), "iso8859-6", 9) != 0) return true;
+    const bool for_96 = std::strncmp(AraXlfdField(name.c_str(), 5), "96-", 3) == 0;
+    return for_96 == (AraGetFontMap() == ara_omap_96);
+}
+
+// The matching names the active font map draws right, sorted by their
+// bytes, each once, as compound strings the caller frees.  The server
+// names a font once for every directory of its font path that holds it
+// (the build's fonts and the installed ones, say).
 std::vector<XmString> matching_fonts(Display *dpy, const char *pattern)
 {
     int count = 0;
     char **names = XListFonts(dpy, pattern, max_fonts, &count);
     std::vector<XmString> strings;
     if (names && count > 0) {
-        std::vector<char *> sorted(names, names + count);
-        std::qsort(sorted.data(), sorted.size(), sizeof(char *), compare_font_names);
+        std::vector<char *> sorted;
+        for (int i = 0; i < count; ++i)
+            if (drawn_by_active_map(dpy, names[i])) sorted.push_back(names[i]);
+        if (!sorted.empty()) std::qsort(sorted.data(), sorted.size(), sizeof(char *), compare_font_names);
         auto same = [](const char *a, const char *b) { return std::strcmp(a, b) == 0; };
         sorted.erase(std::unique(sorted.begin(), sorted.end(), same), sorted.end());
         for (char *name : sorted) strings.push_back(XmStringCreateSimple(name));

@@ -1,8 +1,9 @@
 // The real editor's font selection dialog under Xvfb, driven by keys and
 // the pointer: the list against what the server itself reports for the
-// filter (xlsfonts), the count, browsing, a double click that gives the
-// document larger glyphs, a name that does not load, a filter with no
-// match, and names forced by the layer.
+// filter (xlsfonts), less the Arabic fonts of the font map not in use,
+// the count, browsing, a double click that gives the document larger
+// glyphs, a name that does not load, a filter with no match, and names
+// forced by the layer.
 #include "test_editor_pointer.h"
 
 #include <algorithm>
@@ -57,16 +58,41 @@ EditorState FilterBy(EditorSession &ed, const std::string &pattern)
     return ed.DumpUntil([&](const EditorState &x) { return x["font_label"] + "\n" + x["font_items"] != before; });
 }
 
+// The generated Arabic fonts of each font map, under every name the
+// server knows them by (their aliases as the server lists them).
+const std::set<std::string> default_map_fonts = {
+    "-tvk-fixed-medium-r-normal--16-160-75-75-c-80-iso8859-6.8x",
+    "-tvk-fixed-medium-r-normal--16-160-75-75-c-80-iso8859-6",
+    "ara0915f8x",
+    // the test font of codes has the default map's character set
+    "-zv-codes-medium-r-normal--16-160-75-75-c-80-iso8859-6",
+    "zvcodes",
+};
+const std::set<std::string> map_96_fonts = {
+    "-tvk-fixed-medium-r-normal-96-16-160-75-75-c-80-iso8859-6.8x",
+    "-tvk-fixed-medium-r-normal-96-16-160-75-75-c-80-iso8859-6",
+    "ara0915_96",
+};
+
 // What the list should hold for a pattern: at most 100 of the server's
-// names, each once, in byte order.
-void ExpectListFor(const EditorState &st, const std::string &pattern)
+// names, each once, in byte order, none of those the active font map
+// (`other_map`: the fonts of the other one) does not draw.
+void ExpectListFor(const EditorState &st, const std::string &pattern,
+                   const std::set<std::string> &other_map = map_96_fonts)
 {
     const std::vector<std::string> server = Xlsfonts(pattern);
-    const std::set<std::string> known(server.begin(), server.end());
+    std::set<std::string> known;
+    size_t left_out = 0;
+    for (const std::string &name : server) {
+        if (other_map.count(name))
+            ++left_out;
+        else
+            known.insert(name);
+    }
     const std::vector<std::string> listed = Split(st["font_items"], '|');
-    const size_t expected = std::min<size_t>(known.size(), 100);
-    EXPECT_EQ(listed.size(), expected) << pattern;
-    EXPECT_EQ(st["font_label"], "Font List: " + std::to_string(expected)) << pattern;
+    EXPECT_LE(listed.size(), std::min<size_t>(known.size(), 100)) << pattern;
+    EXPECT_GE(listed.size(), std::min<size_t>(known.size(), 100 - std::min<size_t>(left_out, 100))) << pattern;
+    EXPECT_EQ(st["font_label"], "Font List: " + std::to_string(listed.size())) << pattern;
     EXPECT_TRUE(std::adjacent_find(listed.begin(), listed.end(), std::greater_equal<std::string>()) ==
                 listed.end())
         << "sorted, each once: " << st["font_items"];
@@ -128,7 +154,7 @@ TEST(EditorFont, ListsWhatTheServerHasForTheFilter)
     Start(ed);
     EditorState st = OpenFontDialog(ed);
     ExpectListFor(st, default_pattern);
-    EXPECT_GE(Split(st["font_items"], '|').size(), 2u);
+    EXPECT_EQ(Split(st["font_items"], '|').size(), 1u) << "the default font map's";
     EXPECT_EQ(st["get_font_sensitive"], "0");
     EXPECT_EQ(st["font_selection"], "");
 
@@ -151,6 +177,47 @@ TEST(EditorFont, ListsWhatTheServerHasForTheFilter)
     ExpectListFor(st, default_pattern);
     EXPECT_EQ(st["get_font_sensitive"], "0");
     EXPECT_EQ(ed.Stderr(), "");
+}
+
+// Each font map draws its own font only (the other one shows ain and
+// ghain blank, say): the dialog offers the fonts of the map in use, under
+// their full names and their aliases, and the fonts of other character
+// sets as the filter finds them.
+TEST(EditorFont, OffersTheFontsOfTheActiveFontMap)
+{
+    ZV_REQUIRE_X();
+    const struct {
+        const char *fontset;  // AR_FONTSET, or none
+        std::string listed;   // for the default pattern
+        std::string aliases;  // for "ara*"
+        const std::set<std::string> &other_map;
+    } maps[] = {
+        {nullptr, "-tvk-fixed-medium-r-normal--16-160-75-75-c-80-iso8859-6.8x", "ara0915f8x", map_96_fonts},
+        {"96", "-tvk-fixed-medium-r-normal-96-16-160-75-75-c-80-iso8859-6.8x", "ara0915_96", default_map_fonts},
+        {"ISO8859-6-8", "-tvk-fixed-medium-r-normal-96-16-160-75-75-c-80-iso8859-6.8x", "ara0915_96",
+         default_map_fonts},
+    };
+    ASSERT_EQ(Xlsfonts(default_pattern).size(), 2u) << "both maps' fonts are on the server";
+    for (const auto &m : maps) {
+        SCOPED_TRACE(m.fontset ? m.fontset : "the default map");
+        EditorSession ed;
+        EditorSession::Env env;
+        if (m.fontset) env.push_back({"AR_FONTSET", m.fontset});
+        Start(ed, env);
+        EditorState st = OpenFontDialog(ed);
+        EXPECT_EQ(st["font_items"], m.listed);
+        EXPECT_EQ(st["font_label"], "Font List: 1");
+        st = FilterBy(ed, "ara*");
+        EXPECT_EQ(st["font_items"], m.aliases);
+        for (const char *pattern : {"-tvk-*", "*-iso8859-6", "*"}) {
+            st = FilterBy(ed, pattern);
+            ExpectListFor(st, pattern, m.other_map);
+        }
+        st = FilterBy(ed, "*-iso8859-1");
+        ExpectListFor(st, "*-iso8859-1", m.other_map);
+        EXPECT_NE(st["font_items"], "");
+        EXPECT_EQ(ed.Stderr(), "");
+    }
 }
 
 // The fonts in two directories of the font path (the build's, put there

@@ -371,8 +371,8 @@ TEST_F(EditorUnderLimit, APasteThatCouldNotBeHeldIsToldInADialog)
     EXPECT_EQ(Bytes(0, Last()), "abc\n");
 }
 
-// The VmSize of this process, in kB.
-long VmSizeKb()
+// The VmSize of this process, in kB (unused under the address sanitizer).
+[[maybe_unused]] long VmSizeKb()
 {
     std::ifstream f("/proc/self/status");
     std::string line;

@@ -357,6 +357,10 @@ TEST_F(KeyBindings, TextField) {
         RightToLeft({"Shift+Ctrl+Next", {"Shift+Ctrl+Next"}, At(lv, 10), Sel(lv, 40, 10, 40), Peer::kDiffers,
                      Sel(lv, 0, 0, 10)},
                     Sel(lv, 0, 0, 10)),
+        // a value that fits the field stays in place, the cursor too
+        {"Ctrl+Next in a value that fits", {"Ctrl+Next"}, At(w, 3), At(w, 3)},
+        {"Ctrl+Prior in a value that fits", {"Ctrl+Prior"}, At(w, 3), At(w, 3)},
+        {"Shift+Ctrl+Next in a value that fits", {"Shift+Ctrl+Next"}, At(w, 3), At(w, 3)},
         // anchor, add mode, select all
         {"Ctrl+space, Right, Right, Shift+Ctrl+space", {"Ctrl+space", "Right", "Right", "Shift+Ctrl+space"}, At(w, 2),
          Sel(w, 4, 2, 4)},

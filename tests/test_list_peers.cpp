@@ -133,21 +133,21 @@ TEST(ListPeers, SelectionRecordStaysOnItsItems) {
           {"select:5", "add-unselected:3", "Shift-Up"}},
          "select:5 kbd 5 selected 5\n"
          "add-unselected:3 kbd 6 selected 6\n"
-         "callback 25 position 5 item item3 count 2 selected 5 6\n"
+         "callback 25 position 5 item item3 count 2 selected 5 6 type 2\n"
          "Shift-Up kbd 5 selected 5 6\n"},
         {{"shift-extend down from the selected item", "extended", 0, 10, 12,
           {"select:5", "add-unselected:3", "Shift-Down"}},
          "select:5 kbd 5 selected 5\n"
          "add-unselected:3 kbd 6 selected 6\n"
-         "callback 25 position 7 item item5 count 2 selected 6 7\n"
+         "callback 25 position 7 item item5 count 2 selected 6 7 type 2\n"
          "Shift-Down kbd 7 selected 6 7\n"},
         {{"a range extended again after an insertion above it", "extended", 0, 10, 12,
           {"select:5", "Shift-Up", "add-unselected:1", "Shift-Up"}},
          "select:5 kbd 5 selected 5\n"
-         "callback 25 position 4 item item3 count 2 selected 4 5\n"
+         "callback 25 position 4 item item3 count 2 selected 4 5 type 2\n"
          "Shift-Up kbd 4 selected 4 5\n"
          "add-unselected:1 kbd 5 selected 5 6\n"
-         "callback 25 position 4 item item2 count 3 selected 4 5 6\n"
+         "callback 25 position 4 item item2 count 3 selected 4 5 6 type 2\n"
          "Shift-Up kbd 4 selected 4 5 6\n"},
         {{"inserted between the keyboard item and the selection", "browse", 0, 10, 12,
           {"select:5", "kbd:2", "add-unselected:3", "kbd:4", "Down"}},
@@ -162,6 +162,25 @@ TEST(ListPeers, SelectionRecordStaysOnItsItems) {
         SCOPED_TRACE(c.script.what);
         EXPECT_EQ(Ours(c.script), c.expected);
     }
+}
+
+// A Shift+click below the last item hits no item and leaves no trace: the
+// select key after it selects the keyboard item alone, as a new
+// selection (XmINITIAL, one item), as Ctrl+space does outside add mode,
+// as in the toolkit's list.
+TEST(ListPeers, SelectKeyAfterAShiftClickBelowTheItems) {
+    ZV_REQUIRE_X();
+    const std::vector<Script> scripts = {
+        {"space", "extended", 0, 3, 8, {"Shift-click-below", "space"}},
+        {"space on a selection", "extended", 0, 3, 8, {"select:2", "Shift-click-below", "Down", "space"}},
+        {"Ctrl+space", "extended", 0, 3, 8, {"select:2", "Shift-click-below", "Ctrl-space"}},
+        {"space, automatic selection", "extended", 1, 3, 8, {"Shift-click-below", "space"}},
+    };
+    const std::string first = Ours(scripts[0]);
+    EXPECT_NE(first.find("callback 25 position 1 item item0 count 1 selected 1 type 0\nspace kbd 1 selected 1\n"),
+              std::string::npos)
+        << first;
+    for (const Script &s : scripts) ExpectSameAsToolkit(s);
 }
 
 // A scrolled list made taller than the rows it was created with keeps the

@@ -620,6 +620,44 @@ TEST_F(TextFieldInput, ClickCountingSelects) {
     EXPECT_EQ(r, 9);
 }
 
+// Ctrl+PageDown and Ctrl+PageUp (page right and left) scroll by the
+// field's width: a value that fits stays where it rests, with the cursor
+// where it was, so a click still lands on the character under it, in both
+// directions; a longer value pages right, and left-to-right back to its
+// start.
+TEST_F(TextFieldInput, PageKeysLeaveAValueThatFitsInPlace) {
+    const std::string fits = "foo bar baz";
+    for (int direction : {ARA_DIR_LTR, ARA_DIR_RTL}) {
+        SCOPED_TRACE(direction == ARA_DIR_LTR ? "left-to-right" : "right-to-left");
+        AraSetDirection(direction);
+        Box box(fits);
+        Widget w = box.widget();
+        const XmTextPosition rest = box.t().h_offset;
+        for (const Key &key : {Key{XK_Next, ControlMask}, Key{XK_Prior, ControlMask}, Key{XK_Next, ControlMask}}) {
+            XmTextFieldSetCursorPosition(w, 5);
+            TypeEach(w, {key});
+            EXPECT_EQ(box.t().h_offset, rest) << XKeysymToString(key.sym);
+            EXPECT_EQ(box.Cursor(), 5) << XKeysymToString(key.sym);
+        }
+        if (direction == ARA_DIR_LTR) {
+            // On "bar", left half of its second letter.
+            Click(w, box.margin() + 5 * box.cell() + box.cell() / 4, TimesFromNow(w, 0));
+            EXPECT_EQ(box.Cursor(), 5);
+        }
+        XmTextFieldSetString(w, const_cast<char *>(std::string(4 * fits.size(), 'x').c_str()));
+        XmTextFieldSetCursorPosition(w, 0);
+        XmTextFieldShowPosition(w, 0);
+        const XmTextPosition start = box.t().h_offset;
+        TypeEach(w, {{XK_Next, ControlMask}});
+        EXPECT_LT(box.t().h_offset, start);
+        if (direction == ARA_DIR_LTR) {
+            EXPECT_GT(box.Cursor(), 0);
+            TypeEach(w, {{XK_Prior, ControlMask}});
+            EXPECT_EQ(box.t().h_offset, start);
+        }
+    }
+}
+
 TEST_F(TextFieldInput, DragSelectsAndCancelRestores) {
     Box box("abcdefghij");
     Widget w = box.widget();

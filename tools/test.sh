@@ -28,7 +28,8 @@ run_suite() {
 }
 
 echo "== tests =="
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Warnings are errors here (ZV_WERROR): the build stays without any.
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON
 echo "== tools/stress.sh on two small tests =="
 # As the README tells it: copies at once, tests picked by expression.
 bash tools/stress.sh -b build 3 '^test_textcodec$' '^test_shape$'
@@ -38,7 +39,7 @@ cmake --build build -j "$jobs" --target bench_convert bench_text bench_list benc
 echo "== benchmarks: each README command on its smallest case =="
 bash tools/bench-smoke.sh build
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON
 echo "== fuzz targets, a few seconds each =="
 bash tools/fuzz.sh 5
 echo "== skipped tests =="

@@ -20,8 +20,11 @@
  *   delete-items:P          XmListDeleteItemsPos of two items
  *   items:N                 XtSetValues of N items "new0", "new1", ...
  *   size:W:H                the shell's width and height
- *   Up Down Shift-Up Shift-Down space
+ *   Up Down Shift-Up Shift-Down space Ctrl-space
  *                           the key pressed and released through XTEST
+ *   Shift-click-below       button 1 with Shift, through XTEST, 3 pixels
+ *                           above the list's bottom edge (below its last
+ *                           item when it shows more rows than items)
  * Report, after each step:
  *   "STEP kbd K selected P..."             the keyboard item, the selection
  *   "STEP bar B width W row-width R"       after items: and size: steps:
@@ -30,6 +33,8 @@
  *                                          XmListPosToBounds' width of 1
  * and before it, for each selection callback made during the step:
  *   "callback REASON position P item TEXT count C selected P..."
+ * where an extended selection's callback ends in " type T", its
+ * selection_type (XmINITIAL 0, XmMODIFICATION 1, XmADDITION 2).
  */
 #ifndef ZARVEX_TESTS_PEERS_LIST_SCRIPT_H
 #define ZARVEX_TESTS_PEERS_LIST_SCRIPT_H
@@ -69,12 +74,16 @@ static void ZvScriptPositions(const int *positions, int count) {
 static void ZvScriptCallback(Widget w, XtPointer client, XtPointer data) {
     XmListCallbackStruct *cb = (XmListCallbackStruct *)data;
     char *text = NULL;
+    int i;
     (void)w;
     (void)client;
     if (cb->item) XmStringGetLtoR(cb->item, (char *)XmFONTLIST_DEFAULT_TAG, &text);
     fprintf(zv_script_out, "callback %d position %d item %s count %d selected", cb->reason, cb->item_position,
             text ? text : "-", cb->selected_item_count);
-    ZvScriptPositions(cb->selected_item_positions, cb->selected_item_count);
+    for (i = 0; cb->selected_item_positions && i < cb->selected_item_count; ++i)
+        fprintf(zv_script_out, " %d", cb->selected_item_positions[i]);
+    if (cb->reason == XmCR_EXTENDED_SELECT) fprintf(zv_script_out, " type %d", cb->selection_type);
+    fprintf(zv_script_out, "\n");
     XtFree(text);
 }
 
@@ -138,12 +147,29 @@ static Widget ZvScriptCreate(Widget shell, const char *policy, int automatic, in
     return list;
 }
 
-static void ZvScriptKey(Display *dpy, KeySym sym, int shifted) {
-    KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L), key = XKeysymToKeycode(dpy, sym);
-    if (shifted) XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
+/* `modifier`: the keysym held down around the key, or NoSymbol. */
+static void ZvScriptKey(Display *dpy, KeySym sym, KeySym modifier) {
+    KeyCode held = modifier != NoSymbol ? XKeysymToKeycode(dpy, modifier) : 0, key = XKeysymToKeycode(dpy, sym);
+    if (held) XTestFakeKeyEvent(dpy, held, True, CurrentTime);
     XTestFakeKeyEvent(dpy, key, True, CurrentTime);
     XTestFakeKeyEvent(dpy, key, False, CurrentTime);
-    if (shifted) XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
+    if (held) XTestFakeKeyEvent(dpy, held, False, CurrentTime);
+    ZvScriptPending(dpy);
+}
+
+static void ZvScriptShiftClickBelow(Widget list) {
+    Display *dpy = XtDisplay(list);
+    KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
+    Dimension height = 0;
+    int x = 0, y = 0;
+    Window child;
+    XtVaGetValues(list, XmNheight, &height, NULL);
+    XTranslateCoordinates(dpy, XtWindow(list), DefaultRootWindow(dpy), 10, height - 3, &x, &y, &child);
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
+    XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
     ZvScriptPending(dpy);
 }
 
@@ -203,11 +229,13 @@ static int ZvScriptStep(Widget list, Widget shell, const char *step) {
     } else if (sscanf(step, "size:%d:%d", &p, &q) == 2) {
         XtVaSetValues(shell, XmNwidth, p, XmNheight, q, NULL);
     } else if (strcmp(step, "Up") == 0 || strcmp(step, "Shift-Up") == 0) {
-        ZvScriptKey(dpy, XK_Up, step[0] == 'S');
+        ZvScriptKey(dpy, XK_Up, step[0] == 'S' ? XK_Shift_L : NoSymbol);
     } else if (strcmp(step, "Down") == 0 || strcmp(step, "Shift-Down") == 0) {
-        ZvScriptKey(dpy, XK_Down, step[0] == 'S');
-    } else if (strcmp(step, "space") == 0) {
-        ZvScriptKey(dpy, XK_space, 0);
+        ZvScriptKey(dpy, XK_Down, step[0] == 'S' ? XK_Shift_L : NoSymbol);
+    } else if (strcmp(step, "space") == 0 || strcmp(step, "Ctrl-space") == 0) {
+        ZvScriptKey(dpy, XK_space, step[0] == 'C' ? XK_Control_L : NoSymbol);
+    } else if (strcmp(step, "Shift-click-below") == 0) {
+        ZvScriptShiftClickBelow(list);
     } else {
         return 0;
     }

@@ -312,30 +312,32 @@ void RequestText(Widget w, Atom selection, Time time, TextArrived arrived) {
 }
 
 RequestOutcome RequestTextNow(Widget w, Atom selection, Time time, IncomingText *text) {
-    Transfer t(w, selection, time, TextAsk(), true);
-    t.Start();
+    // On the heap like every transfer: End()'s `delete this`, never reached
+    // for one that waits, must not name an object on the stack.
+    const std::unique_ptr<Transfer> t(new Transfer(w, selection, time, TextAsk(), true));
+    t->Start();
     Display *dpy = XtDisplay(w);
     using Clock = std::chrono::steady_clock;
     const auto wait = std::chrono::milliseconds(XtAppGetSelectionTimeout(XtWidgetToApplicationContext(w)));
     auto deadline = Clock::now() + wait;
-    while (!t.Ended()) {
+    while (!t->Ended()) {
         XEvent e;
-        if (XCheckIfEvent(dpy, &e, IsTransferEvent, reinterpret_cast<XPointer>(&t))) {
-            t.Handle(e);
+        if (XCheckIfEvent(dpy, &e, IsTransferEvent, reinterpret_cast<XPointer>(t.get()))) {
+            t->Handle(e);
             deadline = Clock::now() + wait;
             continue;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
-            t.TimedOut();
+            t->TimedOut();
             break;
         }
         struct pollfd fd = {ConnectionNumber(dpy), POLLIN, 0};
         poll(&fd, 1, static_cast<int>(left));
     }
-    t.Detach();
-    *text = std::move(t.Text());
-    return t.Outcome();
+    t->Detach();
+    *text = std::move(t->Text());
+    return t->Outcome();
 }
 
 void PasteSelection(Widget w, Atom selection, Time time, std::function<void(const IncomingText &)> insert) {

@@ -674,8 +674,15 @@ void ListBeginToggle(Widget w, XEvent *event, String *, Cardinal *) {
     });
 }
 
+// As a plain press: the select key takes its kind from add mode alone,
+// whatever a shifted or controlled press that hit no item left.
 void ListKbdBeginSelect(Widget w, XEvent *event, String *, Cardinal *) {
-    Action(w, "ListKbdBeginSelect", [&] { KbdBeginSelect(w, event); });
+    Action(w, "ListKbdBeginSelect", [&] {
+        XmListPart &l = L(w);
+        l.pressState &= ~(kShift | kControl);
+        l.appendInProgress = False;
+        KbdBeginSelect(w, event);
+    });
 }
 
 void ListKbdEndSelect(Widget w, XEvent *event, String *, Cardinal *) {

@@ -364,6 +364,8 @@ void Page(Widget w, XEvent *event, String *params, Cardinal *num_params, bool le
             t.h_offset -= V;
         else
             t.h_offset = V - L;
+        // A value that fits stays where it rests, as page-left keeps it.
+        t.h_offset = std::min<long>(t.h_offset, M);
     }
     RedisplayText(tf, 0, t.string_length);
     _XmTextFieldSetCursorPosition(tf, event, GetPosFromX(tf, x), True, True);
