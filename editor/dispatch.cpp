@@ -135,7 +135,7 @@ void close_command(const MenuCall &)
 void save_command(const MenuCall &)
 {
     show_busy_cursor();
-    if (save_file(current_file, 0))
+    if (save_file(current_file))
         composer_after_save();
     else
         show_save_error("");
@@ -298,7 +298,7 @@ void accept_file_selection(const Answer &a)
 
 void accept_save_warning(const Answer &)
 {
-    if (save_file(current_file, 0)) {
+    if (save_file(current_file)) {
         close_file();
         closed_by_answer();
     } else {
@@ -309,7 +309,7 @@ void accept_save_warning(const Answer &)
 
 void accept_exit_warning(const Answer &)
 {
-    if (save_file(current_file, 0)) {
+    if (save_file(current_file)) {
         close_file();
         std::exit(0);
     }

@@ -243,7 +243,7 @@ int write_document_file(const char *path)
 
 }  // namespace
 
-int save_file(const char *path, int)
+int save_file(const char *path)
 {
     save_problem.clear();
     // Nothing to save under when no document is shown.
@@ -324,12 +324,12 @@ void save_copy_answer(const std::string &path)
         XtManageChild(dialog_for(&Dialogs::overwrite));
         return;
     }
-    if (!save_file(copy_file_path.c_str(), 0)) show_save_error("Copy of file not saved");
+    if (!save_file(copy_file_path.c_str())) show_save_error("Copy of file not saved");
 }
 
 void overwrite_answer()
 {
-    if (!save_file(copy_file_path.c_str(), 0)) show_save_error("Copy of file not saved.");
+    if (!save_file(copy_file_path.c_str())) show_save_error("Copy of file not saved.");
 }
 
 void legal_name_answer(const std::string &path)
@@ -338,7 +338,7 @@ void legal_name_answer(const std::string &path)
     replace_current_file(path);
     if (dialogs.new_file) XtUnmanageChild(dialogs.new_file);
     if (is_legal_file_name(current_file))
-        save_file(current_file, 0);
+        save_file(current_file);
     else
         XtManageChild(dialog_for(&Dialogs::legal_name));
 }
