@@ -18,7 +18,8 @@ void CallPrimitiveAction(Widget w, const char *name, XEvent *event, String *para
 }
 
 bool ParentProcess(Widget w, ParentAction action, XEvent *event, String *params, Cardinal *num_params) {
-    static_assert(kParentActivate == XmPARENT_ACTIVATE && kParentCancel == XmPARENT_CANCEL, "the toolkit's codes");
+    static_assert(int{kParentActivate} == XmPARENT_ACTIVATE && int{kParentCancel} == XmPARENT_CANCEL,
+                  "the toolkit's codes");
     Widget parent = XtParent(w);
     if (parent == nullptr || !XmIsManager(parent)) return false;
     XmManagerWidgetClass mc = reinterpret_cast<XmManagerWidgetClass>(XtClass(parent));
