@@ -2,7 +2,8 @@
  * The Arabic layer: one process-wide context of settings, visual reordering
  * and contextual shaping of ISO 8859-6 text, typed-character translation and
  * font-name forcing.  This header has no X dependency; the layer's versions
- * of the X library entry points live in the ara_x*.cpp files.
+ * of the X library's entry points live in x_text.cpp (text drawing and
+ * measuring), x_font.cpp (font opening) and x_key.cpp (key lookup).
  *
  * Every operation comes in two forms: AraCntx... takes a context first,
  * Ara... works on the one global context ara_cntx.  Other parts of the

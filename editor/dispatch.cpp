@@ -136,7 +136,7 @@ void save_command(const MenuCall &c)
 {
     if (held_for_disk_question(CMD_SAVE, c.w)) return;
     show_busy_cursor();
-    if (save_file(current_file, 0))
+    if (save_file(current_file))
         composer_after_save();
     else
         show_save_error("");
@@ -300,7 +300,7 @@ void accept_file_selection(const Answer &a)
 void accept_save_warning(const Answer &a)
 {
     if (held_for_disk_question(DLG_SAVE_WARNING, a.w)) return;
-    if (save_file(current_file, 0)) {
+    if (save_file(current_file)) {
         close_file();
         closed_by_answer();
     } else {
@@ -312,7 +312,7 @@ void accept_save_warning(const Answer &a)
 void accept_exit_warning(const Answer &a)
 {
     if (held_for_disk_question(DLG_EXIT_WARNING, a.w)) return;
-    if (save_file(current_file, 0)) {
+    if (save_file(current_file)) {
         close_file();
         std::exit(0);
     }

@@ -316,7 +316,7 @@ extern unsigned char text_saved;
 extern unsigned char read_only;
 
 void load_file(int create);
-int save_file(const char *path, int unused);
+int save_file(const char *path);
 void close_file();
 int is_legal_file_name(const char *name);
 void set_title(const char *path);

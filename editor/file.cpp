@@ -281,7 +281,7 @@ int write_document_file(const char *path)
 
 bool save_stopped_to_ask = false;
 
-int save_file(const char *path, int)
+int save_file(const char *path)
 {
     save_problem.clear();
     save_stopped_to_ask = false;
@@ -391,12 +391,12 @@ void save_copy_answer(const std::string &path)
         XtManageChild(dialog_for(&Dialogs::overwrite));
         return;
     }
-    if (!save_file(copy_file_path.c_str(), 0)) show_save_error("Copy of file not saved");
+    if (!save_file(copy_file_path.c_str())) show_save_error("Copy of file not saved");
 }
 
 void overwrite_answer()
 {
-    if (!save_file(copy_file_path.c_str(), 0)) show_save_error("Copy of file not saved.");
+    if (!save_file(copy_file_path.c_str())) show_save_error("Copy of file not saved.");
 }
 
 bool document_changed_on_disk()
@@ -420,7 +420,7 @@ void legal_name_answer(const std::string &path)
     replace_current_file(path);
     if (dialogs.new_file) XtUnmanageChild(dialogs.new_file);
     if (is_legal_file_name(current_file)) {
-        if (!save_file(current_file, 0)) show_save_error("");
+        if (!save_file(current_file)) show_save_error("");
     } else {
         ask_again(&Dialogs::legal_name, "This name is not legal.");
     }

@@ -138,7 +138,7 @@ void print_warning_answer(Widget w, bool save_first)
     // Nothing is saved for a print that cannot start now.
     if (refuse_while_printing()) return;
     if (save_first && held_for_disk_question(DLG_PRINT_WARNING, w)) return;
-    if (save_first && !save_file(current_file, 0)) {
+    if (save_first && !save_file(current_file)) {
         show_save_error("File not printed");
         return;
     }

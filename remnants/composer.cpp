@@ -42,7 +42,7 @@ void send_file(const char *path)
 void send_command()
 {
     show_busy_cursor();
-    if (!save_file(current_file, 0)) {
+    if (!save_file(current_file)) {
         // Nothing is sent that the user did not see saved.
         show_save_error("");
         hide_busy_cursor();

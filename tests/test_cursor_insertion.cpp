@@ -485,7 +485,7 @@ TEST(CursorInsertion, EditorCtrlEOnARightToLeftLineEndingInLatin) {
     zvkeys::TypeEach(main_text, {{XK_e, ControlMask}});
     ASSERT_EQ(XmTextGetInsertionPosition(main_text), static_cast<XmTextPosition>(line.size()));
     TypeAndCompare(v, ARA_KBD_LATIN, true);
-    ASSERT_EQ(save_file(path.c_str(), 0), 1);
+    ASSERT_EQ(save_file(path.c_str()), 1);
     std::ifstream in(path, std::ios::binary);
     const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(saved, line + "q\n") << "typed after the last Latin word";

@@ -57,7 +57,7 @@ protected:
     }
     std::string SavedBytes()
     {
-        EXPECT_EQ(save_file(current_file, 0), 1);
+        EXPECT_EQ(save_file(current_file), 1);
         return ReadFile(path_);
     }
 };

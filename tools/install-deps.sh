@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   build-essential
   cmake
+  lld                   # the faster linker the build takes when it is there
   pkg-config
   libgtest-dev          # unit tests
   libmotif-dev          # the toolkit (Xm), pulls in Xt and Xlib headers
