@@ -23,7 +23,6 @@
 
 #include "callout.h"
 #include "text_blocks.h"
-#include "huge_pages.h"
 #include "input_p.h"
 #include "layout_p.h"
 #include "linetable_p.h"
@@ -96,9 +95,10 @@ char *CopyForVerify(const char *bytes, int count) {
         handed_over = {};
         return block;
     }
+    // A text block: a large one goes back to the system once the edit is
+    // done, where the process's malloc would keep it for good.
     const size_t room = zvtext::StringSourceCore::BlockRoomFor(count);
-    char *copy = XtMalloc(room);
-    zvcommon::PreferHugePages(copy, room);
+    char *copy = zvcommon::AllocTextBlock(room);
     if (count > 0) std::memcpy(copy, bytes, count);
     copy[count] = '\0';
     verify_copy = {copy, room};
