@@ -285,8 +285,19 @@ bool InsertPasted(Widget w, XmTextSource source, const zvcommon::IncomingText &t
     bool inserted = false;
     zvtext::SourceHold hold(source);
     zvcommon::CallOutWatch watch(w);
-    if (_XmTextModifyVerify(tw, nullptr, &start, &end, &insert, &block, &newblock, &free_block)) {
-        if (source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone) {
+    bool verified = false, replaced = false;
+    try {
+        verified = _XmTextModifyVerify(tw, nullptr, &start, &end, &insert, &block, &newblock, &free_block);
+        replaced = verified && source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone;
+    } catch (const std::bad_alloc &) {
+        // No memory for the callbacks' copy of the text or for its room in
+        // the source: nothing went in.
+        if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
+        if (!watch.Gone()) zvcommon::ReportFailedPaste(w, zvcommon::RequestOutcome::kNoMemory);
+        return false;
+    }
+    if (verified) {
+        if (replaced) {
             inserted = true;
             if (watch.Gone()) {
                 if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
