@@ -130,7 +130,11 @@ TEST_F(TextPeers, ArabicInUtf8WithXclipAndXselBothWays) {
                     ? std::vector<std::string>{"xsel", "--nodetach", std::string("--") + name, "--input"}
                     : std::vector<std::string>{"sh", "-c", std::string("exec xclip -quiet -i -selection ") + name +
                                                                " 2>/dev/null"};
+            // Cleared at the server before the peer starts: left in the
+            // output buffer, the clearing (at CurrentTime) could reach the
+            // server after the peer took the selection, and take it away.
             XSetSelectionOwner(dpy, selection, None, CurrentTime);
+            XSync(dpy, False);
             Program owner(argv);
             owner.Send(utf8 + " XYZ");
             owner.CloseInput();

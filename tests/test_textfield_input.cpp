@@ -703,9 +703,11 @@ TEST_F(TextFieldInput, DragSelectsAndCancelRestores) {
 // Marker time-outs added before the gesture arms the scroll timer: Xt runs
 // expired time-outs in the order they expire, and the timer never fires
 // before its delay, so a marker at T ms sees at most the steps due by then,
-// however late a loaded machine runs them.  That steps come at all is
-// counted in firings of the timer, not in time.  `end` reads the extended
-// end, `armed` whether the scroll timer is set.
+// however late a loaded machine runs them.  The gesture is then handed
+// over with GestureNow, which runs no time-out, so that no marker runs
+// before it either.  That steps come at all is counted in firings of the
+// timer, not in time.  `end` reads the extended end, `armed` whether the
+// scroll timer is set.
 struct Markers {
     std::function<XmTextPosition()> end;
     std::function<bool()> armed = [] { return true; };
@@ -745,6 +747,19 @@ struct Markers {
     }
 };
 
+// The events handed to the toolkit in order, and nothing else: unlike
+// Dispatch, no time-out runs before, between or after them (a marker
+// already due on a loaded machine would read the field before the press).
+void GestureNow(Widget w, std::vector<XEvent> events) {
+    Display *dpy = XtDisplay(w);
+    for (auto e = events.rbegin(); e != events.rend(); ++e) XPutBackEvent(dpy, &*e);
+    for (size_t i = 0; i < events.size(); ++i) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+        XtDispatchEvent(&e);
+    }
+}
+
 const std::string kLong = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 // Beyond the right edge the extension grows one step per tick, after 200
@@ -766,8 +781,8 @@ TEST_F(TextFieldInput, PrimaryAutoScrollStepsOnTimeOuts) {
         };
         m.armed = [&] { return box && box->t().select_id != 0; };
         m.Add({190, 650, 1500});
-        Dispatch(w, {Button(w, ButtonPress, Button1, x0 + 2 * cell, t),
-                     Motion(w, outside, y, t + 10, Button1Mask)});
+        GestureNow(w, {Button(w, ButtonPress, Button1, x0 + 2 * cell, t),
+                       Motion(w, outside, y, t + 10, Button1Mask)});
         ASSERT_NE(box->t().select_id, 0u) << "the timer runs while the pointer is beyond the edge";
         XmTextPosition l, r0;
         ASSERT_TRUE(XmTextFieldGetSelectionPosition(w, &l, &r0));
@@ -818,9 +833,9 @@ TEST_F(TextFieldInput, SecondaryAutoScrollStepsOnTimeOuts) {
     m.end = [&] { return box.t().sec_pos_right; };
     m.armed = [&] { return box.t().select_id != 0; };
     m.Add({190, 650, 1500});
-    Dispatch(w, {Button(w, ButtonPress, Button2, x0 + 2 * cell, t, Mod1Mask),
-                 Motion(w, x0 + 5 * cell, y, t + 5, Mod1Mask | Button2Mask),
-                 Motion(w, outside, y, t + 10, Mod1Mask | Button2Mask)});
+    GestureNow(w, {Button(w, ButtonPress, Button2, x0 + 2 * cell, t, Mod1Mask),
+                   Motion(w, x0 + 5 * cell, y, t + 5, Mod1Mask | Button2Mask),
+                   Motion(w, outside, y, t + 10, Mod1Mask | Button2Mask)});
     ASSERT_TRUE(box.t().has_secondary);
     ASSERT_NE(box.t().select_id, 0u);
     const XmTextPosition r0 = box.t().sec_pos_right;

@@ -53,12 +53,18 @@ std::vector<std::string> Owner(const std::string &program, const char *selection
     return {"sh", "-c", std::string("exec xclip -quiet -i -selection ") + selection + " 2>/dev/null"};
 }
 
-// Runs the toolkit until a client other than this one owns `selection`.
+// Runs the toolkit until a client other than this one owns `selection`,
+// and then until idle: a loss of the selection by a widget here reached
+// this connection before the answer that shows the new owner, and is
+// handled before a paste called directly could overtake it (asking with
+// a time older than the new owner's, which the owner refuses).
 bool PeerOwns(Widget w, Atom selection, Window before) {
-    return RunUntil([&] {
+    const bool owned = RunUntil([&] {
         Window owner = XGetSelectionOwner(XtDisplay(w), selection);
         return owner != None && owner != before && XtWindowToWidget(XtDisplay(w), owner) == nullptr;
     });
+    zvtest::ProcessPending();
+    return owned;
 }
 
 // What xclip reads from `selection` as `target`, while the toolkit here

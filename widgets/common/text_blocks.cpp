@@ -16,11 +16,15 @@ namespace zvcommon {
 namespace {
 
 // Under the address sanitizer every block comes from malloc, where it
-// checks every access; mapped blocks would escape it.
+// checks every access; mapped blocks would escape it.  Elsewhere blocks
+// are mapped from 128 KiB (where the C library's malloc maps too): a text
+// that grows through malloc leaves every smaller size it passed through
+// in an allocator that keeps what it is given back, three times the last
+// one in all.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t kMapFrom = SIZE_MAX;
 #else
-constexpr size_t kMapFrom = size_t(1) << 20;
+constexpr size_t kMapFrom = size_t(128) << 10;
 #endif
 
 // The mapped blocks and their mapped sizes.

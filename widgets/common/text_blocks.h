@@ -1,9 +1,9 @@
-// Blocks for whole texts of a megabyte or more (a text widget's buffer, the
-// texts handed to it or kept for undo, a file read whole), mapped from the
-// system rather than taken from malloc: freed, they go back to the system
-// at once, whatever the process's malloc does with what it is given back
-// (the editor's allocator keeps all it ever had).  Smaller blocks come from
-// malloc.  Every function also takes a block from malloc, so that a block
+// Blocks for whole texts (a text widget's buffer, the texts handed to it
+// or kept for undo, a text being received, a file read whole): from 128 KiB
+// on mapped from the system rather than taken from malloc, so that freed
+// they go back to the system at once, whatever the process's malloc does
+// with what it is given back (the editor's allocator keeps all it ever
+// had).  Smaller blocks come from malloc.  Every function also takes a block from malloc, so that a block
 // may be passed on without its maker being known (a verify callback's own
 // text, a test's block).  X-free; one thread.
 #ifndef ZARVEX_WIDGETS_COMMON_TEXT_BLOCKS_H

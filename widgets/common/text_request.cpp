@@ -54,8 +54,10 @@ bool SlotOf(Display *dpy, Atom property) {
     return false;
 }
 
-// A reply is read a megabyte at a time.
-constexpr long kSliceLongs = 1L << 18;
+// A reply is read 64 KiB at a time: Xlib and xcb each take a block of
+// the slice's size from malloc for every slice, and an allocator that
+// keeps what it is given back keeps a few of every size it was asked for.
+constexpr long kSliceLongs = 1L << 14;
 // The most targets an owner's TARGETS is read for.
 constexpr long kMaxTargets = 1024;
 

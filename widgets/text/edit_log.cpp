@@ -196,7 +196,7 @@ bool EditLog::Reversals(long mark, size_t most_edits, size_t most_bytes, std::ve
     found.reserve(static_cast<size_t>(End() - mark));
     for (long m = End() - 1; m >= mark; --m) {
         const Edit &e = At(m);
-        found.push_back({e.start, e.start + e.inserted, e.removed ? std::string(e.removed, static_cast<size_t>(e.length)) : std::string()});
+        found.push_back({e.start, e.start + e.inserted, e.removed ? Bytes(e.removed, static_cast<size_t>(e.length)) : Bytes()});
     }
     steps->swap(found);
     return true;

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/text_blocks.h"
+
 namespace zvtext {
 
 class StringSourceCore;
@@ -58,11 +60,13 @@ class EditLog {
     char *TextAt(long mark, const StringSourceCore &now, bool last_use, size_t *room, long *length);
 
     // One step back towards a mark: start..end of the text as it is goes
-    // back to `text`.
+    // back to `text`, held in a text block (a large one goes back to the
+    // system once the step is taken).
+    using Bytes = std::basic_string<char, std::char_traits<char>, zvcommon::TextBlockAllocator<char>>;
     struct Reversal {
         long start = 0;
         long end = 0;
-        std::string text;
+        Bytes text;
     };
     // The steps that bring the text back to `mark`, newest edit first,
     // when every edit since is a kept edit of part of the text, at most

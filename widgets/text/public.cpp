@@ -23,7 +23,6 @@
 
 #include "callout.h"
 #include "text_blocks.h"
-#include "huge_pages.h"
 #include "input_p.h"
 #include "layout_p.h"
 #include "linetable_p.h"
@@ -96,9 +95,10 @@ char *CopyForVerify(const char *bytes, int count) {
         handed_over = {};
         return block;
     }
+    // A text block: a large one goes back to the system once the edit is
+    // done, where the process's malloc would keep it for good.
     const size_t room = zvtext::StringSourceCore::BlockRoomFor(count);
-    char *copy = XtMalloc(room);
-    zvcommon::PreferHugePages(copy, room);
+    char *copy = zvcommon::AllocTextBlock(room);
     if (count > 0) std::memcpy(copy, bytes, count);
     copy[count] = '\0';
     verify_copy = {copy, room};
@@ -285,8 +285,19 @@ bool InsertPasted(Widget w, XmTextSource source, const zvcommon::IncomingText &t
     bool inserted = false;
     zvtext::SourceHold hold(source);
     zvcommon::CallOutWatch watch(w);
-    if (_XmTextModifyVerify(tw, nullptr, &start, &end, &insert, &block, &newblock, &free_block)) {
-        if (source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone) {
+    bool verified = false, replaced = false;
+    try {
+        verified = _XmTextModifyVerify(tw, nullptr, &start, &end, &insert, &block, &newblock, &free_block);
+        replaced = verified && source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone;
+    } catch (const std::bad_alloc &) {
+        // No memory for the callbacks' copy of the text or for its room in
+        // the source: nothing went in.
+        if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
+        if (!watch.Gone()) zvcommon::ReportFailedPaste(w, zvcommon::RequestOutcome::kNoMemory);
+        return false;
+    }
+    if (verified) {
+        if (replaced) {
             inserted = true;
             if (watch.Gone()) {
                 if (free_block) zvcommon::FreeTextBlock(newblock.ptr);

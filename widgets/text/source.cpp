@@ -153,6 +153,11 @@ XmTextStatus Replace(XmTextWidget tw, XEvent *, XmTextPosition *start, XmTextPos
     long delta = count - (e - s);
     *start = s;
     *end = e;
+    // The room a longer text needs is had before anything changes: without
+    // it the edit is not made (std::bad_alloc).  A whole text the core takes
+    // as its buffer needs none.
+    const bool takes_whole = core.offered != nullptr && bytes == core.offered && s == 0 && e == core.Length();
+    if (delta > 0 && !takes_whole) core.Reserve(core.Length() + delta);
 
     zvtext::SourceHold hold(source);
     zvcommon::CallOutWatch watch(W(tw));

@@ -272,6 +272,11 @@ void StringSourceCore::CopyInReplacement(long start, long end, const char *bytes
     }
 }
 
+void StringSourceCore::Reserve(long new_length) {
+    if (new_length < maxlength || new_length > kMaxLength) return;
+    Reallocate(CapacityFor(static_cast<int>(new_length)));
+}
+
 void StringSourceCore::ApplyReplace(long start, long end, const char *bytes, int count) {
     ++changes;
     if (bytes == nullptr || count < 0) count = 0;

@@ -125,6 +125,10 @@ class StringSourceCore {
     // is to be done, ApplyReplace edits the buffer and the selection,
     // ShrinkIfSparse gives memory back.
     int CheckReplace(long *start, long *end, int count) const;
+    // Room for a text of `new_length` bytes made ahead of an edit, so that
+    // the edit needs no memory on the way; throws std::bad_alloc, changing
+    // nothing.
+    void Reserve(long new_length);
     void ApplyReplace(long start, long end, const char *bytes, int count);
     void ShrinkIfSparse();
 

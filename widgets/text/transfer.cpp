@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "callout.h"
@@ -70,9 +71,18 @@ bool InsertText(XmTextWidget tw, XEvent *event, XmTextPosition from, XmTextPosit
     XmTextSource source = Src(tw);
     SourceHold hold(source);
     CallOutWatch watch(W(tw));
-    bool ok = _XmTextModifyVerify(tw, event, &start, &end, cursor, &block, &newblock, &free_block);
-    if (ok && (watch.Gone() || Src(tw) != source)) ok = false;
-    if (ok) ok = source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone;
+    bool ok = false;
+    try {
+        ok = _XmTextModifyVerify(tw, event, &start, &end, cursor, &block, &newblock, &free_block);
+        if (ok && (watch.Gone() || Src(tw) != source)) ok = false;
+        if (ok) ok = source->Replace(tw, nullptr, &start, &end, &newblock, False) == EditDone;
+    } catch (const std::bad_alloc &) {
+        // No memory for the callbacks' copy of the text or for its room in
+        // the source: nothing went in.
+        if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
+        if (!watch.Gone()) zvcommon::ReportFailedPaste(W(tw), zvcommon::RequestOutcome::kNoMemory);
+        return false;
+    }
     if (ok && !watch.Gone()) *count = _XmTextCountCharacters(newblock.ptr, newblock.length);
     if (free_block) zvcommon::FreeTextBlock(newblock.ptr);
     if (watch.Gone()) return false;

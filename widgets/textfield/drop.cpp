@@ -123,6 +123,7 @@ zvcommon::DropEnd InsertDropped(TextFDropTransferRec *rec, const zvcommon::Incom
     char *bytes = const_cast<char *>(text.data());
     const int length = static_cast<int>(text.size());
     rec->num_chars = _XmTextFieldCountCharacters(tf, bytes, length);
+    if (!RoomForPaste(tf, text.size())) return zvcommon::DropEnd();
     _XmTextFieldDrawInsertionPoint(tf, False);
     // A move takes as much from its source as it brings: no maxLength.
     Boolean replaced =

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "screen_context.h"
+#include "text_request.h"
 #include "textfield_p.h"
 #include "toolkit.h"
 #include "wide_verify.h"
@@ -337,7 +340,11 @@ bool VerifyEdit(TF tf, XEvent *event, Edit &e, ReplaceChecks checks, const CallO
     return true;
 }
 
+}  // namespace
+
 // Room in the value for `length` more bytes and the terminating NUL.
+// Throws std::bad_alloc, the value unchanged (XtRealloc would end the
+// process).
 void GrowValue(TF tf, long delta, int length) {
     XmTextFieldPart &t = T(tf);
     if (static_cast<long long>(t.string_length) + delta < t.size_allocd) return;
@@ -345,9 +352,26 @@ void GrowValue(TF tf, long delta, int length) {
     size_t size = static_cast<size_t>(t.size_allocd) + grow;
     size_t needed = static_cast<size_t>(t.string_length + delta) + 1;
     if (size > static_cast<size_t>(INT_MAX)) size = std::max<size_t>(needed, INT_MAX);
-    t.value = XtRealloc(t.value, static_cast<Cardinal>(size));
+    char *grown = static_cast<char *>(std::realloc(t.value, size));
+    // Short of memory, no room to spare: only what is needed.
+    if (grown == nullptr && size > needed) grown = static_cast<char *>(std::realloc(t.value, size = needed));
+    if (grown == nullptr) throw std::bad_alloc();
+    t.value = grown;
     t.size_allocd = static_cast<int>(size);
 }
+
+bool RoomForPaste(TF tf, size_t length) {
+    if (length > static_cast<size_t>(INT_MAX)) return true;  // refused as too long on its way in
+    try {
+        GrowValue(tf, static_cast<long>(length), static_cast<int>(length));
+        return true;
+    } catch (const std::bad_alloc &) {
+        zvcommon::ReportFailedPaste(W(tf), zvcommon::RequestOutcome::kNoMemory);
+        return false;
+    }
+}
+
+namespace {
 
 // Puts the verified edit into the value; the selection keeps what lies
 // outside the replaced range and moves with the text after it.

@@ -362,6 +362,7 @@ XM_TEXTFIELD_EXPORT Boolean XmTextFieldPaste(Widget w) {
             to = sel_right;
             replaced_selection = true;
         }
+        if (!RoomForPaste(tf, joined.size())) return;
         Boolean replaced = _XmTextFieldReplaceText(tf, nullptr, from, to, const_cast<char *>(joined.data()),
                                                    static_cast<int>(joined.size()), True);
         if (watch.Gone()) return;

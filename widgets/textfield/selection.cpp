@@ -75,6 +75,7 @@ void InsertValue(Widget w, InsertSelection *ins, const zvcommon::IncomingText &t
                                     t.prim_pos_right == to;
     bool contained = replaced_selection;
     const long length = static_cast<long>(text.size());
+    if (!RoomForPaste(tf, text.size())) return;
     if (!_XmTextFieldReplaceText(tf, &ins->event, from, to, const_cast<char *>(text.data()), static_cast<int>(length),
                                  True))
         return;

@@ -228,6 +228,13 @@ void VerifyBounds(TF tf, XmTextPosition *from, XmTextPosition *to);
 // (a program's replace).  The field's own settings are never lifted, so a
 // callback that sets them meanwhile keeps its values.
 enum ReplaceChecks { kCheckAll, kSkipMaxLength, kSkipEditableAndMaxLength };
+// The value given room for `length` more bytes ahead of a paste; false,
+// the user told that the pasted text cannot be held, when there is no
+// memory for it.
+bool RoomForPaste(TF tf, size_t length);
+// Room in the value for `length` more bytes and the NUL; throws
+// std::bad_alloc.
+void GrowValue(TF tf, long delta, int length);
 // _XmTextFieldReplaceText with the checks given.
 Boolean ReplaceText(TF tf, XEvent *event, XmTextPosition from, XmTextPosition to, char *insert,
                     int insert_length, Boolean move_cursor, ReplaceChecks checks);

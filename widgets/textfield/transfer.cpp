@@ -80,7 +80,7 @@ void InsertQuick(Widget w, const QuickAsked &q, const zvcommon::IncomingText &te
                                   ? GetPosFromX(tf, static_cast<Position>(q.event.xbutton.x))
                                   : t.cursor_position;
     if (HasSelection(tf) && position > t.prim_pos_left && position < t.prim_pos_right) return;
-    if (text.size() == 0) return;
+    if (text.size() == 0 || !RoomForPaste(tf, text.size())) return;
     // A move takes as much from its source as it brings: no maxLength.
     Boolean ok = ReplaceText(tf, nullptr, position, position, const_cast<char *>(text.data()),
                              static_cast<int>(text.size()), False,
