@@ -17,9 +17,10 @@ using namespace texttest;
 
 #if defined(__SANITIZE_ADDRESS__)
 // Freed memory is not held back for long (it would count as resident),
-// and an allocation above 48 MB fails as it would for want of memory.
+// and an allocation above 24 MB fails as it would for want of memory (the
+// pasted text, some 37 MB, would fit in 48).
 extern "C" __attribute__((visibility("default"))) const char *__asan_default_options() {
-    return "quarantine_size_mb=1:max_allocation_size_mb=48:allocator_may_return_null=1";
+    return "quarantine_size_mb=1:max_allocation_size_mb=24:allocator_may_return_null=1";
 }
 #endif
 
