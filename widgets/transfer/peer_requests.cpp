@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-#include "ara_x.h"
 #include "peer_errors.h"
 
 namespace zvcommon {
@@ -271,30 +270,16 @@ Boolean CheckedConvertIncremental(Widget w, Atom *selection, Atom *target, Atom 
 
 }  // namespace
 
+XtConvertSelectionProc CheckedConversion(Widget w, Atom selection, XtConvertSelectionProc convert) {
+    if (!Checkable(w, convert)) return convert;
+    RememberOwner(w, selection, convert, nullptr);
+    return CheckedConvert;
+}
+
+XtConvertSelectionIncrProc CheckedConversion(Widget w, Atom selection, XtConvertSelectionIncrProc convert) {
+    if (!Checkable(w, convert)) return convert;
+    RememberOwner(w, selection, nullptr, convert);
+    return CheckedConvertIncremental;
+}
+
 }  // namespace zvcommon
-
-#define ZV_EXPORT __attribute__((visibility("default")))
-
-// Every owner in the process, the toolkit's clipboard and drags too,
-// converts through the check above.
-extern "C" ZV_EXPORT Boolean XtOwnSelection(Widget w, Atom selection, Time time, XtConvertSelectionProc convert,
-                                            XtLoseSelectionProc lose, XtSelectionDoneProc done) {
-    using Fn = Boolean (*)(Widget, Atom, Time, XtConvertSelectionProc, XtLoseSelectionProc, XtSelectionDoneProc);
-    static Fn xt = AraXNext<Fn>("XtOwnSelection");
-    if (!zvcommon::Checkable(w, convert)) return xt(w, selection, time, convert, lose, done);
-    zvcommon::RememberOwner(w, selection, convert, nullptr);
-    return xt(w, selection, time, zvcommon::CheckedConvert, lose, done);
-}
-
-extern "C" ZV_EXPORT Boolean XtOwnSelectionIncremental(Widget w, Atom selection, Time time,
-                                                       XtConvertSelectionIncrProc convert,
-                                                       XtLoseSelectionIncrProc lose,
-                                                       XtSelectionDoneIncrProc done,
-                                                       XtCancelConvertSelectionProc cancel, XtPointer client_data) {
-    using Fn = Boolean (*)(Widget, Atom, Time, XtConvertSelectionIncrProc, XtLoseSelectionIncrProc,
-                           XtSelectionDoneIncrProc, XtCancelConvertSelectionProc, XtPointer);
-    static Fn xt = AraXNext<Fn>("XtOwnSelectionIncremental");
-    if (!zvcommon::Checkable(w, convert)) return xt(w, selection, time, convert, lose, done, cancel, client_data);
-    zvcommon::RememberOwner(w, selection, nullptr, convert);
-    return xt(w, selection, time, zvcommon::CheckedConvertIncremental, lose, done, cancel, client_data);
-}

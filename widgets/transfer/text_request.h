@@ -7,8 +7,8 @@
 // ends without text instead of ending the process (Xt exits when its
 // allocation fails).  An owner that stays silent ends the transfer after
 // one selection time-out.
-#ifndef ZARVEX_WIDGETS_COMMON_TEXT_REQUEST_H
-#define ZARVEX_WIDGETS_COMMON_TEXT_REQUEST_H
+#ifndef ZARVEX_WIDGETS_TRANSFER_TEXT_REQUEST_H
+#define ZARVEX_WIDGETS_TRANSFER_TEXT_REQUEST_H
 
 #include <X11/Intrinsic.h>
 
@@ -59,6 +59,12 @@ RequestOutcome RequestTextNow(Widget w, Atom selection, Time time, IncomingText 
 // `insert` with the text (under the widgets' guard) unless `w` is being
 // destroyed; a failure that needs telling is told (ReportFailedPaste).
 void PasteSelection(Widget w, Atom selection, Time time, std::function<void(const IncomingText &)> insert);
+
+// The clipboard's text for a paste into `w` (realized).  An item of this
+// process is read from the toolkit's clipboard, in the first of the
+// formats it holds (kClipboardFormats); another program's CLIPBOARD is
+// asked once (see RequestTextNow), its reply read by its own type.
+RequestOutcome ReadClipboard(Widget w, Time time, IncomingText *text);
 
 // Xt's own requests that are left (a move's DELETE, and those the
 // toolkit's drop transfer makes: a drop's DELETE and its end told to the

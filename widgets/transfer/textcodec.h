@@ -10,8 +10,8 @@
 // the Arabic keyboard is B4 B5 A1).  Text leaves as what each byte means,
 // and what comes in takes the byte of each character, or "?" when the
 // codeset has none.  STRING and TEXT carry the bytes as they are.
-#ifndef ZARVEX_WIDGETS_COMMON_TEXTCODEC_H
-#define ZARVEX_WIDGETS_COMMON_TEXTCODEC_H
+#ifndef ZARVEX_WIDGETS_TRANSFER_TEXTCODEC_H
+#define ZARVEX_WIDGETS_TRANSFER_TEXTCODEC_H
 
 #include <cstddef>
 #include <cstdint>
