@@ -164,29 +164,20 @@ bool ReadInsertRequest(Widget w, Atom selection, InsertRequest *out) {
 }
 
 bool ServeInsertion(Widget w, const InsertRequest &request, const TextAsk &ask, const TextArrived &arrived) {
-    // Shared with the transfer, which may end after a wait that gave up.
-    struct Wait {
-        explicit Wait(Widget w) : watch(w) {}
-        CallOutWatch watch;
-        bool done = false;
-        bool waiting = true;
-    };
-    auto wait = std::make_shared<Wait>(w);
-    RequestText(w, request.selection, request.event->time, ask,
-                [wait, &arrived](RequestOutcome outcome, IncomingText &text) {
-                    wait->done = true;
-                    // `arrived` is the caller's: only while it waits.
-                    if (wait->waiting && !wait->watch.Gone()) arrived(outcome, text);
-                });
-    XtAppContext app = XtWidgetToApplicationContext(w);
+    struct Inserting {
+        Inserting() { inserting = true; }
+        ~Inserting() { inserting = false; }
+    } serving;
+    CallOutWatch watch(w);
+    IncomingText text;
+    RequestOutcome outcome;
     {
         OwnRequests own(XtDisplay(w));
-        inserting = true;
-        while (!wait->done && !wait->watch.Gone()) XtAppProcessEvent(app, XtIMAll);
-        inserting = false;
+        outcome = RequestTextNow(w, request.selection, request.event->time, ask, &text);
     }
-    wait->waiting = false;
-    return !wait->watch.Gone();
+    if (watch.Gone()) return false;
+    arrived(outcome, text);
+    return !watch.Gone();
 }
 
 // ---- Conversions inside a MULTIPLE. ----

@@ -51,12 +51,12 @@ struct InsertRequest {
 bool ReadInsertRequest(Widget w, Atom selection, InsertRequest *out);
 
 // Serves the INSERT_SELECTION `request` that `w` read: asks the owner of
-// the selection it names for its text as `ask` says, and runs the event
-// loop until the transfer ended or `w` is gone, one event or time-out at a
-// time (the selection time-out that ends a silent owner's transfer ends
-// the wait too); `arrived` runs meanwhile, once, with how it ended.  Every
-// other INSERT_SELECTION is refused until then, and the requests made are
-// the program's own.  False when `w` went during the wait.
+// the selection it names for its text as `ask` says and waits for it
+// (RequestTextNow: the event loop runs meanwhile, the whole wait bounded
+// by one selection time-out), then runs `arrived` once with how it ended,
+// unless `w` went meanwhile.  Every other INSERT_SELECTION is refused
+// until then, and the requests made while waiting are the program's own.
+// False when `w` went.
 bool ServeInsertion(Widget w, const InsertRequest &request, const TextAsk &ask, const TextArrived &arrived);
 
 // The conversion procedure to hand Xt for an owner `w` of `selection`:

@@ -6,7 +6,7 @@
 // owner announces is never trusted, and a paste that cannot get memory
 // ends without text instead of ending the process (Xt exits when its
 // allocation fails).  An owner that stays silent ends the transfer after
-// one selection time-out.
+// one selection time-out.  No request here holds the event loop.
 #ifndef ZARVEX_WIDGETS_TRANSFER_TEXT_REQUEST_H
 #define ZARVEX_WIDGETS_TRANSFER_TEXT_REQUEST_H
 
@@ -49,11 +49,13 @@ void RequestText(Widget w, Atom selection, Time time, const TextAsk &ask, TextAr
 // The same, asking as a paste does.
 void RequestText(Widget w, Atom selection, Time time, TextArrived arrived);
 
-// The same, waiting for the end: meanwhile only the transfer's own events
-// are taken from the queue, every other one stays for the event loop.
-// For an owner in another process (an owner in this one would never be
-// served while this waits).
-RequestOutcome RequestTextNow(Widget w, Atom selection, Time time, IncomingText *text);
+// The same, waiting for the end, for a call that must have the text
+// before it returns: the event loop runs meanwhile (the widget's own
+// events, the program's other work and input, other transfers), and the
+// whole wait is bounded by one selection time-out however the owner
+// parcels its answer out (kSilent).  kNoText when `w` is destroyed
+// meanwhile: the caller must look before it touches `w` again.
+RequestOutcome RequestTextNow(Widget w, Atom selection, Time time, const TextAsk &ask, IncomingText *text);
 
 // A paste of `selection` into `w` that does not wait: RequestText, then
 // `insert` with the text (under the widgets' guard) unless `w` is being
