@@ -457,14 +457,28 @@ RequestOutcome ReadToolkitClipboard(Display *dpy, Window window, Time time, Inco
 
 }  // namespace
 
+namespace {
+
+// Whether another program owns CLIPBOARD: the toolkit would ask it once
+// per format, and again for the data after its length, each with its own
+// wait.
+bool ClipboardOfAnotherProgram(Display *dpy) {
+    const Window owner = XGetSelectionOwner(dpy, Intern(dpy, "CLIPBOARD"));
+    return owner != None && XtWindowToWidget(dpy, owner) == nullptr;
+}
+
+}  // namespace
+
+bool PasteOtherProgramsClipboard(Widget w, Time time, std::function<void(const IncomingText &)> insert) {
+    Display *dpy = XtDisplay(w);
+    if (!ClipboardOfAnotherProgram(dpy)) return false;
+    PasteSelection(w, Intern(dpy, "CLIPBOARD"), time, std::move(insert));
+    return true;
+}
+
 RequestOutcome ReadClipboard(Widget w, Time time, IncomingText *text) {
     Display *dpy = XtDisplay(w);
-    const Atom clipboard = Intern(dpy, "CLIPBOARD");
-    // The toolkit would ask another program's clipboard once per format,
-    // and again for the data after its length, each with its own wait.
-    const Window owner = XGetSelectionOwner(dpy, clipboard);
-    if (owner != None && XtWindowToWidget(dpy, owner) == nullptr)
-        return RequestTextNow(w, clipboard, time, TextAsk(), text);
+    if (ClipboardOfAnotherProgram(dpy)) return RequestTextNow(w, Intern(dpy, "CLIPBOARD"), time, TextAsk(), text);
     return ReadToolkitClipboard(dpy, XtWindow(w), time, text);
 }
 

@@ -62,10 +62,18 @@ RequestOutcome RequestTextNow(Widget w, Atom selection, Time time, const TextAsk
 // destroyed; a failure that needs telling is told (ReportFailedPaste).
 void PasteSelection(Widget w, Atom selection, Time time, std::function<void(const IncomingText &)> insert);
 
+// A paste of the clipboard into `w` (realized) when it is another
+// program's (its owner is no window of this process): asked as
+// PasteSelection does, without waiting; `insert` runs when the text came.
+// False, with nothing asked, when the clipboard is not another program's:
+// ReadClipboard then reads it at once.
+bool PasteOtherProgramsClipboard(Widget w, Time time, std::function<void(const IncomingText &)> insert);
+
 // The clipboard's text for a paste into `w` (realized).  An item of this
 // process is read from the toolkit's clipboard, in the first of the
 // formats it holds (kClipboardFormats); another program's CLIPBOARD is
-// asked once (see RequestTextNow), its reply read by its own type.
+// asked once and waited for (RequestTextNow), its reply read by its own
+// type.
 RequestOutcome ReadClipboard(Widget w, Time time, IncomingText *text);
 
 // Xt's own requests that are left (a move's DELETE, and those the
