@@ -160,6 +160,69 @@ TEST_F(PeerRequests, OnlyErrorsOfRequestsMadeForOtherClientsAreDropped) {
     EXPECT_EQ(XSetErrorHandler(before), &_XDefaultError);
 }
 
+// The program's own conversion procedure, reached while another client's
+// request is served, makes one bad request: the program's handler hears
+// it, and nothing is dropped.  Through XtOwnSelection and its incremental
+// form alike.
+int program_conversions = 0;
+unsigned long program_bad_request = 0;
+Boolean ProgramConvert(Widget w, Atom *, Atom *target, Atom *type, XtPointer *value, unsigned long *length,
+                       int *format) {
+    ++program_conversions;
+    program_bad_request = BadRequestOf(XtDisplay(w));
+    *type = *target;
+    *value = XtNewString("ok");
+    *length = 2;
+    *format = 8;
+    return True;
+}
+Boolean ProgramConvertIncremental(Widget w, Atom *selection, Atom *target, Atom *type, XtPointer *value,
+                                  unsigned long *length, int *format, unsigned long *, XtPointer, XtRequestId *) {
+    static bool ended = false;  // the empty piece that ends the answer
+    if (ended) {
+        ended = false;
+        *type = *target;
+        *value = XtMalloc(1);
+        *length = 0;
+        *format = 8;
+        return True;
+    }
+    ended = true;
+    return ProgramConvert(w, selection, target, type, value, length, format);
+}
+
+TEST_F(PeerRequests, TheProgramsOwnConversionsStayLoud) {
+    TextBox a("x");  // the filter is in place with the first widget
+    Display *dpy = zvtest::XDisplay();
+    XErrorHandler before = XSetErrorHandler(NoteError);
+    Widget shell = XtVaAppCreateShell("owner", "ZvTest", topLevelShellWidgetClass, dpy, XmNwidth, 10, XmNheight, 10,
+                                      nullptr);
+    XtRealizeWidget(shell);
+    const Atom selection = XInternAtom(dpy, "ZV_PROGRAMS_OWN", False);
+    for (bool incremental : {false, true}) {
+        SCOPED_TRACE(incremental ? "incremental" : "whole");
+        const Time time = zvtest::KeyEvent(dpy, None, XK_F12, 0).time;
+        if (incremental)
+            ASSERT_TRUE(XtOwnSelectionIncremental(shell, selection, time, ProgramConvertIncremental, nullptr, nullptr,
+                                                  nullptr, nullptr));
+        else
+            ASSERT_TRUE(XtOwnSelection(shell, selection, time, ProgramConvert, nullptr, nullptr));
+        own_errors.clear();
+        program_conversions = 0;
+        const unsigned long dropped = zvcommon::DroppedPeerErrors(dpy);
+        const RawClient::Reply reply = peer.Convert(selection, XA_STRING);
+        EXPECT_TRUE(reply.notified);  // an incremental owner answers INCR first
+        XSync(dpy, False);
+        zvtest::ProcessPending();
+        EXPECT_EQ(program_conversions, 1);
+        EXPECT_EQ(own_errors, std::vector<unsigned long>{program_bad_request});
+        EXPECT_EQ(zvcommon::DroppedPeerErrors(dpy), dropped);
+        XtDisownSelection(shell, selection, time);
+    }
+    XtDestroyWidget(shell);
+    XSetErrorHandler(before);
+}
+
 // The editor's text, field and list each own what they would after a
 // user's gestures.
 TEST_F(PeerRequests, TheTextRefusesOnEachOfItsSelections) {

@@ -231,6 +231,24 @@ bool Checkable(Widget w, Convert convert) {
     return convert != nullptr && !w->core.being_destroyed;
 }
 
+// Whether `w` is one of the widgets these transfers serve for other
+// clients: the text, the field and the list (in this process the classes
+// of those names are ours), or a drag one of them started.  Any other
+// owner's conversion is the calling program's own code (or the toolkit's
+// for it): its requests are the program's, and its mistakes stay loud.
+bool OurClass(Widget w) {
+    const char *name = w ? XtClass(w)->core_class.class_name : nullptr;
+    return name && (std::strcmp(name, "XmText") == 0 || std::strcmp(name, "XmTextField") == 0 ||
+                    std::strcmp(name, "XmList") == 0);
+}
+bool ServedByUs(Widget w) {
+    if (OurClass(w)) return true;
+    if (!XmIsDragContext(w)) return false;
+    Widget source = nullptr;
+    XtVaGetValues(w, XmNsourceWidget, &source, nullptr);
+    return OurClass(source);
+}
+
 // Whether `target`, asked by `request`, is an atom that exists.
 bool ConvertibleTarget(Widget w, Atom target, const XSelectionRequestEvent *request) {
     Display *dpy = XtDisplay(w);
@@ -246,6 +264,8 @@ Boolean CheckedConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPo
     if (o == nullptr || o->convert == nullptr) return False;
     XtConvertSelectionProc convert = o->convert;
     if (!ConvertibleTarget(w, *target, XtGetSelectionRequest(w, *selection, nullptr))) return False;
+    if (ServedByUs(w)) return convert(w, selection, target, type, value, length, format);
+    OwnRequests own(XtDisplay(w));
     return convert(w, selection, target, type, value, length, format);
 }
 
@@ -256,6 +276,9 @@ Boolean CheckedConvertIncremental(Widget w, Atom *selection, Atom *target, Atom 
     if (o == nullptr || o->convert_incremental == nullptr) return False;
     XtConvertSelectionIncrProc convert = o->convert_incremental;
     if (!ConvertibleTarget(w, *target, XtGetSelectionRequest(w, *selection, *request_id))) return False;
+    if (ServedByUs(w))
+        return convert(w, selection, target, type, value, length, format, max_length, client_data, request_id);
+    OwnRequests own(XtDisplay(w));
     return convert(w, selection, target, type, value, length, format, max_length, client_data, request_id);
 }
 
