@@ -103,3 +103,42 @@ TEST(EditorPasteTrickle, TheEditorStaysLiveAndASignalRescuesTheText) {
     EXPECT_EQ(ReadFile(rescues[0]), "qdoc\n");
     EXPECT_EQ(ReadFile(ed.Path("doc.txt")), "doc\n");
 }
+
+// An INSERT_SELECTION must have its text before it answers: its wait for
+// a trickle is bounded as a whole, not piece by piece.  The owner's pieces
+// come more often than the selection time-out (a tick from the event
+// loop's own time-outs), thousands of them: the wait ends at the time-out
+// with most of them never sent, the text unchanged.
+TEST(InsertSelectionTrickle, TheWholeWaitIsBounded) {
+    ZV_REQUIRE_X();
+    SelectionTimeout timeout(500);
+    Ours ours(false, "ab", 0);
+    ours.Select(0, 1);  // the text owns PRIMARY
+    ForeignOwner::Options o = Trickle();
+    o.bytes = std::string(5000, 'x');
+    o.announced = static_cast<unsigned long>(o.bytes.size());
+    ForeignOwner owner(o);
+    ASSERT_TRUE(owner.Ready());
+    struct Ticker {
+        ForeignOwner *owner;
+        static void Tick(XtPointer closure, XtIntervalId *) {
+            Ticker *t = static_cast<Ticker *>(closure);
+            t->owner->Tick();
+            t->id = XtAppAddTimeOut(zvtest::App(), 20, Tick, closure);
+        }
+        XtIntervalId id = 0;
+    } ticker{&owner};
+    ticker.id = XtAppAddTimeOut(zvtest::App(), 20, Ticker::Tick, &ticker);
+    RawClient peer;
+    ASSERT_NE(peer.dpy, nullptr);
+    const Atom pair[2] = {peer.A("CLIPBOARD"), peer.A("UTF8_STRING")};
+    const Atom property = peer.A("ZV_INSERT_PAIR");
+    XChangeProperty(peer.dpy, peer.win, property, peer.A("ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(pair), 2);
+    const RawClient::Reply reply = peer.Convert(XA_PRIMARY, peer.A("INSERT_SELECTION"), property);
+    XtRemoveTimeOut(ticker.id);
+    EXPECT_TRUE(reply.notified);
+    EXPECT_GT(owner.Pieces(), 0);  // the trickle had begun
+    EXPECT_LT(owner.Pieces(), 1000);
+    EXPECT_EQ(ours.Value(), "ab");
+}
