@@ -397,6 +397,7 @@ XM_TEXTFIELD_EXPORT Boolean XmTextFieldPaste(Widget w) {
     return result;
 }
 
+XM_TEXTFIELD_EXPORT Boolean XmTextFieldCopyLink(Widget, Time) { return False; }
 XM_TEXTFIELD_EXPORT Boolean XmTextFieldPasteLink(Widget) { return False; }
 
 XM_TEXTFIELD_EXPORT void XmTextFieldClearSelection(Widget w, Time sel_time) {
