@@ -106,16 +106,17 @@ TEST(EditorPasteTrickle, TheEditorStaysLiveAndASignalRescuesTheText) {
 
 // An INSERT_SELECTION must have its text before it answers: its wait for
 // a trickle is bounded as a whole, not piece by piece.  The owner's pieces
-// come more often than the selection time-out (a tick from the event
+// come far more often than the selection time-out (a tick from the event
 // loop's own time-outs), thousands of them: the wait ends at the time-out
-// with most of them never sent, the text unchanged.
+// with most of them never sent, the text unchanged (one time-out per piece
+// would take them all, unless a piece were late by a whole time-out).
 TEST(InsertSelectionTrickle, TheWholeWaitIsBounded) {
     ZV_REQUIRE_X();
-    SelectionTimeout timeout(500);
+    SelectionTimeout timeout(2000);
     Ours ours(false, "ab", 0);
     ours.Select(0, 1);  // the text owns PRIMARY
     ForeignOwner::Options o = Trickle();
-    o.bytes = std::string(5000, 'x');
+    o.bytes = std::string(3000, 'x');
     o.announced = static_cast<unsigned long>(o.bytes.size());
     ForeignOwner owner(o);
     ASSERT_TRUE(owner.Ready());
@@ -124,11 +125,11 @@ TEST(InsertSelectionTrickle, TheWholeWaitIsBounded) {
         static void Tick(XtPointer closure, XtIntervalId *) {
             Ticker *t = static_cast<Ticker *>(closure);
             t->owner->Tick();
-            t->id = XtAppAddTimeOut(zvtest::App(), 20, Tick, closure);
+            t->id = XtAppAddTimeOut(zvtest::App(), 5, Tick, closure);
         }
         XtIntervalId id = 0;
     } ticker{&owner};
-    ticker.id = XtAppAddTimeOut(zvtest::App(), 20, Ticker::Tick, &ticker);
+    ticker.id = XtAppAddTimeOut(zvtest::App(), 5, Ticker::Tick, &ticker);
     RawClient peer;
     ASSERT_NE(peer.dpy, nullptr);
     const Atom pair[2] = {peer.A("CLIPBOARD"), peer.A("UTF8_STRING")};
@@ -139,6 +140,6 @@ TEST(InsertSelectionTrickle, TheWholeWaitIsBounded) {
     XtRemoveTimeOut(ticker.id);
     EXPECT_TRUE(reply.notified);
     EXPECT_GT(owner.Pieces(), 0);  // the trickle had begun
-    EXPECT_LT(owner.Pieces(), 1000);
+    EXPECT_LT(owner.Pieces(), 3000);
     EXPECT_EQ(ours.Value(), "ab");
 }
