@@ -44,8 +44,9 @@ class PeerRequests {
     unsigned long first_;
 };
 
-// Inside a marked dispatch, around a wait that runs the event loop: the
-// requests made meanwhile are the program's own again.
+// Inside a marked dispatch, around a wait that runs the event loop or a
+// call into the program's own code (a conversion procedure of its own):
+// the requests made meanwhile are the program's own again.
 class OwnRequests {
   public:
     explicit OwnRequests(Display *dpy);
