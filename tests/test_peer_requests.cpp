@@ -191,6 +191,39 @@ Boolean ProgramConvertIncremental(Widget w, Atom *selection, Atom *target, Atom 
     return ProgramConvert(w, selection, target, type, value, length, format);
 }
 
+// Reads the pieces of an incremental answer into `property` of the peer's
+// window until the empty one, deleting each: the owner's transfer ends.
+// One left unread would leave Xt waiting for its deletion until the
+// selection time-out, and Xt does not forget the transfer when the owner
+// is destroyed: its time-out would then touch the destroyed widget.
+bool ReadPiecesToTheEnd(RawClient &peer, Atom property) {
+    bool ended = false;
+    const bool done = RunUntil([&] {
+        while (!ended && XPending(peer.dpy)) {
+            XEvent e;
+            XNextEvent(peer.dpy, &e);
+            if (e.type != PropertyNotify || e.xproperty.window != peer.win || e.xproperty.atom != property ||
+                e.xproperty.state != PropertyNewValue)
+                continue;
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char *data = nullptr;
+            XGetWindowProperty(peer.dpy, peer.win, property, 0, 100000, True, AnyPropertyType, &type, &format,
+                               &count, &after, &data);
+            if (data) XFree(data);
+            ended = type != None && count == 0;
+        }
+        XFlush(peer.dpy);
+        return ended;
+    });
+    // Xt hears the last deletion before the test goes on.
+    XSync(peer.dpy, False);
+    XSync(zvtest::XDisplay(), False);
+    zvtest::ProcessPending();
+    return done;
+}
+
 TEST_F(PeerRequests, TheProgramsOwnConversionsStayLoud) {
     TextBox a("x");  // the filter is in place with the first widget
     Display *dpy = zvtest::XDisplay();
@@ -212,6 +245,10 @@ TEST_F(PeerRequests, TheProgramsOwnConversionsStayLoud) {
         const unsigned long dropped = zvcommon::DroppedPeerErrors(dpy);
         const RawClient::Reply reply = peer.Convert(selection, XA_STRING);
         EXPECT_TRUE(reply.notified);  // an incremental owner answers INCR first
+        if (incremental) {
+            ASSERT_EQ(reply.type, peer.A("INCR"));
+            ASSERT_TRUE(ReadPiecesToTheEnd(peer, reply.property));
+        }
         XSync(dpy, False);
         zvtest::ProcessPending();
         EXPECT_EQ(program_conversions, 1);
