@@ -3,7 +3,8 @@
 // its own, every other target with one reply (of a type of its own,
 // whatever was asked, as xclip does), or never answers at all.  The reply
 // may come in pieces (INCR) after announcing a size of its choosing, or
-// none (xclip's INCR is empty), and the pieces may never come.  Each
+// none (xclip's INCR is empty), and the pieces may never come, or come
+// one for each tick of the test (a trickle the test paces).  Each
 // request it receives is reported on a pipe before it is answered, so
 // that the test counts what a paste asked for.  A paste that waits for its
 // answer (the clipboard's) can only be served from another process.
@@ -40,6 +41,8 @@ class ForeignOwner {
         bool ends_in_pieces = false;
         unsigned long announced = 0;
         size_t piece = 4096;
+        // Each piece, the empty last one too, waits for a Tick().
+        bool ticked = false;
     };
     // An owner of `selection` with `utf8` in UTF8_STRING, as xclip or xsel.
     static Options Utf8(const char *selection, const std::string &utf8) {
@@ -94,6 +97,18 @@ class ForeignOwner {
             if (line.compare(0, 4, "req ") == 0) asked.push_back(line.substr(4));
         return asked;
     }
+    // Lets one more piece go (Options::ticked).
+    void Tick() {
+        ssize_t n = write(control_, "t", 1);
+        (void)n;
+    }
+    // The pieces sent so far, the empty last one included.
+    int Pieces() {
+        Read();
+        int n = 0;
+        for (const std::string &line : lines_) n += line == "piece";
+        return n;
+    }
     // How many times `target` was asked for.
     int Asked(const std::string &target) {
         int n = 0;
@@ -140,11 +155,12 @@ class ForeignOwner {
         Window requestor;
         Atom property;
         size_t sent = 0;
+        bool deleted = false;  // the last piece was taken: the next waits for a tick
     };
 
     // The next piece of `out` after the requestor deleted the last (the
     // empty piece last); false once that was sent.
-    static bool SendPiece(RawClient &owner, const Options &o, Outgoing &out) {
+    static bool SendPiece(RawClient &owner, const Options &o, Outgoing &out, int report) {
         const size_t n = std::min(o.piece, o.bytes.size() - out.sent);
         std::vector<long> longs;
         const void *data = nullptr;
@@ -152,6 +168,7 @@ class ForeignOwner {
         XChangeProperty(owner.dpy, out.requestor, out.property, owner.A(o.reply_type.c_str()), o.format, PropModeReplace,
                         static_cast<const unsigned char *>(data), items);
         XFlush(owner.dpy);
+        Say(report, "piece");
         const bool more = n > 0;
         out.sent += n;
         return more;
@@ -172,17 +189,31 @@ class ForeignOwner {
         if (!owner.Own(selection)) return 4;
         Say(report, "ready");
         std::vector<Outgoing> outgoing;
+        int ticks = 0;  // let go and not yet used
+        // Sends the pieces whose turn came.
+        auto send_due = [&] {
+            for (size_t i = 0; i < outgoing.size();) {
+                Outgoing &out = outgoing[i];
+                if (!out.deleted || (o.ticked && ticks == 0)) {
+                    ++i;
+                    continue;
+                }
+                if (o.ticked) --ticks;
+                out.deleted = false;
+                if (!o.pieces || !SendPiece(owner, o, out, report))
+                    outgoing.erase(outgoing.begin() + static_cast<long>(i));
+                else
+                    ++i;
+            }
+        };
         for (;;) {
             while (XPending(owner.dpy)) {
                 XEvent e;
                 XNextEvent(owner.dpy, &e);
                 if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete) {
-                    for (size_t i = 0; i < outgoing.size(); ++i) {
-                        Outgoing &out = outgoing[i];
-                        if (e.xproperty.window != out.requestor || e.xproperty.atom != out.property) continue;
-                        if (!o.pieces || !SendPiece(owner, o, out)) outgoing.erase(outgoing.begin() + static_cast<long>(i));
-                        break;
-                    }
+                    for (Outgoing &out : outgoing)
+                        if (e.xproperty.window == out.requestor && e.xproperty.atom == out.property) out.deleted = true;
+                    send_due();
                     continue;
                 }
                 if (e.type != SelectionRequest) continue;
@@ -210,7 +241,12 @@ class ForeignOwner {
             }
             struct pollfd fds[2] = {{ConnectionNumber(owner.dpy), POLLIN, 0}, {control, POLLIN, 0}};
             if (poll(fds, 2, zvtest::kHangMs) <= 0) return 2;  // the test hung
-            if (fds[1].revents) return 0;  // the test is done with it
+            if (fds[1].revents) {
+                char tick;
+                if (read(control, &tick, 1) != 1) return 0;  // the test is done with it
+                ++ticks;
+                send_due();
+            }
         }
     }
 

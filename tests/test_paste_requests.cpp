@@ -56,13 +56,16 @@ TEST_P(PasteRequests, TheClipboardIsReadByTheReplysTypeAndAskedOnce) {
         ForeignOwner owner(o);
         ASSERT_TRUE(owner.Ready());
         ours.Act("paste-clipboard");
+        // The paste does not wait: its text comes later.
+        RunUntil([&] { return owner.Requests().size() >= 2 && ours.Value() == "a" + c.inserted + "b"; });
         EXPECT_EQ(ours.Value(), "a" + c.inserted + "b");
         EXPECT_EQ(owner.Requests(), (std::vector<std::string>{"TARGETS", c.asked}));
     }
 }
 
-// An owner that never answers holds a clipboard paste for one selection
-// time-out: it is asked once.
+// An owner that never answers: the clipboard's paste does not wait for
+// it, and asks it once (a time-out of the test, set after the transfer's
+// own, has fired, so a second request would have come by then).
 TEST_P(PasteRequests, ASilentClipboardOwnerIsAskedOnce) {
     SelectionTimeout timeout(100);
     Target ours(field());
@@ -70,14 +73,18 @@ TEST_P(PasteRequests, ASilentClipboardOwnerIsAskedOnce) {
     o.silent = true;
     ForeignOwner owner(o);
     ASSERT_TRUE(owner.Ready());
-    EXPECT_FALSE(XmTextPaste(ours.w));
+    EXPECT_TRUE(XmTextPaste(ours.w));  // asked
+    ASSERT_TRUE(RunUntil([&] { return !owner.Requests().empty(); }));
+    bool fired = false;
+    XtAppAddTimeOut(
+        zvtest::App(), 300, [](XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = true; }, &fired);
+    ASSERT_TRUE(RunUntil([&] { return fired; }));
+    zvtest::ProcessPending();
     EXPECT_EQ(ours.Value(), "ab");
     EXPECT_EQ(owner.Requests(), std::vector<std::string>{"TARGETS"});
 }
 
-// The same for PRIMARY, whose paste does not wait: a time-out of the test,
-// set after the transfer's own, has fired, so a second request would have
-// come by then.
+// The same for PRIMARY.
 TEST_P(PasteRequests, ASilentPrimaryOwnerIsAskedOnce) {
     SelectionTimeout timeout(100);
     Target ours(field());
@@ -142,6 +149,7 @@ TEST_P(PasteRequests, XclipsClipboardInOneTarget) {
             return owner != None && XtWindowToWidget(dpy, owner) == nullptr;
         }));
         ASSERT_TRUE(XmTextPaste(ours.w));
+        RunUntil([&] { return ours.Value() == "a" + c.inserted + "b"; });
         EXPECT_EQ(ours.Value(), "a" + c.inserted + "b");
     }
 }

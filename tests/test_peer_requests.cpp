@@ -160,6 +160,106 @@ TEST_F(PeerRequests, OnlyErrorsOfRequestsMadeForOtherClientsAreDropped) {
     EXPECT_EQ(XSetErrorHandler(before), &_XDefaultError);
 }
 
+// The program's own conversion procedure, reached while another client's
+// request is served, makes one bad request: the program's handler hears
+// it, and nothing is dropped.  Through XtOwnSelection and its incremental
+// form alike.
+int program_conversions = 0;
+unsigned long program_bad_request = 0;
+Boolean ProgramConvert(Widget w, Atom *, Atom *target, Atom *type, XtPointer *value, unsigned long *length,
+                       int *format) {
+    ++program_conversions;
+    program_bad_request = BadRequestOf(XtDisplay(w));
+    *type = *target;
+    *value = XtNewString("ok");
+    *length = 2;
+    *format = 8;
+    return True;
+}
+Boolean ProgramConvertIncremental(Widget w, Atom *selection, Atom *target, Atom *type, XtPointer *value,
+                                  unsigned long *length, int *format, unsigned long *, XtPointer, XtRequestId *) {
+    static bool ended = false;  // the empty piece that ends the answer
+    if (ended) {
+        ended = false;
+        *type = *target;
+        *value = XtMalloc(1);
+        *length = 0;
+        *format = 8;
+        return True;
+    }
+    ended = true;
+    return ProgramConvert(w, selection, target, type, value, length, format);
+}
+
+// Reads the pieces of an incremental answer into `property` of the peer's
+// window until the empty one, deleting each: the owner's transfer ends.
+// One left unread would leave Xt waiting for its deletion until the
+// selection time-out, and Xt does not forget the transfer when the owner
+// is destroyed: its time-out would then touch the destroyed widget.
+bool ReadPiecesToTheEnd(RawClient &peer, Atom property) {
+    bool ended = false;
+    const bool done = RunUntil([&] {
+        while (!ended && XPending(peer.dpy)) {
+            XEvent e;
+            XNextEvent(peer.dpy, &e);
+            if (e.type != PropertyNotify || e.xproperty.window != peer.win || e.xproperty.atom != property ||
+                e.xproperty.state != PropertyNewValue)
+                continue;
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char *data = nullptr;
+            XGetWindowProperty(peer.dpy, peer.win, property, 0, 100000, True, AnyPropertyType, &type, &format,
+                               &count, &after, &data);
+            if (data) XFree(data);
+            ended = type != None && count == 0;
+        }
+        XFlush(peer.dpy);
+        return ended;
+    });
+    // Xt hears the last deletion before the test goes on.
+    XSync(peer.dpy, False);
+    XSync(zvtest::XDisplay(), False);
+    zvtest::ProcessPending();
+    return done;
+}
+
+TEST_F(PeerRequests, TheProgramsOwnConversionsStayLoud) {
+    TextBox a("x");  // the filter is in place with the first widget
+    Display *dpy = zvtest::XDisplay();
+    XErrorHandler before = XSetErrorHandler(NoteError);
+    Widget shell = XtVaAppCreateShell("owner", "ZvTest", topLevelShellWidgetClass, dpy, XmNwidth, 10, XmNheight, 10,
+                                      nullptr);
+    XtRealizeWidget(shell);
+    const Atom selection = XInternAtom(dpy, "ZV_PROGRAMS_OWN", False);
+    for (bool incremental : {false, true}) {
+        SCOPED_TRACE(incremental ? "incremental" : "whole");
+        const Time time = zvtest::KeyEvent(dpy, None, XK_F12, 0).time;
+        if (incremental)
+            ASSERT_TRUE(XtOwnSelectionIncremental(shell, selection, time, ProgramConvertIncremental, nullptr, nullptr,
+                                                  nullptr, nullptr));
+        else
+            ASSERT_TRUE(XtOwnSelection(shell, selection, time, ProgramConvert, nullptr, nullptr));
+        own_errors.clear();
+        program_conversions = 0;
+        const unsigned long dropped = zvcommon::DroppedPeerErrors(dpy);
+        const RawClient::Reply reply = peer.Convert(selection, XA_STRING);
+        EXPECT_TRUE(reply.notified);  // an incremental owner answers INCR first
+        if (incremental) {
+            ASSERT_EQ(reply.type, peer.A("INCR"));
+            ASSERT_TRUE(ReadPiecesToTheEnd(peer, reply.property));
+        }
+        XSync(dpy, False);
+        zvtest::ProcessPending();
+        EXPECT_EQ(program_conversions, 1);
+        EXPECT_EQ(own_errors, std::vector<unsigned long>{program_bad_request});
+        EXPECT_EQ(zvcommon::DroppedPeerErrors(dpy), dropped);
+        XtDisownSelection(shell, selection, time);
+    }
+    XtDestroyWidget(shell);
+    XSetErrorHandler(before);
+}
+
 // The editor's text, field and list each own what they would after a
 // user's gestures.
 TEST_F(PeerRequests, TheTextRefusesOnEachOfItsSelections) {

@@ -147,7 +147,9 @@ TEST(TextFieldTransfer, ClipboardBothWaysWithPeers) {
     xsel.CloseInput();
     ASSERT_TRUE(PeerOwns(w, clipboard, before));
     XmTextFieldSetInsertionPosition(w, 0);
+    // Another program's text comes when it comes: the paste does not wait.
     ASSERT_TRUE(XmTextFieldPaste(w));
+    RunUntil([&] { return Value(w) != " \xC8\xC7\xD1 rest"; });
     EXPECT_EQ(ara_test::Hex(Value(w)), ara_test::Hex("PEER\xE4 \xC8\xC7\xD1 rest"));
 }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "list_p.h"
-#include "peer_errors.h"
+#include "process_hooks.h"
 #include "toolkit.h"
 
 using namespace zvlist;

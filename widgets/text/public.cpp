@@ -978,6 +978,13 @@ XM_TEXT_EXPORT Boolean XmTextPaste(Widget w) {
         XmTextSource source = TW(w)->text.source;
         Window window;
         if (!_XmStringSourceGetEditable(source) || !ClipboardWindow(w, &window)) return False;
+        // Another program's text goes in when it came, at the cursor then,
+        // as a middle-button paste does: nothing waits for its owner.
+        if (zvcommon::PasteOtherProgramsClipboard(w, LastTime(w), [w](const zvcommon::IncomingText &text) {
+                XmTextSource now = TW(w)->text.source;
+                if (_XmStringSourceGetEditable(now)) InsertPasted(w, now, text);
+            }))
+            return True;
         zvcommon::IncomingText text;
         const zvcommon::RequestOutcome outcome = zvcommon::ReadClipboard(w, LastTime(w), &text);
         if (outcome != zvcommon::RequestOutcome::kText) {

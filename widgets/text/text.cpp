@@ -18,6 +18,7 @@
 
 #include "callout.h"
 #include "peer_errors.h"
+#include "process_hooks.h"
 #include "text_blocks.h"
 #include "actions_p.h"
 #include "input_p.h"

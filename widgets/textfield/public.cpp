@@ -339,42 +339,61 @@ XM_TEXTFIELD_EXPORT Boolean XmTextFieldCut(Widget w, Time clip_time) {
     return XmTextFieldRemove(w);
 }
 
+namespace {
+
+// Pasted text goes in at the cursor, over the selection when the cursor
+// lies in it and pending delete is on.  True when it went in.
+bool InsertPasted(Widget w, const zvcommon::IncomingText &joined) {
+    TF tf = Tf(w);
+    XmTextFieldPart &t = T(tf);
+    CallOutWatch watch(w);
+    if (joined.size() == 0) return false;
+    XmTextPosition from = t.cursor_position, to = t.cursor_position;
+    bool selection = HasSelection(tf);
+    XmTextPosition sel_left = t.prim_pos_left, sel_right = t.prim_pos_right;
+    bool replaced_selection = false;
+    if (selection && t.pending_delete && t.cursor_position >= sel_left && t.cursor_position <= sel_right) {
+        from = sel_left;
+        to = sel_right;
+        replaced_selection = true;
+    }
+    if (!RoomForPaste(tf, joined.size())) return false;
+    Boolean replaced = _XmTextFieldReplaceText(tf, nullptr, from, to, const_cast<char *>(joined.data()),
+                                               static_cast<int>(joined.size()), True);
+    if (watch.Gone()) return false;
+    if (replaced) {
+        t.prim_anchor = selection ? sel_left : 0;
+        SetDestination(w, t.cursor_position, False, LastTime(w));
+        if (selection && (replaced_selection || !t.add_mode))
+            XmTextFieldSetSelection(w, t.cursor_position, t.cursor_position, LastTime(w));
+        ValueChanged(tf, nullptr);
+    }
+    // The paste succeeded only when the text went in.
+    return replaced;
+}
+
+}  // namespace
+
 XM_TEXTFIELD_EXPORT Boolean XmTextFieldPaste(Widget w) {
     Boolean result = False;
     Guarded(w, "XmTextFieldPaste", [&] {
-        TF tf = Tf(w);
-        XmTextFieldPart &t = T(tf);
-        CallOutWatch watch(w);
+        XmTextFieldPart &t = T(Tf(w));
         if (!t.editable || XtWindow(w) == None) return;
-        XmTextPosition from = t.cursor_position, to = t.cursor_position;
+        // Another program's text goes in when it came, at the cursor then,
+        // as a middle-button paste does: nothing waits for its owner.
+        if (zvcommon::PasteOtherProgramsClipboard(w, LastTime(w), [w](const zvcommon::IncomingText &text) {
+                if (T(Tf(w)).editable) InsertPasted(w, text);
+            })) {
+            result = True;
+            return;
+        }
         zvcommon::IncomingText joined;
         const zvcommon::RequestOutcome outcome = zvcommon::ReadClipboard(w, LastTime(w), &joined);
         if (outcome != zvcommon::RequestOutcome::kText) {
             zvcommon::ReportFailedPaste(w, outcome);
             return;
         }
-        if (joined.size() == 0) return;
-        bool selection = HasSelection(tf);
-        XmTextPosition sel_left = t.prim_pos_left, sel_right = t.prim_pos_right;
-        bool replaced_selection = false;
-        if (selection && t.pending_delete && t.cursor_position >= sel_left && t.cursor_position <= sel_right) {
-            from = sel_left;
-            to = sel_right;
-            replaced_selection = true;
-        }
-        if (!RoomForPaste(tf, joined.size())) return;
-        Boolean replaced = _XmTextFieldReplaceText(tf, nullptr, from, to, const_cast<char *>(joined.data()),
-                                                   static_cast<int>(joined.size()), True);
-        if (watch.Gone()) return;
-        if (replaced) {
-            t.prim_anchor = selection ? sel_left : 0;
-            SetDestination(w, t.cursor_position, False, LastTime(w));
-            if (selection && (replaced_selection || !t.add_mode))
-                XmTextFieldSetSelection(w, t.cursor_position, t.cursor_position, LastTime(w));
-            ValueChanged(tf, nullptr);
-        }
-        // The paste succeeded only when the text went in.
-        result = replaced;
+        result = InsertPasted(w, joined);
     });
     return result;
 }

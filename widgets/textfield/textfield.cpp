@@ -17,7 +17,7 @@
 
 #include "ara.h"
 #include "fonts.h"
-#include "peer_errors.h"
+#include "process_hooks.h"
 #include "textfield_p.h"
 #include "toolkit.h"
 

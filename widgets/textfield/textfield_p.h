@@ -16,8 +16,8 @@
 #include "../common/actions.h"
 #include "../common/callout.h"
 #include "../common/guard.h"
-#include "../common/text_request.h"
-#include "../common/transfer_text.h"
+#include "../transfer/text_request.h"
+#include "../transfer/transfer_text.h"
 #include "textfield.h"
 
 /* ---- Class record. ---- */

@@ -5,28 +5,28 @@
  * never have existed, and the server answers a request that uses one with
  * an X error, whose default handling ends the process.
  *
- * The requests made while serving such an event are marked (by their
- * serial numbers, no round trip needed); an error of a marked request is
+ * The requests made for another client are marked (by their serial
+ * numbers, no round trip needed); an error of a marked request is
  * dropped, and every other error goes on to the handler the program set
  * (Xlib's default unless it set one), so that the program's own mistakes
- * stay as loud as ever.  XSetErrorHandler is the program's own (exported):
- * a handler set later, by the program, Xt or the toolkit, takes the
- * program's place behind the filter and never removes it.
+ * stay as loud as ever.  The lowest layer of the transfers: it includes
+ * none of their headers.
  */
-#ifndef ZARVEX_WIDGETS_COMMON_PEER_ERRORS_H
-#define ZARVEX_WIDGETS_COMMON_PEER_ERRORS_H
+#ifndef ZARVEX_WIDGETS_TRANSFER_PEER_ERRORS_H
+#define ZARVEX_WIDGETS_TRANSFER_PEER_ERRORS_H
 
 #include <X11/Intrinsic.h>
 
 namespace zvcommon {
 
-// Once per display (each widget calls it as it is made): the events that
-// other clients send (selection requests, drag messages, property
-// changes on their windows) are served with their requests marked, an
-// answer in pieces to one of Xt's own selection requests is refused
-// (RefuseIncrementalToXt, text_request.h), and the error filter stands in
-// front of the program's handler.
-void GuardPeerRequests(Display *dpy);
+// Puts the error filter in front of the program's handler (once) and
+// keeps the marks of `dpy`.  Idempotent; PeerRequests calls it.
+void FilterPeerErrors(Display *dpy);
+
+// What XSetErrorHandler does once the filter stands: `handler` (None:
+// Xlib's default) takes the program's place behind the filter; the one it
+// replaces is answered.  Before the filter stands, Xlib's own.
+XErrorHandler SetProgramErrorHandler(XErrorHandler handler);
 
 // Marks the requests made while it lives as made for another client.
 class PeerRequests {
@@ -44,8 +44,9 @@ class PeerRequests {
     unsigned long first_;
 };
 
-// Inside a marked dispatch, around a wait that runs the event loop: the
-// requests made meanwhile are the program's own again.
+// Inside a marked dispatch, around a wait that runs the event loop or a
+// call into the program's own code (a conversion procedure of its own):
+// the requests made meanwhile are the program's own again.
 class OwnRequests {
   public:
     explicit OwnRequests(Display *dpy);

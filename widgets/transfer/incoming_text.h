@@ -2,8 +2,8 @@
 // as its pieces come in (an incremental selection reply comes in many),
 // so that a big paste never holds its raw bytes and its text at once.
 // X-free, so that the decoding in pieces can be fuzzed against the whole.
-#ifndef ZARVEX_WIDGETS_COMMON_INCOMING_TEXT_H
-#define ZARVEX_WIDGETS_COMMON_INCOMING_TEXT_H
+#ifndef ZARVEX_WIDGETS_TRANSFER_INCOMING_TEXT_H
+#define ZARVEX_WIDGETS_TRANSFER_INCOMING_TEXT_H
 
 #include <cstddef>
 

@@ -1,10 +1,9 @@
 // The text targets the text widget, the text field and the list share
 // with other programs: which target to ask an owner for, what a reply
 // holds, the TARGETS they offer, and the replies in UTF8_STRING and
-// COMPOUND_TEXT.  The conversions themselves are in textcodec.h; text
-// asked of another program's selection arrives through text_request.h.
-#ifndef ZARVEX_WIDGETS_COMMON_TRANSFER_TEXT_H
-#define ZARVEX_WIDGETS_COMMON_TRANSFER_TEXT_H
+// COMPOUND_TEXT.  The conversions themselves are in textcodec.h.
+#ifndef ZARVEX_WIDGETS_TRANSFER_TRANSFER_TEXT_H
+#define ZARVEX_WIDGETS_TRANSFER_TRANSFER_TEXT_H
 
 #include <X11/Intrinsic.h>
 
@@ -13,9 +12,6 @@
 #include "textcodec.h"
 
 namespace zvcommon {
-
-class IncomingText;
-enum class RequestOutcome;
 
 // The target that carries the widgets' bytes exactly as they are stored.
 // Named after the codeset of the layer's fonts (registry "iso8859-6.8x"),
@@ -79,12 +75,6 @@ constexpr ClipboardFormat kClipboardFormats[] = {
 // Copies `bytes` into an open clipboard item in every format above;
 // false when one failed.
 bool CopyToClipboard(Display *dpy, Window window, long item_id, const char *bytes, size_t length);
-
-// The clipboard's text for a paste into `w` (realized).  An item of this
-// process is read from the toolkit's clipboard, in the first of the
-// formats above it holds; another program's CLIPBOARD is asked once (see
-// RequestTextNow), its reply read by its own type.
-RequestOutcome ReadClipboard(Widget w, Time time, IncomingText *text);
 
 }  // namespace zvcommon
 

@@ -13,10 +13,6 @@
 #include <vector>
 
 #include "ara_x.h"
-#include "peer_requests.h"
-#include "text_request.h"
-
-#define ZV_EXPORT __attribute__((visibility("default")))
 
 extern "C" {
 // Declared only in Xlib's internal header.
@@ -44,8 +40,6 @@ struct Marks {
     std::deque<std::pair<Serial, Serial>> closed;
     unsigned long dropped = 0;
     Serial last_dropped = 0;
-    XtEventDispatchProc previous[LASTEvent] = {};
-    Atom drag_message = None;
 
     bool Covers(Serial s) const {
         if (depth > 0 && s >= open_from) return true;
@@ -136,63 +130,26 @@ void InstallFilter() {
     chain.installed = true;
 }
 
-// ---- Dispatch of the events other clients send. ----
-
-Boolean Forward(XEvent *e) {
-    Marks *m = Find(e->xany.display);
-    XtEventDispatchProc previous = m ? m->previous[e->type] : nullptr;
-    return previous ? previous(e) : False;
-}
-
-Boolean DispatchSelectionRequest(XEvent *e) {
-    PeerRequests marked(e->xany.display);
-    if (RefuseUnservable(e->xselectionrequest)) return True;
-    return Forward(e);
-}
-
-// A drag's messages name the other side's windows and atoms.
-Boolean DispatchClientMessage(XEvent *e) {
-    Marks *m = Find(e->xany.display);
-    if (!m || e->xclient.message_type != m->drag_message) return Forward(e);
-    PeerRequests marked(e->xany.display);
-    return Forward(e);
-}
-
-// A property change on another client's window: the toolkit selected it
-// to serve a transfer in pieces to that window.
-Boolean DispatchPropertyNotify(XEvent *e) {
-    Widget w = XtWindowToWidget(e->xany.display, e->xproperty.window);
-    if (w && XtWindow(w) == e->xproperty.window) return Forward(e);
-    PeerRequests marked(e->xany.display);
-    return Forward(e);
-}
-
-// An answer to a selection request: Xt's own requests must not see an
-// answer in pieces (text_request.h).
-Boolean DispatchSelectionNotify(XEvent *e) {
-    RefuseIncrementalToXt(&e->xselection);
-    return Forward(e);
-}
-
 }  // namespace
 
-void GuardPeerRequests(Display *dpy) {
+void FilterPeerErrors(Display *dpy) {
     if (dpy == nullptr || Find(dpy)) return;
     InstallFilter();
     auto m = std::make_unique<Marks>();
     m->dpy = dpy;
-    m->drag_message = XInternAtom(dpy, "_MOTIF_DRAG_AND_DROP_MESSAGE", False);
-    Marks *marks = m.get();
     AllMarks().push_back(std::move(m));
-    marks->previous[SelectionRequest] = XtSetEventDispatcher(dpy, SelectionRequest, DispatchSelectionRequest);
-    marks->previous[ClientMessage] = XtSetEventDispatcher(dpy, ClientMessage, DispatchClientMessage);
-    marks->previous[PropertyNotify] = XtSetEventDispatcher(dpy, PropertyNotify, DispatchPropertyNotify);
-    marks->previous[SelectionNotify] = XtSetEventDispatcher(dpy, SelectionNotify, DispatchSelectionNotify);
     if (XExtCodes *codes = XAddExtension(dpy)) XESetCloseDisplay(dpy, codes->extension, Forget);
 }
 
+XErrorHandler SetProgramErrorHandler(XErrorHandler handler) {
+    if (!chain.installed) return XlibSetHandler()(handler);
+    XErrorHandler previous = chain.program;
+    chain.program = handler ? handler : chain.xlib_default;
+    return previous;
+}
+
 PeerRequests::PeerRequests(Display *dpy) : dpy_(dpy) {
-    GuardPeerRequests(dpy);
+    FilterPeerErrors(dpy);
     Find(dpy)->Open();
     first_ = NextRequest(dpy);
 }
@@ -228,14 +185,3 @@ unsigned long DroppedPeerErrors(Display *dpy) {
 }
 
 }  // namespace zvcommon
-
-// Every handler the program, Xt or the toolkit sets goes behind the
-// filter once it is in place; the one it replaces is answered as Xlib
-// would.
-extern "C" ZV_EXPORT XErrorHandler XSetErrorHandler(XErrorHandler handler) {
-    using zvcommon::chain;
-    if (!chain.installed) return zvcommon::XlibSetHandler()(handler);
-    XErrorHandler previous = chain.program;
-    chain.program = handler ? handler : chain.xlib_default;
-    return previous;
-}

@@ -10,10 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
 
-#include "ara_x.h"
 #include "peer_errors.h"
 
 namespace zvcommon {
@@ -165,29 +163,20 @@ bool ReadInsertRequest(Widget w, Atom selection, InsertRequest *out) {
 }
 
 bool ServeInsertion(Widget w, const InsertRequest &request, const TextAsk &ask, const TextArrived &arrived) {
-    // Shared with the transfer, which may end after a wait that gave up.
-    struct Wait {
-        explicit Wait(Widget w) : watch(w) {}
-        CallOutWatch watch;
-        bool done = false;
-        bool waiting = true;
-    };
-    auto wait = std::make_shared<Wait>(w);
-    RequestText(w, request.selection, request.event->time, ask,
-                [wait, &arrived](RequestOutcome outcome, IncomingText &text) {
-                    wait->done = true;
-                    // `arrived` is the caller's: only while it waits.
-                    if (wait->waiting && !wait->watch.Gone()) arrived(outcome, text);
-                });
-    XtAppContext app = XtWidgetToApplicationContext(w);
+    struct Inserting {
+        Inserting() { inserting = true; }
+        ~Inserting() { inserting = false; }
+    } serving;
+    CallOutWatch watch(w);
+    IncomingText text;
+    RequestOutcome outcome;
     {
         OwnRequests own(XtDisplay(w));
-        inserting = true;
-        while (!wait->done && !wait->watch.Gone()) XtAppProcessEvent(app, XtIMAll);
-        inserting = false;
+        outcome = RequestTextNow(w, request.selection, request.event->time, ask, &text);
     }
-    wait->waiting = false;
-    return !wait->watch.Gone();
+    if (watch.Gone()) return false;
+    arrived(outcome, text);
+    return !watch.Gone();
 }
 
 // ---- Conversions inside a MULTIPLE. ----
@@ -241,6 +230,24 @@ bool Checkable(Widget w, Convert convert) {
     return convert != nullptr && !w->core.being_destroyed;
 }
 
+// Whether `w` is one of the widgets these transfers serve for other
+// clients: the text, the field and the list (in this process the classes
+// of those names are ours), or a drag one of them started.  Any other
+// owner's conversion is the calling program's own code (or the toolkit's
+// for it): its requests are the program's, and its mistakes stay loud.
+bool OurClass(Widget w) {
+    const char *name = w ? XtClass(w)->core_class.class_name : nullptr;
+    return name && (std::strcmp(name, "XmText") == 0 || std::strcmp(name, "XmTextField") == 0 ||
+                    std::strcmp(name, "XmList") == 0);
+}
+bool ServedByUs(Widget w) {
+    if (OurClass(w)) return true;
+    if (!XmIsDragContext(w)) return false;
+    Widget source = nullptr;
+    XtVaGetValues(w, XmNsourceWidget, &source, nullptr);
+    return OurClass(source);
+}
+
 // Whether `target`, asked by `request`, is an atom that exists.
 bool ConvertibleTarget(Widget w, Atom target, const XSelectionRequestEvent *request) {
     Display *dpy = XtDisplay(w);
@@ -256,6 +263,8 @@ Boolean CheckedConvert(Widget w, Atom *selection, Atom *target, Atom *type, XtPo
     if (o == nullptr || o->convert == nullptr) return False;
     XtConvertSelectionProc convert = o->convert;
     if (!ConvertibleTarget(w, *target, XtGetSelectionRequest(w, *selection, nullptr))) return False;
+    if (ServedByUs(w)) return convert(w, selection, target, type, value, length, format);
+    OwnRequests own(XtDisplay(w));
     return convert(w, selection, target, type, value, length, format);
 }
 
@@ -266,35 +275,24 @@ Boolean CheckedConvertIncremental(Widget w, Atom *selection, Atom *target, Atom 
     if (o == nullptr || o->convert_incremental == nullptr) return False;
     XtConvertSelectionIncrProc convert = o->convert_incremental;
     if (!ConvertibleTarget(w, *target, XtGetSelectionRequest(w, *selection, *request_id))) return False;
+    if (ServedByUs(w))
+        return convert(w, selection, target, type, value, length, format, max_length, client_data, request_id);
+    OwnRequests own(XtDisplay(w));
     return convert(w, selection, target, type, value, length, format, max_length, client_data, request_id);
 }
 
 }  // namespace
 
+XtConvertSelectionProc CheckedConversion(Widget w, Atom selection, XtConvertSelectionProc convert) {
+    if (!Checkable(w, convert)) return convert;
+    RememberOwner(w, selection, convert, nullptr);
+    return CheckedConvert;
+}
+
+XtConvertSelectionIncrProc CheckedConversion(Widget w, Atom selection, XtConvertSelectionIncrProc convert) {
+    if (!Checkable(w, convert)) return convert;
+    RememberOwner(w, selection, nullptr, convert);
+    return CheckedConvertIncremental;
+}
+
 }  // namespace zvcommon
-
-#define ZV_EXPORT __attribute__((visibility("default")))
-
-// Every owner in the process, the toolkit's clipboard and drags too,
-// converts through the check above.
-extern "C" ZV_EXPORT Boolean XtOwnSelection(Widget w, Atom selection, Time time, XtConvertSelectionProc convert,
-                                            XtLoseSelectionProc lose, XtSelectionDoneProc done) {
-    using Fn = Boolean (*)(Widget, Atom, Time, XtConvertSelectionProc, XtLoseSelectionProc, XtSelectionDoneProc);
-    static Fn xt = AraXNext<Fn>("XtOwnSelection");
-    if (!zvcommon::Checkable(w, convert)) return xt(w, selection, time, convert, lose, done);
-    zvcommon::RememberOwner(w, selection, convert, nullptr);
-    return xt(w, selection, time, zvcommon::CheckedConvert, lose, done);
-}
-
-extern "C" ZV_EXPORT Boolean XtOwnSelectionIncremental(Widget w, Atom selection, Time time,
-                                                       XtConvertSelectionIncrProc convert,
-                                                       XtLoseSelectionIncrProc lose,
-                                                       XtSelectionDoneIncrProc done,
-                                                       XtCancelConvertSelectionProc cancel, XtPointer client_data) {
-    using Fn = Boolean (*)(Widget, Atom, Time, XtConvertSelectionIncrProc, XtLoseSelectionIncrProc,
-                           XtSelectionDoneIncrProc, XtCancelConvertSelectionProc, XtPointer);
-    static Fn xt = AraXNext<Fn>("XtOwnSelectionIncremental");
-    if (!zvcommon::Checkable(w, convert)) return xt(w, selection, time, convert, lose, done, cancel, client_data);
-    zvcommon::RememberOwner(w, selection, nullptr, convert);
-    return xt(w, selection, time, zvcommon::CheckedConvertIncremental, lose, done, cancel, client_data);
-}

@@ -6,9 +6,9 @@
 // owner announces is never trusted, and a paste that cannot get memory
 // ends without text instead of ending the process (Xt exits when its
 // allocation fails).  An owner that stays silent ends the transfer after
-// one selection time-out.
-#ifndef ZARVEX_WIDGETS_COMMON_TEXT_REQUEST_H
-#define ZARVEX_WIDGETS_COMMON_TEXT_REQUEST_H
+// one selection time-out.  No request here holds the event loop.
+#ifndef ZARVEX_WIDGETS_TRANSFER_TEXT_REQUEST_H
+#define ZARVEX_WIDGETS_TRANSFER_TEXT_REQUEST_H
 
 #include <X11/Intrinsic.h>
 
@@ -49,16 +49,32 @@ void RequestText(Widget w, Atom selection, Time time, const TextAsk &ask, TextAr
 // The same, asking as a paste does.
 void RequestText(Widget w, Atom selection, Time time, TextArrived arrived);
 
-// The same, waiting for the end: meanwhile only the transfer's own events
-// are taken from the queue, every other one stays for the event loop.
-// For an owner in another process (an owner in this one would never be
-// served while this waits).
-RequestOutcome RequestTextNow(Widget w, Atom selection, Time time, IncomingText *text);
+// The same, waiting for the end, for a call that must have the text
+// before it returns: the event loop runs meanwhile (the widget's own
+// events, the program's other work and input, other transfers), and the
+// whole wait is bounded by one selection time-out however the owner
+// parcels its answer out (kSilent).  kNoText when `w` is destroyed
+// meanwhile: the caller must look before it touches `w` again.
+RequestOutcome RequestTextNow(Widget w, Atom selection, Time time, const TextAsk &ask, IncomingText *text);
 
 // A paste of `selection` into `w` that does not wait: RequestText, then
 // `insert` with the text (under the widgets' guard) unless `w` is being
 // destroyed; a failure that needs telling is told (ReportFailedPaste).
 void PasteSelection(Widget w, Atom selection, Time time, std::function<void(const IncomingText &)> insert);
+
+// A paste of the clipboard into `w` (realized) when it is another
+// program's (its owner is no window of this process): asked as
+// PasteSelection does, without waiting; `insert` runs when the text came.
+// False, with nothing asked, when the clipboard is not another program's:
+// ReadClipboard then reads it at once.
+bool PasteOtherProgramsClipboard(Widget w, Time time, std::function<void(const IncomingText &)> insert);
+
+// The clipboard's text for a paste into `w` (realized).  An item of this
+// process is read from the toolkit's clipboard, in the first of the
+// formats it holds (kClipboardFormats); another program's CLIPBOARD is
+// asked once and waited for (RequestTextNow), its reply read by its own
+// type.
+RequestOutcome ReadClipboard(Widget w, Time time, IncomingText *text);
 
 // Xt's own requests that are left (a move's DELETE, and those the
 // toolkit's drop transfer makes: a drop's DELETE and its end told to the

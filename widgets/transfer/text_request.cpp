@@ -3,9 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/IntrinsicP.h>
 #include <X11/StringDefs.h>
-#include <poll.h>
+#include <Xm/CutPaste.h>
 
-#include <chrono>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -15,6 +14,7 @@
 
 #include "guard.h"
 #include "peer_errors.h"
+#include "text_blocks.h"
 #include "toolkit.h"
 #include "transfer_text.h"
 
@@ -61,13 +61,18 @@ constexpr long kSliceLongs = 1L << 14;
 // The most targets an owner's TARGETS is read for.
 constexpr long kMaxTargets = 1024;
 
-class Transfer {
+// The reader of one transfer: it asks the owner, reads the answer (in
+// pieces when it comes so) and decodes it.  How long it lives and how its
+// end is waited for are its owner's: one that does not wait (on the heap,
+// deleting itself at the end) and one that waits (on the caller's stack).
+class Reader {
   public:
-    Transfer(Widget w, Atom selection, Time time, const TextAsk &ask, bool waiting)
+    Reader(Widget w, Atom selection, Time time, const TextAsk &ask)
         : widget_(w), dpy_(XtDisplay(w)), window_(XtWindow(w)), selection_(selection), time_(time), ask_(ask),
-          waiting_(waiting), slot_(TakeSlot()), property_(SlotProperty(dpy_, slot_)) {}
-
-    TextArrived arrived;  // for a transfer that does not wait
+          slot_(TakeSlot()), property_(SlotProperty(dpy_, slot_)) {}
+    virtual ~Reader() { Detach(); }
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
 
     void Start() {
         // PropertyChangeMask: the pieces of an incremental reply.
@@ -79,6 +84,32 @@ class Transfer {
     bool Ended() const { return ended_; }
     RequestOutcome Outcome() const { return outcome_; }
     IncomingText &Text() { return text_; }
+    Widget widget() const { return widget_; }
+
+    // The owner's time for the owner ran out.
+    void TimedOut() { End(RequestOutcome::kSilent); }
+
+  protected:
+    // Leaves the widget alone.
+    void Detach() {
+        if (detached_) return;
+        detached_ = true;
+        XtRemoveEventHandler(widget_, PropertyChangeMask, True, EventProc, this);
+        XtRemoveCallback(widget_, XtNdestroyCallback, DestroyedProc, this);
+        // An owner that was not heard to the end may still write into it.
+        Slots()[slot_] = step_ == Step::kDone ? Slot::kFree : Slot::kRetired;
+    }
+
+  private:
+    // What the owner is told: a request was made or a piece came (more is
+    // awaited); the transfer ended (its last call on the reader, which it
+    // may delete); the widget is being destroyed (the reader has left it;
+    // it ends no more).
+    virtual void Progressed() = 0;
+    virtual void Finished() = 0;
+    virtual void WidgetGone() = 0;
+
+    enum class Step { kTargets, kValue, kIncremental, kDone };
 
     // Whether an event belongs to this transfer.
     bool Mine(const XEvent &e) const {
@@ -109,30 +140,12 @@ class Transfer {
         }
     }
 
-    // No event of the transfer within one selection time-out.
-    void TimedOut() { End(RequestOutcome::kSilent); }
-
-    // Leaves the widget alone; the record is the caller's to delete.
-    void Detach() {
-        if (detached_) return;
-        detached_ = true;
-        XtRemoveEventHandler(widget_, PropertyChangeMask, True, EventProc, this);
-        XtRemoveCallback(widget_, XtNdestroyCallback, DestroyedProc, this);
-        if (timer_) XtRemoveTimeOut(timer_);
-        timer_ = 0;
-        // An owner that was not heard to the end may still write into it.
-        Slots()[slot_] = step_ == Step::kDone ? Slot::kFree : Slot::kRetired;
-    }
-
-  private:
-    enum class Step { kTargets, kValue, kIncremental, kDone };
-
     void Ask(Atom target) {
         asked_ = target;
         step_ = target == Intern(dpy_, "TARGETS") ? Step::kTargets : Step::kValue;
         first_piece_ = true;
         XConvertSelection(dpy_, selection_, target, property_, window_, time_);
-        Rearm();
+        Progressed();
     }
 
     // The owner's answer to the last request.
@@ -179,7 +192,7 @@ class Transfer {
     // Reads the reply in the property (the whole value, or one piece of an
     // incremental one) and deletes it.
     void ReadReply() {
-        Rearm();
+        Progressed();
         long offset = 0;
         unsigned long piece = 0;
         for (;;) {
@@ -237,44 +250,23 @@ class Transfer {
         XDeleteProperty(dpy_, window_, property_);
     }
 
-    void Rearm() {
-        if (waiting_) return;  // the waiting loop keeps its own time
-        XtAppContext app = XtWidgetToApplicationContext(widget_);
-        if (timer_) XtRemoveTimeOut(timer_);
-        timer_ = XtAppAddTimeOut(app, XtAppGetSelectionTimeout(app), TimerProc, this);
-    }
-
+    // The owner is told last: it may delete the reader.
     void End(RequestOutcome outcome) {
         if (ended_) return;
         ended_ = true;
         outcome_ = outcome;
         if (outcome != RequestOutcome::kText) text_.Begin(TextKind::kNone);  // nothing of it is kept
-        if (waiting_) return;
-        // The caller's code runs last: it may destroy the widget.
-        Detach();
-        TextArrived done = std::move(arrived);
-        IncomingText text = std::move(text_);
-        delete this;
-        try {
-            done(outcome, text);
-        } catch (...) {
-            // The caller's own guard has spoken; nothing unwinds through Xt.
-        }
+        Finished();
     }
 
     static void EventProc(Widget, XtPointer closure, XEvent *e, Boolean *) {
-        Transfer *t = static_cast<Transfer *>(closure);
-        if (!t->ended_ && t->Mine(*e)) t->Handle(*e);
-    }
-    static void TimerProc(XtPointer closure, XtIntervalId *) {
-        Transfer *t = static_cast<Transfer *>(closure);
-        t->timer_ = 0;
-        t->TimedOut();
+        Reader *r = static_cast<Reader *>(closure);
+        if (!r->ended_ && r->Mine(*e)) r->Handle(*e);
     }
     static void DestroyedProc(Widget, XtPointer closure, XtPointer) {
-        Transfer *t = static_cast<Transfer *>(closure);
-        t->Detach();
-        if (!t->waiting_) delete t;
+        Reader *r = static_cast<Reader *>(closure);
+        r->Detach();
+        r->WidgetGone();
     }
 
     Widget widget_;
@@ -283,7 +275,6 @@ class Transfer {
     Atom selection_;
     Time time_;
     TextAsk ask_;
-    bool waiting_;
     int slot_;
     Atom property_;
     Atom asked_ = None;
@@ -292,54 +283,108 @@ class Transfer {
     bool ended_ = false;
     bool detached_ = false;
     RequestOutcome outcome_ = RequestOutcome::kNoText;
-    XtIntervalId timer_ = 0;
     unsigned long deleted_ = 0;  // the request serial of the last deletion
     IncomingText text_;
 };
 
-Bool IsTransferEvent(Display *, XEvent *e, XPointer closure) {
-    return reinterpret_cast<Transfer *>(closure)->Mine(*e) ? True : False;
-}
+// The owner of a transfer that does not wait: on the heap, it deletes
+// itself at the end and then calls back.  An owner silent for one
+// selection time-out at any step ends it.
+class EventDrivenRead final : public Reader {
+  public:
+    EventDrivenRead(Widget w, Atom selection, Time time, const TextAsk &ask, TextArrived arrived)
+        : Reader(w, selection, time, ask), arrived_(std::move(arrived)) {}
+
+  private:
+    ~EventDrivenRead() override { StopTimer(); }
+
+    void Progressed() override {
+        XtAppContext app = XtWidgetToApplicationContext(widget());
+        StopTimer();
+        timer_ = XtAppAddTimeOut(app, XtAppGetSelectionTimeout(app), TimerProc, this);
+    }
+    void Finished() override {
+        // The caller's code runs last: it may destroy the widget.
+        StopTimer();
+        Detach();
+        TextArrived done = std::move(arrived_);
+        const RequestOutcome outcome = Outcome();
+        IncomingText text = std::move(Text());
+        delete this;
+        try {
+            done(outcome, text);
+        } catch (...) {
+            // The caller's own guard has spoken; nothing unwinds through Xt.
+        }
+    }
+    void WidgetGone() override { delete this; }
+
+    void StopTimer() {
+        if (timer_) XtRemoveTimeOut(timer_);
+        timer_ = 0;
+    }
+    static void TimerProc(XtPointer closure, XtIntervalId *) {
+        EventDrivenRead *r = static_cast<EventDrivenRead *>(closure);
+        r->timer_ = 0;
+        r->TimedOut();
+    }
+
+    TextArrived arrived_;
+    XtIntervalId timer_ = 0;
+};
+
+// The owner of a transfer waited for: on the caller's stack, it runs the
+// event loop until the transfer ended or its widget went, so that
+// everything else goes on meanwhile.  The whole wait is bounded by one
+// selection time-out, however the owner parcels its answer out.
+class BlockingRead final : public Reader {
+  public:
+    BlockingRead(Widget w, Atom selection, Time time, const TextAsk &ask) : Reader(w, selection, time, ask) {}
+    ~BlockingRead() override {
+        if (timer_) XtRemoveTimeOut(timer_);
+    }
+
+    // False when the widget went first.
+    bool Wait() {
+        XtAppContext app = XtWidgetToApplicationContext(widget());
+        timer_ = XtAppAddTimeOut(app, XtAppGetSelectionTimeout(app), TimerProc, this);
+        Start();
+        while (!Ended() && !gone_) XtAppProcessEvent(app, XtIMAll);
+        if (timer_) XtRemoveTimeOut(timer_);
+        timer_ = 0;
+        return !gone_;
+    }
+
+  private:
+    void Progressed() override {}
+    void Finished() override {}
+    void WidgetGone() override { gone_ = true; }
+
+    static void TimerProc(XtPointer closure, XtIntervalId *) {
+        BlockingRead *r = static_cast<BlockingRead *>(closure);
+        r->timer_ = 0;
+        r->TimedOut();
+    }
+
+    bool gone_ = false;
+    XtIntervalId timer_ = 0;
+};
 
 }  // namespace
 
 void RequestText(Widget w, Atom selection, Time time, const TextAsk &ask, TextArrived arrived) {
-    Transfer *t = new Transfer(w, selection, time, ask, false);
-    t->arrived = std::move(arrived);
-    t->Start();
+    (new EventDrivenRead(w, selection, time, ask, std::move(arrived)))->Start();
 }
 
 void RequestText(Widget w, Atom selection, Time time, TextArrived arrived) {
     RequestText(w, selection, time, TextAsk(), std::move(arrived));
 }
 
-RequestOutcome RequestTextNow(Widget w, Atom selection, Time time, IncomingText *text) {
-    // On the heap like every transfer: End()'s `delete this`, never reached
-    // for one that waits, must not name an object on the stack.
-    const std::unique_ptr<Transfer> t(new Transfer(w, selection, time, TextAsk(), true));
-    t->Start();
-    Display *dpy = XtDisplay(w);
-    using Clock = std::chrono::steady_clock;
-    const auto wait = std::chrono::milliseconds(XtAppGetSelectionTimeout(XtWidgetToApplicationContext(w)));
-    auto deadline = Clock::now() + wait;
-    while (!t->Ended()) {
-        XEvent e;
-        if (XCheckIfEvent(dpy, &e, IsTransferEvent, reinterpret_cast<XPointer>(t.get()))) {
-            t->Handle(e);
-            deadline = Clock::now() + wait;
-            continue;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            t->TimedOut();
-            break;
-        }
-        struct pollfd fd = {ConnectionNumber(dpy), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(left));
-    }
-    t->Detach();
-    *text = std::move(t->Text());
-    return t->Outcome();
+RequestOutcome RequestTextNow(Widget w, Atom selection, Time time, const TextAsk &ask, IncomingText *text) {
+    BlockingRead r(w, selection, time, ask);
+    if (!r.Wait()) return RequestOutcome::kNoText;
+    *text = std::move(r.Text());
+    return r.Outcome();
 }
 
 void PasteSelection(Widget w, Atom selection, Time time, std::function<void(const IncomingText &)> insert) {
@@ -370,6 +415,74 @@ bool RefuseIncrementalToXt(XSelectionEvent *notify) {
     // Left as it is: the owner waits for its deletion and sends nothing.
     notify->property = None;
     return true;
+}
+
+namespace {
+
+// The toolkit's clipboard: its item in the first of the formats it holds,
+// read by that format.  The clipboard is locked meanwhile.
+RequestOutcome ReadToolkitClipboard(Display *dpy, Window window, Time time, IncomingText *text) {
+    if (XmClipboardStartRetrieve(dpy, window, time) != ClipboardSuccess) return RequestOutcome::kNoText;
+    RequestOutcome outcome = RequestOutcome::kNoText;
+    char *buffer = nullptr;
+    try {
+        for (const ClipboardFormat &f : kClipboardFormats) {
+            if (f.kind == TextKind::kText) continue;  // read as STRING, which follows it
+            unsigned long length = 0;
+            if (XmClipboardInquireLength(dpy, window, const_cast<char *>(f.name), &length) != ClipboardSuccess ||
+                length == 0)
+                continue;
+            buffer = AllocTextBlock(length);
+            unsigned long got = 0;
+            long private_id = 0;
+            if (XmClipboardRetrieve(dpy, window, const_cast<char *>(f.name), buffer, length, &got, &private_id) !=
+                ClipboardSuccess) {
+                FreeTextBlock(buffer);
+                buffer = nullptr;
+                continue;
+            }
+            text->Begin(f.kind);
+            text->Add(buffer, got < length ? got : length);
+            text->Finish();
+            outcome = RequestOutcome::kText;
+            break;
+        }
+    } catch (const std::bad_alloc &) {
+        outcome = RequestOutcome::kNoMemory;
+    } catch (const std::length_error &) {
+        outcome = RequestOutcome::kTooLong;
+    }
+    FreeTextBlock(buffer);
+    if (outcome != RequestOutcome::kText) text->Begin(TextKind::kNone);
+    XmClipboardEndRetrieve(dpy, window);
+    return outcome;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether another program owns CLIPBOARD: the toolkit would ask it once
+// per format, and again for the data after its length, each with its own
+// wait.
+bool ClipboardOfAnotherProgram(Display *dpy) {
+    const Window owner = XGetSelectionOwner(dpy, Intern(dpy, "CLIPBOARD"));
+    return owner != None && XtWindowToWidget(dpy, owner) == nullptr;
+}
+
+}  // namespace
+
+bool PasteOtherProgramsClipboard(Widget w, Time time, std::function<void(const IncomingText &)> insert) {
+    Display *dpy = XtDisplay(w);
+    if (!ClipboardOfAnotherProgram(dpy)) return false;
+    PasteSelection(w, Intern(dpy, "CLIPBOARD"), time, std::move(insert));
+    return true;
+}
+
+RequestOutcome ReadClipboard(Widget w, Time time, IncomingText *text) {
+    Display *dpy = XtDisplay(w);
+    if (ClipboardOfAnotherProgram(dpy)) return RequestTextNow(w, Intern(dpy, "CLIPBOARD"), time, TextAsk(), text);
+    return ReadToolkitClipboard(dpy, XtWindow(w), time, text);
 }
 
 void ReportFailedPaste(Widget w, RequestOutcome outcome) {

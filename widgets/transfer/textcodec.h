@@ -11,8 +11,8 @@
 // and what comes in takes the byte of each character, or "?" when the
 // codeset has none; a bracket takes its copy where it is laid out right to
 // left (SettleBrackets).  STRING and TEXT carry the bytes as they are.
-#ifndef ZARVEX_WIDGETS_COMMON_TEXTCODEC_H
-#define ZARVEX_WIDGETS_COMMON_TEXTCODEC_H
+#ifndef ZARVEX_WIDGETS_TRANSFER_TEXTCODEC_H
+#define ZARVEX_WIDGETS_TRANSFER_TEXTCODEC_H
 
 #include <cstddef>
 #include <cstdint>

@@ -5,16 +5,11 @@
  * itself, so these are answered before it sees them), an INSERT_SELECTION
  * whose parameters name nothing that could answer, and a drop from a drag
  * whose selection does not exist.  A refusal never waits for a transfer,
- * so a burst of such requests costs one answer each.
- *
- * XtOwnSelection and XtOwnSelectionIncremental are the program's own
- * (exported): every owner in the process, the toolkit's clipboard and
- * drags too, converts through a check that refuses, inside a MULTIPLE, a
- * target that is no atom (the toolkit reads the pairs again after they
- * were checked here, and another client may have changed them).
+ * so a burst of such requests costs one answer each.  Above the requests
+ * for text (text_request.h), below the process's hooks (process_hooks.h).
  */
-#ifndef ZARVEX_WIDGETS_COMMON_PEER_REQUESTS_H
-#define ZARVEX_WIDGETS_COMMON_PEER_REQUESTS_H
+#ifndef ZARVEX_WIDGETS_TRANSFER_PEER_REQUESTS_H
+#define ZARVEX_WIDGETS_TRANSFER_PEER_REQUESTS_H
 
 #include <X11/Intrinsic.h>
 
@@ -56,13 +51,21 @@ struct InsertRequest {
 bool ReadInsertRequest(Widget w, Atom selection, InsertRequest *out);
 
 // Serves the INSERT_SELECTION `request` that `w` read: asks the owner of
-// the selection it names for its text as `ask` says, and runs the event
-// loop until the transfer ended or `w` is gone, one event or time-out at a
-// time (the selection time-out that ends a silent owner's transfer ends
-// the wait too); `arrived` runs meanwhile, once, with how it ended.  Every
-// other INSERT_SELECTION is refused until then, and the requests made are
-// the program's own.  False when `w` went during the wait.
+// the selection it names for its text as `ask` says and waits for it
+// (RequestTextNow: the event loop runs meanwhile, the whole wait bounded
+// by one selection time-out), then runs `arrived` once with how it ended,
+// unless `w` went meanwhile.  Every other INSERT_SELECTION is refused
+// until then, and the requests made while waiting are the program's own.
+// False when `w` went.
 bool ServeInsertion(Widget w, const InsertRequest &request, const TextAsk &ask, const TextArrived &arrived);
+
+// The conversion procedure to hand Xt for an owner `w` of `selection`:
+// one that refuses, inside a MULTIPLE, a target that is no atom and then
+// calls `convert` (the toolkit reads the pairs again after they were
+// checked here, and another client may have changed them); `convert`
+// itself when there is none, or `w` is being destroyed.
+XtConvertSelectionProc CheckedConversion(Widget w, Atom selection, XtConvertSelectionProc convert);
+XtConvertSelectionIncrProc CheckedConversion(Widget w, Atom selection, XtConvertSelectionIncrProc convert);
 
 }  // namespace zvcommon
 

@@ -4,11 +4,6 @@
 #include <Xm/CutPaste.h>
 
 #include <cstring>
-#include <new>
-#include <stdexcept>
-
-#include "text_blocks.h"
-#include "text_request.h"
 
 namespace zvcommon {
 
@@ -108,60 +103,6 @@ bool CopyToClipboard(Display *dpy, Window window, long item_id, const char *byte
             return false;
     }
     return true;
-}
-
-namespace {
-
-// The toolkit's clipboard: its item in the first of the formats it holds,
-// read by that format.  The clipboard is locked meanwhile.
-RequestOutcome ReadToolkitClipboard(Display *dpy, Window window, Time time, IncomingText *text) {
-    if (XmClipboardStartRetrieve(dpy, window, time) != ClipboardSuccess) return RequestOutcome::kNoText;
-    RequestOutcome outcome = RequestOutcome::kNoText;
-    char *buffer = nullptr;
-    try {
-        for (const ClipboardFormat &f : kClipboardFormats) {
-            if (f.kind == TextKind::kText) continue;
-            unsigned long length = 0;
-            if (XmClipboardInquireLength(dpy, window, const_cast<char *>(f.name), &length) != ClipboardSuccess ||
-                length == 0)
-                continue;
-            buffer = AllocTextBlock(length);
-            unsigned long got = 0;
-            long private_id = 0;
-            if (XmClipboardRetrieve(dpy, window, const_cast<char *>(f.name), buffer, length, &got, &private_id) !=
-                ClipboardSuccess) {
-                FreeTextBlock(buffer);
-                buffer = nullptr;
-                continue;
-            }
-            text->Begin(f.kind);
-            text->Add(buffer, got < length ? got : length);
-            text->Finish();
-            outcome = RequestOutcome::kText;
-            break;
-        }
-    } catch (const std::bad_alloc &) {
-        outcome = RequestOutcome::kNoMemory;
-    } catch (const std::length_error &) {
-        outcome = RequestOutcome::kTooLong;
-    }
-    FreeTextBlock(buffer);
-    if (outcome != RequestOutcome::kText) text->Begin(TextKind::kNone);
-    XmClipboardEndRetrieve(dpy, window);
-    return outcome;
-}
-
-}  // namespace
-
-RequestOutcome ReadClipboard(Widget w, Time time, IncomingText *text) {
-    Display *dpy = XtDisplay(w);
-    const Atom clipboard = Intern(dpy, "CLIPBOARD");
-    // The toolkit would ask another program's clipboard once per format,
-    // and again for the data after its length, each with its own wait.
-    const Window owner = XGetSelectionOwner(dpy, clipboard);
-    if (owner != None && XtWindowToWidget(dpy, owner) == nullptr)
-        return RequestTextNow(w, clipboard, time, text);
-    return ReadToolkitClipboard(dpy, XtWindow(w), time, text);
 }
 
 }  // namespace zvcommon

@@ -6,8 +6,8 @@
 // get memory inserts nothing and says so.  The toolkit's drop transfer is
 // then started with no data to fetch, only to tell the initiator the
 // drop's outcome, and for a move to ask it to DELETE the text.
-#ifndef ZARVEX_WIDGETS_COMMON_DROP_REQUEST_H
-#define ZARVEX_WIDGETS_COMMON_DROP_REQUEST_H
+#ifndef ZARVEX_WIDGETS_TRANSFER_DROP_REQUEST_H
+#define ZARVEX_WIDGETS_TRANSFER_DROP_REQUEST_H
 
 #include <X11/Intrinsic.h>
 #include <Xm/DragDrop.h>

@@ -1,0 +1,136 @@
+// The process's hooks (process_hooks.h): the event dispatchers set per
+// display, and the exported replacements of XSetErrorHandler,
+// XtOwnSelection and XtOwnSelectionIncremental.
+#include "process_hooks.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "ara_x.h"
+#include "peer_errors.h"
+#include "peer_requests.h"
+#include "text_request.h"
+
+#define ZV_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+// Declared only in Xlib's internal header.
+int (*XESetCloseDisplay(Display *, int, int (*)(Display *, XExtCodes *)))(Display *, XExtCodes *);
+}
+
+namespace zvcommon {
+
+namespace {
+
+// The dispatchers ours stand in front of, per display.
+struct Hooked {
+    Display *dpy = nullptr;
+    XtEventDispatchProc previous[LASTEvent] = {};
+    Atom drag_message = None;
+};
+
+std::vector<std::unique_ptr<Hooked>> &AllGuarded() {
+    static std::vector<std::unique_ptr<Hooked>> all;
+    return all;
+}
+
+Hooked *Find(Display *dpy) {
+    for (auto &g : AllGuarded())
+        if (g->dpy == dpy) return g.get();
+    return nullptr;
+}
+
+// A display closed: a later one may get its address.
+int Forget(Display *dpy, XExtCodes *) {
+    auto &all = AllGuarded();
+    for (auto it = all.begin(); it != all.end(); ++it)
+        if ((*it)->dpy == dpy) {
+            all.erase(it);
+            break;
+        }
+    return 0;
+}
+
+Boolean Forward(XEvent *e) {
+    Hooked *g = Find(e->xany.display);
+    XtEventDispatchProc previous = g ? g->previous[e->type] : nullptr;
+    return previous ? previous(e) : False;
+}
+
+Boolean DispatchSelectionRequest(XEvent *e) {
+    PeerRequests marked(e->xany.display);
+    if (RefuseUnservable(e->xselectionrequest)) return True;
+    return Forward(e);
+}
+
+// A drag's messages name the other side's windows and atoms.
+Boolean DispatchClientMessage(XEvent *e) {
+    Hooked *g = Find(e->xany.display);
+    if (!g || e->xclient.message_type != g->drag_message) return Forward(e);
+    PeerRequests marked(e->xany.display);
+    return Forward(e);
+}
+
+// A property change on another client's window: the toolkit selected it
+// to serve a transfer in pieces to that window.
+Boolean DispatchPropertyNotify(XEvent *e) {
+    Widget w = XtWindowToWidget(e->xany.display, e->xproperty.window);
+    if (w && XtWindow(w) == e->xproperty.window) return Forward(e);
+    PeerRequests marked(e->xany.display);
+    return Forward(e);
+}
+
+// An answer to a selection request: Xt's own requests must not see an
+// answer in pieces (text_request.h).
+Boolean DispatchSelectionNotify(XEvent *e) {
+    RefuseIncrementalToXt(&e->xselection);
+    return Forward(e);
+}
+
+}  // namespace
+
+void GuardPeerRequests(Display *dpy) {
+    if (dpy == nullptr || Find(dpy)) return;
+    FilterPeerErrors(dpy);
+    auto g = std::make_unique<Hooked>();
+    g->dpy = dpy;
+    g->drag_message = XInternAtom(dpy, "_MOTIF_DRAG_AND_DROP_MESSAGE", False);
+    Hooked *hooked = g.get();
+    AllGuarded().push_back(std::move(g));
+    hooked->previous[SelectionRequest] = XtSetEventDispatcher(dpy, SelectionRequest, DispatchSelectionRequest);
+    hooked->previous[ClientMessage] = XtSetEventDispatcher(dpy, ClientMessage, DispatchClientMessage);
+    hooked->previous[PropertyNotify] = XtSetEventDispatcher(dpy, PropertyNotify, DispatchPropertyNotify);
+    hooked->previous[SelectionNotify] = XtSetEventDispatcher(dpy, SelectionNotify, DispatchSelectionNotify);
+    if (XExtCodes *codes = XAddExtension(dpy)) XESetCloseDisplay(dpy, codes->extension, Forget);
+}
+
+}  // namespace zvcommon
+
+// Every handler the program, Xt or the toolkit sets goes behind the
+// filter once it is in place; the one it replaces is answered as Xlib
+// would.
+extern "C" ZV_EXPORT XErrorHandler XSetErrorHandler(XErrorHandler handler) {
+    return zvcommon::SetProgramErrorHandler(handler);
+}
+
+// Every owner in the process, the toolkit's clipboard and drags too,
+// converts through the check of a MULTIPLE's targets.
+extern "C" ZV_EXPORT Boolean XtOwnSelection(Widget w, Atom selection, Time time, XtConvertSelectionProc convert,
+                                            XtLoseSelectionProc lose, XtSelectionDoneProc done) {
+    using Fn = Boolean (*)(Widget, Atom, Time, XtConvertSelectionProc, XtLoseSelectionProc, XtSelectionDoneProc);
+    static Fn xt = AraXNext<Fn>("XtOwnSelection");
+    return xt(w, selection, time, zvcommon::CheckedConversion(w, selection, convert), lose, done);
+}
+
+extern "C" ZV_EXPORT Boolean XtOwnSelectionIncremental(Widget w, Atom selection, Time time,
+                                                       XtConvertSelectionIncrProc convert,
+                                                       XtLoseSelectionIncrProc lose,
+                                                       XtSelectionDoneIncrProc done,
+                                                       XtCancelConvertSelectionProc cancel, XtPointer client_data) {
+    using Fn = Boolean (*)(Widget, Atom, Time, XtConvertSelectionIncrProc, XtLoseSelectionIncrProc,
+                           XtSelectionDoneIncrProc, XtCancelConvertSelectionProc, XtPointer);
+    static Fn xt = AraXNext<Fn>("XtOwnSelectionIncremental");
+    return xt(w, selection, time, zvcommon::CheckedConversion(w, selection, convert), lose, done, cancel,
+              client_data);
+}
