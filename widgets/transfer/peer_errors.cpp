@@ -13,11 +13,7 @@
 #include <vector>
 
 #include "ara_x.h"
-
-extern "C" {
-// Declared only in Xlib's internal header.
-int (*XESetCloseDisplay(Display *, int, int (*)(Display *, XExtCodes *)))(Display *, XExtCodes *);
-}
+#include "per_display.h"
 
 namespace zvcommon {
 
@@ -72,27 +68,7 @@ struct Marks {
     }
 };
 
-std::vector<std::unique_ptr<Marks>> &AllMarks() {
-    static std::vector<std::unique_ptr<Marks>> all;
-    return all;
-}
-
-Marks *Find(Display *dpy) {
-    for (auto &m : AllMarks())
-        if (m->dpy == dpy) return m.get();
-    return nullptr;
-}
-
-// A display closed: a later one may get its address.
-int Forget(Display *dpy, XExtCodes *) {
-    auto &all = AllMarks();
-    for (auto it = all.begin(); it != all.end(); ++it)
-        if ((*it)->dpy == dpy) {
-            all.erase(it);
-            break;
-        }
-    return 0;
-}
+Marks *Find(Display *dpy) { return PerDisplay<Marks>::Find(dpy); }
 
 // ---- The error filter, in front of the program's handler. ----
 
@@ -137,8 +113,7 @@ void FilterPeerErrors(Display *dpy) {
     InstallFilter();
     auto m = std::make_unique<Marks>();
     m->dpy = dpy;
-    AllMarks().push_back(std::move(m));
-    if (XExtCodes *codes = XAddExtension(dpy)) XESetCloseDisplay(dpy, codes->extension, Forget);
+    PerDisplay<Marks>::Keep(std::move(m));
 }
 
 XErrorHandler SetProgramErrorHandler(XErrorHandler handler) {

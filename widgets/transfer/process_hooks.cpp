@@ -10,14 +10,10 @@
 #include "ara_x.h"
 #include "peer_errors.h"
 #include "peer_requests.h"
+#include "per_display.h"
 #include "text_request.h"
 
 #define ZV_EXPORT __attribute__((visibility("default")))
-
-extern "C" {
-// Declared only in Xlib's internal header.
-int (*XESetCloseDisplay(Display *, int, int (*)(Display *, XExtCodes *)))(Display *, XExtCodes *);
-}
 
 namespace zvcommon {
 
@@ -30,27 +26,7 @@ struct Hooked {
     Atom drag_message = None;
 };
 
-std::vector<std::unique_ptr<Hooked>> &AllGuarded() {
-    static std::vector<std::unique_ptr<Hooked>> all;
-    return all;
-}
-
-Hooked *Find(Display *dpy) {
-    for (auto &g : AllGuarded())
-        if (g->dpy == dpy) return g.get();
-    return nullptr;
-}
-
-// A display closed: a later one may get its address.
-int Forget(Display *dpy, XExtCodes *) {
-    auto &all = AllGuarded();
-    for (auto it = all.begin(); it != all.end(); ++it)
-        if ((*it)->dpy == dpy) {
-            all.erase(it);
-            break;
-        }
-    return 0;
-}
+Hooked *Find(Display *dpy) { return PerDisplay<Hooked>::Find(dpy); }
 
 Boolean Forward(XEvent *e) {
     Hooked *g = Find(e->xany.display);
@@ -96,13 +72,11 @@ void GuardPeerRequests(Display *dpy) {
     auto g = std::make_unique<Hooked>();
     g->dpy = dpy;
     g->drag_message = XInternAtom(dpy, "_MOTIF_DRAG_AND_DROP_MESSAGE", False);
-    Hooked *hooked = g.get();
-    AllGuarded().push_back(std::move(g));
+    Hooked *hooked = PerDisplay<Hooked>::Keep(std::move(g));
     hooked->previous[SelectionRequest] = XtSetEventDispatcher(dpy, SelectionRequest, DispatchSelectionRequest);
     hooked->previous[ClientMessage] = XtSetEventDispatcher(dpy, ClientMessage, DispatchClientMessage);
     hooked->previous[PropertyNotify] = XtSetEventDispatcher(dpy, PropertyNotify, DispatchPropertyNotify);
     hooked->previous[SelectionNotify] = XtSetEventDispatcher(dpy, SelectionNotify, DispatchSelectionNotify);
-    if (XExtCodes *codes = XAddExtension(dpy)) XESetCloseDisplay(dpy, codes->extension, Forget);
 }
 
 }  // namespace zvcommon
