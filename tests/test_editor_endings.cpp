@@ -287,19 +287,27 @@ int OpenHold(EditorSession &ed, const std::string &hold)
     return fd;
 }
 
+// Starts the editor on a modified document, sends `sig`, and waits until
+// its rescue holds at a FIFO; `*fd` is the test's end of it.
+void BeginHeldRescue(EditorSession &ed, int sig, int *fd)
+{
+    const std::string hold = ed.Path("hold");
+    ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+    ASSERT_TRUE(StartOn(ed, {{"ZARVEX_TEST_HOLD_RESCUE", hold}})) << ed.Stderr();
+    ASSERT_TRUE(Modify(ed));
+    kill(ed.Pid(), sig);
+    *fd = OpenHold(ed, hold);
+    ASSERT_GE(*fd, 0) << "the editor never began its rescue: " << ed.Stderr();
+}
+
 // Signals while the first one's rescue is under way are only noted: the
 // copy is written and the editor ends by the first.
 TEST(EditorEndings, ASecondSignalWaitsForTheRescue)
 {
     ZV_REQUIRE_X();
     EditorSession ed;
-    const std::string hold = ed.Path("hold");
-    ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
-    ASSERT_TRUE(StartOn(ed, {{"ZARVEX_TEST_HOLD_RESCUE", hold}})) << ed.Stderr();
-    ASSERT_TRUE(Modify(ed));
-    kill(ed.Pid(), SIGTERM);
-    const int fd = OpenHold(ed, hold);
-    ASSERT_GE(fd, 0) << "the editor never began its rescue: " << ed.Stderr();
+    int fd = -1;
+    ASSERT_NO_FATAL_FAILURE(BeginHeldRescue(ed, SIGTERM, &fd));
     kill(ed.Pid(), SIGINT);
     kill(ed.Pid(), SIGHUP);
     // Answered after the signals: they did not end it.
@@ -314,13 +322,8 @@ TEST(EditorEndings, AnEndingThatStandsStillEndsByTheFirstSignal)
 {
     ZV_REQUIRE_X();
     EditorSession ed;
-    const std::string hold = ed.Path("hold");
-    ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
-    ASSERT_TRUE(StartOn(ed, {{"ZARVEX_TEST_HOLD_RESCUE", hold}})) << ed.Stderr();
-    ASSERT_TRUE(Modify(ed));
-    kill(ed.Pid(), SIGHUP);
-    const int fd = OpenHold(ed, hold);
-    ASSERT_GE(fd, 0) << "the editor never began its rescue: " << ed.Stderr();
+    int fd = -1;
+    ASSERT_NO_FATAL_FAILURE(BeginHeldRescue(ed, SIGHUP, &fd));
     kill(ed.Pid(), SIGTERM);
     // Held for good: the FIFO stays open.
     EXPECT_EQ(ed.WaitExit(), -1);
