@@ -88,6 +88,22 @@ class TransferSlots : public ::testing::Test {
 
 }  // namespace
 
+// A transfer whose widget is destroyed while it waits: its property goes
+// with the window, and is free at once.
+TEST_F(TransferSlots, AWidgetDestroyedWhileItsTransferWaitsFreesItsProperty) {
+    const zvcommon::TransferSlots before = Slots();
+    auto ours = std::make_unique<Ours>(false, "ab");
+    SilentOwner owner("ZV_GONE");
+    std::shared_ptr<Outcome> out = Ask(ours->w, owner.selection, CurrentTime);
+    ASSERT_TRUE(RunUntil([&] { return owner.Asked() == 1; }));
+    EXPECT_EQ(Slots().busy, before.busy + 1);
+    ours.reset();
+    EXPECT_FALSE(out->ended);
+    EXPECT_EQ(Slots().busy, before.busy);
+    // (Run after others, some of theirs may have waited their time.)
+    EXPECT_LE(Slots().retired, before.retired);
+}
+
 // Three times as many silent owners as slots may be made, one after
 // another: no more are made.  Once the retired ones waited their time,
 // none is retired any more and the next transfer takes one of them.

@@ -54,8 +54,9 @@ struct Slot {
     enum class State : char { kFree, kBusy, kRetired };
     Atom property = None;
     State state = State::kFree;
-    // Retired: the request left unanswered, which a late answer names,
-    // and until when the slot waits.
+    // The request made into it (busy: as far as known; retired: the one
+    // left unanswered, which a late answer names), and until when a
+    // retired slot waits.
     Window window = None;
     Atom selection = None, target = None;
     Time time = CurrentTime;
@@ -63,8 +64,8 @@ struct Slot {
     Clock::time_point until{};
 
     bool Retired() const { return state == State::kRetired; }
-    // Whether a late answer of the request left would also match a new
-    // one by `window` for `selection` at `time`.
+    // Whether an answer to the request made into it would also match one
+    // by `window` for `selection` at `time`.
     bool Alike(Window w, Atom sel, Time t) const { return window == w && selection == sel && time == t; }
 };
 
@@ -113,7 +114,12 @@ int TakeSlot(Display *dpy, Window window, Atom selection, Time time) {
         slots.push_back(s);
         chosen = static_cast<int>(slots.size() - 1);
     }
-    slots[static_cast<size_t>(chosen)].state = Slot::State::kBusy;
+    Slot &s = slots[static_cast<size_t>(chosen)];
+    s.state = Slot::State::kBusy;
+    s.window = window;
+    s.selection = selection;
+    s.target = None;
+    s.time = time;
     return chosen;
 }
 
@@ -148,40 +154,49 @@ bool SlotOf(Display *dpy, Atom property) {
     return false;
 }
 
-// Whether `notify` is the late answer to a request a retired slot was
-// left with: a whole one is deleted and frees the slot; one in pieces
-// is left for its owner to give up, and the slot waits from now.
-bool TakeLateAnswer(const XSelectionEvent &notify) {
+// Takes `notify` when it is the late answer to a request a retired slot
+// was left with: a whole one is deleted and frees the slot; one in pieces
+// is left for its owner to give up, and the slot waits from now.  A
+// refusal names no property: it frees a slot only when it can answer no
+// other request, retired or under way.
+void TakeLateAnswer(const XSelectionEvent &notify) {
     SlotTable *t = FindSlots(notify.display);
-    if (t == nullptr) return false;
+    if (t == nullptr) return;
+    auto answers = [&notify](const Slot &s) {
+        return s.window == notify.requestor && s.selection == notify.selection && s.time == notify.time &&
+               (notify.property == None || notify.property == s.property);
+    };
+    Slot *late = nullptr;
+    int could = 0;
     for (Slot &s : t->slots) {
-        if (!s.Retired() || s.window != notify.requestor || s.selection != notify.selection ||
-            s.target != notify.target || s.time != notify.time ||
-            (notify.property != None && notify.property != s.property))
-            continue;
-        if (notify.property == None) {
-            s.state = Slot::State::kFree;
-            return true;
+        if (s.Retired() && s.target == notify.target && answers(s)) {
+            late = &s;
+            ++could;
+        } else if (s.state == Slot::State::kBusy && answers(s)) {
+            ++could;
         }
-        Display *dpy = notify.display;
-        // The window may have been destroyed meanwhile, from outside too.
-        PeerRequests marked(dpy);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        const int status = XGetWindowProperty(dpy, s.window, s.property, 0, 0, False, AnyPropertyType, &type,
-                                              &format, &count, &after, &data);
-        if (data) XFree(data);
-        if (status == Success && type == Intern(dpy, "INCR")) {
-            s.until = Clock::now() + s.quarantine;
-            return true;
-        }
-        XDeleteProperty(dpy, s.window, s.property);
-        s.state = Slot::State::kFree;
-        return true;
     }
-    return false;
+    if (late == nullptr) return;
+    if (notify.property == None) {
+        if (could == 1) late->state = Slot::State::kFree;
+        return;
+    }
+    Display *dpy = notify.display;
+    // The window may have been destroyed meanwhile, from outside too.
+    PeerRequests marked(dpy);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const int status = XGetWindowProperty(dpy, late->window, late->property, 0, 0, False, AnyPropertyType, &type,
+                                          &format, &count, &after, &data);
+    if (data) XFree(data);
+    if (status == Success && type == Intern(dpy, "INCR")) {
+        late->until = Clock::now() + late->quarantine;
+        return;
+    }
+    XDeleteProperty(dpy, late->window, late->property);
+    late->state = Slot::State::kFree;
 }
 
 // A reply is read 64 KiB at a time: Xlib and xcb each take a block of
@@ -543,7 +558,8 @@ void PasteSelection(Widget w, Atom selection, Time time, std::function<void(cons
 
 bool RefuseIncrementalToXt(XSelectionEvent *notify) {
     Display *dpy = notify->display;
-    if (TakeLateAnswer(*notify) || notify->property == None || SlotOf(dpy, notify->property)) return false;
+    TakeLateAnswer(*notify);
+    if (notify->property == None || SlotOf(dpy, notify->property)) return false;
     // The requestor is named by whoever sent the event.
     PeerRequests marked(dpy);
     Atom type = None;
