@@ -43,10 +43,14 @@ using Clock = std::chrono::steady_clock;
 //  - its window is being destroyed (nothing can be written there).
 // When no slot is free and kMaxSlots are made, a new transfer takes the
 // retired slot that has waited longest, rather than one more name: the
-// slots grow beyond it only with transfers under way at once.  A late
-// answer into a reused slot is never taken for the new transfer's: a
-// reader takes only an answer to its own request, by its time and its
-// serial (Reader::Mine), and its property is deleted before it asks.
+// slots grow beyond it only with transfers under way at once.  A reused
+// slot's property is deleted before the new transfer asks, and a reader
+// takes only the answer to its own request, by its time and its serial
+// (Reader::Mine): a late answer is not the new transfer's unless that
+// one asks by the same window for the same selection at the same time,
+// which the choice above avoids where it can.  Pieces that an owner
+// answering in pieces sends late cannot be told from the new owner's:
+// that is what the wait is for.
 constexpr size_t kMaxSlots = kMaxTransferSlots;
 constexpr int kQuarantineTimeouts = 4;
 
