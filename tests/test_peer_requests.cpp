@@ -7,6 +7,7 @@
 // process lives on, answers a plain request afterwards, and its text is
 // unchanged.  The same against the real editor.
 #include "drag_drive.h"
+#include "foreign_owner.h"
 #include "hostile_peer.h"
 #include "test_editor_session.h"
 #include "text_pointer.h"
@@ -618,6 +619,88 @@ TEST_F(PeerRequests, AnInsertSelectionFromASilentOwnerEndsAtTheTimeOut) {
         EXPECT_EQ(InPeerProcess(InsertFromASilentOwner, 60000), 0);
         EXPECT_EQ(a.Value(), "one two three");
         EXPECT_EQ(f.Value(), "one two three");
+    }
+}
+
+// The serials of the INSERT_SELECTION requests dispatched in this
+// process; with `redeliver` set, each is dispatched a second time once the
+// first dispatch ended (a request delivered again), after `redeliver` ran
+// (the answer to the first overwrote the request's parameters).
+XtEventDispatchProc dispatch_before = nullptr;
+std::vector<unsigned long> insert_serials;
+std::function<void()> redeliver;
+Boolean NoteInsertRequests(XEvent *e) {
+    const XSelectionRequestEvent &r = e->xselectionrequest;
+    const bool insert = r.target == XInternAtom(r.display, "INSERT_SELECTION", False);
+    if (insert) insert_serials.push_back(r.serial);
+    Boolean handled = dispatch_before(e);
+    if (insert && redeliver) {
+        redeliver();
+        XEvent again = *e;
+        insert_serials.push_back(again.xselectionrequest.serial);
+        handled = dispatch_before(&again);
+    }
+    return handled;
+}
+
+// Requests sent together reach this process with one serial when it made
+// no request in between: two INSERT_SELECTION requests, the first naming
+// a selection nobody holds (refused), the second another program's
+// selection, which is inserted.  One request delivered twice is served
+// once and then refused.
+TEST_F(PeerRequests, AnInsertSelectionIsKnownByWhatItNamesNotByItsSerial) {
+    ForeignOwner source(ForeignOwner::Utf8("ZV_SOURCE", "XYZ"));
+    ASSERT_TRUE(source.Ready());
+    Display *tk = zvtest::XDisplay();
+    const Atom destination = peer.A("MOTIF_DESTINATION");
+    const Atom from_nobody = peer.A("ZV_FROM_NOBODY"), from_source = peer.A("ZV_FROM_SOURCE");
+    // The answers overwrite them.
+    auto set_pairs = [&] {
+        hostile::SetAtoms(peer, peer.win, from_nobody, {static_cast<long>(peer.A("ZV_NOBODYS_SELECTION")), XA_STRING});
+        hostile::SetAtoms(peer, peer.win, from_source,
+                          {static_cast<long>(peer.A("ZV_SOURCE")), static_cast<long>(peer.A("UTF8_STRING"))});
+        XSync(peer.dpy, False);
+    };
+    for (const DestinationCase &c : kDestinations) {
+        for (const bool again : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (again ? ", one request twice" : ", two requests"));
+            TextBox a("one two three");
+            FieldBox f("one two three", 400);
+            c.take(a, f);
+            set_pairs();
+            insert_serials.clear();
+            if (again) redeliver = set_pairs;
+            dispatch_before = XtSetEventDispatcher(tk, SelectionRequest, NoteInsertRequests);
+            // Nothing of this process's reaches the server between them.
+            XSync(tk, False);
+            if (!again) hostile::Ask(peer, destination, "INSERT_SELECTION", from_nobody);
+            hostile::Ask(peer, destination, "INSERT_SELECTION", from_source);
+            XSync(peer.dpy, False);
+            std::vector<XSelectionEvent> heard;
+            RunUntil([&] {
+                while (XPending(peer.dpy)) {
+                    XEvent e;
+                    XNextEvent(peer.dpy, &e);
+                    if (e.type == SelectionNotify) heard.push_back(e.xselection);
+                }
+                return heard.size() >= 2;
+            });
+            XtSetEventDispatcher(tk, SelectionRequest, dispatch_before);
+            redeliver = nullptr;
+            ASSERT_EQ(insert_serials.size(), 2u);
+            EXPECT_EQ(insert_serials[0], insert_serials[1]);
+            ASSERT_EQ(heard.size(), 2u);
+            // Answered in the order dispatched.
+            EXPECT_EQ(heard[0].property, again ? from_source : None);
+            EXPECT_EQ(heard[1].property, again ? None : from_source);
+            // Inserted once, where the destination's cursor is.
+            std::string value = c.what == std::string("the text") ? a.Value() : f.Value();
+            const std::string other = c.what == std::string("the text") ? f.Value() : a.Value();
+            const size_t at = value.find("XYZ");
+            ASSERT_NE(at, std::string::npos) << value;
+            EXPECT_EQ(value.erase(at, 3), "one two three");
+            EXPECT_EQ(other, "one two three");
+        }
     }
 }
 

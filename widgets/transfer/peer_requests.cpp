@@ -116,6 +116,31 @@ bool ReadAtomPair(Display *dpy, Window requestor, Atom property, Atom *first, At
 
 bool inserting = false;  // an INSERT_SELECTION waits for its text
 
+// The INSERT_SELECTION request last taken up, by everything it names.
+// Its serial alone does not tell it: events queued while this process
+// made no request all carry the same one.  Two requests alike in every
+// field, serial included, came before anything was answered, into the
+// same property: their answers could not be told apart, so they are one
+// request delivered twice.  A requestor that asks again after the answer
+// asks with a later serial.
+struct TakenRequest {
+    Display *dpy = nullptr;
+    unsigned long serial = 0;
+    Bool send_event = False;
+    Window owner = None, requestor = None;
+    Atom selection = None, target = None, property = None;
+    Time time = CurrentTime;
+
+    bool Is(const XSelectionRequestEvent &r) const {
+        return r.display == dpy && r.serial == serial && r.send_event == send_event && r.owner == owner &&
+               r.requestor == requestor && r.selection == selection && r.target == target &&
+               r.property == property && r.time == time;
+    }
+    void Take(const XSelectionRequestEvent &r) {
+        *this = {r.display, r.serial, r.send_event, r.owner, r.requestor, r.selection, r.target, r.property, r.time};
+    }
+} last_insert;
+
 }  // namespace
 
 bool RefuseUnservable(const XSelectionRequestEvent &request) {
@@ -146,13 +171,12 @@ void DisarmForgedDrop(Widget drag_context) {
 }
 
 bool ReadInsertRequest(Widget w, Atom selection, InsertRequest *out) {
-    static unsigned long last_serial = 0;
     if (inserting) return false;
     Display *dpy = XtDisplay(w);
     XSelectionRequestEvent *request = XtGetSelectionRequest(w, selection, nullptr);
     if (request == nullptr || request->target != Intern(dpy, "INSERT_SELECTION")) return false;
-    if (request->serial == last_serial) return false;
-    last_serial = request->serial;
+    if (last_insert.Is(*request)) return false;
+    last_insert.Take(*request);
     if (!ReadAtomPair(dpy, request->requestor, request->property, &out->selection, &out->target)) return false;
     {
         PeerRequests peer(dpy);

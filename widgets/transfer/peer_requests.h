@@ -44,7 +44,8 @@ struct InsertRequest {
 
 // Reads the INSERT_SELECTION request that `w` converts for `selection`;
 // false when it cannot be served: one inside a MULTIPLE (its parameters
-// lie elsewhere), the request just handled again, another one still being
+// lie elsewhere), the request just taken up delivered again (known by
+// everything it names, not by its serial), another one still being
 // served in this process (each waits in the event loop), parameters that
 // are no pair of 32-bit atoms, or a selection nobody holds (also one whose
 // atom does not exist).

@@ -5,6 +5,7 @@
 #include <X11/StringDefs.h>
 #include <Xm/CutPaste.h>
 
+#include <chrono>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 
 #include "guard.h"
 #include "peer_errors.h"
+#include "per_display.h"
 #include "text_blocks.h"
 #include "toolkit.h"
 #include "transfer_text.h"
@@ -24,34 +26,181 @@ namespace {
 
 Atom Intern(Display *dpy, const char *name) { return XInternAtom(dpy, name, False); }
 
-// The properties transfers receive into, one per transfer under way; one
-// whose owner may still write into it is retired, never used again.
-enum class Slot : char { kFree, kBusy, kRetired };
-std::vector<Slot> &Slots() {
-    static auto *slots = new std::vector<Slot>;
-    return *slots;
+using Clock = std::chrono::steady_clock;
+
+// The properties transfers receive into ("_ZV_SELECTION_n" on the
+// requesting widget's window), one per transfer under way, per display;
+// each name is interned once, when its slot is made.
+//
+// An owner that was not heard to the end (silent until the time-out, or
+// left in the middle of an answer in pieces) may still write into the
+// property: its slot is retired.  A retired slot is free again once
+//  - its late answer came and was whole (its data is deleted), or the
+//    owner refused late; an answer in pieces keeps it retired, counted
+//    from then: the owner waits for a deletion and gives up after a
+//    time-out of its own;
+//  - kQuarantineTimeouts selection time-outs passed since it retired;
+//  - its window is being destroyed (nothing can be written there).
+// When no slot is free and kMaxSlots are made, a new transfer takes the
+// retired slot that has waited longest, rather than one more name: the
+// slots grow beyond it only with transfers under way at once.  A reused
+// slot's property is deleted before the new transfer asks, and a reader
+// takes only the answer to its own request, by its time and its serial
+// (Reader::Mine): a late answer is not the new transfer's unless that
+// one asks by the same window for the same selection at the same time,
+// which the choice above avoids where it can.  Pieces that an owner
+// answering in pieces sends late cannot be told from the new owner's:
+// that is what the wait is for.
+constexpr size_t kMaxSlots = kMaxTransferSlots;
+constexpr int kQuarantineTimeouts = 4;
+
+struct Slot {
+    enum class State : char { kFree, kBusy, kRetired };
+    Atom property = None;
+    State state = State::kFree;
+    // The request made into it (busy: as far as known; retired: the one
+    // left unanswered, which a late answer names), and until when a
+    // retired slot waits.
+    Window window = None;
+    Atom selection = None, target = None;
+    Time time = CurrentTime;
+    Clock::duration quarantine{};
+    Clock::time_point until{};
+
+    bool Retired() const { return state == State::kRetired; }
+    // Whether an answer to the request made into it would also match one
+    // by `window` for `selection` at `time`.
+    bool Alike(Window w, Atom sel, Time t) const { return window == w && selection == sel && time == t; }
+};
+
+struct SlotTable {
+    Display *dpy = nullptr;
+    std::vector<Slot> slots;
+};
+
+SlotTable *FindSlots(Display *dpy) { return PerDisplay<SlotTable>::Find(dpy); }
+
+SlotTable &SlotsOf(Display *dpy) {
+    if (SlotTable *t = FindSlots(dpy)) return *t;
+    auto t = std::make_unique<SlotTable>();
+    t->dpy = dpy;
+    return *PerDisplay<SlotTable>::Keep(std::move(t));
 }
 
-int TakeSlot() {
-    std::vector<Slot> &slots = Slots();
-    for (size_t i = 0; i < slots.size(); ++i)
-        if (slots[i] == Slot::kFree) {
-            slots[i] = Slot::kBusy;
-            return static_cast<int>(i);
+// A slot for a transfer by `window` for `selection` at `time`.
+int TakeSlot(Display *dpy, Window window, Atom selection, Time time) {
+    std::vector<Slot> &slots = SlotsOf(dpy).slots;
+    const Clock::time_point now = Clock::now();
+    int chosen = -1;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        Slot &s = slots[i];
+        if (s.Retired() && s.until <= now) s.state = Slot::State::kFree;
+        if (chosen < 0 && s.state == Slot::State::kFree) chosen = static_cast<int>(i);
+    }
+    if (chosen < 0 && slots.size() >= kMaxSlots) {
+        // The one retired longest ago, one whose late answer could not
+        // pass for this transfer's first.
+        bool chosen_alike = false;
+        for (size_t i = 0; i < slots.size(); ++i) {
+            const Slot &s = slots[i];
+            if (!s.Retired()) continue;
+            const bool alike = s.Alike(window, selection, time);
+            if (chosen < 0 || (chosen_alike && !alike) ||
+                (chosen_alike == alike && s.until < slots[static_cast<size_t>(chosen)].until)) {
+                chosen = static_cast<int>(i);
+                chosen_alike = alike;
+            }
         }
-    slots.push_back(Slot::kBusy);
-    return static_cast<int>(slots.size() - 1);
+    }
+    if (chosen < 0) {
+        Slot s;
+        s.property = Intern(dpy, ("_ZV_SELECTION_" + std::to_string(slots.size())).c_str());
+        slots.push_back(s);
+        chosen = static_cast<int>(slots.size() - 1);
+    }
+    Slot &s = slots[static_cast<size_t>(chosen)];
+    s.state = Slot::State::kBusy;
+    s.window = window;
+    s.selection = selection;
+    s.target = None;
+    s.time = time;
+    return chosen;
 }
 
-Atom SlotProperty(Display *dpy, int slot) {
-    return Intern(dpy, ("_ZV_SELECTION_" + std::to_string(slot)).c_str());
+Atom SlotProperty(Display *dpy, int slot) { return SlotsOf(dpy).slots[static_cast<size_t>(slot)].property; }
+
+// The transfer in `slot` ended: `whole` when its owner's answer was heard
+// to the end (or the window goes), else the request `target` by `window`
+// for `selection` at `time` may still be answered.
+void ReleaseSlot(Display *dpy, int slot, bool whole, Window window, Atom selection, Atom target, Time time,
+                 Clock::duration quarantine) {
+    SlotTable *t = FindSlots(dpy);
+    if (t == nullptr || slot < 0 || static_cast<size_t>(slot) >= t->slots.size()) return;
+    Slot &s = t->slots[static_cast<size_t>(slot)];
+    if (whole) {
+        s.state = Slot::State::kFree;
+        return;
+    }
+    s.state = Slot::State::kRetired;
+    s.window = window;
+    s.selection = selection;
+    s.target = target;
+    s.time = time;
+    s.quarantine = quarantine;
+    s.until = Clock::now() + quarantine;
 }
 
 // Whether a transfer of ours receives into `property`.
 bool SlotOf(Display *dpy, Atom property) {
-    for (size_t i = 0; i < Slots().size(); ++i)
-        if (SlotProperty(dpy, static_cast<int>(i)) == property) return true;
+    if (const SlotTable *t = FindSlots(dpy))
+        for (const Slot &s : t->slots)
+            if (s.property == property) return true;
     return false;
+}
+
+// Takes `notify` when it is the late answer to a request a retired slot
+// was left with: a whole one is deleted and frees the slot; one in pieces
+// is left for its owner to give up, and the slot waits from now.  A
+// refusal names no property: it frees a slot only when it can answer no
+// other request, retired or under way.
+void TakeLateAnswer(const XSelectionEvent &notify) {
+    SlotTable *t = FindSlots(notify.display);
+    if (t == nullptr) return;
+    auto answers = [&notify](const Slot &s) {
+        return s.window == notify.requestor && s.selection == notify.selection && s.time == notify.time &&
+               (notify.property == None || notify.property == s.property);
+    };
+    Slot *late = nullptr;
+    int could = 0;
+    for (Slot &s : t->slots) {
+        if (s.Retired() && s.target == notify.target && answers(s)) {
+            late = &s;
+            ++could;
+        } else if (s.state == Slot::State::kBusy && answers(s)) {
+            ++could;
+        }
+    }
+    if (late == nullptr) return;
+    if (notify.property == None) {
+        if (could == 1) late->state = Slot::State::kFree;
+        return;
+    }
+    Display *dpy = notify.display;
+    // The window may have been destroyed meanwhile, from outside too.
+    PeerRequests marked(dpy);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const int status = XGetWindowProperty(dpy, late->window, late->property, 0, 0, False, AnyPropertyType, &type,
+                                          &format, &count, &after, &data);
+    if (data) XFree(data);
+    if (status == Success && type == Intern(dpy, "INCR")) {
+        late->until = Clock::now() + late->quarantine;
+        return;
+    }
+    XDeleteProperty(dpy, late->window, late->property);
+    late->state = Slot::State::kFree;
 }
 
 // A reply is read 64 KiB at a time: Xlib and xcb each take a block of
@@ -69,7 +218,7 @@ class Reader {
   public:
     Reader(Widget w, Atom selection, Time time, const TextAsk &ask)
         : widget_(w), dpy_(XtDisplay(w)), window_(XtWindow(w)), selection_(selection), time_(time), ask_(ask),
-          slot_(TakeSlot()), property_(SlotProperty(dpy_, slot_)) {}
+          slot_(TakeSlot(dpy_, window_, selection, time)), property_(SlotProperty(dpy_, slot_)) {}
     virtual ~Reader() { Detach(); }
     Reader(const Reader &) = delete;
     Reader &operator=(const Reader &) = delete;
@@ -78,6 +227,8 @@ class Reader {
         // PropertyChangeMask: the pieces of an incremental reply.
         XtAddEventHandler(widget_, PropertyChangeMask, True, EventProc, this);
         XtAddCallback(widget_, XtNdestroyCallback, DestroyedProc, this);
+        // What an earlier transfer's owner left there is no answer.
+        XDeleteProperty(dpy_, window_, property_);
         Ask(ask_.target != None ? ask_.target : Intern(dpy_, "TARGETS"));
     }
 
@@ -96,8 +247,13 @@ class Reader {
         detached_ = true;
         XtRemoveEventHandler(widget_, PropertyChangeMask, True, EventProc, this);
         XtRemoveCallback(widget_, XtNdestroyCallback, DestroyedProc, this);
-        // An owner that was not heard to the end may still write into it.
-        Slots()[slot_] = step_ == Step::kDone ? Slot::kFree : Slot::kRetired;
+        // An owner that was not heard to the end may still write into it,
+        // unless the window goes with the widget.
+        XtAppContext app = XtWidgetToApplicationContext(widget_);
+        const Clock::duration quarantine =
+            std::chrono::milliseconds(XtAppGetSelectionTimeout(app)) * kQuarantineTimeouts;
+        ReleaseSlot(dpy_, slot_, step_ == Step::kDone || widget_->core.being_destroyed, window_, selection_, asked_,
+                    time_, quarantine);
     }
 
   private:
@@ -111,11 +267,14 @@ class Reader {
 
     enum class Step { kTargets, kValue, kIncremental, kDone };
 
-    // Whether an event belongs to this transfer.
+    // Whether an event belongs to this transfer.  An answer names the
+    // request's time and comes after it (its serial): a late answer to an
+    // earlier request into the same property is not this one's.
     bool Mine(const XEvent &e) const {
         if (e.type == SelectionNotify)
             return e.xselection.requestor == window_ && e.xselection.selection == selection_ &&
-                   e.xselection.target == asked_ &&
+                   e.xselection.target == asked_ && e.xselection.time == time_ &&
+                   e.xselection.serial >= asked_serial_ &&
                    (e.xselection.property == property_ || e.xselection.property == None);
         // A new value told before the server saw our last deletion is an
         // old one (the owner's INCR, a piece already read).
@@ -144,6 +303,7 @@ class Reader {
         asked_ = target;
         step_ = target == Intern(dpy_, "TARGETS") ? Step::kTargets : Step::kValue;
         first_piece_ = true;
+        asked_serial_ = NextRequest(dpy_);
         XConvertSelection(dpy_, selection_, target, property_, window_, time_);
         Progressed();
     }
@@ -283,7 +443,8 @@ class Reader {
     bool ended_ = false;
     bool detached_ = false;
     RequestOutcome outcome_ = RequestOutcome::kNoText;
-    unsigned long deleted_ = 0;  // the request serial of the last deletion
+    unsigned long asked_serial_ = 0;  // the request serial of the last request to the owner
+    unsigned long deleted_ = 0;       // the request serial of the last deletion
     IncomingText text_;
 };
 
@@ -401,6 +562,7 @@ void PasteSelection(Widget w, Atom selection, Time time, std::function<void(cons
 
 bool RefuseIncrementalToXt(XSelectionEvent *notify) {
     Display *dpy = notify->display;
+    TakeLateAnswer(*notify);
     if (notify->property == None || SlotOf(dpy, notify->property)) return false;
     // The requestor is named by whoever sent the event.
     PeerRequests marked(dpy);
@@ -483,6 +645,18 @@ RequestOutcome ReadClipboard(Widget w, Time time, IncomingText *text) {
     Display *dpy = XtDisplay(w);
     if (ClipboardOfAnotherProgram(dpy)) return RequestTextNow(w, Intern(dpy, "CLIPBOARD"), time, TextAsk(), text);
     return ReadToolkitClipboard(dpy, XtWindow(w), time, text);
+}
+
+TransferSlots CountTransferSlots(Display *dpy) {
+    TransferSlots n;
+    if (const SlotTable *t = FindSlots(dpy)) {
+        n.made = t->slots.size();
+        for (const Slot &s : t->slots) {
+            n.busy += s.state == Slot::State::kBusy;
+            n.retired += s.Retired();
+        }
+    }
+    return n;
 }
 
 void ReportFailedPaste(Widget w, RequestOutcome outcome) {

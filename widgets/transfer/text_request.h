@@ -12,6 +12,7 @@
 
 #include <X11/Intrinsic.h>
 
+#include <cstddef>
 #include <functional>
 
 #include "incoming_text.h"
@@ -83,6 +84,15 @@ RequestOutcome ReadClipboard(Widget w, Time time, IncomingText *text);
 // refusal (its property None) before Xt sees it.  For every
 // SelectionNotify before it is dispatched; true when refused.
 bool RefuseIncrementalToXt(XSelectionEvent *notify);
+
+// The properties the transfers on a display receive into: made at most
+// kMaxTransferSlots, more only while that many transfers are under way
+// at once; retired ones wait for their silent owners (text_request.cpp).
+constexpr size_t kMaxTransferSlots = 16;
+struct TransferSlots {
+    size_t made = 0, busy = 0, retired = 0;
+};
+TransferSlots CountTransferSlots(Display *dpy);
 
 // Tells the user why a paste into `w` inserted nothing, for the outcomes
 // that need telling (no memory, too long): a toolkit warning and the bell.
