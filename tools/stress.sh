@@ -71,7 +71,7 @@ stress() {
   local pids=() p status
   for t in "$@"; do
     for i in $(seq "$copies"); do
-      (cd "$dir/tests" && "./$t" "${gtest_args[@]}" >"$out/$t.$i" 2>&1) &
+      (sanitizer_env "$t" && cd "$dir/tests" && "./$t" "${gtest_args[@]}" >"$out/$t.$i" 2>&1) &
       pids+=("$!:$t.$i")
     done
   done
@@ -91,6 +91,19 @@ stress() {
   echo "$* x $copies: load at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 gtest_args=("$@")
+# A sanitizer build's copies run with the options ctest gives them: leak
+# checks in the tests it labels unit only (the toolkit keeps allocations
+# for the life of the process); options the caller set stand.
+sanitized=0
+grep -q '^ZV_SANITIZE:BOOL=ON$' "$dir/CMakeCache.txt" && sanitized=1
+unit_tests=" $(names -L '^unit$' | tr '\n' ' ') "
+sanitizer_env() {
+  [ "$sanitized" -eq 1 ] || return 0
+  local leaks=0
+  [[ $unit_tests == *" $1 "* ]] && leaks=1
+  export ASAN_OPTIONS=${ASAN_OPTIONS-detect_leaks=$leaks:abort_on_error=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS-halt_on_error=1:print_stacktrace=1}
+}
 if [ "$every_x" -eq 1 ]; then
   for t in "${tests[@]}"; do stress "$t"; done
 else
