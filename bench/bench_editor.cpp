@@ -29,13 +29,18 @@
 //               changes nothing (Jump to Cursor) and the first key after
 //               it, and Undo of the typing, each with this process's
 //               resident memory after it, beside one plain copy of the
-//               document (the line commands are the lines group's).
+//               document (the line commands are the lines group's);
+//   paste       100 MB (or CASE MB) of mixed Arabic/Latin UTF-8 text owned
+//               as CLIPBOARD by xclip, pasted into a 1 MB document as
+//               Shift+Insert does and waited for until it is in, then
+//               Undo: this process's resident memory after, and its peak
+//               during, each (under the editor's dmalloc as for memory).
 // Run it by hand: bench_editor [--no-server] [--shots=DIR] [GROUP [CASE]]
 // (with --no-server it uses $DISPLAY; GROUP is open, replace, line, big,
-// lines, memory, process or keys; CASE picks one Replace All case as
+// lines, memory, process, keys or paste; CASE picks one Replace All case as
 // MB/matches, e.g. 1/10000, for a profiler, or one size in MB for lines,
-// memory, process or keys; --shots writes each first screen the process
-// group saw into DIR as a PPM).
+// memory, process, keys or paste; --shots writes each first screen the
+// process group saw into DIR as a PPM).
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
 #include <X11/keysym.h>
@@ -800,6 +805,218 @@ void BenchKeys(const char *only_case)
     std::printf("  load %.1f -> %.1f\n", load_before, LoadAverage());
 }
 
+
+// ---- A big paste from another program (xclip owns the clipboard), into a
+// 1 MB document, and its Undo: what this process keeps resident after each.
+
+bool WriteAll(int fd, const std::string &bytes)
+{
+    for (size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + sent, bytes.size() - sent);
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Mixed Arabic/Latin UTF-8 lines, `size` bytes or a little less, written to
+// `fd` in pieces; the number of characters (the bytes the text takes once
+// converted to the layer's codeset) is the result.  Arabic letters take two
+// bytes here and one converted, so the text shrinks by about a third.
+size_t WriteMixedUtf8(int fd, size_t size)
+{
+    static const char *const kLatin[] = {"Motif", "text", "widget", "line", "X11", "editor", "2024", "ISO"};
+    std::string piece, line;
+    size_t written = 0, characters = 0;
+    for (;;) {
+        line.clear();
+        size_t line_chars = 0;
+        for (const size_t want = 30 + Next() % 47; line_chars < want;) {
+            if (line_chars) line += ' ', ++line_chars;
+            if (Next() % 3 == 0) {
+                const char *word = kLatin[Next() % (sizeof kLatin / sizeof kLatin[0])];
+                line += word;
+                line_chars += std::strlen(word);
+                continue;
+            }
+            for (int i = 2 + Next() % 6; i > 0; --i, ++line_chars) {
+                // U+0621..U+063A and U+0641..U+064A: the codeset's letters.
+                const unsigned k = Next() % 51;
+                const unsigned c = k < 26 ? 0x621 + k : 0x641 + (k - 26);
+                line += static_cast<char>(0xC0 | (c >> 6));
+                line += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        line += '\n';
+        ++line_chars;
+        if (written + piece.size() + line.size() > size) break;
+        piece += line;
+        characters += line_chars;
+        if (piece.size() >= (size_t(1) << 16)) {
+            if (!WriteAll(fd, piece)) return 0;
+            written += piece.size();
+            piece.clear();
+        }
+    }
+    if (!WriteAll(fd, piece)) return 0;
+    return characters;
+}
+
+// xclip, owning CLIPBOARD as UTF8_STRING with `mb` MB of mixed text it
+// reads from a pipe that a second child fills (so that the text is never
+// in this process's memory); answers a text this large in pieces (INCR).
+struct PasteOwner {
+    pid_t xclip = -1;
+    size_t characters = 0;  // of the text, once converted
+
+    bool Start(size_t mb)
+    {
+        int data[2], count[2];
+        if (pipe(data) != 0 || pipe(count) != 0) return false;
+        std::fflush(nullptr);
+        xclip = fork();
+        if (xclip == 0) {
+            dup2(data[0], 0);
+            for (int fd : {data[0], data[1], count[0], count[1]}) close(fd);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            unsetenv("LD_PRELOAD");  // the allocator measured is this process's
+            execlp("xclip", "xclip", "-quiet", "-selection", "clipboard", "-target", "UTF8_STRING", "-i",
+                   static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        const pid_t writer = xclip < 0 ? -1 : fork();
+        if (writer == 0) {
+            close(data[0]);
+            close(count[0]);
+            const size_t n = WriteMixedUtf8(data[1], mb << 20);
+            _exit(n > 0 && write(count[1], &n, sizeof n) == sizeof n ? 0 : 1);
+        }
+        for (int fd : {data[0], data[1], count[1]}) close(fd);
+        const bool told = writer > 0 && read(count[0], &characters, sizeof characters) == sizeof characters;
+        close(count[0]);
+        int status = 0;
+        if (writer > 0) waitpid(writer, &status, 0);
+        return xclip > 0 && told && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    bool Running()
+    {
+        if (xclip > 0 && waitpid(xclip, nullptr, WNOHANG) != 0) xclip = -1;
+        return xclip > 0;
+    }
+    void Stop()
+    {
+        if (xclip > 0) {
+            kill(xclip, SIGTERM);
+            waitpid(xclip, nullptr, 0);
+        }
+        xclip = -1;
+    }
+    ~PasteOwner() { Stop(); }
+};
+
+// A tick wakes the loop below when nothing else comes.
+XtIntervalId tick = 0;
+void Tick(XtPointer, XtIntervalId *) { tick = XtAppAddTimeOut(app_context, 200, Tick, nullptr); }
+
+// Events handled until the document is `length` bytes long; false when
+// xclip ends or ten minutes pass first (only against a hang).
+bool ProcessUntilLength(XmTextPosition length, PasteOwner &owner)
+{
+    const auto start = Clock::now();
+    Tick(nullptr, nullptr);
+    bool in = false;
+    while (!(in = XmTextGetLastPosition(main_text) == length) && owner.Running() && Seconds(start) < 600)
+        XtAppProcessEvent(app_context, XtIMAll);
+    XtRemoveTimeOut(tick);
+    return in;
+}
+
+void BenchPaste(Display *dpy, const char *only_case)
+{
+    const size_t mb = *only_case ? std::strtoul(only_case, nullptr, 10) : 100;
+    if (mb == 0) {
+        std::fprintf(stderr, "bench_editor: paste takes a size in MB\n");
+        std::exit(2);
+    }
+    if (std::system("command -v xclip >/dev/null 2>&1") != 0) {
+        std::fprintf(stderr, "bench_editor: paste needs xclip (tools/install-deps.sh installs it)\n");
+        std::exit(2);
+    }
+    const double load_before = LoadAverage();
+    if (document_loaded()) {
+        text_saved = 1;
+        close_file();
+    }
+    const Memory base = ReadMemory();
+    WriteDocumentApart([] { return MixedText(size_t(1) << 20); });
+    PasteOwner owner;
+    const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False);
+    const Window earlier = XGetSelectionOwner(dpy, clipboard);
+    const auto taken = [&] {
+        const Window now = XGetSelectionOwner(dpy, clipboard);
+        return now != None && now != earlier;
+    };
+    const bool started = owner.Start(mb);
+    for (int tries = 0; started && tries < 30000 && !taken() && owner.Running(); ++tries) usleep(2000);
+    if (!started || !taken()) {
+        owner.Stop();
+        std::fprintf(stderr, "bench_editor: xclip did not take the clipboard\n");
+        std::exit(2);
+    }
+    const double pasted = owner.characters / double(1 << 20);
+    std::printf("paste of %zu MB of UTF-8 text (%.1f MB once converted) from xclip into a 1 MB document,\n"
+                "then Undo: resident after / peak during, MB (x the document)\n",
+                mb, pasted);
+    std::printf("  %-28s %8.1f\n", "before (no document)", base.resident);
+    const auto report = [](const char *what, const Memory &m, double doc, const char *more) {
+        std::printf("  %-28s %8.1f (%.2fx) %8.1f (%.2fx)%s\n", what, m.resident, m.resident / doc, m.peak,
+                    m.peak / doc, more);
+        std::fflush(stdout);
+    };
+    const auto document_mb = [] { return XmTextGetLastPosition(main_text) / double(1 << 20); };
+
+    ResetPeak();
+    OpenDocumentFile();
+    Settle();
+    const XmTextPosition length = XmTextGetLastPosition(main_text);
+    report("open", ReadMemory(), document_mb(), "");
+
+    // What Shift+Insert runs; the text goes in when the last piece came.
+    XmTextSetInsertionPosition(main_text, 0);
+    Settle();
+    ResetPeak();
+    const auto start = Clock::now();
+    Action("paste-clipboard", XK_Insert);
+    const XmTextPosition want = length + static_cast<XmTextPosition>(owner.characters);
+    if (!ProcessUntilLength(want, owner)) {
+        owner.Stop();
+        std::fprintf(stderr, "bench_editor: the paste did not come in (the document holds %ld bytes, not %ld)\n",
+                     static_cast<long>(XmTextGetLastPosition(main_text)), static_cast<long>(want));
+        std::exit(2);
+    }
+    Settle();
+    const double seconds = Seconds(start);
+    char more[96];
+    std::snprintf(more, sizeof more, "  document %.1f MB, %.2f s", document_mb(), seconds);
+    report("paste", ReadMemory(), document_mb(), more);
+
+    ResetPeak();
+    Menu(CMD_UNDO);
+    Settle();
+    const Memory undone = ReadMemory();
+    std::snprintf(more, sizeof more, "  %.2fx the document and the pasted text kept to redo",
+                  undone.resident / (document_mb() + pasted));
+    report("undo", undone, document_mb(), more);
+    if (XmTextGetLastPosition(main_text) != length)
+        std::printf("  (Undo left %ld bytes, not %ld!)\n", static_cast<long>(XmTextGetLastPosition(main_text)),
+                    static_cast<long>(length));
+    std::printf("  load %.1f -> %.1f\n", load_before, LoadAverage());
+    text_saved = 1;
+    close_file();
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -852,6 +1069,7 @@ int main(int argc, char **argv)
         if (!*only || !std::strcmp(only, "memory")) BenchMemory(only_case);
         if (!*only || !std::strcmp(only, "process")) BenchProcessOpen(dpy, only_case);
         if (!*only || !std::strcmp(only, "keys")) BenchKeys(only_case);
+        if (!*only || !std::strcmp(only, "paste")) BenchPaste(dpy, only_case);
         if (document_loaded()) {
             text_saved = 1;
             close_file();

@@ -24,6 +24,8 @@ step "$b/bench_editor" memory 1
 step env LD_PRELOAD="$dir/editor/libzvdmalloc.so" "$b/bench_editor" memory 1
 step "$b/bench_editor" process 10
 step "$b/bench_editor" keys 1
+step "$b/bench_editor" paste 4
+step env LD_PRELOAD="$dir/editor/libzvdmalloc.so" "$b/bench_editor" paste 4
 
 # The text widget's instruction counts, ours and the toolkit's, on a server
 # of their own.
