@@ -538,7 +538,6 @@ TEST_F(PeerRequests, TheProgramsOwnDropProceduresStayLoud) {
         ToolkitPeer toolkit(ZV_PEER_PATH, 400, "peer", false);
         ASSERT_TRUE(toolkit.Ready());
         toolkit.Select(0, 4);
-        zvtest::DragMessageCount ours(site.shell);
         zvtest::DragPlan plan;
         plan.operation = zvtest::DragPlan::kCopy;
         const std::pair<int, int> from = toolkit.RootXY(2);
@@ -547,8 +546,15 @@ TEST_F(PeerRequests, TheProgramsOwnDropProceduresStayLoud) {
         plan.from_y = from.second;
         plan.to_x = to.x;
         plan.to_y = to.y;
-        plan.at_last_step = [&] { ours.Reset(); };
-        plan.receiver_saw = [&] { return ours.motions() > 0; };
+        // Released only once the site's answer to the last motion is out:
+        // the peer drops on what it last heard.
+        int drags_before = 0;
+        plan.at_last_step = [&] { drags_before = site.drags; };
+        plan.receiver_saw = [&] {
+            if (site.drags == drags_before) return false;
+            XSync(dpy, False);
+            return true;
+        };
         own_errors.clear();
         const zvtest::DragOutcome outcome = zvtest::DriveDrag(plan);
         ASSERT_TRUE(outcome.ok) << outcome.failed;
