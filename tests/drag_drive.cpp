@@ -358,7 +358,8 @@ void StartSourceDrag(Widget w, XtPointer closure, XEvent *e, Boolean *) {
     }); ++n;
     XtSetArg(args[n], XmNclientData, closure); ++n;
     XtSetArg(args[n], XmNdragOperations, XmDROP_COPY | XmDROP_MOVE); ++n;
-    XmDragStart(w, e, args, n);
+    Widget context = XmDragStart(w, e, args, n);
+    if (context && source->started) source->started(context);
 }
 
 }  // namespace

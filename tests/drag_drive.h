@@ -133,6 +133,8 @@ struct DragSource {
     std::vector<std::string> exports = {"STRING"};
     std::vector<std::string> asked;
     std::vector<Atom> export_atoms;  // while a drag runs
+    // Called with the drag context of each drag as it has started.
+    std::function<void(Widget)> started;
     DragSource(const std::string &value, int x);
     ~DragSource();
     DragSource(const DragSource &) = delete;

@@ -9,11 +9,16 @@
 #include "drag_drive.h"
 #include "foreign_owner.h"
 #include "hostile_peer.h"
+#include "program.h"
 #include "test_editor_session.h"
 #include "text_pointer.h"
 
+#include <Xm/DragDrop.h>
+#include <Xm/DrawingA.h>
 #include <Xm/List.h>
 #include <Xm/TextF.h>
+
+#include <set>
 
 #include "actions_p.h"
 #include "input_p.h"
@@ -441,6 +446,220 @@ TEST_F(PeerRequests, ForgedDragMessagesToEachDropSite) {
     }
     EXPECT_EQ(a.Value(), "one two three");
     EXPECT_EQ(f.Value(), "one two three");
+}
+
+// A drop site of the program's own, on a drawing area in a shell at
+// (x, 0), taking STRING: each call of its drag and drop procedures makes
+// one bad request; a drop takes the text, or with `destroy` fails and
+// destroys the drawing area.
+struct ProgramSite {
+    Widget shell = nullptr, area = nullptr;
+    int drags = 0, drops = 0;
+    bool destroy = false;
+    std::string dropped;
+    std::vector<unsigned long> bad;  // the serials of its bad requests
+    static ProgramSite *site;
+
+    explicit ProgramSite(Position x) {
+        site = this;
+        shell = XtVaAppCreateShell("programsite", "ZvTest", topLevelShellWidgetClass, zvtest::XDisplay(), XmNx, x,
+                                   XmNy, 0, nullptr);
+        area = XtVaCreateManagedWidget("area", xmDrawingAreaWidgetClass, shell, XmNwidth, 120, XmNheight, 80, nullptr);
+        XtRealizeWidget(shell);
+        static Atom targets[1] = {XA_STRING};
+        Arg args[4];
+        XtSetArg(args[0], XmNimportTargets, targets);
+        XtSetArg(args[1], XmNnumImportTargets, 1);
+        XtSetArg(args[2], XmNdragProc, Drag);
+        XtSetArg(args[3], XmNdropProc, Drop);
+        XmDropSiteRegister(area, args, 4);
+        zvtest::ProcessPending();
+    }
+    ~ProgramSite() {
+        XtDestroyWidget(shell);
+        zvtest::ProcessPending();
+        site = nullptr;
+    }
+    Point Root() const {
+        Position x = 0, y = 0;
+        XtTranslateCoords(area, 60, 40, &x, &y);
+        return {x, y};
+    }
+    static void Drag(Widget w, XtPointer, XtPointer) {
+        ++site->drags;
+        site->bad.push_back(BadRequestOf(XtDisplay(w)));
+    }
+    static void Transfer(Widget, XtPointer, Atom *, Atom *type, XtPointer value, unsigned long *length, int *) {
+        if (site && value && *type == XA_STRING) site->dropped.assign(static_cast<char *>(value), *length);
+        XtFree(static_cast<char *>(value));
+    }
+    static void Drop(Widget w, XtPointer, XtPointer call) {
+        auto *cb = static_cast<XmDropProcCallbackStruct *>(call);
+        ++site->drops;
+        site->bad.push_back(BadRequestOf(XtDisplay(w)));
+        static XmDropTransferEntryRec entry = {nullptr, XA_STRING};
+        Arg args[3];
+        Cardinal n = 0;
+        if (site->destroy || cb->dropAction != XmDROP) {
+            XtSetArg(args[n], XmNtransferStatus, XmTRANSFER_FAILURE); ++n;
+            XtSetArg(args[n], XmNnumDropTransfers, 0); ++n;
+        } else {
+            XtSetArg(args[n], XmNdropTransfers, &entry); ++n;
+            XtSetArg(args[n], XmNnumDropTransfers, 1); ++n;
+            XtSetArg(args[n], XmNtransferProc, Transfer); ++n;
+        }
+        XmDropTransferStart(cb->dragContext, args, n);
+        if (site->destroy) XtDestroyWidget(w);
+    }
+};
+ProgramSite *ProgramSite::site = nullptr;
+
+// The drag and drop procedures of a drop site of the program's own,
+// reached by another program's drag and by forged drag messages: the
+// program's handler hears each bad request they make, and only those;
+// the program gets its procedures back; a forged drop that the procedure
+// answers with a transfer ends nothing, nor one whose procedure destroys
+// the site.
+TEST_F(PeerRequests, TheProgramsOwnDropProceduresStayLoud) {
+    zvtest::DragDynamic();
+    TextBox a("x");  // the filter is in place with the first widget
+    Display *dpy = zvtest::XDisplay();
+    XErrorHandler before = XSetErrorHandler(NoteError);
+    const unsigned long dropped = zvcommon::DroppedPeerErrors(dpy);
+    {
+        ProgramSite site(800);
+        XtCallbackProc drag = nullptr, drop = nullptr;
+        Arg args[2];
+        XtSetArg(args[0], XmNdragProc, &drag);
+        XtSetArg(args[1], XmNdropProc, &drop);
+        XmDropSiteRetrieve(site.area, args, 2);
+        EXPECT_EQ(drag, &ProgramSite::Drag);
+        EXPECT_EQ(drop, &ProgramSite::Drop);
+
+        ToolkitPeer toolkit(ZV_PEER_PATH, 400, "peer", false);
+        ASSERT_TRUE(toolkit.Ready());
+        toolkit.Select(0, 4);
+        zvtest::DragPlan plan;
+        plan.operation = zvtest::DragPlan::kCopy;
+        const std::pair<int, int> from = toolkit.RootXY(2);
+        const Point to = site.Root();
+        plan.from_x = from.first;
+        plan.from_y = from.second;
+        plan.to_x = to.x;
+        plan.to_y = to.y;
+        // Released only once the site's answer to the last motion is out:
+        // the peer drops on what it last heard.
+        int drags_before = 0;
+        plan.at_last_step = [&] { drags_before = site.drags; };
+        plan.receiver_saw = [&] {
+            if (site.drags == drags_before) return false;
+            XSync(dpy, False);
+            return true;
+        };
+        own_errors.clear();
+        const zvtest::DragOutcome outcome = zvtest::DriveDrag(plan);
+        ASSERT_TRUE(outcome.ok) << outcome.failed;
+        EXPECT_TRUE(RunUntil([&] { return site.dropped == "peer"; })) << site.dropped;
+        XSync(dpy, False);
+        zvtest::ProcessPending();
+        EXPECT_GT(site.drags, 0);
+        EXPECT_EQ(site.drops, 1);
+        EXPECT_EQ(own_errors, site.bad);
+        EXPECT_EQ(zvcommon::DroppedPeerErrors(dpy), dropped);
+    }
+    // Forged drags; their errors are dropped, never the program's.  A drop
+    // procedure that destroys its site makes the toolkit tell the
+    // initiator at once, inside the procedure: a live window here.
+    XmTextSetSelection(a.text, 0, 1, Now());  // answers the plain request
+    Window gone = XCreateSimpleWindow(peer.dpy, DefaultRootWindow(peer.dpy), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(peer.dpy, gone);
+    const struct {
+        const char *what;
+        Window source;
+        Atom handle;
+        bool destroy;
+    } initiators[] = {
+        {"a window and a selection that do not exist", hostile::kNoSuchWindow, hostile::kNoSuchAtom, false},
+        {"a window that is gone", gone, peer.A("ZV_GONE_DRAG"), false},
+        {"a selection that does not exist, the site destroyed", peer.win, hostile::kNoSuchAtom, true},
+        {"a selection nobody holds, the site destroyed", peer.win, peer.A("ZV_GONE_DRAG"), true},
+    };
+    for (const auto &initiator : initiators) {
+        SCOPED_TRACE(initiator.what);
+        ProgramSite site(800);
+        site.destroy = initiator.destroy;
+        own_errors.clear();
+        const Window to = XtWindow(site.shell);
+        const Point at = site.Root();
+        DragMessage(peer, to, 0, 0, 0, initiator.source, initiator.handle);
+        for (int reason : {2, 5})
+            DragMessage(peer, to, reason, static_cast<Position>(at.x), static_cast<Position>(at.y),
+                        initiator.source, initiator.handle);
+        DragMessage(peer, to, 1, 0, 0, initiator.source, initiator.handle);
+        hostile::Hearing h;
+        hostile::AskPlain(peer, XA_PRIMARY);
+        hostile::ListenUntilAnswered(peer, &h);
+        ASSERT_TRUE(h.answered);
+        XSync(dpy, False);
+        zvtest::ProcessPending();
+        EXPECT_EQ(site.drops, 1);
+        EXPECT_EQ(own_errors, site.bad);
+        EXPECT_EQ(site.dropped, "");
+        // The toolkit fails on a drop site destroyed before its drop ended.
+        EXPECT_TRUE(RunUntil([] { return zvtest::LiveDragContexts() == 0; }));
+    }
+    XSetErrorHandler(before);
+}
+
+// The callbacks of a drag of the program's own, dropped on another
+// program: the program's handler hears each bad request they make, and
+// only those.
+TEST_F(PeerRequests, TheProgramsOwnDragCallbacksStayLoud) {
+    zvtest::DragDynamic();
+    TextBox a("x");  // the filter is in place with the first widget
+    Display *dpy = zvtest::XDisplay();
+    XErrorHandler before = XSetErrorHandler(NoteError);
+    const unsigned long dropped = zvcommon::DroppedPeerErrors(dpy);
+    static std::vector<unsigned long> bad;
+    static std::set<std::string> called;
+    bad.clear();
+    called.clear();
+    zvtest::DragSource source("drag", 800);
+    source.started = [](Widget context) {
+        for (const char *list : {XmNtopLevelEnterCallback, XmNtopLevelLeaveCallback, XmNdropSiteEnterCallback,
+                                 XmNdropSiteLeaveCallback, XmNdragMotionCallback, XmNoperationChangedCallback,
+                                 XmNdropStartCallback, XmNdropFinishCallback, XmNdragDropFinishCallback})
+            XtAddCallback(
+                context, list,
+                [](Widget w, XtPointer name, XtPointer) {
+                    called.insert(static_cast<const char *>(name));
+                    bad.push_back(BadRequestOf(XtDisplay(w)));
+                },
+                const_cast<char *>(list));
+    };
+    ToolkitPeer toolkit(ZV_PEER_PATH, 400, "peer", false);
+    ASSERT_TRUE(toolkit.Ready());
+    zvtest::DragPlan plan;
+    plan.operation = zvtest::DragPlan::kCopy;
+    source.Root(&plan.from_x, &plan.from_y);
+    const std::pair<int, int> to = toolkit.RootXY(0);
+    plan.to_x = to.first;
+    plan.to_y = to.second;
+    plan.at_last_step = [&] { toolkit.MarkDrag(); };
+    plan.receiver_saw = [&] { return toolkit.SawDragMotion(); };
+    own_errors.clear();
+    const zvtest::DragOutcome outcome = zvtest::DriveDrag(plan);
+    ASSERT_TRUE(outcome.ok) << outcome.failed;
+    EXPECT_TRUE(toolkit.WaitValue("dragpeer")) << toolkit.Value();
+    XSync(dpy, False);
+    zvtest::ProcessPending();
+    std::string lists;
+    for (const std::string &name : called) lists += name + " ";
+    for (const char *list : {"dragMotionCallback", "dropStartCallback", "dragDropFinishCallback"})
+        EXPECT_NE(lists.find(list), std::string::npos) << lists;
+    EXPECT_EQ(own_errors, bad);
+    EXPECT_EQ(zvcommon::DroppedPeerErrors(dpy), dropped);
+    XSetErrorHandler(before);
 }
 
 // A transfer in pieces (INCR) to a requestor that vanishes after the

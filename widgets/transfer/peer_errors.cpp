@@ -154,6 +154,11 @@ OwnRequests::~OwnRequests() {
     m->open_from = NextRequest(dpy_);
 }
 
+bool MarkingPeerRequests(Display *dpy) {
+    Marks *m = Find(dpy);
+    return m && m->depth > 0;
+}
+
 unsigned long DroppedPeerErrors(Display *dpy) {
     Marks *m = Find(dpy);
     return m ? m->dropped : 0;

@@ -59,6 +59,9 @@ class OwnRequests {
     int depth_;
 };
 
+// Whether the requests made now on `dpy` are marked.
+bool MarkingPeerRequests(Display *dpy);
+
 // Errors of marked requests dropped on `dpy` so far.
 unsigned long DroppedPeerErrors(Display *dpy);
 

@@ -7,6 +7,8 @@
 #include <X11/IntrinsicP.h>
 #include <X11/Xatom.h>
 #include <Xm/DragC.h>
+#include <Xm/DragDrop.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -305,6 +307,65 @@ Boolean CheckedConvertIncremental(Widget w, Atom *selection, Atom *target, Atom 
     return convert(w, selection, target, type, value, length, format, max_length, client_data, request_id);
 }
 
+// ---- The drag and drop procedures of the program's drop sites. ----
+
+// Whether `proc` is the toolkit's own code (its widgets' drop sites:
+// their transfers are made for the other client).
+bool ToolkitCode(XtCallbackProc proc) {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(proc), &info) == 0 || info.dli_fname == nullptr) return false;
+    return std::strstr(info.dli_fname, "/libXm.") != nullptr || std::strstr(info.dli_fname, "/libXt.") != nullptr;
+}
+
+// The program's procedures of a drop site, by its widget.
+struct ProgramSite {
+    Widget widget;
+    XtCallbackProc drop, drag;
+};
+
+std::vector<ProgramSite> &ProgramSites() {
+    static std::vector<ProgramSite> sites;
+    return sites;
+}
+
+ProgramSite *FindSite(Widget w) {
+    for (ProgramSite &s : ProgramSites())
+        if (s.widget == w) return &s;
+    return nullptr;
+}
+
+void ForgetSite(Widget w, XtPointer, XtPointer) {
+    auto &sites = ProgramSites();
+    sites.erase(std::remove_if(sites.begin(), sites.end(), [w](const ProgramSite &s) { return s.widget == w; }),
+                sites.end());
+}
+
+ProgramSite *KeepSite(Widget w) {
+    if (ProgramSite *site = FindSite(w)) return site;
+    ProgramSites().push_back({w, nullptr, nullptr});
+    XtAddCallback(w, XtNdestroyCallback, ForgetSite, nullptr);
+    return &ProgramSites().back();
+}
+
+// The procedure may destroy the site's widget: nothing of it is read after.
+void ProgramsDrop(Widget w, XtPointer client, XtPointer call) {
+    const ProgramSite *site = FindSite(w);
+    XtCallbackProc drop = site ? site->drop : nullptr;
+    if (drop == nullptr) return;
+    auto *cb = static_cast<XmDropProcCallbackStruct *>(call);
+    if (cb && cb->dragContext) DisarmForgedDrop(cb->dragContext);
+    OwnRequests own(XtDisplayOfObject(w));
+    drop(w, client, call);
+}
+
+void ProgramsDrag(Widget w, XtPointer client, XtPointer call) {
+    const ProgramSite *site = FindSite(w);
+    XtCallbackProc drag = site ? site->drag : nullptr;
+    if (drag == nullptr) return;
+    OwnRequests own(XtDisplayOfObject(w));
+    drag(w, client, call);
+}
+
 }  // namespace
 
 XtConvertSelectionProc CheckedConversion(Widget w, Atom selection, XtConvertSelectionProc convert) {
@@ -317,6 +378,42 @@ XtConvertSelectionIncrProc CheckedConversion(Widget w, Atom selection, XtConvert
     if (!Checkable(w, convert)) return convert;
     RememberOwner(w, selection, nullptr, convert);
     return CheckedConvertIncremental;
+}
+
+std::vector<Arg> ProgramsDropProcs(Widget w, ArgList args, Cardinal count, bool registering) {
+    std::vector<Arg> out(args, args + count);
+    if (w == nullptr || OurClass(w)) return out;
+    // A new registration starts from the toolkit's defaults.
+    if (registering)
+        if (ProgramSite *site = FindSite(w)) site->drop = site->drag = nullptr;
+    for (Arg &a : out) {
+        const bool drop = std::strcmp(a.name, XmNdropProc) == 0;
+        if (!drop && std::strcmp(a.name, XmNdragProc) != 0) continue;
+        auto proc = reinterpret_cast<XtCallbackProc>(a.value);
+        if (proc == ProgramsDrop || proc == ProgramsDrag) continue;
+        if (proc == nullptr || ToolkitCode(proc)) {
+            if (ProgramSite *site = FindSite(w)) (drop ? site->drop : site->drag) = nullptr;
+            continue;
+        }
+        (drop ? KeepSite(w)->drop : KeepSite(w)->drag) = proc;
+        a.value = reinterpret_cast<XtArgVal>(drop ? ProgramsDrop : ProgramsDrag);
+    }
+    return out;
+}
+
+void RetrievedDropProcs(Widget w, ArgList args, Cardinal count) {
+    const ProgramSite *site = FindSite(w);
+    if (site == nullptr) return;
+    for (Cardinal i = 0; i < count; ++i) {
+        auto *where = reinterpret_cast<XtCallbackProc *>(args[i].value);
+        if (where == nullptr) continue;
+        if (std::strcmp(args[i].name, XmNdropProc) == 0 && *where == ProgramsDrop) *where = site->drop;
+        if (std::strcmp(args[i].name, XmNdragProc) == 0 && *where == ProgramsDrag) *where = site->drag;
+    }
+}
+
+bool ProgramsDragCallbacks(Widget w) {
+    return w != nullptr && XmIsDragContext(w) && MarkingPeerRequests(XtDisplayOfObject(w)) && !ServedByUs(w);
 }
 
 }  // namespace zvcommon

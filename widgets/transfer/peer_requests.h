@@ -14,6 +14,7 @@
 #include <X11/Intrinsic.h>
 
 #include <functional>
+#include <vector>
 
 #include "callout.h"
 #include "text_request.h"
@@ -67,6 +68,26 @@ bool ServeInsertion(Widget w, const InsertRequest &request, const TextAsk &ask, 
 // itself when there is none, or `w` is being destroyed.
 XtConvertSelectionProc CheckedConversion(Widget w, Atom selection, XtConvertSelectionProc convert);
 XtConvertSelectionIncrProc CheckedConversion(Widget w, Atom selection, XtConvertSelectionIncrProc convert);
+
+// The calling program's own drag and drop code, reached while another
+// client's drag message is dispatched, makes its requests as the
+// program's own (its mistakes reach its handler): the drag and drop
+// procedures of its drop sites and the callbacks of its drags.  Those of
+// the widgets these transfers serve, and the toolkit's own procedures,
+// stay marked.
+//
+// For XmDropSiteRegister (`registering`) and XmDropSiteUpdate of `w`:
+// `args` with the program's drag and drop procedures replaced by ones
+// that call them so.  A forged drop is disarmed (DisarmForgedDrop) before
+// the program's drop procedure sees it: the transfer it starts asks the
+// drag's selection.
+std::vector<Arg> ProgramsDropProcs(Widget w, ArgList args, Cardinal count, bool registering);
+// For XmDropSiteRetrieve of `w`: the program's procedures are answered,
+// not those that call them.
+void RetrievedDropProcs(Widget w, ArgList args, Cardinal count);
+// Whether callbacks of `w` called now are those of a drag of the
+// program's own, reached inside marked requests.
+bool ProgramsDragCallbacks(Widget w);
 
 }  // namespace zvcommon
 

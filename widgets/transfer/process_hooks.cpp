@@ -1,7 +1,11 @@
 // The process's hooks (process_hooks.h): the event dispatchers set per
 // display, and the exported replacements of XSetErrorHandler,
-// XtOwnSelection and XtOwnSelectionIncremental.
+// XtOwnSelection, XtOwnSelectionIncremental, the drop-site calls and Xt's
+// callback calls.
 #include "process_hooks.h"
+
+#include <Xm/DragDrop.h>
+#include <Xm/DropTrans.h>
 
 #include <memory>
 #include <utility>
@@ -107,4 +111,65 @@ extern "C" ZV_EXPORT Boolean XtOwnSelectionIncremental(Widget w, Atom selection,
     static Fn xt = AraXNext<Fn>("XtOwnSelectionIncremental");
     return xt(w, selection, time, zvcommon::CheckedConversion(w, selection, convert), lose, done, cancel,
               client_data);
+}
+
+// The drag and drop procedures of the program's drop sites run as its own
+// code; it gets back the procedures it gave.
+extern "C" ZV_EXPORT void XmDropSiteRegister(Widget w, ArgList args, Cardinal count) {
+    using Fn = void (*)(Widget, ArgList, Cardinal);
+    static Fn xm = AraXNext<Fn>("XmDropSiteRegister");
+    std::vector<Arg> program = zvcommon::ProgramsDropProcs(w, args, count, true);
+    xm(w, program.data(), count);
+}
+
+extern "C" ZV_EXPORT void XmDropSiteUpdate(Widget w, ArgList args, Cardinal count) {
+    using Fn = void (*)(Widget, ArgList, Cardinal);
+    static Fn xm = AraXNext<Fn>("XmDropSiteUpdate");
+    std::vector<Arg> program = zvcommon::ProgramsDropProcs(w, args, count, false);
+    xm(w, program.data(), count);
+}
+
+extern "C" ZV_EXPORT void XmDropSiteRetrieve(Widget w, ArgList args, Cardinal count) {
+    using Fn = void (*)(Widget, ArgList, Cardinal);
+    static Fn xm = AraXNext<Fn>("XmDropSiteRetrieve");
+    xm(w, args, count);
+    zvcommon::RetrievedDropProcs(w, args, count);
+}
+
+// The toolkit's transfer of a drop, which the program's drop procedure
+// starts, is made for the drag's other side: its requests (to the drag's
+// selection and the initiator's window) stay marked.
+extern "C" ZV_EXPORT Widget XmDropTransferStart(Widget context, ArgList args, Cardinal count) {
+    using Fn = Widget (*)(Widget, ArgList, Cardinal);
+    static Fn xm = AraXNext<Fn>("XmDropTransferStart");
+    if (context == nullptr) return xm(context, args, count);
+    zvcommon::PeerRequests marked(XtDisplayOfObject(context));
+    return xm(context, args, count);
+}
+
+extern "C" ZV_EXPORT void XmDropTransferAdd(Widget transfer, XmDropTransferEntryRec *transfers, Cardinal count) {
+    using Fn = void (*)(Widget, XmDropTransferEntryRec *, Cardinal);
+    static Fn xm = AraXNext<Fn>("XmDropTransferAdd");
+    if (transfer == nullptr) return xm(transfer, transfers, count);
+    zvcommon::PeerRequests marked(XtDisplayOfObject(transfer));
+    xm(transfer, transfers, count);
+}
+
+// The callbacks of the program's drags, which the toolkit calls while it
+// handles the other side's drag messages, run as the program's own code;
+// every other callback list is called as it is.
+extern "C" ZV_EXPORT void XtCallCallbackList(Widget w, XtCallbackList callbacks, XtPointer call_data) {
+    using Fn = void (*)(Widget, XtCallbackList, XtPointer);
+    static Fn xt = AraXNext<Fn>("XtCallCallbackList");
+    if (!zvcommon::ProgramsDragCallbacks(w)) return xt(w, callbacks, call_data);
+    zvcommon::OwnRequests own(XtDisplayOfObject(w));
+    xt(w, callbacks, call_data);
+}
+
+extern "C" ZV_EXPORT void XtCallCallbacks(Widget w, _Xconst _XtString name, XtPointer call_data) {
+    using Fn = void (*)(Widget, _Xconst _XtString, XtPointer);
+    static Fn xt = AraXNext<Fn>("XtCallCallbacks");
+    if (!zvcommon::ProgramsDragCallbacks(w)) return xt(w, name, call_data);
+    zvcommon::OwnRequests own(XtDisplayOfObject(w));
+    xt(w, name, call_data);
 }

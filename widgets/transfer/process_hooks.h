@@ -21,6 +21,21 @@
  *   again after they were checked, and another client may have changed
  *   them in between.
  *
+ * - XmDropSiteRegister, XmDropSiteUpdate and XmDropSiteRetrieve, and
+ *   XtCallCallbackList and XtCallCallbacks (exported in place of the
+ *   toolkit's and Xt's): the drag and drop procedures of the program's
+ *   own drop sites, and the callbacks of its own drags, run as its own
+ *   code although the toolkit reaches them while it handles another
+ *   client's drag message, so their mistakes reach its handler; the
+ *   program gets back the procedures it gave.  Every other callback list
+ *   is called as it is; the procedures of our widgets' and the toolkit's
+ *   own drop sites are left as they are.
+ *
+ * - XmDropTransferStart and XmDropTransferAdd (exported in place of the
+ *   toolkit's): a drop's transfer is made for the drag's other side (its
+ *   selection, its window) even when the program's drop procedure starts
+ *   it, so its requests are marked.
+ *
  * - Xt's event dispatch of SelectionRequest (a request no owner can serve
  *   is refused before the toolkit sees it), of SelectionNotify (an answer
  *   in pieces to one of Xt's own requests is made a refusal: Xt would
