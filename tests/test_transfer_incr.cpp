@@ -58,6 +58,9 @@ namespace {
 // callbacks, and the drag context goes.  Xt asks on behalf of the widget
 // that is the drag context's client data.  The drag context stands for
 // the transfer widget: a failure a transfer procedure sets on it is told.
+// The widgets' calls reach it through the linker's wrapping (the process
+// exports its own XmDropTransferStart and XmDropTransferAdd, which go on
+// to the toolkit's).
 struct DropTransfer {
     Widget drag = nullptr, requestor = nullptr;
     Atom selection = None;
@@ -103,7 +106,7 @@ void AskNext(DropTransfer *t) {
 
 }  // namespace
 
-extern "C" Widget XmDropTransferStart(Widget drag, ArgList args, Cardinal n) {
+extern "C" Widget __wrap_XmDropTransferStart(Widget drag, ArgList args, Cardinal n) {
     DropTransfer *t = new DropTransfer;
     t->drag = drag;
     XtVaGetValues(drag, XmNiccHandle, &t->selection, XmNclientData, &t->requestor, nullptr);
@@ -130,7 +133,7 @@ extern "C" Widget XmDropTransferStart(Widget drag, ArgList args, Cardinal n) {
 }
 
 // More transfers asked by a transfer procedure, after those under way.
-extern "C" void XmDropTransferAdd(Widget transfer, XmDropTransferEntry entries, Cardinal count) {
+extern "C" void __wrap_XmDropTransferAdd(Widget transfer, XmDropTransferEntry entries, Cardinal count) {
     for (DropTransfer *t : transfers)
         if (t->drag == transfer) t->entries.insert(t->entries.end(), entries, entries + count);
 }
