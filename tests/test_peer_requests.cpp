@@ -330,10 +330,41 @@ TEST_F(PeerRequests, TheClipboardOfEachWidgetRefuses) {
     }
 }
 
-// Drags (a copy) from `from` onto `to`; once the drag has begun, every bad
-// request and then the plain one go to the drag's selection, and the drop
-// waits until the plain one was answered.
-void DragUnderFire(RawClient &peer, Point from, Point to) {
+// Counts the calls of a drop site's drag procedure (the toolkit calls it
+// for each drag message over the site, from this process's drags too).
+struct DragProcCount {
+    Widget site;
+    XtCallbackProc original = nullptr;
+    int calls = 0;
+    static DragProcCount *current;
+
+    explicit DragProcCount(Widget w) : site(w) {
+        Arg a;
+        XtSetArg(a, XmNdragProc, &original);
+        XmDropSiteRetrieve(site, &a, 1);
+        current = this;
+        XtSetArg(a, XmNdragProc, Proc);
+        XmDropSiteUpdate(site, &a, 1);
+    }
+    ~DragProcCount() {
+        Arg a;
+        XtSetArg(a, XmNdragProc, original);
+        XmDropSiteUpdate(site, &a, 1);
+        current = nullptr;
+    }
+    static void Proc(Widget w, XtPointer closure, XtPointer call) {
+        if (current == nullptr) return;
+        ++current->calls;
+        if (current->original) current->original(w, closure, call);
+    }
+};
+DragProcCount *DragProcCount::current = nullptr;
+
+// Drags (a copy) from `from` onto `to`, over the drop site `to_site`; once
+// the drag has begun, every bad request and then the plain one go to the
+// drag's selection, and the drop waits until the plain one was answered
+// and the site has seen the drag at its last step.
+void DragUnderFire(RawClient &peer, Point from, Point to, Widget to_site) {
     zvtest::DragPlan plan;
     plan.from_x = from.x;
     plan.from_y = from.y;
@@ -345,7 +376,14 @@ void DragUnderFire(RawClient &peer, Point from, Point to) {
     plan.on_begun = [&](Atom selection) {
         hostile::SendBurst(peer, selection, XGetSelectionOwner(peer.dpy, selection), count, &h);
     };
-    plan.receiver_saw = [&] { return h.Listen(peer); };
+    DragProcCount site(to_site);
+    int calls_before = 0;
+    plan.at_last_step = [&] { calls_before = site.calls; };
+    bool answered = false;
+    plan.receiver_saw = [&] {
+        answered = answered || h.Listen(peer);
+        return answered && site.calls > calls_before;
+    };
     zvtest::DragOutcome outcome = zvtest::DriveDrag(plan);
     ASSERT_TRUE(outcome.ok) << outcome.failed;
     hostile::ExpectBurstHeard(h, count);
@@ -360,18 +398,18 @@ TEST_F(PeerRequests, EachWidgetsDragRefuses) {
     XmTextSetSelection(a.text, 4, 7, Now());
     {
         SCOPED_TRACE("the text's");
-        DragUnderFire(peer, RootOf(a.text, 5), f.RootOf(0));
+        DragUnderFire(peer, RootOf(a.text, 5), f.RootOf(0), f.field);
         EXPECT_TRUE(RunUntil([&] { return f.Value() == "twoone two three"; })) << f.Value();
     }
     XmTextFieldSetSelection(f.field, 7, 10, Now());
     {
         SCOPED_TRACE("the field's");
-        DragUnderFire(peer, f.RootOf(8), RootOf(a.text, 0));
+        DragUnderFire(peer, f.RootOf(8), RootOf(a.text, 0), a.text);
         EXPECT_TRUE(RunUntil([&] { return a.Value() == "twoone two three"; })) << a.Value();
     }
     {
         SCOPED_TRACE("the list's");
-        DragUnderFire(peer, l.RootOf(2), RootOf(a.text, 0));
+        DragUnderFire(peer, l.RootOf(2), RootOf(a.text, 0), a.text);
         EXPECT_TRUE(RunUntil([&] { return a.Value() == "twotwoone two three"; })) << a.Value();
     }
 }
@@ -549,16 +587,29 @@ TEST_F(PeerRequests, TheProgramsOwnDropProceduresStayLoud) {
         plan.to_y = to.y;
         // Released only once the site's answer to the last motion is out:
         // the peer drops on what it last heard.
+        zvtest::DragMessageCount messages(site.shell);
         int drags_before = 0;
-        plan.at_last_step = [&] { drags_before = site.drags; };
+        plan.at_last_step = [&] {
+            drags_before = site.drags;
+            messages.Reset();
+        };
         plan.receiver_saw = [&] {
-            if (site.drags == drags_before) return false;
+            if (site.drags == drags_before || messages.motions() == 0) return false;
             XSync(dpy, False);
             return true;
         };
         own_errors.clear();
-        const zvtest::DragOutcome outcome = zvtest::DriveDrag(plan);
-        ASSERT_TRUE(outcome.ok) << outcome.failed;
+        // Under heavy load the toolkit's initiator now and then ends a
+        // drag with no drop although the site answered it: what is tested
+        // here is whose requests are marked, so such a drag is made again.
+        // Once the drive is done, a drop the peer sent has reached us.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const zvtest::DragOutcome outcome = zvtest::DriveDrag(plan);
+            ASSERT_TRUE(outcome.ok) << outcome.failed;
+            XSync(dpy, False);
+            zvtest::ProcessPending();
+            if (messages.drops() > 0 || site.drops > 0) break;
+        }
         EXPECT_TRUE(RunUntil([&] { return site.dropped == "peer"; })) << site.dropped;
         XSync(dpy, False);
         zvtest::ProcessPending();
