@@ -199,11 +199,10 @@ TEST_F(DyingSite, AnUnfinishedDragOverItEndsWithIt) {
                     } else {
                         XtDestroyWidget(dialog->site);
                         zvtest::ProcessPending();
-                        // The initiator goes on over what is left of the dialog,
-                        // or drags there anew.
+                        // The drag has left with the site; the initiator drags
+                        // anew over what is left of the dialog.
                         const Point beside = Dialog::Inside(dialog->beside);
-                        if (sequence.drop || sequence.leave)
-                            DragMessage(peer, to, kEnter, 0, 0, initiator.source, initiator.handle);
+                        DragMessage(peer, to, kEnter, 0, 0, initiator.source, initiator.handle);
                         DragMessage(peer, to, kMotion, beside.x, beside.y, initiator.source, initiator.handle);
                         DragMessage(peer, to, kDropStart, beside.x, beside.y, initiator.source, initiator.handle);
                         DragMessage(peer, to, kLeave, 0, 0, initiator.source, initiator.handle);

@@ -108,9 +108,8 @@ bool ReceivingDrag(Display *dpy) {
 // and tells it, as it is unregistered, of the drag's end through the
 // drag's context (gone already when the drop ended) and the initiator
 // outside any marked request.  The drag leaves first, as its initiator
-// would have made it leave.  A drag still going enters again, over no
-// site yet, so that it goes on over the rest of the window; with no
-// context left, the leave alone would be ignored: it enters first.
+// would have made it leave; with no context left, the leave alone would
+// be ignored: it enters first.
 void EndDragOverDyingSite(Widget w, XtPointer, XtPointer) {
     Widget shell = w;
     while (shell && !XtIsShell(shell)) shell = XtParent(shell);
@@ -124,10 +123,8 @@ void EndDragOverDyingSite(Widget w, XtPointer, XtPointer) {
     enter.xclient = *at;
     leave = enter;
     leave.xclient.data.b[0] = kTopLevelLeave;
-    const bool going = ReceivingDrag(dpy);
-    if (!going) DispatchClientMessage(&enter);
+    if (!ReceivingDrag(dpy)) DispatchClientMessage(&enter);
     DispatchClientMessage(&leave);
-    if (going && !shell->core.being_destroyed) DispatchClientMessage(&enter);
 }
 
 std::vector<Widget> &DropSites() {
