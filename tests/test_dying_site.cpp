@@ -199,10 +199,11 @@ TEST_F(DyingSite, AnUnfinishedDragOverItEndsWithIt) {
                     } else {
                         XtDestroyWidget(dialog->site);
                         zvtest::ProcessPending();
-                        // The drag has left with the site; the initiator drags
-                        // anew over what is left of the dialog.
+                        // The initiator goes on over what is left of the dialog,
+                        // or drags there anew.
                         const Point beside = Dialog::Inside(dialog->beside);
-                        DragMessage(peer, to, kEnter, 0, 0, initiator.source, initiator.handle);
+                        if (sequence.drop || sequence.leave)
+                            DragMessage(peer, to, kEnter, 0, 0, initiator.source, initiator.handle);
                         DragMessage(peer, to, kMotion, beside.x, beside.y, initiator.source, initiator.handle);
                         DragMessage(peer, to, kDropStart, beside.x, beside.y, initiator.source, initiator.handle);
                         DragMessage(peer, to, kLeave, 0, 0, initiator.source, initiator.handle);

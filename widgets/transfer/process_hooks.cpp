@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -103,13 +104,29 @@ bool ReceivingDrag(Display *dpy) {
     return false;
 }
 
+// The toolkit's unregistering of a drop site going while another client's
+// drag over its window is still received is made for that client (it
+// tells the drag's initiator): marked, from the site's destroy callback
+// before the toolkit's to the one after it.
+struct DyingSite {
+    Widget site;
+    std::unique_ptr<PeerRequests> marked;
+};
+
+std::vector<DyingSite> &DyingSites() {
+    static std::vector<DyingSite> sites;
+    return sites;
+}
+
 // A drop site going while another client's drag over its window has not
-// left: the toolkit's receiver keeps that site as the one under the drag,
-// and tells it, as it is unregistered, of the drag's end through the
-// drag's context (gone already when the drop ended) and the initiator
-// outside any marked request.  The drag leaves first, as its initiator
-// would have made it leave; with no context left, the leave alone would
-// be ignored: it enters first.
+// left.  A drag still received over a window that stays goes on over the
+// rest of it: the toolkit ends the site's part, for that client.  Else the
+// drag leaves first, as its initiator would have made it leave: with the
+// window, the drag's context would outlive it, and with the context gone
+// (its drop ended, the initiator never left) the toolkit's receiver still
+// holds the site as the one under the drag and, as it unregisters the
+// site, would tell it of the drag's end through that context.  With no
+// context the drag enters again first, or the receiver ignores the leave.
 void EndDragOverDyingSite(Widget w, XtPointer, XtPointer) {
     Widget shell = w;
     while (shell && !XtIsShell(shell)) shell = XtParent(shell);
@@ -118,13 +135,25 @@ void EndDragOverDyingSite(Widget w, XtPointer, XtPointer) {
     if (!g || !shell || !XtIsRealized(shell)) return;
     auto at = EnteredAt(g, XtWindow(shell));
     if (at == g->entered.end()) return;
+    const bool received = ReceivingDrag(dpy);
+    if (received && !shell->core.being_destroyed) {
+        DyingSites().push_back({w, std::make_unique<PeerRequests>(dpy)});
+        return;
+    }
     XEvent enter, leave;
     std::memset(&enter, 0, sizeof enter);
     enter.xclient = *at;
     leave = enter;
     leave.xclient.data.b[0] = kTopLevelLeave;
-    if (!ReceivingDrag(dpy)) DispatchClientMessage(&enter);
+    if (!received) DispatchClientMessage(&enter);
     DispatchClientMessage(&leave);
+}
+
+// After the toolkit's destroy callback of `w`.
+void UnregisteredDyingSite(Widget w, XtPointer, XtPointer) {
+    auto &sites = DyingSites();
+    sites.erase(std::remove_if(sites.begin(), sites.end(), [w](const DyingSite &d) { return d.site == w; }),
+                sites.end());
 }
 
 std::vector<Widget> &DropSites() {
@@ -137,12 +166,19 @@ void ForgetDropSite(Widget w, XtPointer, XtPointer) {
     sites.erase(std::remove(sites.begin(), sites.end(), w), sites.end());
 }
 
-// Before the toolkit registers `w`: its destroy callbacks come after ours.
-void WatchDropSite(Widget w) {
-    if (w == nullptr || std::find(DropSites().begin(), DropSites().end(), w) != DropSites().end()) return;
-    DropSites().push_back(w);
-    XtAddCallback(w, XtNdestroyCallback, EndDragOverDyingSite, nullptr);
-    XtAddCallback(w, XtNdestroyCallback, ForgetDropSite, nullptr);
+// Around the toolkit's registering of `w`: its destroy callback comes
+// between ours.
+void RegisterDropSite(Widget w, const std::function<void()> &registering) {
+    const bool watched = w == nullptr || std::find(DropSites().begin(), DropSites().end(), w) != DropSites().end();
+    if (!watched) {
+        DropSites().push_back(w);
+        XtAddCallback(w, XtNdestroyCallback, EndDragOverDyingSite, nullptr);
+    }
+    registering();
+    if (!watched) {
+        XtAddCallback(w, XtNdestroyCallback, UnregisteredDyingSite, nullptr);
+        XtAddCallback(w, XtNdestroyCallback, ForgetDropSite, nullptr);
+    }
 }
 
 // A property change on another client's window: the toolkit selected it
@@ -212,8 +248,7 @@ extern "C" ZV_EXPORT void XmDropSiteRegister(Widget w, ArgList args, Cardinal co
     using Fn = void (*)(Widget, ArgList, Cardinal);
     static Fn xm = AraXNext<Fn>("XmDropSiteRegister");
     std::vector<Arg> program = zvcommon::ProgramsDropProcs(w, args, count, true);
-    zvcommon::WatchDropSite(w);
-    xm(w, program.data(), count);
+    zvcommon::RegisterDropSite(w, [&] { xm(w, program.data(), count); });
 }
 
 extern "C" ZV_EXPORT void XmDropSiteUpdate(Widget w, ArgList args, Cardinal count) {
