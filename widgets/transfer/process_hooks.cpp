@@ -4,9 +4,15 @@
 // callback calls.
 #include "process_hooks.h"
 
+#include <X11/IntrinsicP.h>
+#include <Xm/DragC.h>
 #include <Xm/DragDrop.h>
+#include <Xm/Display.h>
 #include <Xm/DropTrans.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -28,6 +34,9 @@ struct Hooked {
     Display *dpy = nullptr;
     XtEventDispatchProc previous[LASTEvent] = {};
     Atom drag_message = None;
+    // The top-level enter of each drag another client began over a window
+    // of this process and has not left (by its window).
+    std::vector<XClientMessageEvent> entered;
 };
 
 Hooked *Find(Display *dpy) { return PerDisplay<Hooked>::Find(dpy); }
@@ -44,12 +53,132 @@ Boolean DispatchSelectionRequest(XEvent *e) {
     return Forward(e);
 }
 
+// The reasons of an initiator's top-level enter and leave; the high bit
+// marks a receiver's message.
+constexpr int kTopLevelEnter = 0, kTopLevelLeave = 1, kFromReceiver = 0x80;
+
+std::vector<XClientMessageEvent>::iterator EnteredAt(Hooked *g, Window w) {
+    return std::find_if(g->entered.begin(), g->entered.end(),
+                        [w](const XClientMessageEvent &m) { return m.window == w; });
+}
+
+// Notes the drags another client enters and leaves: the toolkit's receiver
+// keeps the one over a window until its leave, however it ended.
+void NoteDragMessage(Hooked *g, const XClientMessageEvent &m) {
+    if (m.format != 8 || (m.data.b[0] & kFromReceiver) != 0) return;
+    const int reason = m.data.b[0];
+    if (reason != kTopLevelEnter && reason != kTopLevelLeave) return;
+    auto at = EnteredAt(g, m.window);
+    if (at != g->entered.end()) g->entered.erase(at);
+    if (reason != kTopLevelEnter) return;
+    // A window gone since its drag entered is no longer ours to end.
+    g->entered.erase(std::remove_if(g->entered.begin(), g->entered.end(),
+                                    [g](const XClientMessageEvent &old) {
+                                        return XtWindowToWidget(g->dpy, old.window) == nullptr;
+                                    }),
+                     g->entered.end());
+    g->entered.push_back(m);
+}
+
 // A drag's messages name the other side's windows and atoms.
 Boolean DispatchClientMessage(XEvent *e) {
     Hooked *g = Find(e->xany.display);
     if (!g || e->xclient.message_type != g->drag_message) return Forward(e);
+    NoteDragMessage(g, e->xclient);
     PeerRequests marked(e->xany.display);
     return Forward(e);
+}
+
+// Whether the toolkit's receiver holds the context of another client's
+// drag (one whose destruction has not begun).
+bool ReceivingDrag(Display *dpy) {
+    WidgetList children = nullptr;
+    Cardinal n = 0;
+    XtVaGetValues(XmGetXmDisplay(dpy), XmNchildren, &children, XmNnumChildren, &n, nullptr);
+    for (Cardinal i = 0; i < n; ++i) {
+        if (!XmIsDragContext(children[i]) || children[i]->core.being_destroyed) continue;
+        Boolean external = False;
+        XtVaGetValues(children[i], XmNsourceIsExternal, &external, nullptr);
+        if (external) return true;
+    }
+    return false;
+}
+
+// The toolkit's unregistering of a drop site going while another client's
+// drag over its window is still received is made for that client (it
+// tells the drag's initiator): marked, from the site's destroy callback
+// before the toolkit's to the one after it.
+struct DyingSite {
+    Widget site;
+    std::unique_ptr<PeerRequests> marked;
+};
+
+std::vector<DyingSite> &DyingSites() {
+    static std::vector<DyingSite> sites;
+    return sites;
+}
+
+// A drop site going while another client's drag over its window has not
+// left.  A drag still received over a window that stays goes on over the
+// rest of it: the toolkit ends the site's part, for that client.  Else the
+// drag leaves first, as its initiator would have made it leave: with the
+// window, the drag's context would outlive it, and with the context gone
+// (its drop ended, the initiator never left) the toolkit's receiver still
+// holds the site as the one under the drag and, as it unregisters the
+// site, would tell it of the drag's end through that context.  With no
+// context the drag enters again first, or the receiver ignores the leave.
+void EndDragOverDyingSite(Widget w, XtPointer, XtPointer) {
+    Widget shell = w;
+    while (shell && !XtIsShell(shell)) shell = XtParent(shell);
+    Display *dpy = XtDisplayOfObject(w);
+    Hooked *g = Find(dpy);
+    if (!g || !shell || !XtIsRealized(shell)) return;
+    auto at = EnteredAt(g, XtWindow(shell));
+    if (at == g->entered.end()) return;
+    const bool received = ReceivingDrag(dpy);
+    if (received && !shell->core.being_destroyed) {
+        DyingSites().push_back({w, std::make_unique<PeerRequests>(dpy)});
+        return;
+    }
+    XEvent enter, leave;
+    std::memset(&enter, 0, sizeof enter);
+    enter.xclient = *at;
+    leave = enter;
+    leave.xclient.data.b[0] = kTopLevelLeave;
+    if (!received) DispatchClientMessage(&enter);
+    DispatchClientMessage(&leave);
+}
+
+// After the toolkit's destroy callback of `w`.
+void UnregisteredDyingSite(Widget w, XtPointer, XtPointer) {
+    auto &sites = DyingSites();
+    sites.erase(std::remove_if(sites.begin(), sites.end(), [w](const DyingSite &d) { return d.site == w; }),
+                sites.end());
+}
+
+std::vector<Widget> &DropSites() {
+    static std::vector<Widget> sites;
+    return sites;
+}
+
+void ForgetDropSite(Widget w, XtPointer, XtPointer) {
+    auto &sites = DropSites();
+    sites.erase(std::remove(sites.begin(), sites.end(), w), sites.end());
+}
+
+// Around the toolkit's registering of `w`: its destroy callback comes
+// between ours.
+void RegisterDropSite(Widget w, const std::function<void()> &registering) {
+    const bool watched = w == nullptr || std::find(DropSites().begin(), DropSites().end(), w) != DropSites().end();
+    if (!watched) {
+        DropSites().push_back(w);
+        XtAddCallback(w, XtNdestroyCallback, EndDragOverDyingSite, nullptr);
+    }
+    registering();
+    if (!watched) {
+        XtAddCallback(w, XtNdestroyCallback, UnregisteredDyingSite, nullptr);
+        XtAddCallback(w, XtNdestroyCallback, ForgetDropSite, nullptr);
+    }
 }
 
 // A property change on another client's window: the toolkit selected it
@@ -119,7 +248,7 @@ extern "C" ZV_EXPORT void XmDropSiteRegister(Widget w, ArgList args, Cardinal co
     using Fn = void (*)(Widget, ArgList, Cardinal);
     static Fn xm = AraXNext<Fn>("XmDropSiteRegister");
     std::vector<Arg> program = zvcommon::ProgramsDropProcs(w, args, count, true);
-    xm(w, program.data(), count);
+    zvcommon::RegisterDropSite(w, [&] { xm(w, program.data(), count); });
 }
 
 extern "C" ZV_EXPORT void XmDropSiteUpdate(Widget w, ArgList args, Cardinal count) {

@@ -30,6 +30,13 @@
  *   program gets back the procedures it gave.  Every other callback list
  *   is called as it is; the procedures of our widgets' and the toolkit's
  *   own drop sites are left as they are.
+ *   Every drop site registered (ours and the program's), as it is
+ *   destroyed under another client's drag that never left its window (a
+ *   forged drag, or an initiator that died), ends that drag as its
+ *   initiator would have; only a drag still received over a window that
+ *   stays goes on, the toolkit's ending of the site's part marked.  The
+ *   toolkit's receiver would use the drag's freed context, or keep it
+ *   past its window, and tell the initiator outside any marked request.
  *
  * - XmDropTransferStart and XmDropTransferAdd (exported in place of the
  *   toolkit's): a drop's transfer is made for the drag's other side (its
