@@ -18,9 +18,10 @@ skips=$(mktemp)
 trap 'rm -f "$skips"' EXIT
 
 # Each test's time limit is its TIMEOUT property (tests/CMakeLists.txt).
+# A new build directory is made for Ninja (tools/cmake-generator.sh).
 run_suite() {
   local dir=$1; shift
-  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake -S . -B "$dir" $(bash tools/cmake-generator.sh "$dir") "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs")
   # The tests' main names each skip on a line of its own (tests/test_main.cpp).
