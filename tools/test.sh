@@ -29,8 +29,9 @@ run_suite() {
 }
 
 echo "== tests =="
-# Warnings are errors here (ZV_WERROR): the build stays without any.
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON
+# Warnings are errors here (ZV_WERROR): the build stays without any.  Debug
+# information is line tables (ZV_LINE_TABLES): the same code, built on less.
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON -DZV_LINE_TABLES=ON
 echo "== tools/stress.sh on two small tests =="
 # As the README tells it: copies at once, tests picked by expression.
 bash tools/stress.sh -b build 3 '^test_textcodec$' '^test_shape$'
