@@ -20,7 +20,7 @@ shift
 bash tools/install-deps.sh
 
 dir=build-fuzz
-cmake -S . -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZV_FUZZ=ON -DZV_WERROR=ON \
+cmake -S . -B "$dir" $(bash tools/cmake-generator.sh "$dir") -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZV_FUZZ=ON -DZV_WERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j "$(nproc)" >/dev/null
 

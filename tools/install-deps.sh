@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   build-essential
   cmake
+  ninja-build           # the generator of tools/test.sh's builds
   lld                   # the faster linker the build takes when it is there
   pkg-config
   libgtest-dev          # unit tests

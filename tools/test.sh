@@ -18,9 +18,10 @@ skips=$(mktemp)
 trap 'rm -f "$skips"' EXIT
 
 # Each test's time limit is its TIMEOUT property (tests/CMakeLists.txt).
+# A new build directory is made for Ninja (tools/cmake-generator.sh).
 run_suite() {
   local dir=$1; shift
-  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake -S . -B "$dir" $(bash tools/cmake-generator.sh "$dir") "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs")
   # The tests' main names each skip on a line of its own (tests/test_main.cpp).
@@ -28,8 +29,9 @@ run_suite() {
 }
 
 echo "== tests =="
-# Warnings are errors here (ZV_WERROR): the build stays without any.
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON
+# Warnings are errors here (ZV_WERROR): the build stays without any.  Debug
+# information is line tables (ZV_LINE_TABLES): the same code, built on less.
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON -DZV_LINE_TABLES=ON
 echo "== tools/stress.sh on two small tests =="
 # As the README tells it: copies at once, tests picked by expression.
 bash tools/stress.sh -b build 3 '^test_textcodec$' '^test_shape$'
