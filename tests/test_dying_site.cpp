@@ -28,35 +28,7 @@ namespace {
 
 enum Reason { kEnter = 0, kLeave = 1, kMotion = 2, kDropStart = 5 };
 
-// A drag's message to a top-level window, as its initiator sends it (a
-// copy offered and asked, time 0).
-void DragMessage(RawClient &peer, Window to, Reason reason, int x, int y, Window source, Atom handle) {
-    XEvent e;
-    std::memset(&e, 0, sizeof e);
-    e.xclient.type = ClientMessage;
-    e.xclient.window = to;
-    e.xclient.message_type = peer.A("_MOTIF_DRAG_AND_DROP_MESSAGE");
-    e.xclient.format = 8;
-    char *b = e.xclient.data.b;
-    b[0] = static_cast<char>(reason);
-    b[1] = 'l';  // the byte order of what follows
-    const uint16_t flags = 2 | (2 << 8);
-    const uint32_t time = 0;
-    std::memcpy(b + 2, &flags, 2);
-    std::memcpy(b + 4, &time, 4);
-    const uint32_t src = static_cast<uint32_t>(source), atom = static_cast<uint32_t>(handle);
-    if (reason == kEnter || reason == kLeave) {
-        std::memcpy(b + 8, &src, 4);
-        std::memcpy(b + 12, &atom, 4);
-    } else {
-        const int16_t px = static_cast<int16_t>(x), py = static_cast<int16_t>(y);
-        std::memcpy(b + 8, &px, 2);
-        std::memcpy(b + 10, &py, 2);
-        std::memcpy(b + 12, &atom, 4);
-        std::memcpy(b + 16, &src, 4);
-    }
-    XSendEvent(peer.dpy, to, False, NoEventMask, &e);
-}
+using hostile::DragMessage;
 
 enum class SiteKind { kText, kField, kProgramsArea };
 

@@ -414,35 +414,7 @@ TEST_F(PeerRequests, EachWidgetsDragRefuses) {
     }
 }
 
-// A drag's message to a top-level window, as its initiator sends it:
-// `reason`, the flags (a copy offered and asked), the time, then the
-// reason's own fields.
-void DragMessage(RawClient &peer, Window to, int reason, Position x, Position y, Window source, Atom handle) {
-    XEvent e;
-    std::memset(&e, 0, sizeof e);
-    e.xclient.type = ClientMessage;
-    e.xclient.window = to;
-    e.xclient.message_type = peer.A("_MOTIF_DRAG_AND_DROP_MESSAGE");
-    e.xclient.format = 8;
-    char *b = e.xclient.data.b;
-    b[0] = static_cast<char>(reason);
-    b[1] = 'l';  // the byte order of what follows
-    const uint16_t flags = 2 | (2 << 8);  // copy asked, copy offered
-    const uint32_t time = 0;
-    std::memcpy(b + 2, &flags, 2);
-    std::memcpy(b + 4, &time, 4);
-    const uint32_t src = static_cast<uint32_t>(source), atom = static_cast<uint32_t>(handle);
-    if (reason == 0 || reason == 1) {  // top-level enter, leave
-        std::memcpy(b + 8, &src, 4);
-        std::memcpy(b + 12, &atom, 4);
-    } else {  // drag motion, drop start
-        std::memcpy(b + 8, &x, 2);
-        std::memcpy(b + 10, &y, 2);
-        std::memcpy(b + 12, &atom, 4);
-        std::memcpy(b + 16, &src, 4);
-    }
-    XSendEvent(peer.dpy, to, False, NoEventMask, &e);
-}
+using hostile::DragMessage;
 
 // Drag messages from an initiator that is not there: its window and the
 // selection of its drag do not exist or are gone.  The drop sites of the
