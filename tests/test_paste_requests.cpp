@@ -75,10 +75,7 @@ TEST_P(PasteRequests, ASilentClipboardOwnerIsAskedOnce) {
     ASSERT_TRUE(owner.Ready());
     EXPECT_TRUE(XmTextPaste(ours.w));  // asked
     ASSERT_TRUE(RunUntil([&] { return !owner.Requests().empty(); }));
-    bool fired = false;
-    XtAppAddTimeOut(
-        zvtest::App(), 300, [](XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = true; }, &fired);
-    ASSERT_TRUE(RunUntil([&] { return fired; }));
+    ASSERT_TRUE(RunFor(300));
     zvtest::ProcessPending();
     EXPECT_EQ(ours.Value(), "ab");
     EXPECT_EQ(owner.Requests(), std::vector<std::string>{"TARGETS"});
@@ -95,10 +92,7 @@ TEST_P(PasteRequests, ASilentPrimaryOwnerIsAskedOnce) {
     ASSERT_TRUE(owner.Ready());
     ours.Act("copy-primary");
     ASSERT_TRUE(RunUntil([&] { return !owner.Requests().empty(); }));
-    bool fired = false;
-    XtAppAddTimeOut(
-        zvtest::App(), 300, [](XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = true; }, &fired);
-    ASSERT_TRUE(RunUntil([&] { return fired; }));
+    ASSERT_TRUE(RunFor(300));
     zvtest::ProcessPending();
     EXPECT_EQ(owner.Requests(), std::vector<std::string>{"TARGETS"});
     EXPECT_EQ(ours.Value(), "ab");
@@ -118,10 +112,7 @@ TEST_P(PasteRequests, AWidgetDestroyedWhileItsPasteWaits) {
         ours.Act("copy-primary");
         ASSERT_TRUE(RunUntil([&] { return !owner.Requests().empty(); }));
     }
-    bool fired = false;
-    XtAppAddTimeOut(
-        zvtest::App(), 300, [](XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = true; }, &fired);
-    EXPECT_TRUE(RunUntil([&] { return fired; }));
+    EXPECT_TRUE(RunFor(300));
 }
 
 // xclip answers any request with the one target it was given.

@@ -734,10 +734,7 @@ TEST_F(PeerRequests, ATransferInPiecesToARequestorThatVanishes) {
     // The toolkit gives the transfers up at its time-out, and must do so
     // before their owner goes (it does not forget them with the widget):
     // a time-out set later than its own ends the wait.
-    bool given_up = false;
-    XtAppAddTimeOut(zvtest::App(), 400, [](XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = true; },
-                    &given_up);
-    EXPECT_TRUE(RunUntil([&] { return given_up; }));
+    EXPECT_TRUE(RunFor(400));
 }
 
 // In a child process: INSERT_SELECTION requests to the holder of

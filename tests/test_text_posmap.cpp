@@ -330,10 +330,7 @@ TEST(TextPosMap, PositionInALine) {
 TEST(TextPosMap, ALongLineFollowsEveryChange) {
     ZV_REQUIRE_X();
     ara_test::UnsetArEnvironment();
-    zvtest::LayerSettings keep;
-    char neutral[96] = {0};
-    AraGetNeutral(neutral);
-    const std::string saved_neutral = neutral;
+    zvtest::LayerSettings keep;  // the neutral characters too
     UseKeyboard(ARA_KBD_LATIN);
     std::string line;
     while (line.size() < 3000) line += Ar("ab ARB 12 cd.ef NQS ");
@@ -351,7 +348,7 @@ TEST(TextPosMap, ALongLineFollowsEveryChange) {
                  v->Settle();
              }
          }},
-        {"the neutral characters", [] { AraSetNeutral(const_cast<char *>(".")); }},
+        {"the neutral characters", [] { AraSetNeutral("."); }},
         {"the width",
          [&] {
              for (TextView *v : {&a, &b}) {
@@ -393,7 +390,6 @@ TEST(TextPosMap, ALongLineFollowsEveryChange) {
             EXPECT_EQ(pa, Click(b, x, y)) << c.what << " at x " << x;
         }
     }
-    AraSetNeutral(const_cast<char *>(saved_neutral.c_str()));
 }
 
 // ---- A long line is laid out by windows: each one as the whole line. ----
@@ -472,10 +468,7 @@ void ExpectPartOfWhole(const zvtext::LineLayout &l, const WholeLine &w, const st
 TEST(TextPosMap, LongLineWindowsAgreeWithTheWholeLine) {
     ZV_REQUIRE_X();
     ara_test::UnsetArEnvironment();
-    zvtest::LayerSettings keep;
-    char neutral[96] = {0};
-    AraGetNeutral(neutral);
-    const std::string saved_neutral = neutral;
+    zvtest::LayerSettings keep;  // the neutral characters too
     std::string line = LongMixedLine(150000);
     struct Setting {
         int direction;
@@ -487,7 +480,7 @@ TEST(TextPosMap, LongLineWindowsAgreeWithTheWholeLine) {
     o.width = 300;
     for (const Setting &s : settings) {
         AraSetDirection(s.direction);
-        AraSetNeutral(const_cast<char *>(s.neutral));
+        AraSetNeutral(s.neutral);
         AraSetState(s.context ? (AraGetState() | ARA_FLAG_CONTEXT) : (AraGetState() & ~ARA_FLAG_CONTEXT));
         TextView v(line, o);
         // Widths that depend on the glyph: a form chosen wrong shows.
@@ -566,5 +559,4 @@ TEST(TextPosMap, LongLineWindowsAgreeWithTheWholeLine) {
             v.Settle();
         }
     }
-    AraSetNeutral(const_cast<char *>(saved_neutral.c_str()));
 }

@@ -67,14 +67,6 @@ struct SilentOwner {
 
 zvcommon::TransferSlots Slots() { return zvcommon::CountTransferSlots(zvtest::XDisplay()); }
 
-// Runs the toolkit until a time-out of `ms` set now has fired.
-void RunFor(unsigned long ms) {
-    bool fired = false;
-    XtAppAddTimeOut(
-        zvtest::App(), ms, [](XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = true; }, &fired);
-    ASSERT_TRUE(RunUntil([&] { return fired; }));
-}
-
 // Everything the server sent this process so far is dispatched.
 void TakeEverything() {
     XSync(zvtest::XDisplay(), False);
@@ -124,7 +116,7 @@ TEST_F(TransferSlots, SilentOwnersInARowTakeABoundedNumberOfProperties) {
     EXPECT_GE(Slots().retired, 1u);
     // Longer than any wait of a retired one in these tests (four
     // time-outs of at most 100 ms).
-    RunFor(1000);
+    ASSERT_TRUE(RunFor(1000));
     SilentOwner owner("ZV_SILENT");
     std::shared_ptr<Outcome> out = Ask(ours.w, owner.selection, CurrentTime);
     EXPECT_EQ(Slots().made, made);

@@ -50,6 +50,16 @@ inline bool RunUntil(const std::function<bool()> &done, int ms = zvtest::kHangMs
     }
 }
 
+// Runs the toolkit until a time-out of `ms` set now has fired: every
+// time-out set before it to end sooner has fired too.  False only on a
+// hang.
+inline bool RunFor(unsigned long ms) {
+    bool fired = false;
+    XtAppAddTimeOut(
+        zvtest::App(), ms, [](XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = true; }, &fired);
+    return RunUntil([&] { return fired; });
+}
+
 // The toolkit's selection time-out, shortened while it lives.
 class SelectionTimeout {
   public:

@@ -42,15 +42,19 @@ inline XmFontList TextFontList(const char *name) {
 class LayerSettings {
   public:
     LayerSettings()
-        : direction_(AraGetDirection()), kbd_(AraGetKbdLang()), state_(AraGetState()) {}
+        : direction_(AraGetDirection()), kbd_(AraGetKbdLang()), state_(AraGetState()) {
+        AraGetNeutral(neutral_);
+    }
     ~LayerSettings() {
         AraSetDirection(direction_);
         AraSetKbdLang(kbd_);
         AraSetState(state_);
+        AraSetNeutral(neutral_);
     }
 
   private:
     int direction_, kbd_, state_;
+    char neutral_[96] = {0};
 };
 
 struct ViewOptions {
